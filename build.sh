@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# ./build.sh test  - install what is missing, build, run every test
+# ./build.sh run   - install what is missing, build, start the program on the demo database
+# ./build.sh build - install what is missing and build
+set -euo pipefail
+
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+JOBS=$(nproc)
+
+# Debian packages the build, the tests and the program need.
+PACKAGES=(
+  build-essential cmake pkg-config git python3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev sqlite3
+  libgcab-dev gcab cabextract
+  libcups2-dev
+  libfreexl-dev
+  qt6-base-dev qt6-serialport-dev libgl-dev
+  fonts-liberation fonts-dejavu-core
+  xvfb xauth
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return
+  fi
+  echo "Installazione dei pacchetti mancanti: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+run_tests() {
+  mkdir -p "$BUILD_DIR/testtmp"
+  (cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" --timeout 600)
+}
+
+run_program() {
+  if [ -x "$BUILD_DIR/bin/kora62" ]; then
+    local demo="$BUILD_DIR/demo"
+    mkdir -p "$demo"
+    export KORA62_HOME=${KORA62_HOME:-$demo/home}
+    export KORA62_WINDIR=${KORA62_WINDIR:-$demo/windows}
+    mkdir -p "$KORA62_HOME" "$KORA62_WINDIR"
+    if [ -x "$BUILD_DIR/bin/kora62-demo" ]; then
+      "$BUILD_DIR/bin/kora62-demo" "$demo"
+    fi
+    exec "$BUILD_DIR/bin/kora62" "$@"
+  fi
+  echo "Il programma non è ancora costruito. Costruito finora:"
+  ls -1 "$BUILD_DIR/bin" "$BUILD_DIR/lib" 2>/dev/null || true
+}
+
+cmd=${1:-build}
+shift || true
+install_packages
+configure_and_build
+case "$cmd" in
+  test) run_tests ;;
+  run) run_program "$@" ;;
+  build) ;;
+  *) echo "uso: $0 {test|run|build}" >&2; exit 2 ;;
+esac

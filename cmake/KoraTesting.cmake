@@ -1,0 +1,23 @@
+# kora_add_test(NAME <exe> SOURCES <files...> LIBS <targets...> [QT])
+# One GoogleTest executable per subsystem; every test case becomes a CTest
+# test. Window tests run on Qt's offscreen platform. Each test gets its own
+# scratch folder in KORA_TEST_TMP so parallel runs never share files.
+include(GoogleTest)
+
+function(kora_add_test)
+  cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    KORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+    KORA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
+      TIMEOUT 300)
+endfunction()
