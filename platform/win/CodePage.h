@@ -1,0 +1,33 @@
+#pragma once
+// Code pages at the edges: the program's texts are Windows-1252, files and
+// terminals of the old DOS programs use the OEM code page 850.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/vb/Ansi.h"
+
+namespace win {
+
+// 1252 <-> UTF-8, the runtime's own conversion.
+inline std::string AnsiToUtf8(std::string_view ansi) { return vb::AnsiToUtf8(ansi); }
+inline std::string Utf8ToAnsi(std::string_view utf8) { return vb::Utf8ToAnsi(utf8); }
+
+// One byte from 1252 to 850 and back. The two are inverse bijections on 0..255.
+unsigned char AnsiByteToOem(unsigned char ansi);
+unsigned char OemByteToAnsi(unsigned char oem);
+
+// Whole texts, same length; an embedded NUL is converted like any byte.
+std::string CharToOem(std::string_view ansi);
+std::string OemToChar(std::string_view oem);
+
+// Buffer forms: NUL-terminated source into the destination (which may be the
+// source itself), NUL included; and fixed-length forms of `length` bytes.
+bool CharToOem(const char* source, char* destination);
+bool OemToChar(const char* source, char* destination);
+bool CharToOemBuff(const char* source, char* destination, std::uint32_t length);
+bool OemToCharBuff(const char* source, char* destination, std::uint32_t length);
+
+} // namespace win
