@@ -176,6 +176,13 @@ void ShortPause() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+RetryDeadline::RetryDeadline() : m_startTick(UniqueTick()), m_startReal(std::chrono::steady_clock::now()) {}
+
+bool RetryDeadline::Expired(std::uint32_t milliseconds) const {
+    if (vb::TicksElapsed(m_startTick, vb::CurrentClock().Ticks()) >= milliseconds) return true;
+    return std::chrono::steady_clock::now() - m_startReal >= std::chrono::milliseconds(milliseconds);
+}
+
 void ErrStateBackup() {
     g_backup.SavedNumber = g_state.SavedNumber;
     g_backup.Description = g_state.Description;

@@ -10,6 +10,7 @@
 // The outermost handler ends the chain with ShowError. The pending error is
 // the runtime's Err object (vb::Err()).
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -90,6 +91,19 @@ std::string ErrorText(int number);
 void SafeDoEvents();
 void ShortPause();
 void ErrStateBackup();
+
+// The clock of a retry loop: started at the first failure, expired once the
+// program's tick count (wrap-safe) has advanced by the given milliseconds, or
+// that much real time has gone by when the tick count stands still (a test's clock).
+class RetryDeadline {
+public:
+    RetryDeadline();
+    bool Expired(std::uint32_t milliseconds) const;
+
+private:
+    std::uint32_t m_startTick;
+    std::chrono::steady_clock::time_point m_startReal;
+};
 void ErrStateRestore();
 
 // The captured-error record, filled by ErrCapture.
