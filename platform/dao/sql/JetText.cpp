@@ -1,0 +1,248 @@
+// Text order, LIKE and date literals of Jet SQL.
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dao/sql/JetSql.h"
+#include "platform/vb/Ansi.h"
+#include "platform/vb/DateTime.h"
+#include "platform/vb/Strings.h"
+
+namespace dao::sql {
+
+namespace {
+
+// Next code point of a UTF-8 text; a stray byte stands for itself, as the
+// layer's 1252 conversion reads it.
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto trail = [&](std::size_t k) -> int {
+        if (i + k >= s.size()) return -1;
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
+    };
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    if ((b0 & 0xE0) == 0xC0 && b0 >= 0xC2) {
+        const int t1 = trail(1);
+        if (t1 >= 0) {
+            i += 2;
+            return (char32_t(b0 & 0x1F) << 6) | char32_t(t1);
+        }
+    } else if ((b0 & 0xF0) == 0xE0) {
+        const int t1 = trail(1), t2 = trail(2);
+        if (t1 >= 0 && t2 >= 0) {
+            i += 3;
+            return (char32_t(b0 & 0x0F) << 12) | (char32_t(t1) << 6) | char32_t(t2);
+        }
+    } else if ((b0 & 0xF8) == 0xF0) {
+        const int t1 = trail(1), t2 = trail(2), t3 = trail(3);
+        if (t1 >= 0 && t2 >= 0 && t3 >= 0) {
+            i += 4;
+            return (char32_t(b0 & 0x07) << 18) | (char32_t(t1) << 12) | (char32_t(t2) << 6) | char32_t(t3);
+        }
+    }
+    ++i;
+    return vb::AnsiToCodePoint(b0);
+}
+
+// Sort weight of one code point: the lower-case 1252 byte when 1252 has the
+// character, else a value above every 1252 byte so that such texts stay
+// distinct instead of all turning into "?".
+std::uint32_t Weight(char32_t cp) {
+    int ansi = cp < 0x80 ? int(cp) : (cp >= 0xA0 && cp <= 0xFF ? int(cp) : vb::CodePointToAnsi(cp));
+    if (ansi >= 0) return vb::LowerChar(static_cast<unsigned char>(ansi));
+    return 0x100u + cp;
+}
+
+unsigned char Fold(unsigned char c) { return vb::LowerChar(c); }
+
+} // namespace
+
+int CompareText(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto wa = Weight(NextCodePoint(a, i));
+        const auto wb = Weight(NextCodePoint(b, j));
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+int CompareAnsi(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto ca = Fold(static_cast<unsigned char>(a[k]));
+        const auto cb = Fold(static_cast<unsigned char>(b[k]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+namespace {
+
+// Matches one "[...]" class starting after the "["; returns false when the
+// class is unterminated (then "[" is an ordinary character).
+bool MatchClass(std::string_view pattern, std::size_t& p, unsigned char c, bool& matched) {
+    std::size_t k = p;
+    bool negate = false;
+    if (k < pattern.size() && pattern[k] == '!') {
+        negate = true;
+        ++k;
+    }
+    bool hit = false;
+    while (k < pattern.size() && pattern[k] != ']') {
+        const auto lo = Fold(static_cast<unsigned char>(pattern[k]));
+        if (k + 2 < pattern.size() && pattern[k + 1] == '-' && pattern[k + 2] != ']') {
+            const auto hi = Fold(static_cast<unsigned char>(pattern[k + 2]));
+            if (c >= lo && c <= hi) hit = true;
+            k += 3;
+        } else {
+            if (c == lo) hit = true;
+            ++k;
+        }
+    }
+    if (k >= pattern.size()) return false;
+    // "[]" matches nothing and "[!]" matches any one character, as in Jet.
+    p = k + 1;
+    matched = negate ? !hit : hit;
+    return true;
+}
+
+bool LikeFrom(std::string_view text, std::size_t t, std::string_view pattern, std::size_t p) {
+    while (p < pattern.size()) {
+        const char pc = pattern[p];
+        if (pc == '*') {
+            while (p < pattern.size() && pattern[p] == '*') ++p;
+            if (p == pattern.size()) return true;
+            for (std::size_t k = t; k <= text.size(); ++k)
+                if (LikeFrom(text, k, pattern, p)) return true;
+            return false;
+        }
+        if (t >= text.size()) return false;
+        const auto c = Fold(static_cast<unsigned char>(text[t]));
+        if (pc == '?') {
+            ++p;
+        } else if (pc == '#') {
+            if (!std::isdigit(static_cast<unsigned char>(text[t]))) return false;
+            ++p;
+        } else if (pc == '[') {
+            std::size_t q = p + 1;
+            bool matched = false;
+            if (MatchClass(pattern, q, c, matched)) {
+                if (!matched) return false;
+                p = q;
+            } else {
+                if (c != '[') return false;
+                ++p;
+            }
+        } else {
+            if (c != Fold(static_cast<unsigned char>(pc))) return false;
+            ++p;
+        }
+        ++t;
+    }
+    return t == text.size();
+}
+
+} // namespace
+
+bool LikeMatch(std::string_view text, std::string_view pattern) { return LikeFrom(text, 0, pattern, 0); }
+
+std::string QuoteName(std::string_view name) {
+    std::string utf8 = vb::AnsiToUtf8(name);
+    std::string out = "\"";
+    for (char c : utf8) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::optional<double> ParseDateLiteral(std::string_view text) {
+    // Pieces separated by blanks: a date (m/d/y, m-d-y or y-m-d), a time
+    // (h:n[:s] or h.n[.s]) and an optional AM/PM.
+    std::vector<std::string> pieces;
+    std::string cur;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (!cur.empty()) pieces.push_back(cur), cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) pieces.push_back(cur);
+    if (pieces.empty() || pieces.size() > 3) return std::nullopt;
+
+    auto numbers = [](const std::string& piece, std::string_view seps, std::vector<std::string>& out) {
+        std::string n;
+        for (char c : piece) {
+            if (std::isdigit(static_cast<unsigned char>(c))) {
+                n += c;
+            } else if (seps.find(c) != std::string_view::npos) {
+                if (n.empty()) return false;
+                out.push_back(n);
+                n.clear();
+            } else {
+                return false;
+            }
+        }
+        if (n.empty()) return false;
+        out.push_back(n);
+        return out.size() <= 3;
+    };
+
+    bool haveDate = false, haveTime = false;
+    int meridian = 0; // 1 AM, 2 PM
+    double date = 0, time = 0;
+    for (const auto& piece : pieces) {
+        const std::string upper = vb::UCase(piece);
+        if (upper == "AM" || upper == "PM") {
+            if (meridian || !haveTime) return std::nullopt;
+            meridian = upper == "AM" ? 1 : 2;
+            continue;
+        }
+        const bool isDate = piece.find_first_of("/-") != std::string::npos;
+        std::vector<std::string> n;
+        if (isDate) {
+            if (haveDate || haveTime || !numbers(piece, "/-", n) || n.size() != 3) return std::nullopt;
+            int y, m, d;
+            if (n[0].size() == 4) {
+                y = std::stoi(n[0]), m = std::stoi(n[1]), d = std::stoi(n[2]);
+            } else {
+                m = std::stoi(n[0]), d = std::stoi(n[1]), y = std::stoi(n[2]);
+                if (n[2].size() <= 2) y += y < 30 ? 2000 : 1900;
+                else if (n[2].size() != 4) return std::nullopt;
+            }
+            if (!vb::DateFromParts(y, m, d, date)) return std::nullopt;
+            haveDate = true;
+        } else {
+            if (haveTime || !numbers(piece, ":.", n) || n.size() < 2) {
+                // A lone number is no date literal.
+                return std::nullopt;
+            }
+            int h = std::stoi(n[0]), mi = std::stoi(n[1]), s = n.size() > 2 ? std::stoi(n[2]) : 0;
+            if (h > 23 || mi > 59 || s > 59) return std::nullopt;
+            time = (h * 3600.0 + mi * 60.0 + s) / 86400.0;
+            haveTime = true;
+        }
+    }
+    if (meridian) {
+        const double hours = time * 24.0;
+        if (hours >= 13.0 || hours < 1.0) return std::nullopt;
+        if (meridian == 2 && hours < 12.0) time += 0.5;
+        if (meridian == 1 && hours >= 12.0) time -= 0.5;
+    }
+    if (!haveDate && !haveTime) return std::nullopt;
+    // Negative dates keep a positive time part.
+    return date < 0 ? date - time : date + time;
+}
+
+} // namespace dao::sql
