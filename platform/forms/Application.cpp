@@ -1,0 +1,158 @@
+#include "platform/forms/Application.h"
+
+#include "platform/forms/Form.h"
+#include "platform/forms/MdiForm.h"
+#include "platform/vb/DoEvents.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLockFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace forms {
+
+namespace {
+int g_screenWidth = 0;
+int g_screenHeight = 0;
+int g_mousePointer = 0;
+bool g_overrideCursor = false;
+std::string g_title;
+int g_major = 0, g_minor = 0, g_revision = 0;
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { InitializeLayer(); }
+
+Application::~Application() { vb::SetDoEventsHook({}); }
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && receiver->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(receiver);
+        if (Form* form = Form::FromWidget(widget)) {
+            if (form->DispatchKey(static_cast<QKeyEvent*>(event), widget)) return true;
+        }
+    }
+    return QApplication::notify(receiver, event);
+}
+
+void InitializeLayer() {
+    vb::SetDoEventsHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+}
+
+int DoEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return 0;
+}
+
+void Beep() { QApplication::beep(); }
+
+namespace Screen {
+
+int PixelWidth() {
+    if (g_screenWidth > 0) return g_screenWidth;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().width() : 640;
+}
+
+int PixelHeight() {
+    if (g_screenHeight > 0) return g_screenHeight;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 480;
+}
+
+double Width() { return PixelWidth() * double(TwipsPerPixelX()); }
+double Height() { return PixelHeight() * double(TwipsPerPixelY()); }
+
+int MousePointer() { return g_mousePointer; }
+
+void SetMousePointer(int pointer) {
+    g_mousePointer = pointer;
+    if (!QCoreApplication::instance()) return;
+    if (pointer == 11 && !g_overrideCursor) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        g_overrideCursor = true;
+    } else if (pointer != 11 && g_overrideCursor) {
+        QGuiApplication::restoreOverrideCursor();
+        g_overrideCursor = false;
+    }
+}
+
+Form* ActiveForm() {
+    QWidget* active = QApplication::activeWindow();
+    Form* form = Form::FromWidget(active);
+    if (auto* mdi = MdiForm::Instance(); mdi && form == mdi) {
+        if (Form* child = mdi->ActiveForm()) return child;
+    }
+    return form;
+}
+
+Control* ActiveControl() {
+    Form* form = ActiveForm();
+    return form ? form->ActiveControl() : nullptr;
+}
+
+void SetSizeForTests(int widthPixels, int heightPixels) {
+    g_screenWidth = widthPixels;
+    g_screenHeight = heightPixels;
+}
+
+} // namespace Screen
+
+namespace App {
+
+std::string Path() {
+    std::filesystem::path folder;
+    if (const char* home = std::getenv("KORA62_HOME"); home && *home) {
+        folder = home;
+    } else {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        if (data && *data)
+            folder = std::filesystem::path(data) / "kora62";
+        else if (const char* user = std::getenv("HOME"))
+            folder = std::filesystem::path(user) / ".local/share/kora62";
+        else
+            folder = std::filesystem::temp_directory_path() / "kora62";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    return folder.string();
+}
+
+std::string EXEName() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "kora62";
+    return exe.stem().string();
+}
+
+std::string Title() { return g_title.empty() ? EXEName() : g_title; }
+void SetTitle(const std::string& title) { g_title = title; }
+int Major() { return g_major; }
+int Minor() { return g_minor; }
+int Revision() { return g_revision; }
+void SetVersion(int major, int minor, int revision) {
+    g_major = major;
+    g_minor = minor;
+    g_revision = revision;
+}
+
+bool PrevInstance() {
+    static std::unique_ptr<QLockFile> lock;
+    static bool answer = false;
+    if (lock) return answer;
+    QString path = QDir::tempPath() + QString("/%1-%2.lock").arg(QString::fromStdString(EXEName())).arg(getuid());
+    lock = std::make_unique<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    answer = !lock->tryLock(0);
+    return answer;
+}
+
+} // namespace App
+
+} // namespace forms

@@ -1,0 +1,67 @@
+#pragma once
+// The application object of the windows layer and the runtime's global
+// objects: Screen, App, DoEvents and Beep.
+
+#include <QApplication>
+#include <string>
+
+namespace forms {
+
+class Form;
+class Control;
+
+// The program creates one Application instead of a bare QApplication: it
+// routes key events through the windows' KeyPreview, default and cancel
+// buttons and key events, and installs the runtime's DoEvents hook.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    ~Application() override;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Sets up the layer on an existing QApplication (for code that cannot
+// create Application): DoEvents hook and fonts. Key routing then needs
+// Application.
+void InitializeLayer();
+
+// Lets pending window events run once.
+int DoEvents();
+// The simple beep.
+void Beep();
+
+// The runtime's Screen object. Sizes in twips.
+namespace Screen {
+double Width();
+double Height();
+int PixelWidth();
+int PixelHeight();
+inline constexpr int TwipsPerPixelX() { return 15; }
+inline constexpr int TwipsPerPixelY() { return 15; }
+// 0 normal, 11 hourglass; other values are kept and shown as the arrow.
+int MousePointer();
+void SetMousePointer(int pointer);
+Form* ActiveForm();
+Control* ActiveControl();
+// Test seam: the screen size in pixels that the program sees (0, 0 puts
+// the real screen back).
+void SetSizeForTests(int widthPixels, int heightPixels);
+} // namespace Screen
+
+// The runtime's App object.
+namespace App {
+// The program folder: $KORA62_HOME, else $XDG_DATA_HOME/kora62 (created).
+std::string Path();
+std::string EXEName();
+std::string Title();
+void SetTitle(const std::string& title);
+int Major();
+int Minor();
+int Revision();
+void SetVersion(int major, int minor, int revision);
+// True when another process of the same program name already runs for this
+// user (a lock in the runtime folder, held for the life of the process).
+bool PrevInstance();
+} // namespace App
+
+} // namespace forms

@@ -1,0 +1,168 @@
+#pragma once
+// Base of every control of a window: place and size in the container's scale
+// (twips unless the container says pixels), visibility, enabled state, tag,
+// font, colours, tab position, and the events every control can raise.
+
+#include "platform/forms/Font.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace forms {
+
+class Form;
+
+enum class ControlKind {
+    Label,
+    TextBox,
+    CommandButton,
+    CheckBox,
+    OptionButton,
+    Frame,
+    ListBox,
+    ComboBox,
+    PictureBox,
+    HScrollBar,
+    VScrollBar,
+    Timer,
+    Menu,
+    Grid,
+    CommonDialog,
+    SerialPort,
+    Other
+};
+
+// Scale modes of forms and picture boxes.
+inline constexpr int ScaleTwips = 1;
+inline constexpr int ScalePixels = 3;
+
+class Control {
+public:
+    // A control of `form`, placed in `container` (nullptr: the form itself).
+    // index >= 0 makes it a member of a control array.
+    Control(Form& form, std::string name, Control* container = nullptr, int index = -1);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    virtual ControlKind Kind() const = 0;
+    const std::string& Name() const { return m_name; }
+    int Index() const { return m_index; }
+    Form& Parent() const { return m_form; }
+    Control* Container() const { return m_container; }
+
+    // Menus, timers and dialogs have no place on the window: their geometry
+    // raises 438, as the late-bound access to a missing property did.
+    virtual bool HasGeometry() const { return m_widget != nullptr; }
+    double Left() const;
+    double Top() const;
+    double Width() const;
+    double Height() const;
+    void SetLeft(double value);
+    void SetTop(double value);
+    void SetWidth(double value);
+    void SetHeight(double value);
+    void Move(double left, double top);
+    void Move(double left, double top, double width, double height);
+
+    virtual bool Visible() const { return m_visible; }
+    virtual void SetVisible(bool visible);
+    virtual bool Enabled() const { return m_enabled; }
+    virtual void SetEnabled(bool enabled);
+    const std::string& Tag() const { return m_tag; }
+    void SetTag(std::string tag) { m_tag = std::move(tag); }
+
+    virtual bool HasFont() const { return m_widget != nullptr; }
+    const Font& GetFont() const { return m_font; }
+    void SetFont(const Font& font);
+    const std::string& FontName() const { return m_font.name; }
+    double FontSize() const { return m_font.size; }
+    bool FontBold() const { return m_font.bold; }
+    bool FontItalic() const { return m_font.italic; }
+    bool FontUnderline() const { return m_font.underline; }
+    bool FontStrikethru() const { return m_font.strikethru; }
+    void SetFontName(const std::string& name);
+    void SetFontSize(double points);
+    void SetFontBold(bool on);
+    void SetFontItalic(bool on);
+    void SetFontUnderline(bool on);
+    void SetFontStrikethru(bool on);
+
+    int TabIndex() const { return m_tabIndex; }
+    void SetTabIndex(int index);
+    bool TabStop() const { return m_tabStop; }
+    void SetTabStop(bool on);
+
+    std::int32_t BackColor() const { return m_backColor; }
+    std::int32_t ForeColor() const { return m_foreColor; }
+    virtual void SetBackColor(std::int32_t colour);
+    virtual void SetForeColor(std::int32_t colour);
+
+    void SetFocus();
+    bool HasFocus() const;
+    // 0 brings the control to the front of its container, 1 sends it back.
+    void ZOrder(int position = 0);
+    void Refresh();
+
+    // Scale of the coordinates of controls placed inside this one.
+    virtual int ChildScaleMode() const;
+    // Twips per unit of this control's own coordinates (its container's scale).
+    double UnitTwips() const;
+
+    QWidget* Widget() const { return m_widget; }
+    // The control whose widget is, or contains, w (nullptr when none).
+    static Control* FromWidget(QWidget* w);
+
+    // Events. Keys carry Windows key codes; a handler that sets the code to 0
+    // swallows the key.
+    std::function<void()> OnClick;
+    std::function<void()> OnDblClick;
+    std::function<void()> OnGotFocus;
+    std::function<void()> OnLostFocus;
+    std::function<void(int& keyCode, int shift)> OnKeyDown;
+    std::function<void(int& keyCode, int shift)> OnKeyUp;
+    std::function<void(int& keyAscii)> OnKeyPress;
+
+    // Runs a callback if set; a helper for subclasses.
+    static void Fire(const std::function<void()>& handler) {
+        if (handler) handler();
+    }
+
+protected:
+    // Takes the widget into the container and applies the stored properties.
+    void AttachWidget(QWidget* widget);
+    virtual void ApplyFont();
+    virtual void ApplyColours();
+    void ApplyGeometry();
+    QWidget* ContainerWidget() const;
+    // Subclasses copy their own properties in CopyFrom (control arrays).
+    void CopyBaseFrom(const Control& other);
+    // Guard object for signal connections: destroyed with the control.
+    QObject* Guard() const { return m_guard.get(); }
+
+    std::int32_t m_backColor;
+    std::int32_t m_foreColor = Black;
+
+private:
+    void RequireGeometry() const;
+
+    Form& m_form;
+    std::string m_name;
+    Control* m_container;
+    int m_index;
+    QPointer<QWidget> m_widget;
+    std::unique_ptr<QObject> m_guard;
+    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    bool m_visible = true;
+    bool m_enabled = true;
+    std::string m_tag;
+    Font m_font;
+    int m_tabIndex = 0;
+    bool m_tabStop = true;
+};
+
+} // namespace forms

@@ -1,0 +1,45 @@
+#pragma once
+// Key codes and shift bits as the windows' key events carry them: Windows
+// virtual-key codes, and Shift 1, Ctrl 2, Alt 4.
+
+#include <Qt>
+
+namespace forms {
+
+namespace vk {
+inline constexpr int Back = 8;
+inline constexpr int Tab = 9;
+inline constexpr int Return = 13;
+inline constexpr int Shift = 16;
+inline constexpr int Control = 17;
+inline constexpr int Menu = 18;
+inline constexpr int Pause = 19;
+inline constexpr int Escape = 27;
+inline constexpr int Space = 32;
+inline constexpr int Prior = 33;
+inline constexpr int Next = 34;
+inline constexpr int End = 35;
+inline constexpr int Home = 36;
+inline constexpr int Left = 37;
+inline constexpr int Up = 38;
+inline constexpr int Right = 39;
+inline constexpr int Down = 40;
+inline constexpr int Insert = 45;
+inline constexpr int Delete = 46;
+inline constexpr int F1 = 112;
+inline constexpr int F12 = 123;
+} // namespace vk
+
+inline constexpr int ShiftMask = 1;
+inline constexpr int CtrlMask = 2;
+inline constexpr int AltMask = 4;
+
+// The virtual-key code of a Qt key (0 when it has none).
+int VirtualKeyOf(int qtKey);
+// The Qt key of a virtual-key code (Qt::Key_unknown when none).
+Qt::Key QtKeyOf(int virtualKey);
+// Shift bits of Qt modifiers.
+int ShiftBitsOf(Qt::KeyboardModifiers modifiers);
+Qt::KeyboardModifiers ModifiersOf(int shiftBits);
+
+} // namespace forms
