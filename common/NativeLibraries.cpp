@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 namespace kora {
 
