@@ -35,8 +35,8 @@ void CivilFromDays(std::int64_t z, std::int32_t& year, std::int32_t& month, std:
     year = static_cast<std::int32_t>(y + (month <= 2));
 }
 
-// OLE day 0 is 30/12/1899, 25569 days before 1/1/1970.
-constexpr std::int64_t OleEpochOffset = 25569;
+// OLE day 0, 30/12/1899, counted from 1/1/1970.
+constexpr std::int64_t OleEpochOffset = -25569;
 
 bool IsLeap(std::int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -62,7 +62,7 @@ double LinearToOle(double linear) {
 }
 
 void CheckRange(double ole) {
-    if (!(ole >= MinDate && ole < MaxDate + 1) || !std::isfinite(ole)) Raise(5);
+    if (!DateInRange(ole)) Raise(5);
 }
 
 // Whole seconds of the time line, rounded as the runtime rounds for display.
@@ -101,6 +101,12 @@ std::int32_t TwoDigitYear(std::int32_t year) {
 
 } // namespace
 
+bool DateInRange(double date) {
+    if (!std::isfinite(date)) return false;
+    double linear = OleToLinear(date);
+    return linear >= MinDate && linear < 2958466.0;  // up to 31/12/9999 23.59.59
+}
+
 double Now() { return CurrentClock().Now(); }
 double Today() { return DatePartOnly(Now()); }
 double Time() { return TimePartOnly(Now()); }
@@ -119,7 +125,7 @@ void PartsFromDate(double date, std::int32_t& year, std::int32_t& month, std::in
     std::int64_t seconds = LinearSeconds(date);
     std::int64_t dayNumber = FloorDiv(seconds, 86400);
     std::int64_t rest = seconds - dayNumber * 86400;
-    CivilFromDays(dayNumber + 0 - OleEpochOffset + 0, year, month, day);
+    CivilFromDays(dayNumber + OleEpochOffset, year, month, day);
     hour = static_cast<std::int32_t>(rest / 3600);
     minute = static_cast<std::int32_t>(rest / 60 % 60);
     second = static_cast<std::int32_t>(rest % 60);

@@ -29,6 +29,9 @@ inline constexpr int vbFirstFullWeek = 3;
 inline constexpr double MinDate = -657434.0;
 inline constexpr double MaxDate = 2958465.99999;
 
+// True when an OLE date lies between 1/1/100 and 31/12/9999 (any time of day).
+bool DateInRange(double date);
+
 // Now (date and time), Date (today at midnight) and Time (time of day only).
 double Now();
 double Today();

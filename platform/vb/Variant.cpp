@@ -277,12 +277,12 @@ double Variant::ToDate() const {
         if (ParseDate(VariantOps::Text(*this), date)) return date;
         // A numeric text is a date serial, as CDate reads it.
         double value;
-        if (ParseNumber(VariantOps::Text(*this), value) && value >= MinDate && value <= MaxDate) return value;
+        if (ParseNumber(VariantOps::Text(*this), value) && DateInRange(value)) return value;
         Raise(13);
     }
     default: {
         double value = ToDouble();
-        if (!(value >= MinDate && value < MaxDate + 1)) Raise(6);
+        if (!DateInRange(value)) Raise(6);
         return value;
     }
     }
@@ -433,7 +433,7 @@ Variant Arithmetic(const Variant& a, const Variant& b, Op op) {
     if (anyDate && op != Op::Multiply) {
         double r = compute(a.ToDouble(), b.ToDouble());
         if (op == Op::Subtract && ta == VarType::Date && tb == VarType::Date) return Variant(r);
-        if (!(r >= MinDate && r < MaxDate + 1)) Raise(6);
+        if (!DateInRange(r)) Raise(6);
         return Variant(Date{r});
     }
     if (anyDouble || anyDate) {
