@@ -8,6 +8,7 @@
 
 #include <libgcab.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -336,21 +337,12 @@ void ApplyStoredAttributes(const std::string& path, const CabinetEntry& entry) {
 }
 
 int32_t ExtractCabinet(const std::string& cabinetFile, const CabinetDirectory& directory) {
-    // libgcab visits the files folder by folder.
+    // libgcab visits the files folder by folder, each in file-table order.
     ExtractRun run;
-    for (uint16_t folder = 0;; ++folder) {
-        bool any = false;
-        for (const auto& entry : directory.entries) {
-            if (Continued(entry) || entry.folder == 0xFFFE) continue;
-            if (entry.folder == folder) {
-                run.order.push_back(&entry);
-                any = true;
-            } else if (entry.folder > folder) {
-                any = true;
-            }
-        }
-        if (!any || folder == 0xFFFC) break;
-    }
+    for (const auto& entry : directory.entries)
+        if (!Continued(entry) && entry.folder != ContinuedToNext) run.order.push_back(&entry);
+    std::stable_sort(run.order.begin(), run.order.end(),
+                     [](const CabinetEntry* a, const CabinetEntry* b) { return a->folder < b->folder; });
     bool all = (g_flags & ExtractAll) != 0;
     for (const CabinetEntry* entry : run.order) {
         bool want = all;

@@ -39,6 +39,7 @@ enum CabinetReadError : int32_t {
 // Folder numbers marking a file that continues from a previous cabinet.
 constexpr uint16_t ContinuedFromPrevious = 0xFFFD;
 constexpr uint16_t ContinuedBothWays = 0xFFFF;
+constexpr uint16_t ContinuedToNext = 0xFFFE;
 
 constexpr std::size_t CabinetHeaderSize = 36;
 
