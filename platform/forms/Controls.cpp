@@ -94,7 +94,7 @@ void Label::FitToCaption() {
     QFontMetrics metrics(ToQFont(GetFont()));
     QStringList lines = ToQtLines(m_caption).split('\n');
     int width = 0;
-    for (const QString& line : lines) width = std::max(width, metrics.horizontalAdvance(line));
+    for (const QString& line : lines) width = std::max(width, TextWidthPixels(GetFont(), FromQString(line)));
     int height = metrics.height() * static_cast<int>(std::max<qsizetype>(1, lines.size()));
     int border = m_borderStyle ? 2 : 0;
     double unit = UnitTwips();

@@ -39,12 +39,19 @@ QFont ToQFont(const Font& font) {
     f.setUnderline(font.underline);
     f.setStrikeOut(font.strikethru);
     f.setStyleStrategy(QFont::PreferAntialias);
+    // Whole-pixel advances without kerning, as the measuring code expects.
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferFullHinting);
     return f;
 }
 
 int TextWidthPixels(const Font& font, const std::string& text) {
+    // Each character advances by whole pixels, so a text measures the sum of
+    // its characters and fixed fonts stay fixed.
     QFontMetrics metrics(ToQFont(font));
-    return metrics.horizontalAdvance(ToQString(text));
+    int width = 0;
+    for (QChar c : ToQString(text)) width += metrics.horizontalAdvance(c);
+    return width;
 }
 
 int TextHeightPixels(const Font& font, const std::string& text) {

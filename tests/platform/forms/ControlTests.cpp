@@ -1,0 +1,212 @@
+// Controls: fonts, keys, control arrays, the message-bus label, text box
+// limits, lists and menus.
+#include "platform/forms/Forms.h"
+#include "platform/vb/Error.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+TEST(FontTest, SizesRoundToWholePixelsAndNamesMapToInstalledFonts) {
+    struct Case {
+        double asked, shown;
+    } sizes[] = {{8.25, 8.25}, {8, 8.25}, {10, 9.75}, {10.25, 10.5}, {12, 12}, {9.75, 9.75}, {18.25, 18}};
+    for (const Case& c : sizes) EXPECT_DOUBLE_EQ(RealizedSize(c.asked), c.shown) << c.asked;
+    struct Name {
+        const char* asked;
+        const char* family;
+    } names[] = {{"MS Sans Serif", "Liberation Sans"}, {"Arial", "Liberation Sans"},
+                 {"Courier New", "Liberation Mono"},   {"Times New Roman", "Liberation Serif"},
+                 {"Fixedsys", "DejaVu Sans Mono"},     {"courier new ", "Liberation Mono"}};
+    for (const Name& n : names) EXPECT_EQ(MappedFamily(n.asked), n.family) << n.asked;
+}
+
+TEST(KeysTest, QtKeysBecomeVirtualKeysAndBack) {
+    struct Case {
+        int qt, vk;
+    } cases[] = {{Qt::Key_Return, 13}, {Qt::Key_Enter, 13}, {Qt::Key_Escape, 27}, {Qt::Key_F1, 112},
+                 {Qt::Key_F12, 123},   {Qt::Key_A, 65},     {Qt::Key_9, 57},      {Qt::Key_Left, 37},
+                 {Qt::Key_Delete, 46}, {Qt::Key_Space, 32}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(VirtualKeyOf(c.qt), c.vk) << c.qt;
+        if (c.qt != Qt::Key_Enter) {
+            EXPECT_EQ(QtKeyOf(c.vk), c.qt) << c.vk;
+        }
+    }
+    EXPECT_EQ(ShiftBitsOf(Qt::ShiftModifier | Qt::AltModifier), 5);
+    EXPECT_EQ(ShiftBitsOf(Qt::ControlModifier), 2);
+}
+
+class Panel : public Form {
+public:
+    Panel() : Form("Panel") {
+        Buttons(0).SetCaption("Zero");
+        Buttons(0).SetTag("t0");
+        Buttons(0).Move(100, 100, 1000, 300);
+        Buttons.Wire([this](CommandButton& b) { b.OnClick = [this, &b] { clicked.push_back(b.Index()); }; });
+        Bus.OnChange = [this] { verbs.push_back(Bus.Caption()); };
+    }
+    ControlArray<CommandButton> Buttons{*this, "Buttons"};
+    Label Bus{*this, "Bus"};
+    TextBox Entry{*this, "Entry"};
+    ListBox List1{*this, "List1"};
+    Timer Timer1{*this, "Timer1"};
+    Menu File{*this, "MnuFile"};
+    ControlArray<Menu> Recent{*this, "M_Recent", &File};
+    std::vector<int> clicked;
+    std::vector<std::string> verbs;
+};
+
+TEST(ControlArrayTest, LoadedMembersCopyTheFirstStartHiddenAndCarryTheirIndex) {
+    Panel form;
+    CommandButton& two = form.Buttons.Load(2);
+    EXPECT_EQ(two.Caption(), "Zero");
+    EXPECT_EQ(two.Tag(), "t0");
+    EXPECT_EQ(two.Left(), 100);
+    EXPECT_FALSE(two.Visible());
+    EXPECT_EQ(form.Buttons.UBound(), 2);
+    EXPECT_EQ(form.Buttons.Count(), 2);
+    two.Click(); // hidden: no click
+    two.SetVisible(true);
+    two.Click();
+    form.Buttons(0).Click();
+    EXPECT_EQ(form.clicked, (std::vector<int>{2, 0}));
+
+    struct Bad {
+        std::function<void()> call;
+        int number;
+    } errors[] = {{[&] { form.Buttons.Load(2); }, 360},
+                  {[&] { form.Buttons(1); }, 340},
+                  {[&] { form.Buttons.Unload(0); }, 362},
+                  {[&] { form.Buttons.Unload(5); }, 340}};
+    for (const Bad& b : errors) {
+        try {
+            b.call();
+            ADD_FAILURE() << "no error " << b.number;
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Number(), b.number);
+        }
+    }
+    form.Buttons.Unload(2);
+    EXPECT_FALSE(form.Buttons.Exists(2));
+}
+
+TEST(LabelTest, CaptionChangeRunsTheMessageBusOncePerChange) {
+    Panel form;
+    form.Bus.SetCaption("REFRESH");
+    form.Bus.SetCaption("REFRESH");
+    form.Bus.SetCaption("SETORDER,2");
+    EXPECT_EQ(form.verbs, (std::vector<std::string>{"REFRESH", "SETORDER,2"}));
+    form.Bus.SetFontName("Courier New");
+    form.Bus.SetAutoSize(true);
+    form.Bus.SetCaption("WWWW");
+    double four = form.Bus.Width();
+    form.Bus.SetCaption("WWWWWWWW");
+    EXPECT_DOUBLE_EQ(form.Bus.Width(), 2 * four);
+}
+
+TEST(TextBoxTest, MaxLengthPasswordAndSelection) {
+    Panel form;
+    form.Show();
+    form.Entry.SetMaxLength(5);
+    form.Entry.Widget()->setFocus();
+    QTest::keyClicks(form.Entry.Widget(), "abcdefgh");
+    EXPECT_EQ(form.Entry.Text(), "abcde");
+    form.Entry.SetMaxLength(0);
+    QTest::keyClicks(form.Entry.Widget(), "fghijklmnopqrstuvwxyz");
+    EXPECT_EQ(form.Entry.Text().size(), 26u);
+    form.Entry.SetPasswordChar('*');
+    EXPECT_EQ(form.Entry.LineEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.Entry.Text().substr(0, 3), "abc");
+    form.Entry.SetText("Biblioteca");
+    form.Entry.SetSelStart(2);
+    form.Entry.SetSelLength(4);
+    EXPECT_EQ(form.Entry.SelText(), "blio");
+    form.Entry.SetSelText("X");
+    EXPECT_EQ(form.Entry.Text(), "BiXteca");
+    form.Unload();
+}
+
+TEST(TextBoxTest, MultiLineCountsWrappedLinesAndCrLfPositions) {
+    Panel form;
+    form.Entry.SetMultiLine(true);
+    form.Entry.SetFontName("Courier New");
+    form.Entry.SetText("uno\r\ndue\r\ntre");
+    EXPECT_EQ(form.Entry.Text(), "uno\r\ndue\r\ntre");
+    form.Entry.SetFormatWidthPixels(10000);
+    EXPECT_EQ(form.Entry.LineCount(), 3);
+    EXPECT_EQ(form.Entry.LineIndex(1), 5);
+    EXPECT_EQ(form.Entry.Line(2), "tre");
+    EXPECT_EQ(form.Entry.LineIndex(3), -1);
+    // Ten characters of a fixed font per line: a 25-letter word needs three.
+    int ten = TextWidthPixels(form.Entry.GetFont(), "AAAAAAAAAA");
+    form.Entry.SetText(std::string(25, 'A'));
+    form.Entry.SetFormatWidthPixels(ten);
+    EXPECT_EQ(form.Entry.LineCount(), 3);
+    form.Entry.SetMaxLength(4);
+    form.Entry.SetText("abcdefgh");
+    EXPECT_EQ(form.Entry.Text(), "abcd");
+}
+
+TEST(ListBoxTest, SortedInsertionItemDataAndIndexErrors) {
+    Panel form;
+    form.List1.SetSorted(true);
+    for (const char* item : {"pera", "Mela", "banana"}) form.List1.AddItem(item);
+    EXPECT_EQ(form.List1.List(0), "banana");
+    EXPECT_EQ(form.List1.List(1), "Mela");
+    EXPECT_EQ(form.List1.List(2), "pera");
+    EXPECT_EQ(form.List1.List(3), "");
+    form.List1.SetItemData(1, 42);
+    EXPECT_EQ(form.List1.ItemData(1), 42);
+    int clicks = 0;
+    form.List1.OnClick = [&] { ++clicks; };
+    form.List1.SetListIndex(2);
+    EXPECT_EQ(form.List1.ListIndex(), 2);
+    EXPECT_EQ(form.List1.Text(), "pera");
+    EXPECT_EQ(clicks, 1);
+    form.List1.RemoveItem(0);
+    EXPECT_EQ(form.List1.ListCount(), 2);
+    EXPECT_THROW(form.List1.RemoveItem(5), vb::Error);
+    EXPECT_THROW(form.List1.SetListIndex(7), vb::Error);
+}
+
+TEST(PlacelessControlTest, TimersAndMenusHaveNoGeometry) {
+    Panel form;
+    for (Control* c : {static_cast<Control*>(&form.Timer1), static_cast<Control*>(&form.File)}) {
+        try {
+            (void)c->Left();
+            ADD_FAILURE() << c->Name();
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Number(), 438);
+        }
+    }
+}
+
+TEST(MenuTest, MenuArraysLoadAfterTheirMembersAndClick) {
+    Panel form;
+    form.File.SetCaption("&File");
+    form.Recent(0).SetCaption("uno");
+    std::vector<int> chosen;
+    form.Recent.Wire([&](Menu& m) { m.OnClick = [&chosen, &m] { chosen.push_back(m.Index()); }; });
+    Menu& second = form.Recent.Load(1);
+    second.SetCaption("due\tF5");
+    second.SetVisible(true);
+    QList<QAction*> actions = form.File.QtMenu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[1]->text(), QString("due\tF5"));
+    actions[1]->trigger();
+    form.Recent(0).SetEnabled(false);
+    form.Recent(0).Click();
+    EXPECT_EQ(chosen, (std::vector<int>{1}));
+    form.Recent(0).SetChecked(true);
+    EXPECT_TRUE(actions[0]->isChecked());
+}
+
+} // namespace

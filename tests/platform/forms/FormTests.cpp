@@ -1,0 +1,175 @@
+// Forms: twips, modal show and its hook, keys through default and cancel
+// buttons and KeyPreview, and unload with its question.
+#include "platform/forms/Forms.h"
+#include "platform/vb/Error.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace forms;
+
+namespace {
+
+class Dialog : public Form {
+public:
+    Dialog() : Form("Dialog") {
+        SetBorderStyle(BorderFixedDialog);
+        Move(0, 0, 4800, 3000);
+        Text1.Move(300, 300, 3000, 330);
+        Ok.Move(300, 1200, 1200, 400);
+        Ok.SetCaption("&OK");
+        Ok.SetDefault(true);
+        Cancel.Move(1800, 1200, 1200, 400);
+        Cancel.SetCaption("&Annulla");
+        Cancel.SetCancel(true);
+        Ok.OnClick = [this] { Finish(1); };
+        Cancel.OnClick = [this] { Finish(2); };
+    }
+    void Finish(int code) {
+        result = code;
+        Hide();
+    }
+    void Form_Load() override { ++loads; }
+    void Form_KeyDown(int& keyCode, int shift) override {
+        if (keyCode != vk::Shift) keys.push_back(keyCode * 10 + shift);
+        if (swallowF2 && keyCode == vk::F1 + 1) keyCode = 0;
+    }
+    void Form_KeyPress(int& keyAscii) override {
+        if (upperCase && keyAscii >= 'a' && keyAscii <= 'z') keyAscii -= 32;
+    }
+    void Form_QueryUnload(int& cancel, int unloadMode) override {
+        modes.push_back(unloadMode);
+        cancel = refuse;
+    }
+
+    TextBox Text1{*this, "Text1"};
+    CommandButton Ok{*this, "Ok"};
+    CommandButton Cancel{*this, "Cancel"};
+    int result = 0;
+    int loads = 0;
+    int refuse = 0;
+    bool swallowF2 = false;
+    bool upperCase = false;
+    std::vector<int> keys;
+    std::vector<int> modes;
+};
+
+class FormTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ClearModalHooks();
+        Screen::SetSizeForTests(0, 0);
+    }
+};
+
+TEST_F(FormTest, GeometryIsKeptInTwipsAndShownInWholePixels) {
+    Dialog form;
+    form.Move(150, 300, 4800, 3000);
+    EXPECT_EQ(form.Left(), 150);
+    EXPECT_EQ(form.Width(), 4800);
+    // A fixed dialog frame: 3 pixels each side and a 19-pixel caption.
+    EXPECT_EQ(form.ScaleWidth(), 4800 - 6 * 15);
+    EXPECT_EQ(form.ScaleHeight(), 3000 - (6 + 19) * 15);
+    form.Text1.Move(1000, 100, 1000, 200);
+    EXPECT_EQ(form.Text1.Left(), 1000);
+    EXPECT_EQ(form.Text1.Widget()->geometry(), QRect(67, 7, 67, 13));
+    EXPECT_THROW(form.Text1.SetWidth(-1), vb::Error);
+}
+
+TEST_F(FormTest, ModalShowReturnsWhenTheHookPressesAButton) {
+    Dialog form;
+    int seen = 0;
+    QueueModalAction([&](Form& shown) {
+        seen = shown.Visible() && shown.IsShownModal();
+        static_cast<Dialog&>(shown).Cancel.Click();
+    });
+    form.Show(1);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(form.result, 2);
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(form.loads, 1);
+}
+
+TEST_F(FormTest, EnterAndEscapePressTheDefaultAndCancelButtons) {
+    struct Case {
+        Qt::Key key;
+        bool focusOnCancel;
+        int expected;
+    } cases[] = {
+        {Qt::Key_Return, false, 1},
+        {Qt::Key_Escape, false, 2},
+        // Enter on a focused button presses that button, not the default one.
+        {Qt::Key_Return, true, 2},
+    };
+    for (const Case& c : cases) {
+        Dialog form;
+        QueueModalAction([&](Form&) {
+            QWidget* target = c.focusOnCancel ? form.Cancel.Widget() : form.Text1.Widget();
+            target->setFocus();
+            QTest::keyClick(target, c.key);
+        });
+        form.Show(1);
+        EXPECT_EQ(form.result, c.expected) << c.key;
+        // Default and cancel keys never reach the key events.
+        EXPECT_TRUE(form.keys.empty());
+    }
+}
+
+TEST_F(FormTest, KeyPreviewSeesKeysFirstAndMaySwallowOrChangeThem) {
+    Dialog form;
+    form.SetKeyPreview(true);
+    form.swallowF2 = true;
+    form.upperCase = true;
+    form.Show();
+    QWidget* edit = form.Text1.Widget();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F3, Qt::ShiftModifier);
+    QTest::keyClick(edit, Qt::Key_F2);
+    QTest::keyClicks(edit, "ab");
+    EXPECT_EQ(form.Text1.Text(), "AB");
+    ASSERT_GE(form.keys.size(), 2u);
+    EXPECT_EQ(form.keys[0], 114 * 10 + 1); // F3 with Shift
+    EXPECT_EQ(form.keys[1], 113 * 10);     // F2
+    form.Unload();
+}
+
+TEST_F(FormTest, QueryUnloadMayRefuseAndTheCloseBoxAsksWithModeZero) {
+    Dialog form;
+    form.Show();
+    form.refuse = 1;
+    EXPECT_FALSE(form.Unload());
+    EXPECT_TRUE(form.IsLoaded());
+    form.Window()->close();
+    EXPECT_TRUE(form.IsLoaded());
+    form.refuse = 0;
+    form.Window()->close();
+    EXPECT_FALSE(form.IsLoaded());
+    EXPECT_EQ(form.modes, (std::vector<int>{UnloadFromCode, UnloadFromControlMenu, UnloadFromControlMenu}));
+    bool listed = false;
+    for (Form* f : LoadedForms()) listed |= f == &form;
+    EXPECT_FALSE(listed);
+}
+
+TEST_F(FormTest, AFormDestroyedByItsOwnButtonDoesNotCrash) {
+    auto form = std::make_unique<Dialog>();
+    form->Ok.OnClick = [&] { form.reset(); };
+    form->Show();
+    QTest::mouseClick(form->Ok.Widget(), Qt::LeftButton);
+    EXPECT_EQ(form, nullptr);
+    QApplication::processEvents();
+}
+
+TEST_F(FormTest, ScreenSizeSeamAndTextMeasuring) {
+    Screen::SetSizeForTests(1024, 768);
+    EXPECT_EQ(Screen::Width(), 1024 * 15);
+    EXPECT_EQ(Screen::Height(), 768 * 15);
+    Dialog form;
+    form.SetFontName("Courier New");
+    form.SetFontSize(9.75);
+    // A monospaced font: ten letters are ten times one letter.
+    EXPECT_DOUBLE_EQ(form.TextWidth("WWWWWWWWWW"), 10 * form.TextWidth("W"));
+    EXPECT_GT(form.TextHeight("A\r\nB"), form.TextHeight("A"));
+}
+
+} // namespace
