@@ -43,7 +43,8 @@ void PadNumbers(char* text, int length, int room) {
             continue;
         }
         int n = 0;
-        while (text[p + n] >= '0' && text[p + n] <= '9') ++n;
+        while (text[p + n] >= '0' && text[p + n] <= '9')
+            ++n;
         if (n >= NumberField) return;
         int pad = NumberField - n;
         if (length + pad > room) return;
@@ -74,9 +75,13 @@ void XLate(char* text, const unsigned char* table, int32_t room, int32_t flags) 
     PadNumbers(text, length, static_cast<int16_t>(room));
 }
 
-void Mask_Display(char* text) { ResolveMask(text, false); }
+void Mask_Display(char* text) {
+    ResolveMask(text, false);
+}
 
-void Mask_Sort(char* text) { ResolveMask(text, true); }
+void Mask_Sort(char* text) {
+    ResolveMask(text, true);
+}
 
 void Key_Sort(char* text, int32_t flags, const unsigned char* table, int32_t room) {
     if (!text) return;

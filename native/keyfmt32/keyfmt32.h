@@ -19,11 +19,11 @@ extern "C" {
 
 // Flag bits of Key_Sort; any other bit is ignored.
 enum {
-    KEYFMT_LOWER = 0x01,      // lower-case A to Z
-    KEYFMT_UPPER = 0x02,      // upper-case a to z
-    KEYFMT_TRANSLATE = 0x04,  // translate through the table, then pad numbers
-    KEYFMT_MASKSORT = 0x20,   // resolve masked segments to their sort form
-    KEYFMT_NOPAD = 0x40       // with KEYFMT_TRANSLATE: translate only
+    KEYFMT_LOWER = 0x01,     // lower-case A to Z
+    KEYFMT_UPPER = 0x02,     // upper-case a to z
+    KEYFMT_TRANSLATE = 0x04, // translate through the table, then pad numbers
+    KEYFMT_MASKSORT = 0x20,  // resolve masked segments to their sort form
+    KEYFMT_NOPAD = 0x40      // with KEYFMT_TRANSLATE: translate only
 };
 
 // Translates text through the 256-byte table (null: no translation; an entry

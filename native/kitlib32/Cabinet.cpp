@@ -67,38 +67,59 @@ void SetLastError(int32_t code, const char* text) {
 
 const char* CreateErrorText(int32_t code) {
     switch (code) {
-    case 0: return "No error";
-    case 1: return "Failure opening file to be stored in cabinet";
-    case 2: return "Failure reading file to be stored in cabinet";
-    case 3: return "Insufficient memory in FCI";
-    case 4: return "Could not create a temporary file";
-    case 5: return "Unknown compression type";
-    case 6: return "Could not create cabinet file";
-    case 7: return "Client requested abort";
-    case 8: return "Failure compressing data";
-    default: return "Unknown error";
+    case 0:
+        return "No error";
+    case 1:
+        return "Failure opening file to be stored in cabinet";
+    case 2:
+        return "Failure reading file to be stored in cabinet";
+    case 3:
+        return "Insufficient memory in FCI";
+    case 4:
+        return "Could not create a temporary file";
+    case 5:
+        return "Unknown compression type";
+    case 6:
+        return "Could not create cabinet file";
+    case 7:
+        return "Client requested abort";
+    case 8:
+        return "Failure compressing data";
+    default:
+        return "Unknown error";
     }
 }
 
 const char* ExtractErrorText(int32_t code) {
     switch (code) {
-    case CabNotFound: return "Cabinet file not found";
-    case CabNotACabinet: return "File is not a cabinet";
-    case CabUnknownVersion: return "Unknown cabinet version";
-    case CabCorrupt: return "Corrupt cabinet";
-    case CabNoMemory: return "Insufficient memory";
-    case CabBadCompression: return "Unknown compression type";
-    case CabDecompressFailed: return "Failure decompressing data";
-    case CabTargetFile: return "Failure writing a file from the cabinet";
-    case CabUnsafeName: return "File name leads outside the destination";
-    default: return "Unknown error";
+    case CabNotFound:
+        return "Cabinet file not found";
+    case CabNotACabinet:
+        return "File is not a cabinet";
+    case CabUnknownVersion:
+        return "Unknown cabinet version";
+    case CabCorrupt:
+        return "Corrupt cabinet";
+    case CabNoMemory:
+        return "Insufficient memory";
+    case CabBadCompression:
+        return "Unknown compression type";
+    case CabDecompressFailed:
+        return "Failure decompressing data";
+    case CabTargetFile:
+        return "Failure writing a file from the cabinet";
+    case CabUnsafeName:
+        return "File name leads outside the destination";
+    default:
+        return "Unknown error";
     }
 }
 
 std::vector<std::string> ReadList(const char* list) {
     std::vector<std::string> items;
     if (!list) return items;
-    for (const char* p = list; *p; p += std::strlen(p) + 1) items.emplace_back(p);
+    for (const char* p = list; *p; p += std::strlen(p) + 1)
+        items.emplace_back(p);
     return items;
 }
 
@@ -120,8 +141,7 @@ struct ObjectUnref {
         if (object) g_object_unref(object);
     }
 };
-template <typename T>
-using GPtr = std::unique_ptr<T, ObjectUnref>;
+template <typename T> using GPtr = std::unique_ptr<T, ObjectUnref>;
 
 struct ErrorHolder {
     GError* error = nullptr;
@@ -134,7 +154,7 @@ struct ErrorHolder {
 // ---- Creation ------------------------------------------------------------
 
 struct SourceFile {
-    std::string path;  // as the file system takes it
+    std::string path; // as the file system takes it
     CabinetEntry entry;
 };
 
@@ -170,10 +190,12 @@ int32_t CompressFile(const SourceFile& source, CompressedFile& piece) {
     GPtr<GCabFile> cabFile(gcab_file_new_with_file(source.entry.name.c_str(), file.get()));
     if (!cabinet || !folder || !file || !cabFile) return CreateNoMemory;
     ErrorHolder error;
-    if (!gcab_folder_add_file(folder.get(), cabFile.get(), FALSE, nullptr, &error.error)) return CreateOpenFile;
+    if (!gcab_folder_add_file(folder.get(), cabFile.get(), FALSE, nullptr, &error.error))
+        return CreateOpenFile;
     if (!gcab_cabinet_add_folder(cabinet.get(), folder.get(), &error.error)) return CreateNoMemory;
     GPtr<GOutputStream> out(g_memory_output_stream_new_resizable());
-    if (!gcab_cabinet_write_simple(cabinet.get(), out.get(), nullptr, nullptr, nullptr, &error.error)) {
+    if (!gcab_cabinet_write_simple(cabinet.get(), out.get(), nullptr, nullptr, nullptr,
+                                   &error.error)) {
         bool reading = error.error && error.error->domain == G_IO_ERROR;
         return reading ? CreateReadFile : CreateCompress;
     }
@@ -194,8 +216,10 @@ int32_t WriteCabinet(const std::string& target, const std::vector<unsigned char>
     while (good && done < image.size()) {
         ssize_t n = write(fd, image.data() + done, image.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) good = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            good = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     good = (close(fd) == 0) && good;
     if (good) good = std::rename(temporary.c_str(), target.c_str()) == 0;
@@ -214,8 +238,8 @@ public:
     // plus the shares of its files; a file too big for any cabinet gets one
     // to itself.
     int32_t Add(const CompressedFile& piece, const CabinetEntry& entry) {
-        bool full = !m_pieces.empty() &&
-                    (m_used + piece.Share() > g_defaultSize || m_pieces.size() >= MaxFilesPerCabinet);
+        bool full = !m_pieces.empty() && (m_used + piece.Share() > g_defaultSize ||
+                                          m_pieces.size() >= MaxFilesPerCabinet);
         if (full) {
             if (int32_t code = Flush()) return code;
             ++m_number;
@@ -229,7 +253,8 @@ public:
 
     int32_t Flush() {
         std::vector<const CompressedFile*> files;
-        for (const auto& piece : m_pieces) files.push_back(&piece);
+        for (const auto& piece : m_pieces)
+            files.push_back(&piece);
         auto index = static_cast<uint16_t>(m_number - 1);
         std::vector<unsigned char> image = AssembleCabinet(files, SetIdentifier, index);
         if (!PatchCabinet(image, SetIdentifier, index, m_entries)) return CreateCompress;
@@ -290,12 +315,12 @@ bool Continued(const CabinetEntry& entry) {
 }
 
 void EnterInTable(const CabinetEntry& entry) {
-    if (g_table.size() >= FileTableSize) return;  // a full table takes no more
+    if (g_table.size() >= FileTableSize) return; // a full table takes no more
     g_table.push_back({entry.name, entry.size, entry.date, entry.time, entry.attributes});
 }
 
 struct ExtractRun {
-    std::vector<const CabinetEntry*> order;  // in the order libgcab visits files
+    std::vector<const CabinetEntry*> order; // in the order libgcab visits files
     std::vector<bool> wanted;
     std::string namePrefix;
     std::size_t next = 0;
@@ -332,7 +357,8 @@ void ApplyStoredAttributes(const std::string& path, const CabinetEntry& entry) {
     utimensat(AT_FDCWD, path.c_str(), times, 0);
     if ((entry.attributes & 0x27) & 0x01) {
         struct stat info {};
-        if (stat(path.c_str(), &info) == 0) chmod(path.c_str(), info.st_mode & ~static_cast<mode_t>(0222));
+        if (stat(path.c_str(), &info) == 0)
+            chmod(path.c_str(), info.st_mode & ~static_cast<mode_t>(0222));
     }
 }
 
@@ -341,12 +367,14 @@ int32_t ExtractCabinet(const std::string& cabinetFile, const CabinetDirectory& d
     ExtractRun run;
     for (const auto& entry : directory.entries)
         if (!Continued(entry) && entry.folder != ContinuedToNext) run.order.push_back(&entry);
-    std::stable_sort(run.order.begin(), run.order.end(),
-                     [](const CabinetEntry* a, const CabinetEntry* b) { return a->folder < b->folder; });
+    std::stable_sort(
+        run.order.begin(), run.order.end(),
+        [](const CabinetEntry* a, const CabinetEntry* b) { return a->folder < b->folder; });
     bool all = (g_flags & ExtractAll) != 0;
     for (const CabinetEntry* entry : run.order) {
         bool want = all;
-        for (std::size_t i = 0; !want && i < g_table.size(); ++i) want = SameNameAscii(g_table[i].name, entry->name);
+        for (std::size_t i = 0; !want && i < g_table.size(); ++i)
+            want = SameNameAscii(g_table[i].name, entry->name);
         if (want && !IsSafeName(entry->name)) return CabUnsafeName;
         run.wanted.push_back(want);
     }
@@ -355,7 +383,8 @@ int32_t ExtractCabinet(const std::string& cabinetFile, const CabinetDirectory& d
     // whatever follows the last separator begins every file name.
     std::string destination = LocalPath(g_destination.c_str());
     std::size_t cut = destination.rfind('/');
-    std::string baseFolder = cut == std::string::npos ? "." : (cut == 0 ? "/" : destination.substr(0, cut));
+    std::string baseFolder =
+        cut == std::string::npos ? "." : (cut == 0 ? "/" : destination.substr(0, cut));
     run.namePrefix = cut == std::string::npos ? destination : destination.substr(cut + 1);
 
     ErrorHolder error;
@@ -363,9 +392,11 @@ int32_t ExtractCabinet(const std::string& cabinetFile, const CabinetDirectory& d
     GPtr<GFileInputStream> input(g_file_read(cabinetPath.get(), nullptr, &error.error));
     if (!input) return CabNotFound;
     GPtr<GCabCabinet> cabinet(gcab_cabinet_new());
-    if (!gcab_cabinet_load(cabinet.get(), G_INPUT_STREAM(input.get()), nullptr, &error.error)) return MapReadError(error.error);
+    if (!gcab_cabinet_load(cabinet.get(), G_INPUT_STREAM(input.get()), nullptr, &error.error))
+        return MapReadError(error.error);
     GPtr<GFile> base(g_file_new_for_path(baseFolder.c_str()));
-    if (!gcab_cabinet_extract_simple(cabinet.get(), base.get(), ChooseFile, &run, nullptr, &error.error))
+    if (!gcab_cabinet_extract_simple(cabinet.get(), base.get(), ChooseFile, &run, nullptr,
+                                     &error.error))
         return MapReadError(error.error);
     for (std::size_t i = 0; i < run.order.size(); ++i) {
         if (!run.wanted[i]) continue;
@@ -375,7 +406,8 @@ int32_t ExtractCabinet(const std::string& cabinetFile, const CabinetDirectory& d
     return 0;
 }
 
-int32_t RunExtract(const char* cabinetFile, const char* nameList, const char* destination, int32_t flags) {
+int32_t RunExtract(const char* cabinetFile, const char* nameList, const char* destination,
+                   int32_t flags) {
     g_destination = destination ? destination : "";
     g_counter = 0;
     g_flags = flags;
@@ -399,14 +431,16 @@ int32_t RunExtract(const char* cabinetFile, const char* nameList, const char* de
 }
 
 void WriteLittleEndian(unsigned char* out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
 }
 
 } // namespace
 
 extern "C" {
 
-int32_t CABCreate(const char* fileList, const char* cabinetPath, const char* cabinetName, int32_t cabinetSize) {
+int32_t CABCreate(const char* fileList, const char* cabinetPath, const char* cabinetName,
+                  int32_t cabinetSize) {
     int32_t code;
     try {
         g_counter = 0;
@@ -421,7 +455,8 @@ int32_t CABCreate(const char* fileList, const char* cabinetPath, const char* cab
     return code;
 }
 
-int32_t CABExtract(const char* cabinetFile, const char* nameList, const char* destination, int32_t flags) {
+int32_t CABExtract(const char* cabinetFile, const char* nameList, const char* destination,
+                   int32_t flags) {
     int32_t code;
     try {
         code = RunExtract(cabinetFile, nameList, destination, flags);
@@ -471,7 +506,9 @@ int32_t CABInfo(const char* cabinetFile, void* buffer, int32_t* room, int32_t de
     }
 }
 
-int32_t CABCount(void) { return g_counter; }
+int32_t CABCount(void) {
+    return g_counter;
+}
 
 void CABLastError(char* text, int32_t* code) {
     if (text) std::memcpy(text, g_lastText, std::strlen(g_lastText) + 1);

@@ -7,17 +7,20 @@ namespace kitlib {
 
 namespace {
 
-uint16_t Read16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Read16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Read32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 void Write16(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v & 0xFF);
     p[1] = static_cast<unsigned char>(v >> 8);
 }
 void Write32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
 }
 
 constexpr uint16_t FlagPrevious = 0x0001;
@@ -56,7 +59,8 @@ int32_t ReadCabinetDirectory(const std::string& path, CabinetDirectory& director
     FileCloser closer(file);
     unsigned char header[CabinetHeaderSize];
     std::size_t got = std::fread(header, 1, sizeof header, file);
-    if (got < 4 || header[0] != 'M' || header[1] != 'S' || header[2] != 'C' || header[3] != 'F') return CabNotACabinet;
+    if (got < 4 || header[0] != 'M' || header[1] != 'S' || header[2] != 'C' || header[3] != 'F')
+        return CabNotACabinet;
     if (got < sizeof header) return CabCorrupt;
     if (header[25] != 1) return CabUnknownVersion;
     uint32_t filesOffset = Read32(header + 16);
@@ -96,7 +100,7 @@ bool PatchCabinet(std::vector<unsigned char>& image, uint16_t setId, uint16_t ca
                   const std::vector<CabinetEntry>& entries) {
     if (image.size() < CabinetHeaderSize) return false;
     unsigned char* header = image.data();
-    if (Read16(header + 30) != 0) return false;  // no reserve, no neighbours expected
+    if (Read16(header + 30) != 0) return false; // no reserve, no neighbours expected
     Write16(header + 32, setId);
     Write16(header + 34, cabinetIndex);
     std::size_t offset = Read32(header + 16);
@@ -108,7 +112,8 @@ bool PatchCabinet(std::vector<unsigned char>& image, uint16_t setId, uint16_t ca
         Write16(fixed + 12, entry.time);
         Write16(fixed + 14, entry.attributes);
         offset += FileEntryFixed;
-        while (offset < image.size() && image[offset] != 0) ++offset;
+        while (offset < image.size() && image[offset] != 0)
+            ++offset;
         if (offset >= image.size()) return false;
         ++offset;
     }
@@ -118,15 +123,20 @@ bool PatchCabinet(std::vector<unsigned char>& image, uint16_t setId, uint16_t ca
 bool SplitSingleFileCabinet(const std::vector<unsigned char>& image, CompressedFile& piece) {
     if (image.size() < CabinetHeaderSize + 8) return false;
     const unsigned char* header = image.data();
-    if (Read16(header + 26) != 1 || Read16(header + 28) != 1 || Read16(header + 30) != 0) return false;
+    if (Read16(header + 26) != 1 || Read16(header + 28) != 1 || Read16(header + 30) != 0)
+        return false;
     std::size_t filesOffset = Read32(header + 16);
-    std::size_t dataOffset = Read32(header + 36);  // first field of the folder entry
+    std::size_t dataOffset = Read32(header + 36); // first field of the folder entry
     std::size_t end = Read32(header + 8);
-    if (end > image.size() || filesOffset + FileEntryFixed > end || dataOffset > end || dataOffset < filesOffset) return false;
+    if (end > image.size() || filesOffset + FileEntryFixed > end || dataOffset > end ||
+        dataOffset < filesOffset)
+        return false;
     std::size_t nameEnd = filesOffset + FileEntryFixed;
-    while (nameEnd < end && image[nameEnd] != 0) ++nameEnd;
+    while (nameEnd < end && image[nameEnd] != 0)
+        ++nameEnd;
     if (nameEnd >= end || nameEnd + 1 > dataOffset) return false;
-    piece.folderEntry.assign(image.begin() + CabinetHeaderSize, image.begin() + CabinetHeaderSize + 8);
+    piece.folderEntry.assign(image.begin() + CabinetHeaderSize,
+                             image.begin() + CabinetHeaderSize + 8);
     piece.fileEntry.assign(image.begin() + static_cast<std::ptrdiff_t>(filesOffset),
                            image.begin() + static_cast<std::ptrdiff_t>(nameEnd + 1));
     piece.data.assign(image.begin() + static_cast<std::ptrdiff_t>(dataOffset),
@@ -134,12 +144,13 @@ bool SplitSingleFileCabinet(const std::vector<unsigned char>& image, CompressedF
     return true;
 }
 
-std::vector<unsigned char> AssembleCabinet(const std::vector<const CompressedFile*>& files, uint16_t setId,
-                                           uint16_t cabinetIndex) {
+std::vector<unsigned char> AssembleCabinet(const std::vector<const CompressedFile*>& files,
+                                           uint16_t setId, uint16_t cabinetIndex) {
     std::vector<unsigned char> image = EmptyCabinet(setId, cabinetIndex);
     std::size_t filesOffset = CabinetHeaderSize + 8 * files.size();
     std::size_t dataOffset = filesOffset;
-    for (const CompressedFile* file : files) dataOffset += file->fileEntry.size();
+    for (const CompressedFile* file : files)
+        dataOffset += file->fileEntry.size();
     for (const CompressedFile* file : files) {
         std::size_t at = image.size();
         image.insert(image.end(), file->folderEntry.begin(), file->folderEntry.end());
@@ -149,10 +160,11 @@ std::vector<unsigned char> AssembleCabinet(const std::vector<const CompressedFil
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::size_t at = image.size();
         image.insert(image.end(), files[i]->fileEntry.begin(), files[i]->fileEntry.end());
-        Write32(image.data() + at + 4, 0);  // offset within its own folder
+        Write32(image.data() + at + 4, 0); // offset within its own folder
         Write16(image.data() + at + 8, static_cast<uint16_t>(i));
     }
-    for (const CompressedFile* file : files) image.insert(image.end(), file->data.begin(), file->data.end());
+    for (const CompressedFile* file : files)
+        image.insert(image.end(), file->data.begin(), file->data.end());
     Write32(image.data() + 8, static_cast<uint32_t>(image.size()));
     Write32(image.data() + 16, static_cast<uint32_t>(filesOffset));
     Write16(image.data() + 26, static_cast<uint16_t>(files.size()));

@@ -9,7 +9,7 @@
 namespace kitlib {
 
 struct CabinetEntry {
-    std::string name;  // bytes as stored
+    std::string name; // bytes as stored
     uint32_t size = 0;
     uint16_t folder = 0;
     uint16_t date = 0;
@@ -19,7 +19,7 @@ struct CabinetEntry {
 
 struct CabinetDirectory {
     uint16_t setId = 0;
-    uint16_t cabinetIndex = 0;  // 0 for the first cabinet of a set
+    uint16_t cabinetIndex = 0; // 0 for the first cabinet of a set
     std::vector<CabinetEntry> entries;
 };
 
@@ -49,9 +49,9 @@ int32_t ReadCabinetDirectory(const std::string& file, CabinetDirectory& director
 // One file compressed alone into a one-folder cabinet, cut into the pieces
 // that a cabinet of several folders is assembled from.
 struct CompressedFile {
-    std::vector<unsigned char> folderEntry;  // 8 bytes
-    std::vector<unsigned char> fileEntry;    // fixed part and name
-    std::vector<unsigned char> data;         // its data blocks
+    std::vector<unsigned char> folderEntry; // 8 bytes
+    std::vector<unsigned char> fileEntry;   // fixed part and name
+    std::vector<unsigned char> data;        // its data blocks
     std::size_t Share() const { return folderEntry.size() + fileEntry.size() + data.size(); }
 };
 
@@ -59,8 +59,8 @@ struct CompressedFile {
 bool SplitSingleFileCabinet(const std::vector<unsigned char>& image, CompressedFile& piece);
 
 // A cabinet of the given files, each in a folder of its own, in order.
-std::vector<unsigned char> AssembleCabinet(const std::vector<const CompressedFile*>& files, uint16_t setId,
-                                           uint16_t cabinetIndex);
+std::vector<unsigned char> AssembleCabinet(const std::vector<const CompressedFile*>& files,
+                                           uint16_t setId, uint16_t cabinetIndex);
 
 // Sets the set identifier and cabinet index of a cabinet image and, entry by
 // entry in file-table order, the dates, times and attributes. False when the

@@ -28,7 +28,9 @@ void CopyPart(char* out, const char* begin, std::size_t length, std::size_t room
     out[length] = '\0';
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // Appends within the room MakePath has; a longer path is cut.
 void Append(std::string& path, const char* text, std::size_t length) {
@@ -53,7 +55,8 @@ std::string Normalise(const std::string& absolute) {
         i = next + 1;
     }
     std::string result;
-    for (const auto& part : parts) result += "/" + part;
+    for (const auto& part : parts)
+        result += "/" + part;
     if (result.empty()) result = "/";
     // A path that named a folder with a closing separator keeps it.
     if (absolute.size() > 1 && absolute.back() == '/' && result.back() != '/') result += '/';
@@ -93,7 +96,8 @@ void SplitPath(const char* path, char* drive, char* folder, char* name, char* ex
     }
 }
 
-void MakePath(char* path, const char* drive, const char* folder, const char* name, const char* extension) {
+void MakePath(char* path, const char* drive, const char* folder, const char* name,
+              const char* extension) {
     if (!path) return;
     try {
         std::string out;
@@ -150,7 +154,9 @@ int32_t Access(const char* path, int32_t mode) {
     }
 }
 
-int32_t Commit(int32_t handle) { return fsync(handle) == 0 ? 0 : -1; }
+int32_t Commit(int32_t handle) {
+    return fsync(handle) == 0 ? 0 : -1;
+}
 
 int32_t FileDate(const char* path, KitDateTime* date) {
     if (!path || !date) return 1;
@@ -202,7 +208,9 @@ int32_t GetDiskSpace(const char* rootPath, int32_t kind, double* bytes) {
         if (local.empty()) local = ".";
         struct statvfs info {};
         if (statvfs(local.c_str(), &info) != 0) return errno ? errno : 1;
-        unsigned long long blocks = kind == 1 ? info.f_bavail : kind == 2 ? info.f_blocks : info.f_bfree;
+        unsigned long long blocks = kind == 1   ? info.f_bavail
+                                    : kind == 2 ? info.f_blocks
+                                                : info.f_bfree;
         if (bytes) *bytes = static_cast<double>(blocks) * static_cast<double>(info.f_frsize);
         return 0;
     } catch (...) {

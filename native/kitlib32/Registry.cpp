@@ -13,8 +13,9 @@ using kitlib::RegistryValue;
 
 namespace {
 
-const char* const Roots[] = {"HKEY_CLASSES_ROOT",     "HKEY_CURRENT_USER",   "HKEY_LOCAL_MACHINE", "HKEY_USERS",
-                             "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG", "HKEY_DYN_DATA"};
+const char* const Roots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",     "HKEY_LOCAL_MACHINE",
+                             "HKEY_USERS",        "HKEY_PERFORMANCE_DATA", "HKEY_CURRENT_CONFIG",
+                             "HKEY_DYN_DATA"};
 
 bool SameAscii(const char* a, const char* b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -52,20 +53,22 @@ bool NewGuid(KitGuid& guid) {
     }
     std::memcpy(&guid, bytes, sizeof guid);
     guid.data3 = static_cast<uint16_t>((guid.data3 & 0x0FFF) | 0x4000);  // version 4
-    guid.data4[0] = static_cast<uint8_t>((guid.data4[0] & 0x3F) | 0x80);  // variant 1
+    guid.data4[0] = static_cast<uint8_t>((guid.data4[0] & 0x3F) | 0x80); // variant 1
     return true;
 }
 
 void GuidText(const KitGuid& g, char* text) {
-    std::snprintf(text, 37, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", g.data1, g.data2, g.data3,
-                  g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+    std::snprintf(text, 37, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", g.data1, g.data2,
+                  g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5],
+                  g.data4[6], g.data4[7]);
 }
 
 } // namespace
 
 extern "C" {
 
-int32_t RegistryReadKeyValue(const char* keyPath, const char* valueName, void* data, int32_t* type) {
+int32_t RegistryReadKeyValue(const char* keyPath, const char* valueName, void* data,
+                             int32_t* type) {
     try {
         std::string key;
         if (!ParseKeyPath(keyPath, key)) return 1;
@@ -83,14 +86,16 @@ int32_t RegistryReadKeyValue(const char* keyPath, const char* valueName, void* d
     }
 }
 
-int32_t RegistryWriteKeyValue(const char* keyPath, const char* valueName, const void* data, int32_t type, int32_t size) {
+int32_t RegistryWriteKeyValue(const char* keyPath, const char* valueName, const void* data,
+                              int32_t type, int32_t size) {
     try {
         std::string key;
         if (!ParseKeyPath(keyPath, key)) return 1;
         RegistryStore store(RegistryStore::DefaultFile());
         const char* name = valueName ? valueName : "";
         const unsigned char* bytes = static_cast<const unsigned char*>(data);
-        if (name[0] == '\0' && (!bytes || bytes[0] == 0)) return store.Update(key, std::nullopt) ? 0 : 2;
+        if (name[0] == '\0' && (!bytes || bytes[0] == 0))
+            return store.Update(key, std::nullopt) ? 0 : 2;
         if (size < 0 || size > KITLIB32_REGISTRY_MAX_DATA || (size > 0 && !bytes)) return 3;
         RegistryValue value;
         value.name = name;

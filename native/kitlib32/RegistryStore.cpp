@@ -48,7 +48,8 @@ int HexDigit(char c) {
 std::string Unescape(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+            HexDigit(text[i + 2]) >= 0) {
             out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
             i += 2;
         } else {
@@ -69,7 +70,8 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     std::size_t start = 0;
     while (true) {
         std::size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        fields.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos) break;
         start = tab + 1;
     }
@@ -102,7 +104,7 @@ public:
         }
     }
     ~FileLock() {
-        if (m_fd >= 0) close(m_fd);  // closing releases the lock
+        if (m_fd >= 0) close(m_fd); // closing releases the lock
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -140,7 +142,8 @@ std::string RegistryStore::Format(const std::map<std::string, RegistryKey>& keys
     for (const auto& [upper, key] : keys) {
         text += "K\t" + Escape(key.path) + "\n";
         for (const auto& [upperName, value] : key.values) {
-            text += "V\t" + Escape(key.path) + "\t" + Escape(value.name) + "\t" + TypeText(value.type) + "\t";
+            text += "V\t" + Escape(key.path) + "\t" + Escape(value.name) + "\t" +
+                    TypeText(value.type) + "\t";
             for (unsigned char b : value.data) {
                 text += hex[b >> 4];
                 text += hex[b & 15];
@@ -187,12 +190,13 @@ bool RegistryStore::ReadFile(std::map<std::string, RegistryKey>& keys) const {
     std::FILE* file = std::fopen(m_file.c_str(), "rb");
     if (!file) {
         keys.clear();
-        return errno == ENOENT;  // no store yet: an empty registry
+        return errno == ENOENT; // no store yet: an empty registry
     }
     std::string text;
     char buffer[8192];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
     bool good = !std::ferror(file);
     std::fclose(file);
     if (!good) return false;
@@ -207,9 +211,12 @@ bool RegistryStore::Load() {
     return ReadFile(m_keys);
 }
 
-bool RegistryStore::HasKey(const std::string& keyPath) const { return m_keys.count(Upper(keyPath)) != 0; }
+bool RegistryStore::HasKey(const std::string& keyPath) const {
+    return m_keys.count(Upper(keyPath)) != 0;
+}
 
-const RegistryValue* RegistryStore::FindValue(const std::string& keyPath, const std::string& name) const {
+const RegistryValue* RegistryStore::FindValue(const std::string& keyPath,
+                                              const std::string& name) const {
     auto key = m_keys.find(Upper(keyPath));
     if (key == m_keys.end()) return nullptr;
     auto value = key->second.values.find(Upper(name));

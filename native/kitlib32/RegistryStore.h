@@ -19,8 +19,8 @@ struct RegistryValue {
 };
 
 struct RegistryKey {
-    std::string path;  // as first written: root name, "\", subkey
-    std::map<std::string, RegistryValue> values;  // by upper-cased name
+    std::string path;                            // as first written: root name, "\", subkey
+    std::map<std::string, RegistryValue> values; // by upper-cased name
 };
 
 // Key paths and value names are matched without regard to ASCII case.

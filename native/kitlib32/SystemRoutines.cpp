@@ -46,11 +46,15 @@ int32_t UnregisterServer(const char* libraryPath) {
 }
 
 // There are no type libraries to register on Linux: it is never loaded.
-int32_t RegisterTlb(const char*) { return 2; }
+int32_t RegisterTlb(const char*) {
+    return 2;
+}
 
 // Restarting the machine is not the business of a desktop program here:
 // the request is always refused.
-int32_t Reboot(uint32_t) { return 3; }
+int32_t Reboot(uint32_t) {
+    return 3;
+}
 
 // There is no shell folder browser: the path buffer stays as it was.
 int16_t BrowseFolder(char* path, char*) {

@@ -20,11 +20,19 @@ using kitlib::AnsiToOem;
 
 namespace {
 
-unsigned char LowByte(int32_t character) { return static_cast<unsigned char>(character & 0xFF); }
+unsigned char LowByte(int32_t character) {
+    return static_cast<unsigned char>(character & 0xFF);
+}
 
-bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsAsciiSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Base of the text the C tokenizer is working on, so that a continued call
 // can still answer a position.
@@ -37,7 +45,8 @@ int32_t ScanInteger(const char* text, bool& negative, uint64_t& magnitude, uint6
     magnitude = 0;
     if (!text) return 1;
     const char* p = text;
-    while (IsAsciiSpace(*p)) ++p;
+    while (IsAsciiSpace(*p))
+        ++p;
     if (*p == '+' || *p == '-') negative = (*p++ == '-');
     if (!IsAsciiDigit(*p)) return 1;
     while (IsAsciiDigit(*p)) {
@@ -58,8 +67,12 @@ bool OemIs(int32_t character, int (*test)(int)) {
     return oem < 128 && test(oem) != 0;
 }
 
-int CsymTest(int c) { return std::isalnum(c) || c == '_'; }
-int CsymfTest(int c) { return std::isalpha(c) || c == '_'; }
+int CsymTest(int c) {
+    return std::isalnum(c) || c == '_';
+}
+int CsymfTest(int c) {
+    return std::isalpha(c) || c == '_';
+}
 
 int32_t StringTest(const char* text, bool (*test)(unsigned char)) {
     if (!text) return 1;
@@ -72,10 +85,11 @@ int32_t StrictTest(const char* text, const char* allowed) {
     if (!text) return 1;
     try {
         std::string upper(text);
-        for (char& c : upper) c = AsciiUpper(c);
+        for (char& c : upper)
+            c = AsciiUpper(c);
         return upper.find_first_not_of(allowed) == std::string::npos ? 1 : 0;
     } catch (...) {
-        return 0;  // the copy could not be made
+        return 0; // the copy could not be made
     }
 }
 
@@ -128,7 +142,8 @@ int32_t StrniCmp(const char* a, const char* b, int32_t count) {
 void StrRev(char* text) {
     if (!text) return;
     std::size_t n = std::strlen(text);
-    for (std::size_t i = 0; i < n / 2; ++i) std::swap(text[i], text[n - 1 - i]);
+    for (std::size_t i = 0; i < n / 2; ++i)
+        std::swap(text[i], text[n - 1 - i]);
 }
 
 int32_t StrTod(const char* text, int32_t* position, double* value) {
@@ -137,15 +152,18 @@ int32_t StrTod(const char* text, int32_t* position, double* value) {
     if (text) {
         // Only the decimal form counts: no hexadecimal, infinity or NaN.
         const char* p = text;
-        while (IsAsciiSpace(*p)) ++p;
+        while (IsAsciiSpace(*p))
+            ++p;
         if (*p == '+' || *p == '-') ++p;
         const char* digits = p;
-        while (IsAsciiDigit(*p)) ++p;
+        while (IsAsciiDigit(*p))
+            ++p;
         bool any = p != digits;
         if (*p == '.') {
             ++p;
             const char* fraction = p;
-            while (IsAsciiDigit(*p)) ++p;
+            while (IsAsciiDigit(*p))
+                ++p;
             any = any || p != fraction;
         }
         if (any) {
@@ -153,7 +171,8 @@ int32_t StrTod(const char* text, int32_t* position, double* value) {
                 const char* e = p + 1;
                 if (*e == '+' || *e == '-') ++e;
                 if (IsAsciiDigit(*e)) {
-                    while (IsAsciiDigit(*e)) ++e;
+                    while (IsAsciiDigit(*e))
+                        ++e;
                     p = e;
                 }
             }
@@ -172,8 +191,11 @@ int32_t StrTol(const char* text, int32_t* position) {
     uint64_t magnitude;
     int32_t pos = ScanInteger(text, negative, magnitude, static_cast<uint64_t>(INT32_MAX) + 1);
     if (position) *position = pos;
-    if (negative) return magnitude > static_cast<uint64_t>(INT32_MAX) ? INT32_MIN : -static_cast<int32_t>(magnitude);
-    return magnitude > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(magnitude);
+    if (negative)
+        return magnitude > static_cast<uint64_t>(INT32_MAX) ? INT32_MIN
+                                                            : -static_cast<int32_t>(magnitude);
+    return magnitude > static_cast<uint64_t>(INT32_MAX) ? INT32_MAX
+                                                        : static_cast<int32_t>(magnitude);
 }
 
 uint32_t StrToul(const char* text, int32_t* position) {
@@ -191,21 +213,45 @@ int32_t IsAlnum(int32_t c) {
     unsigned char b = LowByte(c);
     return (AnsiIsAlpha(b) || IsAsciiDigit(static_cast<char>(b))) ? 1 : 0;
 }
-int32_t IsAlpha(int32_t c) { return AnsiIsAlpha(LowByte(c)) ? 1 : 0; }
-int32_t IsLower(int32_t c) { return AnsiIsLower(LowByte(c)) ? 1 : 0; }
-int32_t IsUpper(int32_t c) { return AnsiIsUpper(LowByte(c)) ? 1 : 0; }
-int32_t IsAscii(int32_t c) { return AnsiToOem(LowByte(c)) < 128 ? 1 : 0; }
-int32_t IsCntrl(int32_t c) { return OemIs(c, [](int x) { return (x < 32 || x == 127) ? 1 : 0; }); }
-int32_t IsCsym(int32_t c) { return OemIs(c, CsymTest); }
-int32_t IsCsymf(int32_t c) { return OemIs(c, CsymfTest); }
-int32_t IsDigit(int32_t c) { return OemIs(c, [](int x) { return (x >= '0' && x <= '9') ? 1 : 0; }); }
-int32_t IsGraph(int32_t c) { return OemIs(c, [](int x) { return (x > 32 && x < 127) ? 1 : 0; }); }
-int32_t IsPrint(int32_t c) { return OemIs(c, [](int x) { return (x >= 32 && x < 127) ? 1 : 0; }); }
+int32_t IsAlpha(int32_t c) {
+    return AnsiIsAlpha(LowByte(c)) ? 1 : 0;
+}
+int32_t IsLower(int32_t c) {
+    return AnsiIsLower(LowByte(c)) ? 1 : 0;
+}
+int32_t IsUpper(int32_t c) {
+    return AnsiIsUpper(LowByte(c)) ? 1 : 0;
+}
+int32_t IsAscii(int32_t c) {
+    return AnsiToOem(LowByte(c)) < 128 ? 1 : 0;
+}
+int32_t IsCntrl(int32_t c) {
+    return OemIs(c, [](int x) { return (x < 32 || x == 127) ? 1 : 0; });
+}
+int32_t IsCsym(int32_t c) {
+    return OemIs(c, CsymTest);
+}
+int32_t IsCsymf(int32_t c) {
+    return OemIs(c, CsymfTest);
+}
+int32_t IsDigit(int32_t c) {
+    return OemIs(c, [](int x) { return (x >= '0' && x <= '9') ? 1 : 0; });
+}
+int32_t IsGraph(int32_t c) {
+    return OemIs(c, [](int x) { return (x > 32 && x < 127) ? 1 : 0; });
+}
+int32_t IsPrint(int32_t c) {
+    return OemIs(c, [](int x) { return (x >= 32 && x < 127) ? 1 : 0; });
+}
 int32_t IsPunct(int32_t c) {
     return OemIs(c, [](int x) { return (x > 32 && x < 127 && !std::isalnum(x)) ? 1 : 0; });
 }
-int32_t IsSpace(int32_t c) { return OemIs(c, [](int x) { return (x == 32 || (x >= 9 && x <= 13)) ? 1 : 0; }); }
-int32_t IsXdigit(int32_t c) { return OemIs(c, [](int x) { return std::isxdigit(x); }); }
+int32_t IsSpace(int32_t c) {
+    return OemIs(c, [](int x) { return (x == 32 || (x >= 9 && x <= 13)) ? 1 : 0; });
+}
+int32_t IsXdigit(int32_t c) {
+    return OemIs(c, [](int x) { return std::isxdigit(x); });
+}
 
 int32_t IsAlnumString(const char* text) {
     return StringTest(text, [](unsigned char c) { return IsAlnum(c) != 0; });
@@ -213,8 +259,12 @@ int32_t IsAlnumString(const char* text) {
 int32_t IsAlphaString(const char* text) {
     return StringTest(text, [](unsigned char c) { return IsAlpha(c) != 0; });
 }
-int32_t IsAlnumStringStrict(const char* text) { return StrictTest(text, "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ"); }
-int32_t IsAlphaStringStrict(const char* text) { return StrictTest(text, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"); }
+int32_t IsAlnumStringStrict(const char* text) {
+    return StrictTest(text, "1234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+int32_t IsAlphaStringStrict(const char* text) {
+    return StrictTest(text, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
 
 void Div(int32_t numerator, int32_t denominator, int16_t* quotient, int16_t* remainder) {
     if (denominator == 0 || (numerator == INT32_MIN && denominator == -1)) return;
@@ -228,8 +278,12 @@ void Ldiv(int32_t numerator, int32_t denominator, int32_t* quotient, int32_t* re
     if (remainder) *remainder = numerator % denominator;
 }
 
-double Ceil(double value) { return std::ceil(value); }
-double Floor(double value) { return std::floor(value); }
+double Ceil(double value) {
+    return std::ceil(value);
+}
+double Floor(double value) {
+    return std::floor(value);
+}
 
 uint32_t Lrotl(uint32_t value, int32_t count) {
     unsigned n = static_cast<unsigned>(count) & 31u;
@@ -239,13 +293,18 @@ uint32_t Lrotr(uint32_t value, int32_t count) {
     unsigned n = static_cast<unsigned>(count) & 31u;
     return n ? (value >> n) | (value << (32 - n)) : value;
 }
-uint32_t Rotl(uint16_t value, int16_t count) { return Lrotl(value, count); }
-uint32_t Rotr(uint16_t value, int16_t count) { return Lrotr(value, count); }
+uint32_t Rotl(uint16_t value, int16_t count) {
+    return Lrotl(value, count);
+}
+uint32_t Rotr(uint16_t value, int16_t count) {
+    return Lrotr(value, count);
+}
 
 void Shl(int16_t* value, int32_t count) {
     if (!value) return;
     uint32_t widened = static_cast<uint16_t>(*value);
-    *value = static_cast<int16_t>(static_cast<uint16_t>(widened << (static_cast<unsigned>(count) & 31u)));
+    *value = static_cast<int16_t>(
+        static_cast<uint16_t>(widened << (static_cast<unsigned>(count) & 31u)));
 }
 void Shr(int16_t* value, int32_t count) {
     if (!value) return;
@@ -254,11 +313,13 @@ void Shr(int16_t* value, int32_t count) {
 }
 void Lshl(int32_t* value, int32_t count) {
     if (!value) return;
-    *value = static_cast<int32_t>(static_cast<uint32_t>(*value) << (static_cast<unsigned>(count) & 31u));
+    *value =
+        static_cast<int32_t>(static_cast<uint32_t>(*value) << (static_cast<unsigned>(count) & 31u));
 }
 void Lshr(int32_t* value, int32_t count) {
     if (!value) return;
-    *value = static_cast<int32_t>(static_cast<uint32_t>(*value) >> (static_cast<unsigned>(count) & 31u));
+    *value =
+        static_cast<int32_t>(static_cast<uint32_t>(*value) >> (static_cast<unsigned>(count) & 31u));
 }
 
 int32_t MakeLangId(int32_t primaryLanguage, int16_t subLanguage) {
@@ -270,7 +331,8 @@ int32_t MakeLcId(int16_t languageId, int16_t sortId) {
 }
 
 void* MemMove(void* destination, const void* source, int32_t count) {
-    if (destination && source && count > 0) std::memmove(destination, source, static_cast<std::size_t>(count));
+    if (destination && source && count > 0)
+        std::memmove(destination, source, static_cast<std::size_t>(count));
     return destination;
 }
 
@@ -280,7 +342,8 @@ uintptr_t GetPointer(uintptr_t address, int32_t offset) {
 
 void SortIntArray(void* array, int32_t count, int32_t elementSize, KitCompare compare) {
     if (!array || !compare || count <= 1 || elementSize <= 0) return;
-    std::qsort(array, static_cast<std::size_t>(count), static_cast<std::size_t>(elementSize), compare);
+    std::qsort(array, static_cast<std::size_t>(count), static_cast<std::size_t>(elementSize),
+               compare);
 }
 
 uint16_t CRC(const void* data, int16_t length, uint16_t start) {
@@ -289,7 +352,9 @@ uint16_t CRC(const void* data, int16_t length, uint16_t start) {
     uint16_t crc = start;
     for (int i = 0; i < length; ++i) {
         crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001)
+                            : static_cast<uint16_t>(crc >> 1);
     }
     return crc;
 }
@@ -299,9 +364,11 @@ void Crypt(void* buffer, int32_t count, int16_t key) {
     unsigned char* bytes = static_cast<unsigned char*>(buffer);
     if (key > 0) {
         unsigned char low = static_cast<unsigned char>(key & 0xFF);
-        for (int32_t i = 0; i < count; ++i) bytes[i] ^= low;
+        for (int32_t i = 0; i < count; ++i)
+            bytes[i] ^= low;
     } else {
-        for (int32_t i = 0; i < count; ++i) bytes[i] ^= static_cast<unsigned char>((i % 255) + 1);
+        for (int32_t i = 0; i < count; ++i)
+            bytes[i] ^= static_cast<unsigned char>((i % 255) + 1);
     }
 }
 

@@ -59,8 +59,10 @@ KITLIB32_API int32_t IsAlphaStringStrict(const char* text);
 // ---- Numbers, bits and memory --------------------------------------------
 // A zero denominator, or the one quotient that overflows, leaves the outputs
 // untouched instead of stopping the process.
-KITLIB32_API void Div(int32_t numerator, int32_t denominator, int16_t* quotient, int16_t* remainder);
-KITLIB32_API void Ldiv(int32_t numerator, int32_t denominator, int32_t* quotient, int32_t* remainder);
+KITLIB32_API void Div(int32_t numerator, int32_t denominator, int16_t* quotient,
+                      int16_t* remainder);
+KITLIB32_API void Ldiv(int32_t numerator, int32_t denominator, int32_t* quotient,
+                       int32_t* remainder);
 KITLIB32_API double Ceil(double value);
 KITLIB32_API double Floor(double value);
 KITLIB32_API uint32_t Rotl(uint16_t value, int16_t count);
@@ -85,9 +87,11 @@ KITLIB32_API void Crypt(void* buffer, int32_t count, int16_t key);
 // ---- Paths and files -----------------------------------------------------
 // Both "\" and "/" separate; a leading "X:" is a drive. A file-system routine
 // drops the drive and reads "\" as "/", since Linux paths have neither.
-KITLIB32_API void SplitPath(const char* path, char* drive, char* folder, char* name, char* extension);
+KITLIB32_API void SplitPath(const char* path, char* drive, char* folder, char* name,
+                            char* extension);
 // Writes at most 259 characters and the terminator: a longer path is cut.
-KITLIB32_API void MakePath(char* path, const char* drive, const char* folder, const char* name, const char* extension);
+KITLIB32_API void MakePath(char* path, const char* drive, const char* folder, const char* name,
+                           const char* extension);
 KITLIB32_API int32_t FullPath(char* out, const char* path, int32_t room);
 KITLIB32_API int32_t Access(const char* path, int32_t mode);
 KITLIB32_API int32_t Commit(int32_t handle);
@@ -106,8 +110,10 @@ KITLIB32_API int16_t BrowseFolder(char* path, char* displayName);
 // Largest value the store keeps: a read never writes more bytes than this
 // into the caller's data buffer, and a larger write answers 3.
 #define KITLIB32_REGISTRY_MAX_DATA 4096
-KITLIB32_API int32_t RegistryReadKeyValue(const char* keyPath, const char* valueName, void* data, int32_t* type);
-KITLIB32_API int32_t RegistryWriteKeyValue(const char* keyPath, const char* valueName, const void* data, int32_t type, int32_t size);
+KITLIB32_API int32_t RegistryReadKeyValue(const char* keyPath, const char* valueName, void* data,
+                                          int32_t* type);
+KITLIB32_API int32_t RegistryWriteKeyValue(const char* keyPath, const char* valueName,
+                                           const void* data, int32_t type, int32_t size);
 
 typedef struct KitGuid {
     uint32_t data1;
@@ -126,8 +132,10 @@ KITLIB32_API int32_t Reboot(uint32_t exitFlags);
 KITLIB32_API int32_t StdOut(const char* text);
 
 // ---- Cabinet archives ----------------------------------------------------
-KITLIB32_API int32_t CABCreate(const char* fileList, const char* cabinetPath, const char* cabinetName, int32_t cabinetSize);
-KITLIB32_API int32_t CABExtract(const char* cabinetFile, const char* nameList, const char* destination, int32_t flags);
+KITLIB32_API int32_t CABCreate(const char* fileList, const char* cabinetPath,
+                               const char* cabinetName, int32_t cabinetSize);
+KITLIB32_API int32_t CABExtract(const char* cabinetFile, const char* nameList,
+                                const char* destination, int32_t flags);
 KITLIB32_API int32_t CABInfo(const char* cabinetFile, void* buffer, int32_t* room, int32_t details);
 KITLIB32_API int32_t CABCount(void);
 // text needs 45 characters of room.

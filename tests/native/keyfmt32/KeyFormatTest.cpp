@@ -13,15 +13,17 @@ namespace {
 
 std::array<unsigned char, 256> IdentityTable() {
     std::array<unsigned char, 256> table{};
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<unsigned char>(i);
     return table;
 }
 
-std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string Blanks(int n) {
+    return std::string(static_cast<std::size_t>(n), ' ');
+}
 
 // Runs a routine on a copy of text in a buffer with generous room behind it.
-template <typename Routine>
-std::string Rewrite(const std::string& text, Routine routine) {
+template <typename Routine> std::string Rewrite(const std::string& text, Routine routine) {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.resize(text.size() + 200, '\0');
     routine(buffer.data());
@@ -41,7 +43,8 @@ TEST(KeyFormat, XLatePadsNumbersWithinRoom) {
         {"single digit", "A1B", 100, "A" + Blanks(11) + "1B"},
         {"leading zeros stay outside", "007", 100, "00" + Blanks(11) + "7"},
         {"zero alone is no number", "0", 100, "0"},
-        {"long number stops padding", "12 " + thirteen + " 5", 200, Blanks(10) + "12 " + thirteen + " 5"},
+        {"long number stops padding", "12 " + thirteen + " 5", 200,
+         Blanks(10) + "12 " + thirteen + " 5"},
         {"eleven digits", "12345678901", 100, " 12345678901"},
         {"twelve digits stay", "123456789012", 100, "123456789012"},
         {"room equal to length", "a1b2", 4, "a1b2"},
@@ -63,9 +66,9 @@ TEST(KeyFormat, XLatePadsNumbersWithinRoom) {
 
 TEST(KeyFormat, XLateTranslatesBeforePadding) {
     auto table = IdentityTable();
-    table[' '] = 0;          // blanks dropped
+    table[' '] = 0; // blanks dropped
     table['a'] = 'A';
-    table[0xE0] = 'A';       // a with grave accent
+    table[0xE0] = 'A'; // a with grave accent
     const std::string text = std::string("a b \xE0") + "7";
     std::string got = Rewrite(text, [&](char* t) { XLate(t, table.data(), 100, 0); });
     // The padding blanks come after translation and so survive it.
@@ -117,7 +120,7 @@ struct KeyCase {
 TEST(KeyFormat, KeySortRunsStepsInOrder) {
     auto table = IdentityTable();
     table['X'] = 'Y';
-    const std::string accented = "\xE0\xC8";  // a grave, E grave
+    const std::string accented = "\xE0\xC8"; // a grave, E grave
     const KeyCase cases[] = {
         {"upper", "abC" + accented, KEYFMT_UPPER, "ABC" + accented},
         {"lower", "abC" + accented, KEYFMT_LOWER, "abc" + accented},
@@ -129,7 +132,8 @@ TEST(KeyFormat, KeySortRunsStepsInOrder) {
         {"mask left alone without 0x20", "\\a\\b\\", 0x02, "\\A\\B\\"},
     };
     for (const auto& c : cases) {
-        std::string got = Rewrite(c.text, [&](char* t) { Key_Sort(t, c.flags, table.data(), 100); });
+        std::string got =
+            Rewrite(c.text, [&](char* t) { Key_Sort(t, c.flags, table.data(), 100); });
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }

@@ -37,14 +37,16 @@ void WriteAll(const std::string& path, const std::string& content) {
 std::string RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 generator(seed);
     std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+    for (char& c : bytes)
+        c = static_cast<char>(generator() & 0xFF);
     return bytes;
 }
 
 // The NUL-separated list the cabinet routines take.
 std::string List(const std::vector<std::string>& items) {
     std::string list;
-    for (const auto& item : items) list += item + '\0';
+    for (const auto& item : items)
+        list += item + '\0';
     return list + '\0';
 }
 
@@ -54,13 +56,16 @@ int RunCommand(const std::string& command, std::string* output = nullptr) {
     if (!pipe) return -1;
     std::string text;
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        text += buffer;
     int status = pclose(pipe);
     if (output) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
+std::string Quote(const std::string& path) {
+    return "'" + path + "'";
+}
 
 struct Listed {
     std::string name;
@@ -90,7 +95,7 @@ std::vector<Listed> Info(const std::string& cabinet, bool details, int32_t* code
         }
         files.push_back(file);
     }
-    EXPECT_EQ(buffer[static_cast<std::size_t>(room)], 0xEE);  // nothing past the room
+    EXPECT_EQ(buffer[static_cast<std::size_t>(room)], 0xEE); // nothing past the room
     return files;
 }
 
@@ -113,8 +118,10 @@ protected:
     // Three files: two that compress well and one that does not.
     std::vector<std::string> ThreeFiles() {
         std::string text;
-        for (int i = 0; i < 4000; ++i) text += "Riga " + std::to_string(i) + " del catalogo\r\n";
-        return {Source("A.TXT", text), Source("README.TXT", "Leggimi\r\n"), Source("DATI.BIN", RandomBytes(70000, 7))};
+        for (int i = 0; i < 4000; ++i)
+            text += "Riga " + std::to_string(i) + " del catalogo\r\n";
+        return {Source("A.TXT", text), Source("README.TXT", "Leggimi\r\n"),
+                Source("DATI.BIN", RandomBytes(70000, 7))};
     }
 
     kora::test::ScratchDir m_scratch;
@@ -154,7 +161,10 @@ TEST_F(KitCabinet, SetSplitBySizeIntoNumberedCabinets) {
     // Every file lands in exactly one cabinet, whole, and the reader agrees.
     for (const char* cabinet : {"BK1.CAB", "BK2.CAB"}) {
         std::string report;
-        EXPECT_EQ(RunCommand("cabextract -q -d " + Quote(m_dest) + " " + Quote(m_out + cabinet), &report), 0) << report;
+        EXPECT_EQ(
+            RunCommand("cabextract -q -d " + Quote(m_dest) + " " + Quote(m_out + cabinet), &report),
+            0)
+            << report;
     }
     for (const auto& file : files) {
         std::string name = fs::path(file).filename().string();
@@ -174,13 +184,15 @@ TEST_F(KitCabinet, SetSplitBySizeIntoNumberedCabinets) {
 }
 
 TEST_F(KitCabinet, FileTooBigForOneCabinetGetsOneToItself) {
-    std::vector<std::string> files = {Source("small.txt", "piccolo"), Source("big.bin", RandomBytes(50000, 3)),
+    std::vector<std::string> files = {Source("small.txt", "piccolo"),
+                                      Source("big.bin", RandomBytes(50000, 3)),
                                       Source("tail.txt", "coda")};
     ASSERT_EQ(CABCreate(List(files).c_str(), m_out.c_str(), "S", 20000), 0);
     EXPECT_EQ(CABCount(), 3);
     std::vector<std::string> names;
     for (int i = 1; i <= 3; ++i)
-        for (const auto& file : Info(m_out + "S" + std::to_string(i) + ".CAB", false)) names.push_back(file.name);
+        for (const auto& file : Info(m_out + "S" + std::to_string(i) + ".CAB", false))
+            names.push_back(file.name);
     EXPECT_EQ(names, (std::vector<std::string>{"small.txt", "big.bin", "tail.txt"}));
 }
 
@@ -241,13 +253,16 @@ TEST_F(KitCabinet, InfoRoomAndRecords) {
 TEST_F(KitCabinet, ExtractNamedFilesIgnoringCase) {
     auto files = ThreeFiles();
     ASSERT_EQ(CABCreate(List(files).c_str(), m_out.c_str(), "N", 10000000), 0);
-    ASSERT_EQ(CABExtract((m_out + "N1.CAB").c_str(), List({"readme.txt"}).c_str(), m_dest.c_str(), 0), 0);
+    ASSERT_EQ(
+        CABExtract((m_out + "N1.CAB").c_str(), List({"readme.txt"}).c_str(), m_dest.c_str(), 0), 0);
     EXPECT_EQ(ReadAll(m_dest + "README.TXT"), "Leggimi\r\n");
     EXPECT_FALSE(fs::exists(m_dest + "A.TXT"));
     EXPECT_FALSE(fs::exists(m_dest + "DATI.BIN"));
 
     // The destination is a prefix of every extracted name.
-    ASSERT_EQ(CABExtract((m_out + "N1.CAB").c_str(), List({"A.TXT"}).c_str(), (m_dest + "copia_").c_str(), 0), 0);
+    ASSERT_EQ(CABExtract((m_out + "N1.CAB").c_str(), List({"A.TXT"}).c_str(),
+                         (m_dest + "copia_").c_str(), 0),
+              0);
     EXPECT_EQ(ReadAll(m_dest + "copia_A.TXT"), ReadAll(files[0]));
 }
 
@@ -264,7 +279,7 @@ TEST_F(KitCabinet, ExtractedFilesTakeStoredTimeAndAttributes) {
     time_t stamp = mktime(&local);
     struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-    chmod(file.c_str(), 0444);  // read-only
+    chmod(file.c_str(), 0444); // read-only
 
     ASSERT_EQ(CABCreate(List({file}).c_str(), m_out.c_str(), "T", 100000), 0);
     auto listed = Info(m_out + "T1.CAB", true);
@@ -315,14 +330,20 @@ TEST_F(KitCabinet, StoredNamesLeavingTheDestinationAreRefused) {
     std::size_t at = image.find(original);
     ASSERT_NE(at, std::string::npos);
 
-    const char* unsafe[] = {"..\\AAAAAAA.txt", "../AAAAAAA.txt", "\\AAAAAAAAA.txt", "/tmp/AAAAA.txt",
-                            "C:AAAAAAAA.txt", "a\\..\\..\\A.txt", ".."};
+    const char* unsafe[] = {"..\\AAAAAAA.txt",
+                            "../AAAAAAA.txt",
+                            "\\AAAAAAAAA.txt",
+                            "/tmp/AAAAA.txt",
+                            "C:AAAAAAAA.txt",
+                            "a\\..\\..\\A.txt",
+                            ".."};
     int index = 0;
     for (const char* name : unsafe) {
         std::string patched = image;
         std::string stored(name);
         ASSERT_LE(stored.size(), original.size()) << name;
-        if (stored.size() < original.size()) stored += std::string(1, '\0');  // a shorter name ends early
+        if (stored.size() < original.size())
+            stored += std::string(1, '\0'); // a shorter name ends early
         patched.replace(at, stored.size(), stored);
         std::string cabinet = m_out + "bad" + std::to_string(index++) + ".cab";
         WriteAll(cabinet, patched);
@@ -346,7 +367,10 @@ TEST_F(KitCabinet, StoredNamesLeavingTheDestinationAreRefused) {
 TEST_F(KitCabinet, ReadsCabinetsMadeByGcab) {
     auto files = ThreeFiles();
     std::string report;
-    ASSERT_EQ(RunCommand("cd " + Quote(m_in) + " && gcab -c -z " + Quote(m_out + "g.cab") + " A.TXT README.TXT DATI.BIN", &report), 0)
+    ASSERT_EQ(RunCommand("cd " + Quote(m_in) + " && gcab -c -z " + Quote(m_out + "g.cab") +
+                             " A.TXT README.TXT DATI.BIN",
+                         &report),
+              0)
         << report;
     auto listed = Info(m_out + "g.cab", true);
     ASSERT_EQ(listed.size(), 3u);

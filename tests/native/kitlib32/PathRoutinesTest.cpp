@@ -44,7 +44,7 @@ TEST(KitPaths, SplitPathForms) {
         EXPECT_EQ(extension, c.extension) << c.path;
     }
     char name[256];
-    SplitPath("C:\\x\\y.z", nullptr, nullptr, name, nullptr);  // any part may be left out
+    SplitPath("C:\\x\\y.z", nullptr, nullptr, name, nullptr); // any part may be left out
     EXPECT_STREQ(name, "y");
 }
 
@@ -108,9 +108,9 @@ TEST(KitFiles, AccessAndCommit) {
     std::ofstream(file) << "x";
     EXPECT_EQ(Access(file.c_str(), 0), 0);
     EXPECT_EQ(Access(file.c_str(), 6), 0);
-    EXPECT_EQ(Access(("C:" + file).c_str(), 4), 0);  // a stored drive is dropped
+    EXPECT_EQ(Access(("C:" + file).c_str(), 4), 0); // a stored drive is dropped
     EXPECT_EQ(Access(scratch.file("none").c_str(), 0), ENOENT);
-    if (geteuid() != 0) {  // root may write anything
+    if (geteuid() != 0) { // root may write anything
         chmod(file.c_str(), 0444);
         EXPECT_EQ(Access(file.c_str(), 2), EACCES);
     }
@@ -127,7 +127,7 @@ TEST(KitFiles, FileDateGivesLocalLastWriteTime) {
     std::ofstream(file) << "x";
     struct tm local {};
     local.tm_year = 2024 - 1900;
-    local.tm_mon = 2;  // March
+    local.tm_mon = 2; // March
     local.tm_mday = 15;
     local.tm_hour = 10;
     local.tm_min = 20;
@@ -140,7 +140,7 @@ TEST(KitFiles, FileDateGivesLocalLastWriteTime) {
     ASSERT_EQ(FileDate(file.c_str(), &date), 0);
     EXPECT_EQ(date.year, 2024);
     EXPECT_EQ(date.month, 3);
-    EXPECT_EQ(date.dayOfWeek, 5);  // a Friday
+    EXPECT_EQ(date.dayOfWeek, 5); // a Friday
     EXPECT_EQ(date.day, 15);
     EXPECT_EQ(date.hour, 10);
     EXPECT_EQ(date.minute, 20);

@@ -27,16 +27,19 @@ protected:
     void SetUp() override { setenv("KORA62_WINDIR", m_windir.str().c_str(), 1); }
     void TearDown() override { unsetenv("KORA62_WINDIR"); }
 
-    static int32_t WriteText(const std::string& key, const std::string& name, const std::string& value) {
+    static int32_t WriteText(const std::string& key, const std::string& name,
+                             const std::string& value) {
         return RegistryWriteKeyValue(key.c_str(), name.c_str(), value.c_str(), RegSz,
                                      static_cast<int32_t>(value.size() + 1));
     }
-    static std::string ReadText(const std::string& key, const std::string& name, int32_t* code = nullptr) {
+    static std::string ReadText(const std::string& key, const std::string& name,
+                                int32_t* code = nullptr) {
         std::vector<char> data(KITLIB32_REGISTRY_MAX_DATA + 1, '\0');
         int32_t type = 0;
         int32_t result = RegistryReadKeyValue(key.c_str(), name.c_str(), data.data(), &type);
         if (code) *code = result;
-        return result == 0 ? std::string(data.data()) : std::string("<" + std::to_string(result) + ">");
+        return result == 0 ? std::string(data.data())
+                           : std::string("<" + std::to_string(result) + ">");
     }
 
     kora::test::ScratchDir m_windir;
@@ -51,7 +54,7 @@ TEST_F(KitRegistry, KeyPathForms) {
         {"HKEY_CURRENT_USER\\Software\\Kora", 0},
         {"hkey_local_machine\\Software\\Kora", 0},
         {"\\HKEY_USERS\\Default", 0},
-        {"HKEY_CURRENT_USER\\", 0},  // the root key itself
+        {"HKEY_CURRENT_USER\\", 0}, // the root key itself
         {"HKEY_DYN_DATA\\X", 0},
         {"HKEY_CURRENT_USER", 1},
         {"HKEY_CURRENT_USERS\\X", 1},
@@ -72,13 +75,15 @@ TEST_F(KitRegistry, ValuesRoundTripWithTheirTypes) {
     ASSERT_EQ(WriteText(key, "Archivio", "/srv/dati/cat.mdb"), 0);
     EXPECT_EQ(ReadText(key, "Archivio"), "/srv/dati/cat.mdb");
     // Key paths and value names are matched without regard to case.
-    EXPECT_EQ(ReadText("hkey_current_user\\SOFTWARE\\kora62\\opzioni", "ARCHIVIO"), "/srv/dati/cat.mdb");
+    EXPECT_EQ(ReadText("hkey_current_user\\SOFTWARE\\kora62\\opzioni", "ARCHIVIO"),
+              "/srv/dati/cat.mdb");
 
-    ASSERT_EQ(WriteText(key, "Archivio", "altro"), 0);  // replaces
+    ASSERT_EQ(WriteText(key, "Archivio", "altro"), 0); // replaces
     EXPECT_EQ(ReadText(key, "Archivio"), "altro");
 
     const unsigned char binary[] = {0, '\t', '\n', '%', 0xFF, '\r'};
-    ASSERT_EQ(RegistryWriteKeyValue(key.c_str(), "Nome\tcon%tab", binary, RegBinary, sizeof binary), 0);
+    ASSERT_EQ(RegistryWriteKeyValue(key.c_str(), "Nome\tcon%tab", binary, RegBinary, sizeof binary),
+              0);
     uint32_t number = 0x12345678;
     ASSERT_EQ(RegistryWriteKeyValue(key.c_str(), "Numero", &number, RegDword, sizeof number), 0);
 
@@ -86,7 +91,8 @@ TEST_F(KitRegistry, ValuesRoundTripWithTheirTypes) {
     int32_t type = 0;
     ASSERT_EQ(RegistryReadKeyValue(key.c_str(), "Nome\tcon%tab", back, &type), 0);
     EXPECT_EQ(type, RegBinary);
-    EXPECT_EQ(std::vector<unsigned char>(back, back + sizeof binary), std::vector<unsigned char>(binary, binary + sizeof binary));
+    EXPECT_EQ(std::vector<unsigned char>(back, back + sizeof binary),
+              std::vector<unsigned char>(binary, binary + sizeof binary));
     uint32_t numberBack = 0;
     ASSERT_EQ(RegistryReadKeyValue(key.c_str(), "Numero", &numberBack, &type), 0);
     EXPECT_EQ(type, RegDword);
@@ -98,7 +104,7 @@ TEST_F(KitRegistry, MissingKeysAndValues) {
     const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Kora62\\Sub";
     int32_t code = 0;
     ReadText(key, "x", &code);
-    EXPECT_EQ(code, 2);  // nothing written yet: no key
+    EXPECT_EQ(code, 2); // nothing written yet: no key
 
     // An empty name with empty data makes the key alone.
     ASSERT_EQ(RegistryWriteKeyValue(key.c_str(), "", "", RegSz, 1), 0);
@@ -107,13 +113,15 @@ TEST_F(KitRegistry, MissingKeysAndValues) {
     ReadText(key, "", &code);
     EXPECT_EQ(code, 3);
     ReadText("HKEY_LOCAL_MACHINE\\Software\\Kora62", "x", &code);
-    EXPECT_EQ(code, 3);  // the parent was made with it
+    EXPECT_EQ(code, 3); // the parent was made with it
     ReadText("HKEY_LOCAL_MACHINE\\Software\\Altro", "x", &code);
     EXPECT_EQ(code, 2);
 
     // A value larger than the store keeps is refused and nothing changes.
     std::vector<char> large(KITLIB32_REGISTRY_MAX_DATA + 1, 'x');
-    EXPECT_EQ(RegistryWriteKeyValue(key.c_str(), "grande", large.data(), RegBinary, static_cast<int32_t>(large.size())), 3);
+    EXPECT_EQ(RegistryWriteKeyValue(key.c_str(), "grande", large.data(), RegBinary,
+                                    static_cast<int32_t>(large.size())),
+              3);
     ReadText(key, "grande", &code);
     EXPECT_EQ(code, 3);
 }
@@ -200,7 +208,8 @@ TEST(KitGuid, NewGuidsAreRandomVersionFour) {
 }
 
 TEST(KitGuid, GuidToStringLayout) {
-    const KitGuid guid{0x12345678u, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+    const KitGuid guid{
+        0x12345678u, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
     char text[37];
     ASSERT_EQ(GuidToString(&guid, text), 0);
     EXPECT_STREQ(text, "12345678-9abc-def0-0123-456789abcdef");

@@ -31,7 +31,8 @@ TEST(KitSystem, RegisterServerCallsTheLibraryEntries) {
         {"library missing", scratch.file("missing.so"), RegisterServer, 1},
         {"not a library", marker, RegisterServer, 1},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.routine(c.library.c_str()), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.routine(c.library.c_str()), c.expected) << c.name;
     std::ifstream in(marker);
     std::string content;
     std::getline(in, content);

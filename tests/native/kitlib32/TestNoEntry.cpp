@@ -1,3 +1,5 @@
 // A library without registration entries.
 
-extern "C" __attribute__((visibility("default"))) int SomethingElse() { return 0; }
+extern "C" __attribute__((visibility("default"))) int SomethingElse() {
+    return 0;
+}

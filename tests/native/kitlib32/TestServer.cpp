@@ -15,5 +15,5 @@ extern "C" __attribute__((visibility("default"))) int DllRegisterServer() {
 }
 
 extern "C" __attribute__((visibility("default"))) int DllUnregisterServer() {
-    return static_cast<int>(0x80004005u);  // a failing status
+    return static_cast<int>(0x80004005u); // a failing status
 }

@@ -28,16 +28,17 @@ TEST(KitText, SpanAndSearchPositions) {
         {"StrrChr low byte only", StrrChr("abc", 0x100 + 'b'), 2},
         {"StrrChr terminator is not found", StrrChr("abc", 0), 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.routine;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.routine;
 }
 
 TEST(KitText, CompareAndReverse) {
     EXPECT_EQ(StrnCmp("abcX", "abcY", 3), 0);
     EXPECT_LT(StrnCmp("abcX", "abcY", 4), 0);
-    EXPECT_GT(StrnCmp("\xE0", "a", 1), 0);  // by unsigned character code
+    EXPECT_GT(StrnCmp("\xE0", "a", 1), 0); // by unsigned character code
     EXPECT_EQ(StrniCmp("ABCx", "abcy", 3), 0);
     EXPECT_LT(StrniCmp("ABCx", "abcy", 4), 0);
-    EXPECT_NE(StrniCmp("\xC0", "\xE0", 1), 0);  // accented letters keep their case
+    EXPECT_NE(StrniCmp("\xC0", "\xE0", 1), 0); // accented letters keep their case
     char text[] = "abcd";
     StrRev(text);
     EXPECT_STREQ(text, "dcba");
@@ -64,8 +65,8 @@ TEST(KitText, NumbersReadByTheCRules) {
         int32_t position;
     };
     const DoubleCase doubles[] = {
-        {"12.5kg", 12.5, 5}, {"kg", 0, 1},       {"  -3e2x", -300, 7}, {".5", 0.5, 3},
-        {"1e", 1, 2},        {"0x10", 0, 2},     {"inf", 0, 1},        {"+", 0, 1},
+        {"12.5kg", 12.5, 5}, {"kg", 0, 1},   {"  -3e2x", -300, 7}, {".5", 0.5, 3},
+        {"1e", 1, 2},        {"0x10", 0, 2}, {"inf", 0, 1},        {"+", 0, 1},
     };
     for (const auto& c : doubles) {
         int32_t position = -1;
@@ -138,7 +139,8 @@ TEST(KitText, CharacterTests) {
         {"IsXdigit f", IsXdigit, 'f', true},
         {"IsXdigit g", IsXdigit, 'g', false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.test(c.character) != 0, c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.test(c.character) != 0, c.expected) << c.name;
     EXPECT_EQ(IsAscii('A'), 1);
 }
 
@@ -149,7 +151,9 @@ TEST(KitText, StringTests) {
     };
     const Case cases[] = {
         {"ab12", 1, 0, 1, 0},
-        {"\xE0" "b", 1, 1, 0, 0},
+        {"\xE0"
+         "b",
+         1, 1, 0, 0},
         {"Abc", 1, 1, 1, 1},
         {"a b", 0, 0, 0, 0},
         {"", 1, 1, 1, 1},
@@ -227,10 +231,11 @@ TEST(KitNumbers, RotationsAndShifts) {
 
 TEST(KitNumbers, MemoryRoutines) {
     char text[] = "abcdef";
-    EXPECT_EQ(MemMove(text + 1, text, 4), text + 1);  // overlapping areas
+    EXPECT_EQ(MemMove(text + 1, text, 4), text + 1); // overlapping areas
     EXPECT_STREQ(text, "aabcdf");
     int base[4] = {};
-    EXPECT_EQ(GetPointer(reinterpret_cast<uintptr_t>(base), 8), reinterpret_cast<uintptr_t>(&base[2]));
+    EXPECT_EQ(GetPointer(reinterpret_cast<uintptr_t>(base), 8),
+              reinterpret_cast<uintptr_t>(&base[2]));
     int values[] = {5, -1, 3, 3, 0};
     SortIntArray(values, 5, sizeof(int), [](const void* a, const void* b) {
         int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
@@ -255,7 +260,8 @@ TEST(KitNumbers, CrcCheckValues) {
         {"negative keeps start", digits, -1, 0xBEEF, 0xBEEF},
         {"one byte", "A", 1, 0, 0x30C0},
     };
-    for (const auto& c : cases) EXPECT_EQ(CRC(c.data, c.length, c.start), c.expected) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(CRC(c.data, c.length, c.start), c.expected) << c.name;
     // A running CRC over two pieces equals the CRC of the whole.
     EXPECT_EQ(CRC(digits + 4, 5, CRC(digits, 4, 0)), 0xBB3D);
 }
@@ -263,16 +269,17 @@ TEST(KitNumbers, CrcCheckValues) {
 TEST(KitNumbers, CryptScramblesSymmetrically) {
     struct Case {
         int16_t key;
-        std::vector<unsigned char> first;  // expected first bytes of zeros
+        std::vector<unsigned char> first; // expected first bytes of zeros
     };
-    const Case cases[] = {{256, {0, 0, 0}}, {0, {1, 2, 3}}, {-5, {1, 2, 3}}, {0x41, {0x41, 0x41, 0x41}}};
+    const Case cases[] = {
+        {256, {0, 0, 0}}, {0, {1, 2, 3}}, {-5, {1, 2, 3}}, {0x41, {0x41, 0x41, 0x41}}};
     for (const auto& c : cases) {
         std::vector<unsigned char> buffer(600, 0);
         Crypt(buffer.data(), static_cast<int32_t>(buffer.size()), c.key);
         EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 3), c.first) << c.key;
         if (c.key <= 0) {
             EXPECT_EQ(buffer[254], 255);
-            EXPECT_EQ(buffer[255], 1);  // the combining values start again
+            EXPECT_EQ(buffer[255], 1); // the combining values start again
         }
         Crypt(buffer.data(), static_cast<int32_t>(buffer.size()), c.key);
         EXPECT_EQ(buffer, std::vector<unsigned char>(600, 0)) << c.key;
