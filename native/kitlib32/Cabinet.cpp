@@ -48,7 +48,12 @@ enum CreateError : int32_t {
     CreateCompress = 8,
 };
 
-enum ExtractFlags : int32_t { ExtractFiles = 1, ExtractAll = 2, ListOnly = 4, KeepTable = 8 };
+enum ExtractFlags : int32_t {
+    ExtractFiles = KITCAB_EXTRACT,
+    ExtractAll = KITCAB_ALL,
+    ListOnly = KITCAB_LIST_ONLY,
+    KeepTable = KITCAB_KEEP_TABLE
+};
 
 uint32_t g_defaultSize = 1457664;
 std::string g_cabinetName;

@@ -132,10 +132,27 @@ KITLIB32_API int32_t Reboot(uint32_t exitFlags);
 KITLIB32_API int32_t StdOut(const char* text);
 
 // ---- Cabinet archives ----------------------------------------------------
+// Lists are NUL-separated and end with an empty entry. CABCreate writes the
+// cabinets cabinetPath + cabinetName + number + ".CAB" (numbers from 1), every
+// file a folder of its own, MSZIP; a file never spans two cabinets. A size of
+// 0 keeps the cabinet size given last (1457664 at load).
 KITLIB32_API int32_t CABCreate(const char* fileList, const char* cabinetPath,
                                const char* cabinetName, int32_t cabinetSize);
+
+// Flag word of CABExtract.
+enum {
+    KITCAB_EXTRACT = 1,   // added unless KITCAB_LIST_ONLY is given
+    KITCAB_ALL = 2,       // added when the name list is null or empty
+    KITCAB_LIST_ONLY = 4, // enter the files in the file table only
+    KITCAB_KEEP_TABLE = 8 // keep the file table after the call
+};
+// The destination is a prefix of every extracted name. A stored name with
+// "..", a leading separator or a drive is refused (11) before anything is
+// written.
 KITLIB32_API int32_t CABExtract(const char* cabinetFile, const char* nameList,
                                 const char* destination, int32_t flags);
+// Records: name and NUL, then with details size (4 bytes), DOS date, DOS
+// time and attributes (2 bytes each), little-endian, packed.
 KITLIB32_API int32_t CABInfo(const char* cabinetFile, void* buffer, int32_t* room, int32_t details);
 KITLIB32_API int32_t CABCount(void);
 // text needs 45 characters of room.
