@@ -616,8 +616,10 @@ public:
                 ExpectSymbol(")");
                 return e;
             }
-            if (kReserved.count(upper)) FailHere();
-            if (IsSymbol("(", 1)) {
+            // LEFT and RIGHT are join words and functions too.
+            const bool call = IsSymbol("(", 1) && (!kReserved.count(upper) || upper == "LEFT" || upper == "RIGHT");
+            if (kReserved.count(upper) && !call) FailHere();
+            if (call) {
                 m_pos += 2;
                 auto e = Make(EK::Call, upper);
                 if (AcceptSymbol(")")) return e;
@@ -1068,15 +1070,17 @@ public:
             cols.push_back(std::move(col));
         }
         // Jet names a column "T.F" where two sources share the name F.
-        for (auto& c : cols) {
-            if (c.named || !c.source) continue;
-            for (const auto& other : cols) {
-                if (&other != &c && !other.name.empty() && Same(other.name, c.name) && other.source != c.source) {
-                    c.name = c.source->alias + "." + c.name;
-                    c.named = true;
-                    break;
-                }
-            }
+        std::vector<bool> shared(cols.size(), false);
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].named || !cols[i].source) continue;
+            for (std::size_t j = 0; j < cols.size(); ++j)
+                if (j != i && !cols[j].name.empty() && Same(cols[j].name, cols[i].name) && cols[j].source != cols[i].source)
+                    shared[i] = true;
+        }
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (!shared[i]) continue;
+            cols[i].name = cols[i].source->alias + "." + cols[i].name;
+            cols[i].named = true;
         }
 
         std::string sql = sel.distinct ? "SELECT DISTINCT " : "SELECT ";
