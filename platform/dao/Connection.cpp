@@ -1,0 +1,301 @@
+#include "platform/dao/Connection.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/dao/sql/DaoError.h"
+#include "platform/dao/sql/JetSql.h"
+#include "platform/vb/Ansi.h"
+
+namespace dao {
+
+namespace {
+
+int JetNumberOf(int rc, int extended) {
+    switch (rc) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return 3260;
+    case SQLITE_CONSTRAINT:
+        if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) return 3022;
+        if (extended == SQLITE_CONSTRAINT_NOTNULL) return 3314;
+        return 3022;
+    case SQLITE_READONLY:
+        return 3027;
+    case SQLITE_CANTOPEN:
+        return 3044;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return 3343;
+    case SQLITE_FULL:
+        return 3035;
+    case SQLITE_TOOBIG:
+        return 3163;
+    case SQLITE_ERROR:
+        return 3075;
+    default:
+        return 3000;
+    }
+}
+
+} // namespace
+
+std::string Quote(std::string_view ansiName) {
+    return sql::QuoteName(ansiName);
+}
+
+Statement::~Statement() {
+    if (!m_stmt) return;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    auto& inUse = m_connection->m_inUse;
+    for (auto it = inUse.begin(); it != inUse.end(); ++it)
+        if (*it == m_stmt) {
+            inUse.erase(it);
+            break;
+        }
+}
+
+Statement& Statement::BindNull(int index) {
+    sqlite3_bind_null(m_stmt, index);
+    return *this;
+}
+Statement& Statement::BindInt(int index, std::int64_t value) {
+    sqlite3_bind_int64(m_stmt, index, value);
+    return *this;
+}
+Statement& Statement::BindReal(int index, double value) {
+    sqlite3_bind_double(m_stmt, index, value);
+    return *this;
+}
+Statement& Statement::BindText(int index, std::string_view ansi) {
+    std::string utf8 = vb::AnsiToUtf8(ansi);
+    sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+Statement& Statement::BindBlob(int index, const std::vector<std::uint8_t>& bytes) {
+    sqlite3_bind_blob(m_stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+Statement& Statement::Bind(int index, const vb::Variant& value) {
+    using vb::VarType;
+    switch (value.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+        return BindNull(index);
+    case VarType::Boolean:
+        return BindInt(index, value.ToBool() ? -1 : 0);
+    case VarType::Byte:
+    case VarType::Integer:
+    case VarType::Long:
+        return BindInt(index, value.ToLong());
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Currency:
+        return BindReal(index, value.ToDouble());
+    case VarType::Date:
+        return BindReal(index, value.ToDate());
+    case VarType::ByteArray:
+        return BindBlob(index, value.ToBytes());
+    default:
+        return BindText(index, value.ToString());
+    }
+}
+
+bool Statement::Step() {
+    int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    int extended = sqlite3_extended_errcode(m_connection->m_db);
+    sqlite3_reset(m_stmt);
+    std::string message = sqlite3_errmsg(m_connection->m_db);
+    (void)extended;
+    m_connection->Fail(rc, vb::Utf8ToAnsi(message));
+}
+
+void Statement::Run() {
+    while (Step()) {
+    }
+}
+
+int Statement::ColumnCount() const { return sqlite3_column_count(m_stmt); }
+bool Statement::IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+int Statement::ColumnType(int column) const { return sqlite3_column_type(m_stmt, column); }
+std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+double Statement::Real(int column) const { return sqlite3_column_double(m_stmt, column); }
+std::string Statement::Text(int column) const {
+    const unsigned char* text = sqlite3_column_text(m_stmt, column);
+    int size = sqlite3_column_bytes(m_stmt, column);
+    if (!text) return {};
+    return vb::Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)));
+}
+std::vector<std::uint8_t> Statement::Blob(int column) const {
+    const void* data = sqlite3_column_blob(m_stmt, column);
+    int size = sqlite3_column_bytes(m_stmt, column);
+    if (!data || size <= 0) return {};
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+vb::Variant Statement::Value(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: {
+        std::int64_t value = Int(column);
+        return vb::Variant(static_cast<long long>(value));
+    }
+    case SQLITE_FLOAT:
+        return vb::Variant(Real(column));
+    case SQLITE_TEXT:
+        return vb::Variant(Text(column));
+    case SQLITE_BLOB:
+        return vb::Variant(Blob(column));
+    default:
+        return vb::Variant::Null();
+    }
+}
+
+Connection::Connection(const std::string& path, bool readOnly, bool create) : m_readOnly(readOnly) {
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (create) flags |= SQLITE_OPEN_CREATE;
+    flags |= SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        Raise(rc == SQLITE_CANTOPEN ? 3024 : JetNumberOf(rc, rc), "Workspace", vb::Utf8ToAnsi(path));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+    sql::RegisterJet(m_db);
+    // A file that is no database shows itself at the first read.
+    rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        int number = JetNumberOf(rc & 0xff, rc);
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        Raise(number == 3075 ? 3343 : number, "Workspace", vb::Utf8ToAnsi(path));
+    }
+    if (!readOnly && path != ":memory:") sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+}
+
+Connection::~Connection() {
+    if (!m_db) return;
+    if (m_depth > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (auto& [text, stmt] : m_cache) sqlite3_finalize(stmt);
+    sqlite3_close_v2(m_db);
+}
+
+Statement Connection::Prepare(const std::string& sql) {
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end()) {
+        bool busy = false;
+        for (auto* used : m_inUse)
+            if (used == it->second) busy = true;
+        if (!busy) {
+            m_inUse.push_back(it->second);
+            return Statement(*this, it->second);
+        }
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = sqlite3_errmsg(m_db);
+        Fail(rc, vb::Utf8ToAnsi(message));
+    }
+    if (it == m_cache.end()) {
+        m_cache.emplace(sql, stmt);
+        m_inUse.push_back(stmt);
+        return Statement(*this, stmt);
+    }
+    // The cached one is in use by an outer caller (a nested read): this one
+    // stays outside the cache and dies with the connection.
+    m_cache.emplace(sql + std::string("\n--") + std::to_string(m_cache.size()), stmt);
+    m_inUse.push_back(stmt);
+    return Statement(*this, stmt);
+}
+
+void Connection::Exec(const std::string& sql) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        std::string text = message ? message : "";
+        sqlite3_free(message);
+        Fail(rc, vb::Utf8ToAnsi(text));
+    }
+}
+
+std::int64_t Connection::Changes() const { return sqlite3_changes64(m_db); }
+std::int64_t Connection::LastRowid() const { return sqlite3_last_insert_rowid(m_db); }
+
+void Connection::ClearCache() {
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        bool busy = false;
+        for (auto* used : m_inUse)
+            if (used == it->second) busy = true;
+        if (busy) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->second);
+        it = m_cache.erase(it);
+    }
+}
+
+void Connection::Fail(int rc, std::string_view detail) const {
+    int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    int number = JetNumberOf(rc & 0xff, extended);
+    if (number == 3022 || number == 3260 || number == 3027) Raise(number, "Database");
+    Raise(number, "Database", detail);
+}
+
+void Connection::Begin() {
+    if (m_depth == 0) Exec("BEGIN");
+    else Exec("SAVEPOINT jet" + std::to_string(m_depth));
+    ++m_depth;
+}
+
+void Connection::Commit() {
+    if (m_depth == 0) return;
+    if (m_depth == 1) Exec("COMMIT");
+    else Exec("RELEASE jet" + std::to_string(m_depth - 1));
+    --m_depth;
+}
+
+void Connection::Rollback() {
+    if (m_depth == 0) return;
+    if (m_depth == 1) {
+        if (!sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
+    } else {
+        std::string name = "jet" + std::to_string(m_depth - 1);
+        Exec("ROLLBACK TO " + name + "; RELEASE " + name);
+    }
+    --m_depth;
+}
+
+void Connection::RollbackAll() {
+    if (m_depth > 0 && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_depth = 0;
+}
+
+WriteGuard::WriteGuard(Connection& connection) : m_connection(connection) {
+    static std::atomic<unsigned> counter{0};
+    m_name = "w" + std::to_string(++counter);
+    m_connection.Exec("SAVEPOINT " + m_name);
+}
+
+WriteGuard::~WriteGuard() {
+    if (m_done) return;
+    sqlite3_exec(m_connection.Handle(), ("ROLLBACK TO " + m_name + "; RELEASE " + m_name).c_str(), nullptr, nullptr,
+                 nullptr);
+}
+
+void WriteGuard::Commit() {
+    m_connection.Exec("RELEASE " + m_name);
+    m_done = true;
+}
+
+} // namespace dao

@@ -1,0 +1,124 @@
+#pragma once
+// One SQLite connection of one workspace to one database: prepared statements
+// cached by text, SQLite results turned into Jet's error numbers, and the
+// savepoint stack that carries nested BeginTrans.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/vb/Variant.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dao {
+
+class Connection;
+
+// A cached prepared statement in use; reset and unbound when it goes out of scope.
+class Statement {
+public:
+    Statement(Connection& connection, sqlite3_stmt* stmt) : m_connection(&connection), m_stmt(stmt) {}
+    Statement(Statement&& other) noexcept : m_connection(other.m_connection), m_stmt(other.m_stmt) {
+        other.m_stmt = nullptr;
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    // Binds 1-based: Null, integers, reals, text (program 1252 text, stored UTF-8), blobs.
+    Statement& BindNull(int index);
+    Statement& BindInt(int index, std::int64_t value);
+    Statement& BindReal(int index, double value);
+    Statement& BindText(int index, std::string_view ansi);
+    Statement& BindBlob(int index, const std::vector<std::uint8_t>& bytes);
+    // A Variant by its own type (Booleans as -1/0, dates as OLE numbers).
+    Statement& Bind(int index, const vb::Variant& value);
+
+    // Steps once: true when a row is there; raises the Jet error of a failure.
+    bool Step();
+    // Steps to the end.
+    void Run();
+
+    int ColumnCount() const;
+    bool IsNull(int column) const;
+    int ColumnType(int column) const;
+    std::int64_t Int(int column) const;
+    double Real(int column) const;
+    std::string Text(int column) const; // as program 1252 text
+    std::vector<std::uint8_t> Blob(int column) const;
+    // The stored value by its SQLite storage class.
+    vb::Variant Value(int column) const;
+    sqlite3_stmt* Handle() const { return m_stmt; }
+
+private:
+    Connection* m_connection;
+    sqlite3_stmt* m_stmt;
+};
+
+class Connection {
+public:
+    // Opens (or creates with `create`) the file; registers the Jet collation
+    // and functions; WAL and a short busy timeout. ":memory:" opens a private
+    // in-memory database.
+    Connection(const std::string& path, bool readOnly, bool create);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* Handle() const { return m_db; }
+    bool ReadOnly() const { return m_readOnly; }
+
+    // A cached statement for this (UTF-8) text; the object names the source of errors.
+    Statement Prepare(const std::string& sql);
+    // Runs one or more statements without results.
+    void Exec(const std::string& sql);
+    std::int64_t Changes() const;
+    std::int64_t LastRowid() const;
+    void ClearCache();
+
+    // Raises the Jet error for an SQLite result code.
+    [[noreturn]] void Fail(int rc, std::string_view detail = {}) const;
+
+    // Savepoint stack: depth 0 = no transaction. Begin opens SQLite's
+    // transaction at depth 1 and a savepoint above.
+    int Depth() const { return m_depth; }
+    void Begin();
+    void Commit();
+    void Rollback();
+    void RollbackAll();
+
+    // How long a write waits on another connection's write transaction.
+    static constexpr int kBusyMilliseconds = 300;
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_readOnly = false;
+    int m_depth = 0;
+    std::unordered_map<std::string, sqlite3_stmt*> m_cache;
+    std::vector<sqlite3_stmt*> m_inUse;
+    friend class Statement;
+};
+
+// Keeps a group of writes atomic: a savepoint released at Commit, rolled
+// back when the guard goes out of scope first.
+class WriteGuard {
+public:
+    explicit WriteGuard(Connection& connection);
+    ~WriteGuard();
+    void Commit();
+
+private:
+    Connection& m_connection;
+    std::string m_name;
+    bool m_done = false;
+};
+
+// The text as an SQLite identifier, UTF-8, in double quotes.
+std::string Quote(std::string_view ansiName);
+
+} // namespace dao

@@ -1,0 +1,448 @@
+#include "platform/dao/Database.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "platform/dao/Connection.h"
+#include "platform/dao/LockFile.h"
+#include "platform/dao/Recordset.h"
+#include "platform/dao/Workspace.h"
+#include "platform/dao/drivers/ExternalSource.h"
+#include "platform/vb/Ansi.h"
+
+namespace dao {
+
+namespace {
+
+bool LooksLikeName(std::string_view source) {
+    for (char c : source)
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ';') return false;
+    return !source.empty();
+}
+
+std::string StripBrackets(std::string_view source) {
+    if (source.size() >= 2 && source.front() == '[' && source.back() == ']')
+        return std::string(source.substr(1, source.size() - 2));
+    return std::string(source);
+}
+
+// An external table's field as the layer describes it.
+FieldInfo FromExternal(const drivers::ExternalField& field) {
+    FieldInfo info;
+    info.name = field.name;
+    info.type = field.type;
+    info.size = field.size > 0 ? field.size : DefaultFieldSize(field.type);
+    info.attributes = field.type == dbText || field.type == dbMemo ? dbVariableField : dbFixedField;
+    info.allowZeroLength = true;
+    return info;
+}
+
+} // namespace
+
+Database::~Database() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& path, bool exclusive, bool readOnly,
+                           const std::string& connect) {
+    std::shared_ptr<Database> database(new Database());
+    database->m_name = path;
+    database->m_connect = connect;
+    database->m_readOnly = readOnly;
+    database->m_exclusive = exclusive;
+    database->m_workspace = workspace;
+    if (drivers::IsExternalConnect(connect)) {
+        database->m_external = drivers::OpenExternal(connect, path, readOnly);
+        database->m_readOnly = readOnly || database->m_external->ReadOnly();
+        database->m_connection = std::make_shared<Connection>(":memory:", false, true);
+        Schema::EnsureSystemTables(*database->m_connection);
+        database->LoadExternal();
+    } else {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) Raise(3024, "Workspace", path);
+        if (std::filesystem::is_directory(path, ec)) Raise(3044, "Workspace", path);
+        database->m_lock = std::make_unique<LockFile>(path, exclusive);
+        database->m_connection = std::make_shared<Connection>(path, readOnly, false);
+        if (!readOnly) {
+            try {
+                Schema::EnsureSystemTables(*database->m_connection);
+            } catch (const dao::Error& error) {
+                // A file another session holds in a write: its tables are there already.
+                if (!IsBusyError(error.Number())) throw;
+            }
+        }
+    }
+    database->m_schema.Load(*database->m_connection);
+    database->Init();
+    return database;
+}
+
+DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& path, const std::string& locale,
+                             int options) {
+    (void)locale;
+    (void)options;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) Raise(3204, "Workspace", path);
+    auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) Raise(3044, "Workspace", path);
+    {
+        Connection created(path, false, true);
+        Schema::EnsureSystemTables(created);
+    }
+    return Open(workspace, path, false, false, {});
+}
+
+void Database::Init() {
+    std::weak_ptr<Database> self = weak_from_this();
+    m_tableDefs.SetLoader([self](std::vector<TableDefPtr>& list) {
+        auto database = self.lock();
+        if (!database || !database->IsOpen()) return;
+        database->m_schema.RefreshIfChanged(*database->m_connection);
+        for (const TableInfo* table : database->m_schema.Tables()) {
+            auto def = TableDef::Create(table->name);
+            def->AttachTo(database);
+            list.push_back(def);
+        }
+    });
+    m_tableDefs.m_append = [self](const TableDefPtr& table) {
+        auto database = self.lock();
+        database->CheckWritable();
+        if (!table || table->Name().empty()) Raise(3264, "TableDefs");
+        if (table->Stored()) Raise(3012, "TableDefs", table->Name());
+        TableInfo info = table->Info();
+        database->m_schema.CreateTable(*database->m_connection, info);
+        if (database->m_external) {
+            std::vector<drivers::ExternalField> fields;
+            for (const auto& f : info.fields) fields.push_back(drivers::ExternalField{f.name, f.type, f.size, 0});
+            database->m_external->CreateTable(info.name, fields);
+        }
+        table->AttachTo(database);
+        database->m_tableDefs.Invalidate();
+    };
+    m_tableDefs.m_delete = [self](std::string_view name) {
+        auto database = self.lock();
+        database->CheckWritable();
+        database->m_schema.DropTable(*database->m_connection, name);
+        database->m_tableDefs.Invalidate();
+    };
+    m_queryDefs.SetLoader([self](std::vector<QueryDefPtr>& list) {
+        auto database = self.lock();
+        if (!database || !database->IsOpen()) return;
+        database->m_schema.Load(*database->m_connection);
+        for (const auto& name : database->m_schema.QueryNames()) {
+            auto query = std::make_shared<QueryDef>(name, database);
+            query->m_sql = *database->m_schema.FindQuery(name);
+            query->m_stored = true;
+            query->m_properties.Attach(PropertyOwner::Query, database, name);
+            list.push_back(query);
+        }
+    });
+    m_queryDefs.m_append = [self](const QueryDefPtr& query) {
+        auto database = self.lock();
+        database->CheckWritable();
+        if (!query || query->Name().empty()) Raise(3219, "QueryDefs");
+        if (database->m_schema.FindQuery(query->Name())) Raise(3012, "QueryDefs", query->Name());
+        database->m_schema.SaveQuery(*database->m_connection, query->Name(), query->SQL());
+        query->m_stored = true;
+        query->m_database = database;
+        query->m_properties.Attach(PropertyOwner::Query, database, query->Name());
+        database->m_queryDefs.Invalidate();
+    };
+    m_queryDefs.m_delete = [self](std::string_view name) {
+        auto database = self.lock();
+        database->CheckWritable();
+        if (!database->m_schema.FindQuery(name)) Raise(3265, "QueryDefs", name);
+        database->m_schema.DropQuery(*database->m_connection, name);
+        database->m_queryDefs.Invalidate();
+    };
+    auto home = std::make_shared<PropertyHome>();
+    home->kind = PropertyOwner::Database;
+    home->database = self;
+    home->attached = true;
+    m_properties.Bind([self]() {
+        auto database = self.lock();
+        return database ? database->BuiltInProperties() : std::vector<PropertyPtr>{};
+    },
+                      home);
+}
+
+std::vector<PropertyPtr> Database::BuiltInProperties() {
+    std::vector<PropertyPtr> list;
+    Database* d = this;
+    list.push_back(Property::BuiltIn("Name", dbText, [d] { return vb::Variant(d->Name()); }));
+    list.push_back(Property::BuiltIn("Connect", dbText, [d] { return vb::Variant(d->Connect()); }));
+    list.push_back(Property::BuiltIn("Version", dbText, [d] { return vb::Variant(d->Version()); }));
+    list.push_back(Property::BuiltIn("Updatable", dbBoolean, [d] { return vb::Variant(d->Updatable()); }));
+    list.push_back(Property::BuiltIn("RecordsAffected", dbLong,
+                                     [d] { return vb::Variant(static_cast<int>(d->RecordsAffected())); }));
+    return list;
+}
+
+void Database::LoadExternal() {
+    for (const auto& table : m_external->Tables()) {
+        TableInfo info;
+        info.name = table.name;
+        for (const auto& field : table.fields) info.fields.push_back(FromExternal(field));
+        if (info.fields.empty()) continue;
+        m_schema.CreateTable(*m_connection, info);
+        m_external->LoadInto(m_connection->Handle(), table.name, table.name);
+    }
+    // From here on every write to a table marks it for the way back.
+    sqlite3_update_hook(
+        m_connection->Handle(),
+        [](void* self, int, const char*, const char* table, sqlite3_int64) {
+            static_cast<Database*>(self)->MarkChanged(vb::Utf8ToAnsi(table));
+        },
+        this);
+}
+
+void Database::MarkChanged(const std::string& table) {
+    if (!Schema::IsSystemName(table)) m_changedTables.insert(table);
+}
+
+void Database::SaveExternal() {
+    if (!m_external || m_changedTables.empty() || m_readOnly) return;
+    auto ws = OwnerWorkspace();
+    if (ws && ws->TransactionDepth() > 0) return; // written at the outermost commit
+    std::set<std::string> pending;
+    pending.swap(m_changedTables);
+    for (const auto& table : pending) {
+        if (!m_schema.FindTable(table)) continue;
+        m_external->SaveFrom(m_connection->Handle(), table, table);
+    }
+}
+
+void Database::Close() {
+    if (!m_connection) return;
+    for (auto& weak : m_recordsets)
+        if (auto recordset = weak.lock()) recordset->Close();
+    m_recordsets.clear();
+    std::exception_ptr failure;
+    if (m_external) {
+        try {
+            m_connection->RollbackAll();
+            SaveExternal();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    m_connection->RollbackAll();
+    m_connection.reset();
+    m_scratch.reset();
+    m_lock.reset();
+    m_external.reset();
+    if (auto workspace = m_workspace.lock()) workspace->Forget(this);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void Database::CheckOpen() const {
+    if (!m_connection) Raise(3420, "Database", m_name);
+}
+
+void Database::CheckWritable() const {
+    CheckOpen();
+    if (m_readOnly) Raise(3027, "Database");
+}
+
+Connection& Database::Conn() const {
+    CheckOpen();
+    return *m_connection;
+}
+
+Schema& Database::Definitions() { return m_schema; }
+
+std::shared_ptr<Connection> Database::Scratch() {
+    CheckOpen();
+    if (!m_scratch) m_scratch = std::make_shared<Connection>(":memory:", false, true);
+    return m_scratch;
+}
+
+std::vector<RecordsetPtr> Database::Recordsets() const {
+    std::vector<RecordsetPtr> list;
+    for (const auto& weak : m_recordsets)
+        if (auto recordset = weak.lock())
+            if (recordset->IsOpen()) list.push_back(recordset);
+    return list;
+}
+
+void Database::Register(const RecordsetPtr& recordset) {
+    std::erase_if(m_recordsets, [](const std::weak_ptr<Recordset>& weak) {
+        auto r = weak.lock();
+        return !r || !r->IsOpen();
+    });
+    m_recordsets.push_back(recordset);
+}
+
+std::uint64_t Database::Generation() const { return m_schema.Generation(); }
+
+bool Database::IsTable(std::string_view name) const { return m_schema.FindTable(name) != nullptr; }
+
+std::optional<std::string> Database::QuerySql(std::string_view name) const { return m_schema.FindQuery(name); }
+
+std::vector<std::string> Database::TableColumns(std::string_view table) const {
+    std::vector<std::string> columns;
+    if (const TableInfo* info = m_schema.FindTable(table))
+        for (const auto& f : info->fields) columns.push_back(f.name);
+    return columns;
+}
+
+RecordsetPtr Database::OpenRecordset(std::string_view source, int type, int options, int lockEdits) {
+    CheckOpen();
+    m_schema.RefreshIfChanged(*m_connection);
+    RecordsetSource from;
+    from.name = std::string(source);
+    std::string plain = StripBrackets(source);
+    if (LooksLikeName(source) || (source.size() > 2 && source.front() == '[' && source.back() == ']')) {
+        if (const TableInfo* table = m_schema.FindTable(plain)) {
+            from.table = table->name;
+            if (type == 0) type = dbOpenTable;
+        } else if (auto sql = m_schema.FindQuery(plain)) {
+            from.translation = sql::Translate(*sql, *this);
+            from.fromTranslation = true;
+        } else {
+            Raise(3078, "Database", plain);
+        }
+    } else {
+        from.translation = sql::Translate(source, *this);
+        from.fromTranslation = true;
+    }
+    if (type == 0) type = dbOpenDynaset;
+    if (from.fromTranslation && !from.translation.parameters.empty())
+        Raise(3061, "Database", std::to_string(from.translation.parameters.size()));
+    auto recordset = Recordset::Open(shared_from_this(), std::move(from), type, options);
+    if (lockEdits) recordset->SetLockEdits(lockEdits != 0);
+    return recordset;
+}
+
+void Database::Execute(std::string_view sqlText, int options) {
+    CheckOpen();
+    m_schema.RefreshIfChanged(*m_connection);
+    std::string plain = StripBrackets(sqlText);
+    sql::Translation translation;
+    if (LooksLikeName(sqlText) && m_schema.FindQuery(plain)) translation = sql::Translate(*m_schema.FindQuery(plain), *this);
+    else translation = sql::Translate(sqlText, *this);
+    if (!translation.parameters.empty())
+        Raise(3061, "Database", std::to_string(translation.parameters.size()));
+    m_recordsAffected = RunAction(translation, {}, options);
+}
+
+long Database::RunAction(const sql::Translation& translation, const std::vector<vb::Variant>& values, int options) {
+    (void)options;
+    if (translation.kind == sql::StatementKind::Select) Raise(3065, "Database");
+    CheckWritable();
+    // Attached files are reached through a schema name for this one statement.
+    std::vector<std::string> attached;
+    struct Detach {
+        Connection& connection;
+        std::vector<std::string>& names;
+        ~Detach() {
+            for (const auto& name : names)
+                sqlite3_exec(connection.Handle(), ("DETACH DATABASE " + Quote(name)).c_str(), nullptr, nullptr,
+                             nullptr);
+        }
+    } detach{*m_connection, attached};
+    for (const auto& attachment : translation.attachments) {
+        if (!attachment.connect.empty()) Raise(3170, "Database", attachment.connect);
+        std::error_code ec;
+        if (!std::filesystem::exists(attachment.path, ec)) Raise(3024, "Database", attachment.path);
+        auto st = m_connection->Prepare("ATTACH DATABASE ? AS " + Quote(attachment.schema));
+        st.BindText(1, attachment.path).Run();
+        attached.push_back(attachment.schema);
+    }
+    // Jet applies an action query whole or not at all when it fails.
+    WriteGuard guard(*m_connection);
+    long affected = 0;
+    if (translation.kind == sql::StatementKind::SelectInto) {
+        CreateSelectInto(translation, values);
+        affected = static_cast<long>(m_connection->Changes());
+    } else {
+        auto st = m_connection->Prepare(translation.sql);
+        for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+        st.Run();
+        affected = static_cast<long>(m_connection->Changes());
+        if (translation.kind == sql::StatementKind::Ddl) affected = 0;
+    }
+    guard.Commit();
+    if (translation.kind == sql::StatementKind::Ddl || translation.kind == sql::StatementKind::SelectInto) {
+        m_schema.Load(*m_connection);
+        m_tableDefs.Invalidate();
+    }
+    if (!translation.targetTable.empty()) MarkChanged(translation.targetTable);
+    SaveExternal();
+    return affected;
+}
+
+void Database::CreateSelectInto(const sql::Translation& translation, const std::vector<vb::Variant>& values) {
+    if (m_schema.FindTable(translation.targetTable)) Raise(3010, "Database", translation.targetTable);
+    TableInfo info;
+    info.name = translation.targetTable;
+    {
+        auto st = m_connection->Prepare(translation.sql);
+        sqlite3_stmt* h = st.Handle();
+        int count = sqlite3_column_count(h);
+        for (int i = 0; i < count; ++i) {
+            FieldInfo field;
+            const char* name = sqlite3_column_name(h, i);
+            field.name = vb::Utf8ToAnsi(name ? name : "");
+            const char* table = sqlite3_column_table_name(h, i);
+            const char* origin = sqlite3_column_origin_name(h, i);
+            const FieldInfo* source = nullptr;
+            if (table && origin)
+                if (const TableInfo* t = m_schema.FindTable(vb::Utf8ToAnsi(table)))
+                    source = t->FindField(vb::Utf8ToAnsi(origin));
+            if (source) {
+                std::string keep = field.name;
+                field = *source;
+                field.name = keep;
+                field.attributes &= ~dbAutoIncrField;
+                field.required = false;
+            } else {
+                const char* declared = sqlite3_column_decltype(h, i);
+                std::string d = declared ? declared : "";
+                field.type = d.find("INT") != std::string::npos ? dbLong
+                             : d.find("TEXT") != std::string::npos || d.empty() ? dbText
+                                                                                : dbDouble;
+                field.size = field.type == dbText ? 255 : DefaultFieldSize(field.type);
+                field.allowZeroLength = true;
+                if (d.empty()) field.type = dbMemo, field.size = 0;
+            }
+            info.fields.push_back(field);
+        }
+    }
+    m_schema.CreateTable(*m_connection, info);
+    auto st = m_connection->Prepare("INSERT INTO " + Quote(info.name) + " " + translation.sql);
+    for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+    st.Run();
+}
+
+TableDefPtr Database::CreateTableDef(const std::string& name, std::int32_t attributes, const std::string& sourceTable,
+                                     const std::string& connect) {
+    auto table = TableDef::Create(name);
+    table->m_attributes = attributes;
+    table->m_sourceTableName = sourceTable;
+    table->m_connect = connect;
+    return table;
+}
+
+QueryDefPtr Database::CreateQueryDef(const std::string& name, const std::string& sqlText) {
+    CheckOpen();
+    auto query = std::make_shared<QueryDef>(name, weak_from_this());
+    query->m_sql = sqlText;
+    if (!sqlText.empty()) sql::Translate(sqlText, *this);
+    if (!name.empty()) {
+        // A named query is stored at once, as Jet does.
+        m_queryDefs.Append(query);
+    }
+    if (!sqlText.empty()) query->RefreshParameters();
+    return query;
+}
+
+PropertyPtr Database::CreateProperty(const std::string& name, int type, const vb::Variant& value) {
+    return std::make_shared<Property>(name, type, value);
+}
+
+} // namespace dao

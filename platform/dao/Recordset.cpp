@@ -1,0 +1,1148 @@
+#include "platform/dao/Recordset.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "platform/dao/Connection.h"
+#include "platform/dao/Database.h"
+#include "platform/vb/Ansi.h"
+#include "platform/vb/Clock.h"
+
+namespace dao {
+
+namespace {
+
+std::atomic<std::uint64_t> g_setIds{0x5e7000};
+
+std::uint64_t NewSetId() { return ++g_setIds; }
+
+vb::Variant MakeBookmark(std::uint64_t setId, std::int64_t rowid) {
+    vb::Bytes bytes(16);
+    for (int i = 0; i < 8; ++i) {
+        bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(setId >> (8 * i));
+        bytes[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(rowid) >> (8 * i));
+    }
+    return vb::Variant(bytes);
+}
+
+bool ReadBookmark(const vb::Variant& bookmark, std::uint64_t& setId, std::int64_t& rowid) {
+    if (!bookmark.IsArray()) return false;
+    vb::Bytes bytes = bookmark.ToBytes();
+    if (bytes.size() != 16) return false;
+    setId = 0;
+    std::uint64_t row = 0;
+    for (int i = 0; i < 8; ++i) {
+        setId |= static_cast<std::uint64_t>(bytes[static_cast<std::size_t>(i)]) << (8 * i);
+        row |= static_cast<std::uint64_t>(bytes[static_cast<std::size_t>(8 + i)]) << (8 * i);
+    }
+    rowid = static_cast<std::int64_t>(row);
+    return true;
+}
+
+// A value as the field stores it; conversions the field cannot take raise
+// 3421, texts longer than the field 3163.
+vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value) {
+    if (value.IsNull() || value.IsEmpty()) return vb::Variant::Null();
+    try {
+        switch (field.type) {
+        case dbBoolean:
+            return vb::Variant(value.ToBool() ? -1 : 0);
+        case dbByte:
+            return vb::Variant(static_cast<int>(value.ToByte()));
+        case dbInteger:
+            return vb::Variant(static_cast<int>(value.ToInt()));
+        case dbLong:
+            return vb::Variant(value.ToLong());
+        case dbCurrency:
+            return vb::Variant(value.ToCurrency().ToDouble());
+        case dbSingle:
+            return vb::Variant(static_cast<double>(value.ToSingle()));
+        case dbDouble:
+            return vb::Variant(value.ToDouble());
+        case dbDate:
+            return vb::Variant(vb::Date{value.ToDate()});
+        case dbText:
+        case dbMemo: {
+            std::string text;
+            if (value.IsArray()) {
+                auto bytes = value.ToBytes();
+                text.assign(bytes.begin(), bytes.end());
+            } else {
+                text = value.ToString();
+            }
+            if (field.type == dbText && field.size > 0 && static_cast<int>(text.size()) > field.size)
+                Raise(3163, "Field", field.name);
+            return vb::Variant(text);
+        }
+        case dbBinary:
+        case dbLongBinary: {
+            auto bytes = value.ToBytes();
+            if (field.type == dbBinary && field.size > 0 && static_cast<int>(bytes.size()) > field.size)
+                Raise(3163, "Field", field.name);
+            return vb::Variant(bytes);
+        }
+        default:
+            return value;
+        }
+    } catch (const dao::Error&) {
+        throw;
+    } catch (const vb::Error&) {
+        Raise(3421, "Field", field.name);
+    }
+}
+
+// The default value of a field for a new record: a number, a quoted text,
+// True/False, Now() or Date(); anything else gives none.
+vb::Variant DefaultOf(const FieldInfo& field) {
+    std::string text = field.defaultValue;
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty() && text.front() == '=') text.erase(0, 1);
+    if (text.empty()) return vb::Variant::Null();
+    try {
+        if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+            return ToStored(field, vb::Variant(text.substr(1, text.size() - 2)));
+        if (SameName(text, "True") || SameName(text, "Yes")) return ToStored(field, vb::Variant(true));
+        if (SameName(text, "False") || SameName(text, "No")) return ToStored(field, vb::Variant(false));
+        if (SameName(text, "Now()")) return ToStored(field, vb::Variant(vb::Date{vb::CurrentClock().Now()}));
+        if (SameName(text, "Date()"))
+            return ToStored(field, vb::Variant(vb::Date{std::floor(vb::CurrentClock().Now())}));
+        vb::Variant v(text);
+        if (v.IsNumeric()) return ToStored(field, vb::Variant(v.ToDouble()));
+    } catch (const vb::Error&) {
+    }
+    return vb::Variant::Null();
+}
+
+int TypeFromDeclared(const char* declared) {
+    if (!declared) return 0;
+    std::string d = declared;
+    for (auto& c : d) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (d.find("INT") != std::string::npos) return dbLong;
+    if (d.find("TEXT") != std::string::npos || d.find("CHAR") != std::string::npos) return dbText;
+    if (d.find("DATE") != std::string::npos) return dbDate;
+    if (d.find("REAL") != std::string::npos || d.find("FLOA") != std::string::npos ||
+        d.find("DOUB") != std::string::npos)
+        return dbDouble;
+    return 0;
+}
+
+} // namespace
+
+RowSet::~RowSet() {
+    if (!temporary) return;
+    if (auto connection = this->connection.lock())
+        sqlite3_exec(connection->Handle(), ("DROP TABLE IF EXISTS " + Quote(source)).c_str(), nullptr, nullptr,
+                     nullptr);
+}
+
+std::optional<std::size_t> RowSet::PositionOf(std::int64_t rowid) {
+    if (sortedByRowid) {
+        auto it = std::lower_bound(rowids.begin(), rowids.end(), rowid);
+        if (it == rowids.end() || *it != rowid) return std::nullopt;
+        return static_cast<std::size_t>(it - rowids.begin());
+    }
+    for (; positionsBuilt < rowids.size(); ++positionsBuilt) positions[rowids[positionsBuilt]] = positionsBuilt;
+    auto it = positions.find(rowid);
+    if (it == positions.end()) return std::nullopt;
+    return it->second;
+}
+
+void RowSet::Append(std::int64_t rowid) {
+    if (sortedByRowid && !rowids.empty() && rowid <= rowids.back()) {
+        // Order by rowid no longer holds: positions come from the map now.
+        sortedByRowid = false;
+    }
+    rowids.push_back(rowid);
+    deleted.push_back(0);
+}
+
+// ---------------------------------------------------------------- opening
+
+RecordsetPtr Recordset::Open(const DatabasePtr& database, RecordsetSource source, int type, int options) {
+    if (type == 8) type = dbOpenSnapshot; // forward-only snapshot
+    if (type != dbOpenTable && type != dbOpenDynaset && type != dbOpenSnapshot)
+        Raise(3001, "Database", std::to_string(type));
+    auto recordset = std::make_shared<Recordset>();
+    recordset->m_database = database;
+    recordset->m_connection = database->ConnPtr();
+    recordset->m_source = std::move(source);
+    recordset->m_type = type;
+    recordset->m_options = options;
+    if (type == dbOpenTable) {
+        if (recordset->m_source.table.empty()) Raise(3219, "Database", recordset->m_source.name);
+        const TableInfo* table = database->Definitions().FindTable(recordset->m_source.table);
+        if (!table) Raise(3078, "Database", recordset->m_source.table);
+        recordset->OpenTable(*table);
+    } else {
+        recordset->OpenSet();
+    }
+    recordset->BuildFields();
+    database->Register(recordset);
+    return recordset;
+}
+
+void Recordset::OpenTable(const TableInfo& table) {
+    auto database = OwnerDatabase();
+    m_baseTable = table.name;
+    m_columns.clear();
+    for (const auto& f : table.fields) {
+        RecordsetColumn column;
+        column.info = f;
+        column.sourceTable = table.name;
+        column.sourceField = f.name;
+        column.sqlName = f.name;
+        column.updatable = !f.AutoIncrement();
+        m_columns.push_back(column);
+    }
+    m_updatable = database->Updatable() && !(m_options & dbReadOnly);
+    m_setId = NewSetId();
+    m_keyColumns.clear();
+    m_keyDescending.clear();
+    m_stored.assign(m_columns.size(), vb::Variant::Null());
+    m_values = m_stored;
+    TableFirst(true);
+    if (m_position != Position::Row) m_position = Position::Bof;
+}
+
+void Recordset::OpenSet() {
+    auto database = OwnerDatabase();
+    Connection& connection = *m_connection;
+    m_columns.clear();
+    auto rows = std::make_shared<RowSet>();
+    rows->id = NewSetId();
+    bool readOnly = !database->Updatable() || (m_options & dbReadOnly);
+    std::string selectSql;
+    std::vector<vb::Variant> binds = m_source.parameters;
+    std::vector<std::string> names;
+
+    if (!m_source.table.empty()) {
+        const TableInfo* table = database->Definitions().FindTable(m_source.table);
+        if (!table) Raise(3078, "Database", m_source.table);
+        for (const auto& f : table->fields) {
+            RecordsetColumn column;
+            column.info = f;
+            column.sourceTable = table->name;
+            column.sourceField = f.name;
+            column.sqlName = f.name;
+            column.updatable = !f.AutoIncrement();
+            m_columns.push_back(column);
+        }
+        if (m_type == dbOpenDynaset) {
+            m_baseTable = table->name;
+            rows->source = table->name;
+            rows->connection = m_connection;
+            rows->sortedByRowid = true;
+            auto st = connection.Prepare("SELECT rowid FROM " + Quote(table->name) + " ORDER BY rowid");
+            while (st.Step()) rows->rowids.push_back(st.Int(0));
+            rows->deleted.assign(rows->rowids.size(), 0);
+            m_rows = rows;
+            m_updatable = !readOnly;
+            m_cursor = -1;
+            SetGo(0);
+            return;
+        }
+        selectSql = "SELECT ";
+        for (std::size_t i = 0; i < table->fields.size(); ++i)
+            selectSql += (i ? "," : "") + Quote(table->fields[i].name);
+        selectSql += " FROM " + Quote(table->name) + " ORDER BY rowid";
+    } else {
+        const sql::Translation& t = m_source.translation;
+        if (t.kind != sql::StatementKind::Select) Raise(3219, "Database", m_source.name);
+        if (m_type == dbOpenDynaset && !t.updatableTable.empty() && !t.keyedSql.empty()) {
+            const TableInfo* base = database->Definitions().FindTable(t.updatableTable);
+            auto st = connection.Prepare(t.keyedSql);
+            sqlite3_stmt* h = st.Handle();
+            int count = sqlite3_column_count(h);
+            bool keyed = base != nullptr && count >= 1;
+            std::vector<RecordsetColumn> columns;
+            for (int i = 1; keyed && i < count; ++i) {
+                RecordsetColumn column;
+                std::size_t at = static_cast<std::size_t>(i - 1);
+                std::string name = at < t.columns.size() ? t.columns[at] : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
+                const char* table = sqlite3_column_table_name(h, i);
+                const char* origin = sqlite3_column_origin_name(h, i);
+                if (!table || !origin || !SameName(vb::Utf8ToAnsi(table), base->name)) {
+                    keyed = false;
+                    break;
+                }
+                const FieldInfo* f = base->FindField(vb::Utf8ToAnsi(origin));
+                if (!f) {
+                    keyed = false;
+                    break;
+                }
+                column.info = *f;
+                column.info.name = name;
+                column.sourceTable = base->name;
+                column.sourceField = f->name;
+                column.sqlName = f->name;
+                column.updatable = !f->AutoIncrement();
+                columns.push_back(column);
+            }
+            if (keyed) {
+                for (std::size_t i = 0; i < binds.size(); ++i) st.Bind(static_cast<int>(i + 1), binds[i]);
+                bool sorted = true;
+                while (st.Step()) {
+                    std::int64_t rowid = st.Int(0);
+                    if (!rows->rowids.empty() && rowid <= rows->rowids.back()) sorted = false;
+                    rows->rowids.push_back(rowid);
+                }
+                rows->deleted.assign(rows->rowids.size(), 0);
+                rows->sortedByRowid = sorted;
+                rows->source = base->name;
+                rows->connection = m_connection;
+                m_columns = std::move(columns);
+                m_baseTable = base->name;
+                m_rows = rows;
+                m_updatable = !readOnly;
+                m_cursor = -1;
+                SetGo(0);
+                return;
+            }
+        }
+        selectSql = t.sql;
+        names = t.columns;
+    }
+
+    // Values fixed at open: the rows are copied into the database's scratch
+    // connection, where Find can still run criteria over them.
+    auto scratch = database->Scratch();
+    auto st = connection.Prepare(selectSql);
+    sqlite3_stmt* h = st.Handle();
+    int count = sqlite3_column_count(h);
+    if (m_columns.empty()) {
+        for (int i = 0; i < count; ++i) {
+            RecordsetColumn column;
+            std::size_t at = static_cast<std::size_t>(i);
+            column.info.name = at < names.size() ? names[at] : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
+            column.info.type = 0;
+            const char* table = sqlite3_column_table_name(h, i);
+            const char* origin = sqlite3_column_origin_name(h, i);
+            if (table && origin) {
+                column.sourceTable = vb::Utf8ToAnsi(table);
+                column.sourceField = vb::Utf8ToAnsi(origin);
+                if (const TableInfo* t = database->Definitions().FindTable(column.sourceTable))
+                    if (const FieldInfo* f = t->FindField(column.sourceField)) {
+                        std::string keep = column.info.name;
+                        column.info = *f;
+                        column.info.name = keep;
+                    }
+            }
+            if (column.info.type == 0) column.info.type = TypeFromDeclared(sqlite3_column_decltype(h, i));
+            column.info.attributes &= ~dbAutoIncrField;
+            m_columns.push_back(column);
+        }
+    }
+    // Column names of the copy must differ even where the query's do not.
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        std::string name = m_columns[i].info.name.empty() ? "Expr" + std::to_string(1000 + i) : m_columns[i].info.name;
+        std::string unique = name;
+        for (int n = 1;; ++n) {
+            bool clash = false;
+            for (std::size_t j = 0; j < i; ++j) clash = clash || SameName(m_columns[j].sqlName, unique);
+            if (!clash) break;
+            unique = name + "_" + std::to_string(n);
+        }
+        m_columns[i].sqlName = unique;
+    }
+    std::string temp = "snap" + std::to_string(rows->id);
+    std::string create = "CREATE TABLE " + Quote(temp) + "(";
+    std::string insert = "INSERT INTO " + Quote(temp) + " VALUES(";
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        FieldInfo declared = m_columns[i].info;
+        declared.name = m_columns[i].sqlName;
+        declared.attributes &= ~dbAutoIncrField;
+        if (declared.type == 0) declared.type = dbLongBinary; // no affinity: values as they come
+        create += (i ? "," : "") + ColumnDeclaration(declared);
+        insert += i ? ",?" : "?";
+    }
+    create += ")";
+    insert += ")";
+    scratch->Exec(create);
+    rows->source = temp;
+    rows->temporary = true;
+    rows->connection = scratch;
+    rows->sortedByRowid = true;
+    for (std::size_t i = 0; i < binds.size(); ++i) st.Bind(static_cast<int>(i + 1), binds[i]);
+    {
+        WriteGuard guard(*scratch);
+        auto put = scratch->Prepare(insert);
+        std::int64_t rowid = 0;
+        while (st.Step()) {
+            for (int i = 0; i < count && i < static_cast<int>(m_columns.size()); ++i) {
+                sqlite3_stmt* from = st.Handle();
+                sqlite3_stmt* to = put.Handle();
+                sqlite3_bind_value(to, i + 1, sqlite3_column_value(from, i));
+            }
+            put.Run();
+            sqlite3_reset(put.Handle());
+            rows->rowids.push_back(++rowid);
+        }
+        guard.Commit();
+    }
+    rows->deleted.assign(rows->rowids.size(), 0);
+    // Computed columns take the type of what they hold.
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].info.type != 0) continue;
+        auto probe = scratch->Prepare("SELECT typeof(" + Quote(m_columns[i].sqlName) + ") FROM " + Quote(temp) +
+                                      " WHERE " + Quote(m_columns[i].sqlName) + " IS NOT NULL LIMIT 1");
+        std::string kind = probe.Step() ? probe.Text(0) : "text";
+        m_columns[i].info.type = kind == "integer" ? dbLong : kind == "real" ? dbDouble : kind == "blob" ? dbLongBinary : dbText;
+        m_columns[i].info.size = m_columns[i].info.type == dbText ? 255 : DefaultFieldSize(m_columns[i].info.type);
+    }
+    for (auto& column : m_columns) column.updatable = false;
+    m_rows = rows;
+    m_updatable = false;
+    m_cursor = -1;
+    SetGo(0);
+}
+
+void Recordset::BuildFields() {
+    std::vector<FieldPtr> fields;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        auto field = std::make_shared<Field>(m_columns[i].info);
+        field->m_recordset = weak_from_this();
+        field->m_column = static_cast<int>(i);
+        field->m_ordinal = static_cast<int>(i);
+        field->m_sourceTable = m_columns[i].sourceTable;
+        field->m_sourceField = m_columns[i].sourceField;
+        field->m_updatable = m_columns[i].updatable && m_updatable;
+        fields.push_back(field);
+    }
+    m_fields.Items() = fields;
+    m_buffer.assign(m_columns.size(), vb::Variant::Null());
+    m_changed.assign(m_columns.size(), false);
+}
+
+// ---------------------------------------------------------------- state
+
+void Recordset::CheckOpen() const {
+    if (!m_open) Raise(3420, "Recordset", m_source.name);
+    auto database = m_database.lock();
+    if (!database || !database->IsOpen()) Raise(3420, "Recordset", m_source.name);
+}
+
+Connection& Recordset::Conn() const { return *m_connection; }
+
+void Recordset::CheckCurrent() const {
+    CheckOpen();
+    if (m_position != Position::Row) Raise(3021, "Recordset");
+    if (m_currentDeleted) Raise(3167, "Recordset");
+}
+
+void Recordset::CheckWritable() const {
+    CheckOpen();
+    auto database = m_database.lock();
+    if (!m_updatable) Raise(3027, "Recordset", m_source.name);
+    database->CheckWritable();
+}
+
+bool Recordset::Bof() const {
+    CheckOpen();
+    if (m_type == dbOpenTable) return m_position == Position::Bof || (m_position == Position::Eof && m_key.empty() && m_rowid == 0);
+    return m_position == Position::Bof || (m_position == Position::Eof && m_rows->rowids.empty());
+}
+
+bool Recordset::Eof() const {
+    CheckOpen();
+    if (m_type == dbOpenTable) return m_position == Position::Eof || (m_position == Position::Bof && m_key.empty() && m_rowid == 0);
+    return m_position == Position::Eof || (m_position == Position::Bof && m_rows->rowids.empty());
+}
+
+void Recordset::DropEdit() {
+    m_editMode = dbEditNone;
+    std::fill(m_changed.begin(), m_changed.end(), false);
+}
+
+bool Recordset::ValuesStale() const {
+    if (m_type == dbOpenSnapshot || (m_rows && m_rows->temporary)) return false;
+    auto st = m_connection->Prepare("PRAGMA data_version");
+    std::int64_t version = st.Step() ? st.Int(0) : -1;
+    return version != m_dataVersion || sqlite3_total_changes64(m_connection->Handle()) != m_ownChanges;
+}
+
+std::string Recordset::TableSelectList() const {
+    std::string list = "rowid";
+    for (const auto& column : m_columns) list += "," + Quote(column.sqlName);
+    return list;
+}
+
+void Recordset::TakeRow(Statement& st) {
+    m_rowid = st.Int(0);
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        m_stored[i] = st.Value(static_cast<int>(i + 1));
+        m_values[i] = ConvertStored(m_stored[i], m_columns[i].info.type);
+    }
+    m_key.clear();
+    for (int column : m_keyColumns) m_key.push_back(m_stored[static_cast<std::size_t>(column)]);
+    m_position = Position::Row;
+    m_currentDeleted = false;
+    m_valuesLoaded = true;
+    auto version = m_connection->Prepare("PRAGMA data_version");
+    m_dataVersion = version.Step() ? version.Int(0) : -1;
+    m_ownChanges = sqlite3_total_changes64(m_connection->Handle());
+}
+
+void Recordset::EnsureValues() {
+    CheckOpen();
+    if (m_position != Position::Row) Raise(3021, "Recordset");
+    if (m_currentDeleted) Raise(3167, "Recordset");
+    if (m_valuesLoaded && !ValuesStale()) return;
+    if (m_type == dbOpenTable) {
+        if (!TableFetchByRowid(m_rowid)) {
+            m_currentDeleted = true;
+            Raise(3167, "Recordset");
+        }
+        return;
+    }
+    LoadSetRow();
+}
+
+// ---------------------------------------------------------------- table sets
+
+bool Recordset::TableFetchByRowid(std::int64_t rowid) {
+    auto st = m_connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE rowid=?");
+    st.BindInt(1, rowid);
+    if (!st.Step()) return false;
+    TakeRow(st);
+    return true;
+}
+
+namespace {
+
+enum class FetchMode { Equal, EqualOrAfter, After, AfterRow };
+constexpr int kFetchEqual = 0;
+constexpr int kFetchEqualOrAfter = 1;
+constexpr int kFetchAfter = 2;
+
+struct Level {
+    std::string where;
+    std::vector<vb::Variant> binds;
+    void Add(const std::string& condition) { where += (where.empty() ? "" : " AND ") + condition; }
+};
+
+} // namespace
+
+// Finds the nearest row from a key in index order (or against it), one
+// indexed probe per level: equal on a prefix of the key, then beyond it on
+// the next column. Null keys sort first, as in Jet's ascending indexes.
+bool Recordset::TableFetch(const std::vector<vb::Variant>& key, bool forward, int fetchMode,
+                           std::optional<std::int64_t> rowid) {
+    FetchMode mode = rowid ? FetchMode::AfterRow : static_cast<FetchMode>(fetchMode);
+    return [&](FetchMode m) {
+        std::vector<Level> levels;
+        std::size_t n = m_keyColumns.size();
+        std::size_t p = std::min(key.size(), n);
+        auto name = [&](std::size_t i) { return Quote(m_columns[static_cast<std::size_t>(m_keyColumns[i])].sqlName); };
+        auto equalPrefix = [&](std::size_t count, Level& level) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (key[i].IsNull()) level.Add(name(i) + " IS NULL");
+                else {
+                    level.Add(name(i) + " = ?");
+                    level.binds.push_back(key[i]);
+                }
+            }
+        };
+        if (m == FetchMode::AfterRow) {
+            Level level;
+            equalPrefix(n, level);
+            level.Add(forward ? "rowid > ?" : "rowid < ?");
+            level.binds.push_back(vb::Variant(static_cast<long long>(*rowid)));
+            levels.push_back(level);
+            p = n;
+        }
+        if (m == FetchMode::Equal || m == FetchMode::EqualOrAfter) {
+            Level level;
+            equalPrefix(p, level);
+            levels.push_back(level);
+        }
+        if (m != FetchMode::Equal) {
+            for (std::size_t i = p; i-- > 0;) {
+                bool towardLarger = forward != static_cast<bool>(m_keyDescending[i]);
+                std::vector<std::string> pieces;
+                if (towardLarger) pieces.push_back(key[i].IsNull() ? name(i) + " IS NOT NULL" : name(i) + " > ?");
+                else if (!key[i].IsNull()) {
+                    pieces.push_back(name(i) + " < ?");
+                    pieces.push_back(name(i) + " IS NULL");
+                }
+                for (const auto& piece : pieces) {
+                    Level level;
+                    equalPrefix(i, level);
+                    level.Add(piece);
+                    if (piece.back() == '?') level.binds.push_back(key[i]);
+                    levels.push_back(level);
+                }
+            }
+        }
+        std::string order;
+        for (std::size_t i = 0; i < n; ++i) {
+            bool descending = static_cast<bool>(m_keyDescending[i]) == forward;
+            order += name(i) + (descending ? " DESC," : ",");
+        }
+        order += forward ? "rowid" : "rowid DESC";
+        std::string head = "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE ";
+        for (const auto& level : levels) {
+            auto st = m_connection->Prepare(head + (level.where.empty() ? "1" : level.where) + " ORDER BY " + order +
+                                            " LIMIT 1");
+            for (std::size_t i = 0; i < level.binds.size(); ++i) st.Bind(static_cast<int>(i + 1), level.binds[i]);
+            if (st.Step()) {
+                TakeRow(st);
+                return true;
+            }
+        }
+        return false;
+    }(key.empty() && !rowid ? FetchMode::EqualOrAfter : mode);
+}
+
+void Recordset::TableFirst(bool forward) {
+    if (TableFetch({}, forward, kFetchEqualOrAfter, std::nullopt)) return;
+    m_position = forward ? Position::Eof : Position::Bof;
+    m_key.clear();
+    m_rowid = 0;
+}
+
+bool Recordset::TableStep(bool forward) {
+    if (m_position == Position::Bof && !forward) Raise(3021, "Recordset");
+    if (m_position == Position::Eof && forward) Raise(3021, "Recordset");
+    if (m_position == Position::Bof || m_position == Position::Eof || m_position == Position::None) {
+        if (m_position == Position::None && m_rowid != 0) {
+            // A clone or a set after Delete goes on from the row it knew.
+        } else {
+            TableFirst(forward);
+            return m_position == Position::Row;
+        }
+    }
+    if (TableFetch(m_key, forward, kFetchAfter, m_rowid)) return true;
+    m_position = forward ? Position::Eof : Position::Bof;
+    return false;
+}
+
+void Recordset::SetIndex(std::string_view name) {
+    CheckOpen();
+    if (m_type != dbOpenTable) Raise(3251, "Recordset");
+    DropEdit();
+    auto database = OwnerDatabase();
+    const TableInfo* table = database->Definitions().FindTable(m_baseTable);
+    if (!table) Raise(3078, "Recordset", m_baseTable);
+    m_keyColumns.clear();
+    m_keyDescending.clear();
+    if (!name.empty()) {
+        const IndexInfo* index = table->FindIndex(name);
+        if (!index) Raise(3015, "Recordset", name);
+        for (const auto& f : index->fields) {
+            int position = -1;
+            for (std::size_t i = 0; i < m_columns.size(); ++i)
+                if (SameName(m_columns[i].sqlName, f.name)) position = static_cast<int>(i);
+            if (position < 0) Raise(3015, "Recordset", name);
+            m_keyColumns.push_back(position);
+            m_keyDescending.push_back(f.descending);
+        }
+        m_indexName = index->name;
+    } else {
+        m_indexName.clear();
+    }
+    TableFirst(true);
+    if (m_position != Position::Row) m_position = Position::Bof;
+}
+
+void Recordset::Seek(std::string_view op, std::vector<vb::Variant> keys) {
+    CheckOpen();
+    if (m_type != dbOpenTable || m_keyColumns.empty()) Raise(3251, "Recordset");
+    if (keys.empty() || keys.size() > m_keyColumns.size()) Raise(3251, "Recordset", "Seek");
+    DropEdit();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const FieldInfo& field = m_columns[static_cast<std::size_t>(m_keyColumns[i])].info;
+        try {
+            FieldInfo unlimited = field;
+            unlimited.size = 0;
+            keys[i] = ToStored(unlimited, keys[i]);
+        } catch (const vb::Error&) {
+            Raise(3464, "Recordset", field.name);
+        }
+        if (keys[i].IsDate()) keys[i] = vb::Variant(keys[i].ToDate());
+    }
+    bool found = false;
+    if (op == "=") found = TableFetch(keys, true, kFetchEqual, std::nullopt);
+    else if (op == ">=") found = TableFetch(keys, true, kFetchEqualOrAfter, std::nullopt);
+    else if (op == ">") found = TableFetch(keys, true, kFetchAfter, std::nullopt);
+    else if (op == "<=") found = TableFetch(keys, false, kFetchEqualOrAfter, std::nullopt);
+    else if (op == "<") found = TableFetch(keys, false, kFetchAfter, std::nullopt);
+    else Raise(3001, "Recordset", op);
+    m_noMatch = !found;
+}
+
+// ---------------------------------------------------------------- sets
+
+void Recordset::SetGo(long position) {
+    long count = static_cast<long>(m_rows->rowids.size());
+    if (position < 0) {
+        m_cursor = -1;
+        m_position = Position::Bof;
+        return;
+    }
+    if (position >= count) {
+        m_cursor = count;
+        m_position = Position::Eof;
+        return;
+    }
+    m_cursor = position;
+    m_position = Position::Row;
+    m_rowid = m_rows->rowids[static_cast<std::size_t>(position)];
+    m_currentDeleted = m_rows->deleted[static_cast<std::size_t>(position)] != 0;
+    m_valuesLoaded = false;
+    if (m_currentDeleted) {
+        // Rows this set deleted are passed over.
+        if (position == 0 && count > 0) {
+            long next = position;
+            while (next < count && m_rows->deleted[static_cast<std::size_t>(next)]) ++next;
+            SetGo(next);
+        }
+    }
+}
+
+void Recordset::SetStep(bool forward) {
+    if (m_position == Position::Bof && !forward) Raise(3021, "Recordset");
+    if (m_position == Position::Eof && forward) Raise(3021, "Recordset");
+    long count = static_cast<long>(m_rows->rowids.size());
+    long next = m_cursor;
+    do {
+        next += forward ? 1 : -1;
+    } while (next >= 0 && next < count && m_rows->deleted[static_cast<std::size_t>(next)]);
+    SetGo(next);
+}
+
+void Recordset::LoadSetRow() {
+    auto connection = m_rows->connection.lock();
+    if (!connection) Raise(3420, "Recordset");
+    std::string list = "rowid";
+    for (const auto& column : m_columns) list += "," + Quote(column.sqlName);
+    auto st = connection->Prepare("SELECT " + list + " FROM " + Quote(m_rows->source) + " WHERE rowid=?");
+    st.BindInt(1, m_rowid);
+    if (!st.Step()) Raise(3167, "Recordset");
+    if (m_stored.size() != m_columns.size()) {
+        m_stored.assign(m_columns.size(), vb::Variant::Null());
+        m_values = m_stored;
+    }
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        m_stored[i] = st.Value(static_cast<int>(i + 1));
+        m_values[i] = ConvertStored(m_stored[i], m_columns[i].info.type);
+    }
+    m_valuesLoaded = true;
+    auto version = m_connection->Prepare("PRAGMA data_version");
+    m_dataVersion = version.Step() ? version.Int(0) : -1;
+    m_ownChanges = sqlite3_total_changes64(m_connection->Handle());
+}
+
+void Recordset::Find(std::string_view criteria, int how) {
+    CheckOpen();
+    if (m_type == dbOpenTable) Raise(3251, "Recordset");
+    DropEdit();
+    auto database = OwnerDatabase();
+    std::vector<std::string> names;
+    for (const auto& column : m_columns) names.push_back(column.sqlName);
+    sql::ExpressionTranslation expression = sql::TranslateExpression(criteria, *database, names);
+    if (!expression.parameters.empty()) Raise(3070, "Recordset", expression.parameters.front().name);
+    auto connection = m_rows->connection.lock();
+    if (!connection) Raise(3420, "Recordset");
+    // how: 0 first, 1 last, 2 next, 3 previous.
+    bool hasCurrent = m_position == Position::Row;
+    long cursor = m_cursor;
+    if (how == 2 && m_position == Position::Bof) how = 0;
+    if (how == 3 && m_position == Position::Eof) how = 1;
+    if (how == 2 && m_position == Position::Eof) {
+        m_noMatch = true;
+        return;
+    }
+    if (how == 3 && m_position == Position::Bof) {
+        m_noMatch = true;
+        return;
+    }
+    (void)hasCurrent;
+    bool backward = how == 1 || how == 3;
+    std::string sqlText = "SELECT rowid FROM " + Quote(m_rows->source) + " WHERE (" + expression.sql + ")";
+    std::optional<long> best;
+    if (m_rows->sortedByRowid) {
+        if (how == 2) sqlText += " AND rowid > " + std::to_string(m_rowid);
+        if (how == 3) sqlText += " AND rowid < " + std::to_string(m_rowid);
+        sqlText += backward ? " ORDER BY rowid DESC" : " ORDER BY rowid";
+        auto st = connection->Prepare(sqlText);
+        while (st.Step()) {
+            auto position = m_rows->PositionOf(st.Int(0));
+            if (!position || m_rows->deleted[*position]) continue;
+            best = static_cast<long>(*position);
+            break;
+        }
+    } else {
+        auto st = connection->Prepare(sqlText);
+        while (st.Step()) {
+            auto position = m_rows->PositionOf(st.Int(0));
+            if (!position || m_rows->deleted[*position]) continue;
+            long at = static_cast<long>(*position);
+            if (how == 2 && at <= cursor) continue;
+            if (how == 3 && at >= cursor) continue;
+            if (!best || (backward ? at > *best : at < *best)) best = at;
+        }
+    }
+    m_noMatch = !best;
+    if (best) SetGo(*best);
+}
+
+void Recordset::FindFirst(std::string_view criteria) { Find(criteria, 0); }
+void Recordset::FindLast(std::string_view criteria) { Find(criteria, 1); }
+void Recordset::FindNext(std::string_view criteria) { Find(criteria, 2); }
+void Recordset::FindPrevious(std::string_view criteria) { Find(criteria, 3); }
+
+// ---------------------------------------------------------------- moving
+
+void Recordset::MoveFirst() {
+    CheckOpen();
+    DropEdit();
+    if (m_type == dbOpenTable) {
+        TableFirst(true);
+        if (m_position != Position::Row) Raise(3021, "Recordset");
+        return;
+    }
+    SetGo(-1);
+    SetStep(true);
+    if (m_position != Position::Row) Raise(3021, "Recordset");
+}
+
+void Recordset::MoveLast() {
+    CheckOpen();
+    DropEdit();
+    if (m_type == dbOpenTable) {
+        TableFirst(false);
+        if (m_position != Position::Row) Raise(3021, "Recordset");
+        return;
+    }
+    m_cursor = static_cast<long>(m_rows->rowids.size());
+    m_position = Position::Eof;
+    SetStep(false);
+    if (m_position != Position::Row) Raise(3021, "Recordset");
+}
+
+void Recordset::MoveNext() {
+    CheckOpen();
+    DropEdit();
+    if (m_type == dbOpenTable) TableStep(true);
+    else SetStep(true);
+}
+
+void Recordset::MovePrevious() {
+    CheckOpen();
+    DropEdit();
+    if (m_type == dbOpenTable) TableStep(false);
+    else SetStep(false);
+}
+
+void Recordset::Move(long rows) {
+    CheckOpen();
+    if (rows == 0) {
+        CheckCurrent();
+        DropEdit();
+        m_valuesLoaded = false;
+        return;
+    }
+    if (m_position != Position::Row) Raise(3021, "Recordset");
+    DropEdit();
+    bool forward = rows > 0;
+    for (long i = 0; i < std::labs(rows); ++i) {
+        if (m_position != Position::Row) break;
+        if (m_type == dbOpenTable) TableStep(forward);
+        else SetStep(forward);
+    }
+}
+
+long Recordset::RecordCount() {
+    CheckOpen();
+    if (m_type == dbOpenTable) {
+        auto st = m_connection->Prepare("SELECT count(*) FROM " + Quote(m_baseTable));
+        return st.Step() ? static_cast<long>(st.Int(0)) : 0;
+    }
+    long count = 0;
+    for (char d : m_rows->deleted) count += d ? 0 : 1;
+    return count;
+}
+
+vb::Variant Recordset::Bookmark() {
+    CheckCurrent();
+    return MakeBookmark(m_type == dbOpenTable ? m_setId : m_rows->id, m_rowid);
+}
+
+void Recordset::SetBookmark(const vb::Variant& bookmark) {
+    CheckOpen();
+    std::uint64_t setId = 0;
+    std::int64_t rowid = 0;
+    if (!ReadBookmark(bookmark, setId, rowid)) Raise(3159, "Recordset");
+    if (setId != (m_type == dbOpenTable ? m_setId : m_rows->id)) Raise(3159, "Recordset");
+    DropEdit();
+    if (m_type == dbOpenTable) {
+        if (!TableFetchByRowid(rowid)) Raise(3167, "Recordset");
+        return;
+    }
+    auto position = m_rows->PositionOf(rowid);
+    if (!position) Raise(3159, "Recordset");
+    if (m_rows->deleted[*position]) Raise(3167, "Recordset");
+    SetGo(static_cast<long>(*position));
+}
+
+vb::Variant Recordset::LastModified() const {
+    CheckOpen();
+    if (!m_lastModified) Raise(3021, "Recordset");
+    return MakeBookmark(m_type == dbOpenTable ? m_setId : m_rows->id, *m_lastModified);
+}
+
+// ---------------------------------------------------------------- fields
+
+Collection<Field>& Recordset::Fields() {
+    CheckOpen();
+    return m_fields;
+}
+
+FieldPtr Recordset::Fields(std::string_view name) { return Fields()(name); }
+FieldPtr Recordset::Fields(int position) { return Fields()(position); }
+vb::Variant Recordset::Value(std::string_view field) { return Fields(field)->Value(); }
+void Recordset::SetValue(std::string_view field, const vb::Variant& value) { Fields(field)->SetValue(value); }
+
+vb::Variant Recordset::ColumnValue(int column) {
+    CheckOpen();
+    auto at = static_cast<std::size_t>(column);
+    if (m_editMode != dbEditNone) return ConvertStored(m_buffer[at], m_columns[at].info.type);
+    EnsureValues();
+    return m_values[at];
+}
+
+void Recordset::SetColumnValue(int column, const vb::Variant& value) {
+    CheckOpen();
+    auto at = static_cast<std::size_t>(column);
+    if (!m_updatable) Raise(3027, "Recordset", m_source.name);
+    if (!m_columns[at].updatable) Raise(3164, "Field", m_columns[at].info.name);
+    if (m_editMode == dbEditNone) Raise(3020, "Field", m_columns[at].info.name);
+    m_buffer[at] = ToStored(m_columns[at].info, value);
+    m_changed[at] = true;
+}
+
+// ---------------------------------------------------------------- writing
+
+void Recordset::AddNew() {
+    CheckWritable();
+    DropEdit();
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        m_buffer[i] = m_columns[i].updatable ? DefaultOf(m_columns[i].info) : vb::Variant::Null();
+        m_changed[i] = !m_buffer[i].IsNull();
+    }
+    m_editMode = dbEditAdd;
+}
+
+void Recordset::Edit() {
+    CheckWritable();
+    CheckCurrent();
+    DropEdit();
+    // The values Update compares against are the row as it is now.
+    m_valuesLoaded = false;
+    EnsureValues();
+    m_original = m_stored;
+    m_buffer = m_stored;
+    m_editMode = dbEditInProgress;
+}
+
+void Recordset::CancelUpdate() {
+    CheckOpen();
+    DropEdit();
+}
+
+void Recordset::Validate(bool adding) {
+    auto database = OwnerDatabase();
+    const TableInfo* table = database->Definitions().FindTable(m_baseTable);
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const FieldInfo& field = m_columns[i].info;
+        if (!m_columns[i].updatable) continue;
+        if (!adding && !m_changed[i]) continue;
+        const vb::Variant& value = m_buffer[i];
+        if (field.required && value.IsNull()) Raise(3314, "Recordset", m_columns[i].sourceField);
+        if ((field.type == dbText || field.type == dbMemo) && !field.allowZeroLength && value.IsString() &&
+            value.ToString().empty())
+            Raise(3315, "Recordset", m_columns[i].sourceField);
+    }
+    if (!table) return;
+    for (const auto& index : table->indexes) {
+        if (!index.required && !index.primary) continue;
+        for (const auto& f : index.fields) {
+            for (std::size_t i = 0; i < m_columns.size(); ++i) {
+                if (!SameName(m_columns[i].sqlName, f.name) || !m_columns[i].updatable) continue;
+                if (!adding && !m_changed[i]) continue;
+                if (m_buffer[i].IsNull()) Raise(3058, "Recordset", f.name);
+            }
+        }
+    }
+}
+
+std::int64_t Recordset::WriteRow(bool adding) {
+    Connection& connection = Conn();
+    if (adding) {
+        std::string names;
+        std::string marks;
+        std::vector<vb::Variant> values;
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            if (!m_columns[i].updatable || !m_changed[i]) continue;
+            names += (names.empty() ? "" : ",") + Quote(m_columns[i].sqlName);
+            marks += marks.empty() ? "?" : ",?";
+            values.push_back(m_buffer[i]);
+        }
+        std::string sqlText = "INSERT INTO " + Quote(m_baseTable) +
+                              (names.empty() ? " DEFAULT VALUES" : "(" + names + ") VALUES(" + marks + ")");
+        auto st = connection.Prepare(sqlText);
+        for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+        st.Run();
+        return connection.LastRowid();
+    }
+    // Optimistic: the row must still hold what Edit read.
+    std::string list;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) list += (i ? "," : "") + Quote(m_columns[i].sqlName);
+    {
+        auto st = connection.Prepare("SELECT " + list + " FROM " + Quote(m_baseTable) + " WHERE rowid=?");
+        st.BindInt(1, m_rowid);
+        if (!st.Step()) Raise(3167, "Recordset");
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            if (!st.Value(static_cast<int>(i)).SameAs(m_original[i])) Raise(3197, "Recordset");
+    }
+    std::string sets;
+    std::vector<vb::Variant> values;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (!m_changed[i]) continue;
+        sets += (sets.empty() ? "" : ",") + Quote(m_columns[i].sqlName) + "=?";
+        values.push_back(m_buffer[i]);
+    }
+    if (!sets.empty()) {
+        auto st = connection.Prepare("UPDATE " + Quote(m_baseTable) + " SET " + sets + " WHERE rowid=?");
+        for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+        st.BindInt(static_cast<int>(values.size() + 1), m_rowid);
+        st.Run();
+    }
+    return m_rowid;
+}
+
+void Recordset::Update() {
+    CheckWritable();
+    if (m_editMode == dbEditNone) Raise(3020, "Recordset");
+    bool adding = m_editMode == dbEditAdd;
+    Validate(adding);
+    std::int64_t rowid = 0;
+    {
+        WriteGuard guard(Conn());
+        rowid = WriteRow(adding);
+        guard.Commit();
+    }
+    m_lastModified = rowid;
+    DropEdit();
+    if (adding) {
+        if (m_rows) m_rows->Append(rowid);
+    } else if (m_type == dbOpenTable) {
+        // The row may have moved in the index order: follow it.
+        TableFetchByRowid(rowid);
+    } else {
+        m_valuesLoaded = false;
+    }
+    if (auto database = OwnerDatabase()) database->SaveExternal();
+}
+
+void Recordset::Delete() {
+    CheckWritable();
+    CheckCurrent();
+    DropEdit();
+    {
+        auto st = Conn().Prepare("DELETE FROM " + Quote(m_baseTable) + " WHERE rowid=?");
+        st.BindInt(1, m_rowid);
+        st.Run();
+    }
+    if (Conn().Changes() == 0) Raise(3167, "Recordset");
+    if (m_rows && m_cursor >= 0 && m_cursor < static_cast<long>(m_rows->deleted.size()))
+        m_rows->deleted[static_cast<std::size_t>(m_cursor)] = 1;
+    m_currentDeleted = true;
+    m_valuesLoaded = false;
+    if (auto database = OwnerDatabase()) database->SaveExternal();
+}
+
+// ---------------------------------------------------------------- others
+
+RecordsetPtr Recordset::Clone() {
+    CheckOpen();
+    auto clone = std::make_shared<Recordset>();
+    clone->m_database = m_database;
+    clone->m_connection = m_connection;
+    clone->m_source = m_source;
+    clone->m_type = m_type;
+    clone->m_options = m_options;
+    clone->m_updatable = m_updatable;
+    clone->m_columns = m_columns;
+    clone->m_baseTable = m_baseTable;
+    clone->m_setId = m_setId;
+    clone->m_keyColumns = m_keyColumns;
+    clone->m_keyDescending = m_keyDescending;
+    clone->m_indexName = m_indexName;
+    clone->m_rows = m_rows;
+    clone->m_stored.assign(m_columns.size(), vb::Variant::Null());
+    clone->m_values = clone->m_stored;
+    // No current record until the clone is moved.
+    clone->m_position = Position::None;
+    clone->m_cursor = -1;
+    clone->m_rowid = 0;
+    clone->BuildFields();
+    if (auto database = OwnerDatabase()) database->Register(clone);
+    return clone;
+}
+
+void Recordset::Requery() {
+    CheckOpen();
+    DropEdit();
+    if (m_type == dbOpenTable) {
+        TableFirst(true);
+        if (m_position != Position::Row) m_position = Position::Bof;
+        return;
+    }
+    auto database = OwnerDatabase();
+    database->Definitions().RefreshIfChanged(Conn());
+    m_rows.reset();
+    OpenSet();
+    BuildFields();
+}
+
+RecordsetPtr Recordset::OpenRecordset(int type, int options) {
+    CheckOpen();
+    auto database = OwnerDatabase();
+    if (type == 0) type = m_type == dbOpenSnapshot ? dbOpenSnapshot : dbOpenDynaset;
+    if (type == dbOpenTable) Raise(3219, "Recordset");
+    if (!m_source.table.empty()) {
+        std::string text = "SELECT * FROM [" + m_source.table + "]";
+        if (!m_filter.empty()) text += " WHERE " + m_filter;
+        if (!m_sort.empty()) text += " ORDER BY " + m_sort;
+        return database->OpenRecordset(text, type, options);
+    }
+    RecordsetSource source = m_source;
+    std::vector<std::string> names;
+    for (const auto& column : m_columns) names.push_back(column.info.name);
+    std::string where;
+    std::string order;
+    if (!m_filter.empty()) {
+        auto expression = sql::TranslateExpression(m_filter, *database, names);
+        if (!expression.parameters.empty()) Raise(3061, "Recordset", std::to_string(expression.parameters.size()));
+        where = " WHERE (" + expression.sql + ")";
+    }
+    if (!m_sort.empty()) order = " ORDER BY " + sql::TranslateOrderBy(m_sort, *database);
+    source.translation.sql = "SELECT * FROM (" + source.translation.sql + ")" + where + order;
+    if (!source.translation.keyedSql.empty())
+        source.translation.keyedSql = "SELECT * FROM (" + source.translation.keyedSql + ")" + where + order;
+    return Recordset::Open(database, std::move(source), type, options);
+}
+
+void Recordset::Close() {
+    if (!m_open) return;
+    m_open = false;
+    m_editMode = dbEditNone;
+    m_rows.reset();
+}
+
+} // namespace dao

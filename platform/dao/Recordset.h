@@ -1,0 +1,199 @@
+#pragma once
+// Recordsets: table (1) over one local table in the order of its current
+// index, navigating by key without reading the table; dynaset (2), whose rows
+// are fixed at open and whose values are read live by rowid; snapshot (4),
+// whose values are fixed at open.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dao/DaoTypes.h"
+#include "platform/dao/Field.h"
+#include "platform/dao/Schema.h"
+#include "platform/dao/sql/JetSql.h"
+
+namespace dao {
+
+class Connection;
+
+// The rows of a dynaset or snapshot, shared by the set and its clones.
+struct RowSet {
+    ~RowSet();
+    std::uint64_t id = 0;
+    std::vector<std::int64_t> rowids;
+    std::vector<char> deleted;
+    bool sortedByRowid = false; // positions follow rowid order
+    std::unordered_map<std::int64_t, std::size_t> positions; // built on demand
+    std::size_t positionsBuilt = 0;
+    std::string source;        // SQLite table the values come from (base or temporary)
+    bool temporary = false;    // a snapshot's own copy, dropped with the rows
+    std::weak_ptr<Connection> connection;
+
+    std::optional<std::size_t> PositionOf(std::int64_t rowid);
+    void Append(std::int64_t rowid);
+};
+
+struct RecordsetColumn {
+    FieldInfo info;          // description (name as the set shows it)
+    std::string sourceTable;
+    std::string sourceField;
+    std::string sqlName;     // column of RowSet::source / the table it reads
+    bool updatable = false;
+};
+
+// How a recordset was opened, kept for Requery, Clone and OpenRecordset.
+struct RecordsetSource {
+    std::string name;          // as given: table, query name or SQL text
+    std::string table;         // a local table
+    sql::Translation translation;
+    std::vector<vb::Variant> parameters;
+    bool fromTranslation = false;
+};
+
+class Recordset : public std::enable_shared_from_this<Recordset> {
+public:
+    const std::string& Name() const { return m_source.name; }
+    int Type() const { return m_type; }
+    bool Updatable() const { return m_updatable; }
+    // BOF and EOF (a C macro name, hence the spelling).
+    bool Bof() const;
+    bool Eof() const;
+    bool NoMatch() const { return m_noMatch; }
+    long RecordCount();
+    vb::Variant Bookmark();
+    void SetBookmark(const vb::Variant& bookmark);
+    bool Bookmarkable() const { return true; }
+    vb::Variant LastModified() const;
+    int EditMode() const { return m_editMode; }
+    bool LockEdits() const { return m_lockEdits; }
+    void SetLockEdits(bool lock) { m_lockEdits = lock; }
+    const std::string& Index() const { return m_indexName; }
+    void SetIndex(std::string_view name);
+    const std::string& Sort() const { return m_sort; }
+    void SetSort(std::string_view sort) { m_sort = std::string(sort); }
+    const std::string& Filter() const { return m_filter; }
+    void SetFilter(std::string_view filter) { m_filter = std::string(filter); }
+    std::uint64_t ValidationFlags() const { return 0; }
+
+    Collection<Field>& Fields();
+    FieldPtr Fields(std::string_view name);
+    FieldPtr Fields(int position);
+    vb::Variant Value(std::string_view field);
+    void SetValue(std::string_view field, const vb::Variant& value);
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(long rows);
+    void Seek(std::string_view op, std::vector<vb::Variant> keys);
+    void FindFirst(std::string_view criteria);
+    void FindLast(std::string_view criteria);
+    void FindNext(std::string_view criteria);
+    void FindPrevious(std::string_view criteria);
+
+    void AddNew();
+    void Edit();
+    void Update();
+    void CancelUpdate();
+    void Delete();
+
+    RecordsetPtr Clone();
+    void Requery();
+    RecordsetPtr OpenRecordset(int type = 0, int options = 0);
+    void Close();
+    bool IsOpen() const { return m_open; }
+
+    // Used by Field.
+    vb::Variant ColumnValue(int column);
+    void SetColumnValue(int column, const vb::Variant& value);
+    const RecordsetColumn& Column(int column) const { return m_columns[static_cast<std::size_t>(column)]; }
+
+    // Opening, through Database::OpenRecordset.
+    static RecordsetPtr Open(const DatabasePtr& database, RecordsetSource source, int type, int options);
+    DatabasePtr OwnerDatabase() const { return m_database.lock(); }
+
+private:
+    enum class Position { Bof, Row, Eof, None };
+
+    void OpenTable(const TableInfo& table);
+    void OpenSet();
+    void BuildFields();
+    void CheckOpen() const;
+    void CheckCurrent() const;
+    void CheckWritable() const;
+    void DropEdit();
+    Connection& Conn() const;
+
+    // Table sets: navigation by index key.
+    void TableFirst(bool forward);
+    bool TableStep(bool forward);
+    // fetchMode: 0 equal to the key, 1 equal or beyond, 2 beyond only.
+    bool TableFetch(const std::vector<vb::Variant>& key, bool forward, int fetchMode,
+                    std::optional<std::int64_t> rowid);
+    bool TableFetchByRowid(std::int64_t rowid);
+    void TakeRow(class Statement& st);
+    std::string TableSelectList() const;
+
+    // Sets: rows by position.
+    void SetGo(long position);
+    void SetStep(bool forward);
+    void LoadSetRow();
+    void Find(std::string_view criteria, int how);
+
+    bool ValuesStale() const;
+    void EnsureValues();
+    std::vector<int> WritableFields() const;
+    void Validate(bool adding);
+    std::int64_t WriteRow(bool adding);
+
+    std::weak_ptr<Database> m_database;
+    std::shared_ptr<Connection> m_connection;
+    RecordsetSource m_source;
+    int m_type = dbOpenDynaset;
+    int m_options = 0;
+    bool m_updatable = false;
+    bool m_open = true;
+    bool m_noMatch = false;
+    bool m_lockEdits = true;
+    std::string m_indexName;
+    std::string m_sort;
+    std::string m_filter;
+    std::vector<RecordsetColumn> m_columns;
+    Collection<Field> m_fields{"Fields"};
+    std::string m_baseTable; // the table written (table sets and updatable dynasets)
+
+    // Current record.
+    Position m_position = Position::Bof;
+    std::int64_t m_rowid = 0;
+    std::vector<vb::Variant> m_stored;  // values as stored, for keys and optimistic checks
+    std::vector<vb::Variant> m_values;  // values as the field types give them
+    bool m_valuesLoaded = false;
+    bool m_currentDeleted = false;
+    std::int64_t m_dataVersion = -1;
+    std::int64_t m_ownChanges = -1;
+
+    // Table sets.
+    std::uint64_t m_setId = 0;
+    std::vector<int> m_keyColumns;  // columns of the current index
+    std::vector<bool> m_keyDescending;
+    std::vector<vb::Variant> m_key;   // key of the current (or last) row
+
+    // Dynasets and snapshots.
+    std::shared_ptr<RowSet> m_rows;
+    long m_cursor = -1;
+
+    // Edit buffer.
+    int m_editMode = dbEditNone;
+    std::vector<vb::Variant> m_buffer;
+    std::vector<bool> m_changed;
+    std::vector<vb::Variant> m_original;
+    std::optional<std::int64_t> m_lastModified;
+};
+
+} // namespace dao
