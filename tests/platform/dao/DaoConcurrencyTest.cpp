@@ -1,0 +1,250 @@
+// Two workspaces (two connections) on one file: what each sees of the
+// other's committed changes, independent transactions, busy writes, and
+// exclusive opens in this process and in a second one.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DaoTestSupport.h"
+
+using kora::test::ErrorOf;
+
+namespace {
+
+class TwoUsers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.file("shared.mdb");
+        one = dao::engine().CreateWorkspace("one" + Tag(), "admin", "");
+        two = dao::engine().CreateWorkspace("two" + Tag(), "admin", "");
+        db1 = one->CreateDatabase(path);
+        kora::test::MakeTable(db1, "Q_MOVIM", {{"M_CODICE", dao::dbText, 10}, {"M_FLAG", dao::dbText, 1}});
+        kora::test::AddIndex(db1, "Q_MOVIM", "CODICE", "M_CODICE");
+        auto rs = db1->OpenRecordset("Q_MOVIM");
+        for (const char* code : {"A1", "B2", "C3"}) {
+            rs->AddNew();
+            rs->SetValue("M_CODICE", code);
+            rs->SetValue("M_FLAG", "4");
+            rs->Update();
+        }
+        db2 = two->OpenDatabase(path);
+    }
+    void TearDown() override {
+        one->Close();
+        two->Close();
+    }
+    std::string Tag() const { return std::to_string(reinterpret_cast<std::uintptr_t>(this)); }
+
+    kora::test::ScratchDir dir;
+    std::string path;
+    dao::WorkspacePtr one, two;
+    dao::DatabasePtr db1, db2;
+};
+
+TEST_F(TwoUsers, DynasetSeesChangesAndDeletionsSnapshotDoesNot) {
+    auto dynaset = db1->OpenRecordset("Q_MOVIM", dao::dbOpenDynaset);
+    auto snapshot = db1->OpenRecordset("Q_MOVIM", dao::dbOpenSnapshot);
+    auto table = db1->OpenRecordset("Q_MOVIM", dao::dbOpenTable);
+    EXPECT_EQ(dynaset->Value("M_FLAG").ToString(), "4");
+    db2->Execute("UPDATE Q_MOVIM SET M_FLAG='0' WHERE M_CODICE='A1'");
+    db2->Execute("DELETE FROM Q_MOVIM WHERE M_CODICE='B2'");
+    db2->Execute("INSERT INTO Q_MOVIM (M_CODICE, M_FLAG) VALUES ('D4', '1')");
+
+    EXPECT_EQ(dynaset->Value("M_FLAG").ToString(), "0");
+    EXPECT_EQ(snapshot->Value("M_FLAG").ToString(), "4");
+    EXPECT_EQ(table->Value("M_FLAG").ToString(), "0");
+    dynaset->MoveNext();
+    EXPECT_EQ(ErrorOf([&] { dynaset->Value("M_CODICE"); }), 3167);
+    EXPECT_EQ(ErrorOf([&] { dynaset->Edit(); }), 3167);
+    snapshot->MoveNext();
+    EXPECT_EQ(snapshot->Value("M_CODICE").ToString(), "B2");
+    EXPECT_EQ(dynaset->RecordCount(), 3) << "the set of rows is fixed at open";
+    EXPECT_EQ(table->RecordCount(), 3) << "a table set sees rows as they are";
+    table->MoveLast();
+    EXPECT_EQ(table->Value("M_CODICE").ToString(), "D4");
+}
+
+TEST_F(TwoUsers, OptimisticEditMeetsAnotherUsersChange) {
+    auto mine = db1->OpenRecordset("Q_MOVIM", dao::dbOpenDynaset);
+    mine->Edit();
+    mine->SetValue("M_FLAG", "5");
+    db2->Execute("UPDATE Q_MOVIM SET M_FLAG='0' WHERE M_CODICE='A1'");
+    EXPECT_EQ(ErrorOf([&] { mine->Update(); }), 3197);
+    mine->CancelUpdate();
+    EXPECT_EQ(mine->Value("M_FLAG").ToString(), "0");
+    mine->Edit();
+    mine->SetValue("M_FLAG", "5");
+    mine->Update();
+    auto theirs = db2->OpenRecordset("SELECT M_FLAG FROM Q_MOVIM WHERE M_CODICE='A1'", dao::dbOpenSnapshot);
+    EXPECT_EQ(theirs->Value("M_FLAG").ToString(), "5");
+}
+
+TEST_F(TwoUsers, TransactionsAreIndependentAndBusyWritesWaitThenFail) {
+    one->BeginTrans();
+    db1->Execute("UPDATE Q_MOVIM SET M_FLAG='9'");
+    auto seen = db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='9'", dao::dbOpenSnapshot);
+    EXPECT_EQ(seen->RecordCount(), 0) << "uncommitted work stays private";
+    int busy = ErrorOf([&] { db2->Execute("UPDATE Q_MOVIM SET M_FLAG='1'"); });
+    EXPECT_TRUE(dao::IsBusyError(busy)) << busy;
+    auto rs = db2->OpenRecordset("Q_MOVIM", dao::dbOpenDynaset);
+    rs->Edit();
+    rs->SetValue("M_FLAG", "2");
+    EXPECT_TRUE(dao::IsBusyError(ErrorOf([&] { rs->Update(); })));
+    EXPECT_EQ(rs->EditMode(), dao::dbEditInProgress) << "a failed Update keeps the buffer";
+    one->CommitTrans();
+    rs->CancelUpdate();
+    rs->Edit();
+    rs->SetValue("M_FLAG", "2");
+    rs->Update();
+    db2->Execute("UPDATE Q_MOVIM SET M_FLAG='1' WHERE M_CODICE='C3'");
+    auto check = db1->OpenRecordset("SELECT M_FLAG FROM Q_MOVIM ORDER BY UNK", dao::dbOpenSnapshot);
+    std::string flags;
+    while (!check->Eof()) {
+        flags += check->Value("M_FLAG").ToString();
+        check->MoveNext();
+    }
+    EXPECT_EQ(flags, "291");
+}
+
+TEST_F(TwoUsers, NestedTransactionsFollowJet) {
+    auto Flags = [&] {
+        auto rs = db1->OpenRecordset("SELECT M_FLAG FROM Q_MOVIM ORDER BY UNK", dao::dbOpenSnapshot);
+        std::string flags;
+        while (!rs->Eof()) {
+            flags += rs->Value("M_FLAG").ToString();
+            rs->MoveNext();
+        }
+        return flags;
+    };
+    EXPECT_EQ(ErrorOf([&] { one->CommitTrans(); }), 3034);
+    EXPECT_EQ(ErrorOf([&] { one->Rollback(); }), 3034);
+    one->BeginTrans();
+    db1->Execute("UPDATE Q_MOVIM SET M_FLAG='1' WHERE M_CODICE='A1'");
+    one->BeginTrans();
+    db1->Execute("UPDATE Q_MOVIM SET M_FLAG='2' WHERE M_CODICE='B2'");
+    one->Rollback(); // only the inner level
+    EXPECT_EQ(Flags(), "144");
+    one->BeginTrans();
+    db1->Execute("UPDATE Q_MOVIM SET M_FLAG='3' WHERE M_CODICE='C3'");
+    one->CommitTrans(); // into the outer level
+    EXPECT_EQ(ErrorOf([&] {
+                  auto rs = db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='3'", dao::dbOpenSnapshot);
+                  if (rs->RecordCount() != 0) throw std::runtime_error("seen too early");
+              }),
+              0);
+    one->Rollback();
+    EXPECT_EQ(Flags(), "444");
+    EXPECT_EQ(ErrorOf([&] { one->Rollback(); }), 3034);
+    for (int i = 0; i < dao::Workspace::kMaxDepth; ++i) one->BeginTrans();
+    EXPECT_NE(ErrorOf([&] { one->BeginTrans(); }), 0);
+    for (int i = 0; i < dao::Workspace::kMaxDepth; ++i) one->Rollback();
+}
+
+TEST_F(TwoUsers, ClosingAWorkspaceRollsBack) {
+    auto third = dao::engine().CreateWorkspace("third" + Tag(), "admin", "");
+    auto db3 = third->OpenDatabase(path);
+    third->BeginTrans();
+    db3->Execute("DELETE FROM Q_MOVIM");
+    third->Close();
+    EXPECT_EQ(db1->OpenRecordset("Q_MOVIM")->RecordCount(), 3);
+    db1->Execute("DELETE FROM Q_MOVIM WHERE M_CODICE='A1'"); // the file is free again
+    EXPECT_EQ(db1->RecordsAffected(), 1);
+}
+
+TEST_F(TwoUsers, ReadOnlyOpenRefusesWrites) {
+    auto reader = dao::engine().CreateWorkspace("reader" + Tag(), "admin", "");
+    auto db = reader->OpenDatabase(path, false, true);
+    EXPECT_FALSE(db->Updatable());
+    EXPECT_EQ(ErrorOf([&] { db->Execute("DELETE FROM Q_MOVIM"); }), 3027);
+    auto rs = db->OpenRecordset("Q_MOVIM", dao::dbOpenDynaset);
+    EXPECT_EQ(ErrorOf([&] { rs->AddNew(); }), 3027);
+    EXPECT_EQ(ErrorOf([&] { db->TableDefs().Delete("Q_MOVIM"); }), 3027);
+    auto ro = db1->OpenRecordset("Q_MOVIM", dao::dbOpenDynaset, dao::dbReadOnly);
+    EXPECT_EQ(ErrorOf([&] { ro->Edit(); }), 3027);
+    reader->Close();
+    EXPECT_EQ(db1->OpenRecordset("Q_MOVIM")->RecordCount(), 3);
+}
+
+// Opens the file in a child process; the exit code says how it went
+// (0 opened, 1 refused with a file-in-use error, 2 anything else).
+int OpenInChild(const std::string& path, bool exclusive) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int code = 2;
+        try {
+            auto ws = std::make_shared<dao::Workspace>("child", "admin");
+            auto db = ws->OpenDatabase(path, exclusive);
+            db->Close();
+            code = 0;
+        } catch (const vb::Error& error) {
+            code = error.Number() == 3045 || error.Number() == 3356 ? 1 : 2;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+TEST(ExclusiveOpen, KeepsOutEveryOtherOpenInThisProcessAndOthers) {
+    kora::test::ScratchDir dir;
+    std::string path = dir.file("solo.mdb");
+    auto ws = dao::engine().CreateWorkspace("solo", "admin", "");
+    ws->CreateDatabase(path)->Close();
+
+    struct Case {
+        bool firstExclusive;
+        bool secondExclusive;
+        int error; // in this process
+    } cases[] = {{true, false, 3356}, {true, true, 3045}, {false, true, 3045}, {false, false, 0}};
+    for (const auto& c : cases) {
+        auto first = ws->OpenDatabase(path, c.firstExclusive);
+        auto other = std::make_shared<dao::Workspace>("other", "admin");
+        EXPECT_EQ(ErrorOf([&] { other->OpenDatabase(path, c.secondExclusive); }), c.error)
+            << c.firstExclusive << c.secondExclusive;
+        EXPECT_EQ(OpenInChild(path, c.secondExclusive), c.error ? 1 : 0) << c.firstExclusive << c.secondExclusive;
+        other->Close();
+        first->Close();
+    }
+    // Once closed, an exclusive open succeeds, and the lock file is gone.
+    EXPECT_EQ(OpenInChild(path, true), 0);
+    auto again = ws->OpenDatabase(path, true);
+    again->Close();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("solo.LDB")));
+    ws->Close();
+}
+
+TEST(ExclusiveOpen, AnotherProcessHoldingTheFileKeepsOutAnExclusiveOpen) {
+    kora::test::ScratchDir dir;
+    std::string path = dir.file("held.mdb");
+    auto ws = dao::engine().CreateWorkspace("held", "admin", "");
+    ws->CreateDatabase(path)->Close();
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        auto child = std::make_shared<dao::Workspace>("child", "admin");
+        auto db = child->OpenDatabase(path, false);
+        char c = 1;
+        (void)!write(ready[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        db->Close();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(ErrorOf([&] { ws->OpenDatabase(path, true); }), 3045);
+    auto shared = ws->OpenDatabase(path, false);
+    shared->Close();
+    (void)!write(release[1], &c, 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(ErrorOf([&] { ws->OpenDatabase(path, true)->Close(); }), 0);
+    ws->Close();
+}
+
+} // namespace
