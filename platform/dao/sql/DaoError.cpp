@@ -88,9 +88,9 @@ std::string Compose(int number, std::string_view detail) {
 
 std::string ErrorText(int number) {
     std::string text = Compose(number, {});
-    // Drop the empty quotes a missing detail leaves.
-    for (std::string_view hole : {" ''", "''", " : ."}) {
-        for (auto at = text.find(hole); at != std::string::npos; at = text.find(hole)) text.erase(at, hole.size());
+    // Drop what a missing detail leaves: empty quotes, a colon before the stop.
+    for (auto [hole, fill] : {std::pair<std::string_view, std::string_view>{" ''", ""}, {"''", ""}, {": .", "."}}) {
+        for (auto at = text.find(hole); at != std::string::npos; at = text.find(hole)) text.replace(at, hole.size(), fill);
     }
     return text;
 }

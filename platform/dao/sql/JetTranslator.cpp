@@ -616,8 +616,9 @@ public:
                 ExpectSymbol(")");
                 return e;
             }
-            // LEFT and RIGHT are join words and functions too.
-            const bool call = IsSymbol("(", 1) && (!kReserved.count(upper) || upper == "LEFT" || upper == "RIGHT");
+            // LEFT, RIGHT and ASC are keywords and functions too.
+            int minArgs = 0, maxArgs = 0;
+            const bool call = IsSymbol("(", 1) && (!kReserved.count(upper) || FunctionArity(upper, minArgs, maxArgs));
             if (kReserved.count(upper) && !call) FailHere();
             if (call) {
                 m_pos += 2;
