@@ -332,10 +332,12 @@ double TimeStampNumber() {
     int month = vb::Month(today);
     int day = vb::Day(today);
     double timer = vb::Timer();
-    for (int attempt = 0; timer == g_keptTimer && attempt < 1000; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    for (int attempt = 0; timer == g_keptTimer && attempt < 50; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         timer = vb::Timer();
     }
+    // A timer that does not move (a test's clock) still gives a new number.
+    if (timer == g_keptTimer) timer = g_keptTimer + 0.001;
     g_keptTimer = timer;
     long long millis = std::llround(timer * 1000);
     return (year * 10000.0 + month * 100 + day) * 1e8 + static_cast<double>(millis % 100000000LL);
