@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +73,16 @@ DWORD TakeShareLocks(int fd, FileAccess access, FileShare share) {
     return ERROR_SUCCESS;
 }
 
+// The files this process holds open, by device and inode, with their counts.
+std::mutex g_openMutex;
+std::map<std::pair<unsigned long long, unsigned long long>, int> g_openFiles;
+
+void NoteOpen(unsigned long long device, unsigned long long inode, int delta) {
+    std::lock_guard lock(g_openMutex);
+    auto key = std::make_pair(device, inode);
+    if ((g_openFiles[key] += delta) <= 0) g_openFiles.erase(key);
+}
+
 std::string JoinFolder(const std::string& nativeFolder, const std::string& name) {
     if (nativeFolder.empty()) return name;
     return nativeFolder.back() == '/' ? nativeFolder + name : nativeFolder + "/" + name;
@@ -81,7 +93,8 @@ std::string JoinFolder(const std::string& nativeFolder, const std::string& name)
 SharedFile::~SharedFile() { Close(); }
 
 SharedFile::SharedFile(SharedFile&& other) noexcept
-    : m_fd(other.m_fd), m_lockFd(other.m_lockFd), m_nativePath(std::move(other.m_nativePath)) {
+    : m_fd(other.m_fd), m_device(other.m_device), m_inode(other.m_inode), m_lockFd(other.m_lockFd),
+      m_nativePath(std::move(other.m_nativePath)) {
     other.m_fd = other.m_lockFd = -1;
 }
 
@@ -89,6 +102,8 @@ SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = other.m_fd;
+        m_device = other.m_device;
+        m_inode = other.m_inode;
         m_lockFd = other.m_lockFd;
         m_nativePath = std::move(other.m_nativePath);
         other.m_fd = other.m_lockFd = -1;
@@ -98,7 +113,10 @@ SharedFile& SharedFile::operator=(SharedFile&& other) noexcept {
 
 void SharedFile::Close() {
     if (m_lockFd >= 0 && m_lockFd != m_fd) close(m_lockFd);
-    if (m_fd >= 0) close(m_fd);
+    if (m_fd >= 0) {
+        close(m_fd);
+        NoteOpen(m_device, m_inode, -1);
+    }
     m_fd = m_lockFd = -1;
     m_nativePath.clear();
 }
@@ -152,6 +170,9 @@ DWORD SharedFile::Open(const std::string& path, FileAccess access, FileShare sha
     m_fd = fd;
     m_lockFd = lockFd;
     m_nativePath = native;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    NoteOpen(m_device, m_inode, +1);
     return ERROR_SUCCESS;
 }
 
@@ -252,6 +273,13 @@ DWORD DeleteFile(const std::string& path) {
     }
     if (unlink(native.c_str()) != 0) return WinErrorOfErrno(errno);
     return ERROR_SUCCESS;
+}
+
+bool IsOpenInThisProcess(const std::string& path) {
+    struct stat st;
+    if (stat(ResolvePathNoCase(path).c_str(), &st) != 0) return false;
+    std::lock_guard lock(g_openMutex);
+    return g_openFiles.count({st.st_dev, st.st_ino}) > 0;
 }
 
 bool FileExists(const std::string& path) {

@@ -65,6 +65,7 @@ public:
 
 private:
     int m_fd = -1;
+    unsigned long long m_device = 0, m_inode = 0;
     int m_lockFd = -1; // a readable description of the same file when m_fd is not
     std::string m_nativePath;
 };
@@ -72,6 +73,10 @@ private:
 // Deletes a file; ERROR_SHARING_VIOLATION while any process holds it open
 // through SharedFile, as Windows refuses to delete an open file.
 DWORD DeleteFile(const std::string& path);
+
+// True while this process holds the file open through a SharedFile: the
+// runtime refuses a second sequential open of a file it has open (error 55).
+bool IsOpenInThisProcess(const std::string& path);
 
 // True when the program path names an existing file (not a folder), in any case.
 bool FileExists(const std::string& path);

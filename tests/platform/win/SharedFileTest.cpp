@@ -284,6 +284,24 @@ TEST(SharedFile, TemporaryFilesAreNewAndDistinct) {
     EXPECT_EQ(win::CreateTempFile(dir.file("missing"), "tmp", f, path), win::ERROR_PATH_NOT_FOUND);
 }
 
+TEST(SharedFile, KnowsWhatThisProcessHoldsOpen) {
+    kora::test::ScratchDir dir;
+    const std::string path = dir.file("Stampe.Prn");
+    WriteAll(path, "x");
+    EXPECT_FALSE(win::IsOpenInThisProcess(path));
+    SharedFile a, b;
+    ASSERT_EQ(a.Open(path, FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting), 0u);
+    ASSERT_EQ(b.Open(path, FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting), 0u);
+    EXPECT_TRUE(win::IsOpenInThisProcess(dir.file("STAMPE.PRN")));
+    a.Close();
+    EXPECT_TRUE(win::IsOpenInThisProcess(path)); // b still holds it
+    SharedFile moved = std::move(b);
+    b.Close(); // a moved-from file holds nothing
+    EXPECT_TRUE(win::IsOpenInThisProcess(path));
+    moved.Close();
+    EXPECT_FALSE(win::IsOpenInThisProcess(path));
+}
+
 TEST(SharedFile, FileExists) {
     kora::test::ScratchDir dir;
     WriteAll(dir.file("StopArt.LST"), "x");
