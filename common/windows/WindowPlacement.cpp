@@ -5,7 +5,9 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/MdiForm.h"
 #include "platform/vb/Clock.h"
+#include "platform/vb/Err.h"
 
+#include <QFrame>
 #include <QPainter>
 #include <QVariant>
 #include <QWidget>
