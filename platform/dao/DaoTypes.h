@@ -109,6 +109,8 @@ public:
 
     int Count() const { return static_cast<int>(Items().size()); }
     Ptr operator()(std::string_view name) const { return Item(name); }
+    Ptr operator()(const char* name) const { return Item(std::string_view(name)); }
+    Ptr operator()(const std::string& name) const { return Item(std::string_view(name)); }
     Ptr operator()(int position) const { return Item(position); }
     Ptr operator()(const vb::Variant& key) const {
         if (key.IsString()) return Item(key.ToString());

@@ -1,0 +1,287 @@
+// Definitions and rules: field rules with Jet's numbers, unique indexes,
+// fields and indexes changed on tables that hold rows, user properties,
+// stored queries, whole-file operations, and bad input that changes nothing.
+
+#include <gtest/gtest.h>
+
+#include "DaoTestSupport.h"
+
+using kora::test::ErrorOf;
+
+namespace {
+
+class Catalogue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.file("cat.mdb");
+        ws = dao::engine().CreateWorkspace("cat" + std::to_string(reinterpret_cast<std::uintptr_t>(this)), "admin", "");
+        db = ws->CreateDatabase(path);
+        auto table = kora::test::MakeTable(db, "Q_UTENTI", {{"U_CODICE", dao::dbText, 8}, {"U_NOME", dao::dbText, 30},
+                                                            {"U_NOTE", dao::dbMemo, 0}, {"U_MAX", dao::dbByte, 0},
+                                                            {"U_ATTIVO", dao::dbBoolean, 0},
+                                                            {"U_CASSA", dao::dbCurrency, 0}});
+        table->Fields("U_NOME")->SetRequired(true);
+        table->Fields("U_NOTE")->SetAllowZeroLength(true);
+        kora::test::AddIndex(db, "Q_UTENTI", "CODICE", "U_CODICE", true);
+        Add("ROSSI", "Mario Rossi");
+        Add("BIANCHI", "Anna Bianchi");
+    }
+    void TearDown() override { ws->Close(); }
+
+    void Add(const vb::Variant& code, const vb::Variant& name) {
+        auto rs = db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset);
+        rs->AddNew();
+        rs->SetValue("U_CODICE", code);
+        rs->SetValue("U_NOME", name);
+        rs->Update();
+    }
+    long Count(const std::string& table = "Q_UTENTI") { return db->OpenRecordset(table)->RecordCount(); }
+    void Reopen() {
+        db->Close();
+        db = ws->OpenDatabase(path);
+    }
+
+    kora::test::ScratchDir dir;
+    std::string path;
+    dao::WorkspacePtr ws;
+    dao::DatabasePtr db;
+};
+
+TEST_F(Catalogue, WritesCheckWhatSQLiteDoesNot) {
+    struct Case {
+        const char* field;
+        vb::Variant value;
+        int error;
+    } cases[] = {
+        {"U_CODICE", "123456789", 3163}, // longer than Size 8
+        {"U_CODICE", "12345678", 0},
+        {"U_NOME", vb::Variant::Null(), 3314}, // Required
+        {"U_NOME", "", 3315},                  // zero length not allowed
+        {"U_NOTE", "", 0},                     // allowed on this one
+        {"U_MAX", 300, 3421},                  // Byte out of range
+        {"U_MAX", "abc", 3421},
+        {"U_MAX", "12", 0},
+        {"U_ATTIVO", "forse", 3421},
+        {"U_CASSA", 12.34567, 0},
+        {"UNK", 5, 3164},
+    };
+    for (const auto& c : cases) {
+        long before = Count();
+        auto rs = db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset);
+        int error = ErrorOf([&] {
+            rs->AddNew();
+            rs->SetValue("U_NOME", "Nome");
+            rs->SetValue(c.field, c.value);
+            rs->Update();
+        });
+        EXPECT_EQ(error, c.error) << c.field;
+        EXPECT_EQ(Count(), before + (c.error ? 0 : 1)) << c.field;
+        if (c.error) {
+            try {
+                rs->AddNew();
+                rs->SetValue("U_NOME", "Nome");
+                rs->SetValue(c.field, c.value);
+                rs->Update();
+            } catch (const vb::Error& e) {
+                EXPECT_FALSE(e.Description().empty());
+                EXPECT_EQ(e.Source().rfind("DAO.", 0), 0u) << e.Source();
+            }
+        }
+    }
+    auto rs = db->OpenRecordset("SELECT * FROM Q_UTENTI WHERE U_CASSA IS NOT NULL", dao::dbOpenDynaset);
+    EXPECT_EQ(rs->Value("U_CASSA").Type(), vb::VarType::Currency);
+    EXPECT_DOUBLE_EQ(rs->Value("U_CASSA").ToDouble(), 12.3457);
+    auto bools = db->OpenRecordset("SELECT U_ATTIVO FROM Q_UTENTI", dao::dbOpenSnapshot);
+}
+
+TEST_F(Catalogue, UniqueIndexRefusesDuplicatesButAdmitsNulls) {
+    EXPECT_EQ(ErrorOf([&] { Add("rossi", "Altro Rossi"); }), 3022) << "duplicates compare without case";
+    EXPECT_EQ(ErrorOf([&] { Add(vb::Variant::Null(), "Senza codice 1"); }), 0);
+    EXPECT_EQ(ErrorOf([&] { Add(vb::Variant::Null(), "Senza codice 2"); }), 0);
+    EXPECT_EQ(Count(), 4);
+    EXPECT_EQ(ErrorOf([&] { db->Execute("UPDATE Q_UTENTI SET U_CODICE='ROSSI'", dao::dbFailOnError); }), 3022);
+    EXPECT_EQ(db->OpenRecordset("SELECT * FROM Q_UTENTI WHERE U_CODICE='ROSSI'")->RecordCount(), 1)
+        << "a failed action query changes nothing";
+}
+
+TEST_F(Catalogue, FieldsAndIndexesChangeOnATableThatHoldsRows) {
+    auto Unks = [&] {
+        std::vector<long> unks;
+        auto rs = db->OpenRecordset("Q_UTENTI", dao::dbOpenTable);
+        while (!rs->Eof()) {
+            unks.push_back(rs->Value("UNK").ToLong());
+            rs->MoveNext();
+        }
+        return unks;
+    };
+    db->Execute("DELETE FROM Q_UTENTI WHERE U_CODICE='ROSSI'"); // a gap in UNK
+    Add("VERDI", "Luca Verdi");
+    std::vector<long> unks = Unks();
+    ASSERT_EQ(unks, (std::vector<long>{2, 3}));
+    auto table = db->TableDefs("Q_UTENTI");
+    table->Fields().Append(table->CreateField("U_EMAIL", dao::dbText, 60));
+    kora::test::AddIndex(db, "Q_UTENTI", "NOME", "U_NOME");
+    table->Fields().Delete("U_NOTE");
+    EXPECT_EQ(ErrorOf([&] { table->Fields().Delete("U_NOME"); }), 3280) << "a field of an index stays";
+    table->Indexes().Delete("NOME");
+    table->Fields().Delete("U_NOME");
+    EXPECT_EQ(Unks(), unks);
+    EXPECT_FALSE(table->Fields().Contains("U_NOTE"));
+    EXPECT_TRUE(table->Fields().Contains("U_EMAIL"));
+    EXPECT_EQ(table->Fields("U_EMAIL")->Size(), 60);
+    EXPECT_TRUE(table->Indexes().Contains("CODICE"));
+    EXPECT_EQ(ErrorOf([&] { table->Indexes("NOME"); }), 3265);
+    auto rs = db->OpenRecordset("Q_UTENTI", dao::dbOpenTable);
+    rs->SetIndex("CODICE");
+    rs->Seek("=", {"verdi"});
+    ASSERT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->Value("UNK").ToLong(), 3);
+    auto AddCode = [&](const char* code) {
+        auto added = db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset);
+        added->AddNew();
+        added->SetValue("U_CODICE", code);
+        added->Update();
+    };
+    AddCode("NERI");
+    EXPECT_EQ(Unks().back(), 4) << "UNK keeps counting after a rebuild";
+    EXPECT_EQ(ErrorOf([&] { AddCode("neri"); }), 3022) << "the unique index survived";
+
+    table->Fields("U_EMAIL")->SetName("U_POSTA");
+    table->SetName("Q_PERSONE");
+    Reopen();
+    EXPECT_TRUE(db->TableDefs("Q_PERSONE")->Fields().Contains("U_POSTA"));
+    EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("Q_UTENTI"); }), 3078);
+}
+
+TEST_F(Catalogue, UserPropertiesOfAnyLengthSurviveReopen) {
+    std::string longText(100000, 'x');
+    longText += vb::Ansi("/VERSION=2.0 è");
+    db->Properties().Append(db->CreateProperty("General", dao::dbMemo, longText));
+    auto table = db->TableDefs("Q_UTENTI");
+    table->Properties().Append(table->CreateProperty("MASK1", dao::dbText, "riga"));
+    table->Fields("U_NOME")->Properties().Append(
+        std::make_shared<dao::Property>("Caption", dao::dbText, vb::Variant("Nome")));
+    table->Indexes("CODICE")->Properties().Append(
+        std::make_shared<dao::Property>("Nota", dao::dbLong, vb::Variant(7)));
+    auto query = db->CreateQueryDef("QATTIVI", "SELECT * FROM Q_UTENTI WHERE U_ATTIVO");
+    query->Properties().Append(query->CreateProperty("Descr", dao::dbText, "attivi"));
+    EXPECT_EQ(ErrorOf([&] { db->Properties().Append(db->CreateProperty("General", dao::dbText, "x")); }), 3367);
+    Reopen();
+    EXPECT_EQ(db->Properties("General")->Value().ToString(), longText);
+    table = db->TableDefs("Q_UTENTI");
+    EXPECT_EQ(table->Properties("mask1")->Value().ToString(), "riga");
+    EXPECT_EQ(table->Properties("Name")->Value().ToString(), "Q_UTENTI") << "built-ins in the same collection";
+    EXPECT_EQ(table->Fields("U_NOME")->Properties()("Caption")->Value().ToString(), "Nome");
+    EXPECT_EQ(table->Fields("U_NOME")->Properties()("Size")->Value().ToLong(), 30);
+    EXPECT_EQ(table->Indexes("CODICE")->Properties()("Nota")->Value().ToLong(), 7);
+    EXPECT_EQ(db->QueryDefs("QATTIVI")->Properties()("Descr")->Value().ToString(), "attivi");
+    EXPECT_EQ(ErrorOf([&] { table->Properties("MISSING"); }), 3270);
+    table->Properties("MASK1")->SetValue("nuova");
+    table->Properties().Delete("MASK1");
+    EXPECT_EQ(ErrorOf([&] { table->Properties().Delete("MASK1"); }), 3270);
+    EXPECT_EQ(ErrorOf([&] { table->Properties().Delete("Name"); }), 3384);
+    Reopen();
+    EXPECT_FALSE(db->TableDefs("Q_UTENTI")->Properties().Contains("MASK1"));
+}
+
+TEST_F(Catalogue, StoredQueriesSelectFromStoredQueriesAndTakeParameters) {
+    db->CreateQueryDef("QNOMI", "SELECT U_CODICE, U_NOME FROM Q_UTENTI");
+    db->CreateQueryDef("QROSSI", "SELECT * FROM QNOMI WHERE U_CODICE LIKE 'R*'");
+    auto rs = db->OpenRecordset("QROSSI", dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Value("U_NOME").ToString(), "Mario Rossi");
+    auto byCode = db->CreateQueryDef("QCODICE", "PARAMETERS [Codice] Text; SELECT * FROM Q_UTENTI WHERE U_CODICE=[Codice]");
+    EXPECT_EQ(ErrorOf([&] { byCode->OpenRecordset(); }), 3061);
+    byCode->Parameters("Codice")->SetValue("bianchi");
+    auto found = byCode->OpenRecordset(dao::dbOpenDynaset);
+    EXPECT_EQ(found->Value("U_NOME").ToString(), "Anna Bianchi");
+    EXPECT_TRUE(found->Updatable());
+    auto action = db->CreateQueryDef("", "UPDATE Q_UTENTI SET U_MAX=3 WHERE U_CODICE=[Chi]");
+    action->Parameters("Chi")->SetValue("ROSSI");
+    action->Execute();
+    EXPECT_EQ(action->RecordsAffected(), 1);
+    EXPECT_FALSE(db->QueryDefs().Contains("")) << "a query named \"\" is temporary";
+    EXPECT_EQ(db->QueryDefs().Count(), 3);
+    Reopen();
+    EXPECT_EQ(db->QueryDefs("QROSSI")->SQL(), "SELECT * FROM QNOMI WHERE U_CODICE LIKE 'R*'");
+    db->QueryDefs().Delete("QROSSI");
+    EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("QROSSI"); }), 3078);
+}
+
+TEST_F(Catalogue, TableDefsShowSystemTablesAsSystemObjects) {
+    bool sawSystem = false;
+    for (const auto& table : db->TableDefs()) {
+        bool system = (table->Attributes() & dao::dbSystemObject) == dao::dbSystemObject;
+        EXPECT_EQ(system, table->Name().rfind("MSys", 0) == 0) << table->Name();
+        sawSystem = sawSystem || system;
+    }
+    EXPECT_TRUE(sawSystem);
+    EXPECT_EQ(db->TableDefs("q_utenti")->Name(), "Q_UTENTI");
+    EXPECT_EQ(db->TableDefs("Q_UTENTI")->RecordCount(), 2);
+}
+
+TEST_F(Catalogue, BadInputRaisesItsErrorAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> body;
+        std::vector<int> errors;
+    } cases[] = {
+        {"malformed SQL", [&] { db->Execute("UPDATE Q_UTENTI SET WHERE"); }, {3075, 3131, 3142, 3144}},
+        {"unknown table", [&] { db->OpenRecordset("NESSUNA"); }, {3078}},
+        {"unknown table in SQL", [&] { db->OpenRecordset("SELECT * FROM NESSUNA"); }, {3078}},
+        {"unknown field", [&] { db->OpenRecordset("Q_UTENTI")->Value("NESSUNO"); }, {3265}},
+        {"unknown index", [&] { db->OpenRecordset("Q_UTENTI")->SetIndex("NESSUNO"); }, {3015}},
+        {"wrong type", [&] {
+             auto rs = db->OpenRecordset("Q_UTENTI");
+             rs->Edit();
+             rs->SetValue("U_ATTIVO", "boh");
+         }, {3421}},
+        {"edit without Edit", [&] { db->OpenRecordset("Q_UTENTI")->SetValue("U_NOME", "x"); }, {3020}},
+        {"existing database", [&] { ws->CreateDatabase(path); }, {3204}},
+        {"missing database", [&] { ws->OpenDatabase(dir.file("nessuno.mdb")); }, {3024}},
+        {"no table definition fields", [&] { db->TableDefs().Append(db->CreateTableDef("VUOTA")); }, {3264}},
+        {"duplicate table", [&] { kora::test::MakeTable(db, "Q_UTENTI", {}); }, {3010}},
+        {"missing table def", [&] { db->TableDefs("NESSUNA"); }, {3265}},
+        {"missing query def", [&] { db->QueryDefs(5); }, {3265}},
+        {"bad recordset type", [&] { db->OpenRecordset("Q_UTENTI", 3); }, {3001}},
+        {"table set on SQL", [&] { db->OpenRecordset("SELECT * FROM Q_UTENTI", dao::dbOpenTable); }, {3219}},
+    };
+    for (const auto& c : cases) {
+        int error = 0;
+        std::string description;
+        try {
+            c.body();
+        } catch (const vb::Error& e) {
+            error = e.Number();
+            description = e.Description();
+        }
+        EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), error), c.errors.end()) << c.what << ": " << error;
+        EXPECT_FALSE(description.empty()) << c.what;
+        EXPECT_EQ(Count(), 2) << c.what;
+    }
+    auto rs = db->OpenRecordset("Q_UTENTI");
+    EXPECT_EQ(rs->Value("U_ATTIVO").IsNull(), true);
+    EXPECT_EQ(db->TableDefs("Q_UTENTI")->Fields().Count(), 7);
+}
+
+TEST_F(Catalogue, CompactAndRepairKeepTheData) {
+    db->Close();
+    std::string copy = dir.file("copy.mdb");
+    dao::engine().CompactDatabase(path, copy);
+    EXPECT_EQ(ErrorOf([&] { dao::engine().CompactDatabase(path, copy); }), 3204);
+    dao::engine().RepairDatabase(copy);
+    auto other = ws->OpenDatabase(copy);
+    EXPECT_EQ(other->OpenRecordset("Q_UTENTI")->RecordCount(), 2);
+    EXPECT_TRUE(other->TableDefs("Q_UTENTI")->Fields("U_NOME")->Required());
+    EXPECT_EQ(ErrorOf([&] { dao::engine().CompactDatabase(copy, dir.file("third.mdb")); }), 3045)
+        << "an open database cannot be compacted";
+    other->Close();
+    std::string junk = dir.file("junk.mdb");
+    FILE* f = std::fopen(junk.c_str(), "wb");
+    std::fputs("this is no database at all, just text that fills a page or so", f);
+    std::fclose(f);
+    EXPECT_EQ(ErrorOf([&] { ws->OpenDatabase(junk); }), 3343);
+    db = ws->OpenDatabase(path);
+}
+
+} // namespace
