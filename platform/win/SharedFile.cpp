@@ -177,7 +177,7 @@ DWORD SharedFile::Open(const std::string& path, FileAccess access, FileShare sha
 }
 
 void SharedFile::OpenOrRaise(const std::string& path, FileAccess access, FileShare share, FileCreation creation) {
-    if (DWORD code = Open(path, access, share, creation); code != ERROR_SUCCESS) RaiseFileError(code, path);
+    if (DWORD code = Open(path, access, share, creation); code != ERROR_SUCCESS) RaiseFileError(code);
 }
 
 bool SharedFile::Read(void* buffer, std::size_t size, std::size_t* bytesRead) {

@@ -23,6 +23,14 @@ TEST(CodePage, EveryByteRoundTripsBothWays) {
     EXPECT_EQ(oemImages.size(), 256u);
 }
 
+TEST(CodePage, Every1252ByteSurvivesUtf8) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    const std::string utf8 = win::AnsiToUtf8(all);
+    EXPECT_EQ(win::Utf8ToAnsi(utf8), all);
+    EXPECT_EQ(win::AnsiToUtf8("\x80\xE0"), "€à");
+}
+
 TEST(CodePage, SharedCharactersKeepTheirMeaning) {
     struct Case {
         const char* utf8;

@@ -236,11 +236,15 @@ TEST_F(Profile, ReadOnlyFileIsNotWritten) {
 
 TEST_F(Profile, BareNameLiesInTheWindowsFolder) {
     kora::test::ScratchDir windir;
+    const char* old = std::getenv("KORA62_WINDIR");
+    const bool had = old != nullptr;
+    const std::string saved = had ? old : "";
     setenv("KORA62_WINDIR", windir.str().c_str(), 1);
     ASSERT_TRUE(win::WritePrivateProfileString("QNAVO", "UserName", "u", "NOVERUM.INI"));
     EXPECT_TRUE(fs::exists(windir.path() / "NOVERUM.INI"));
     EXPECT_EQ(win::ProfileString("QNAVO", "USERNAME", "", "noverum.ini"), "u");
-    unsetenv("KORA62_WINDIR");
+    if (had) setenv("KORA62_WINDIR", saved.c_str(), 1);
+    else unsetenv("KORA62_WINDIR");
 }
 
 // Several processes add keys to one file at the same time: with the writers'
