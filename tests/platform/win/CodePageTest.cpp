@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(CodePage, EveryByteRoundTripsBothWays) {
+TEST(WinCodePage, EveryByteRoundTripsBothWays) {
     std::set<unsigned char> oemImages;
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
@@ -23,7 +23,7 @@ TEST(CodePage, EveryByteRoundTripsBothWays) {
     EXPECT_EQ(oemImages.size(), 256u);
 }
 
-TEST(CodePage, Every1252ByteSurvivesUtf8) {
+TEST(WinCodePage, Every1252ByteSurvivesUtf8) {
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
     const std::string utf8 = win::AnsiToUtf8(all);
@@ -31,7 +31,7 @@ TEST(CodePage, Every1252ByteSurvivesUtf8) {
     EXPECT_EQ(win::AnsiToUtf8("\x80\xE0"), "€à");
 }
 
-TEST(CodePage, SharedCharactersKeepTheirMeaning) {
+TEST(WinCodePage, SharedCharactersKeepTheirMeaning) {
     struct Case {
         const char* utf8;
         unsigned char oem;
@@ -49,7 +49,7 @@ TEST(CodePage, SharedCharactersKeepTheirMeaning) {
     }
 }
 
-TEST(CodePage, TextAndBufferForms) {
+TEST(WinCodePage, TextAndBufferForms) {
     const std::string ansi = vb::Ansi("Città €") + std::string("\0x", 2);
     const std::string oem = win::CharToOem(ansi);
     EXPECT_EQ(oem, std::string("Citt\x85 \xD5\0x", 9));
@@ -68,7 +68,7 @@ TEST(CodePage, TextAndBufferForms) {
     EXPECT_FALSE(win::CharToOem(nullptr, buffer));
 }
 
-TEST(CharClass, ClassesOf1252) {
+TEST(WinCharClass, ClassesOf1252) {
     struct Case {
         const char* utf8;
         bool alpha, upper, lower;
@@ -90,7 +90,7 @@ TEST(CharClass, ClassesOf1252) {
     }
 }
 
-TEST(CharClass, CaseMapping) {
+TEST(WinCharClass, CaseMapping) {
     EXPECT_EQ(win::CharUpper(vb::Ansi("perché è così œ š ž ÿ ß µ ÷")), vb::Ansi("PERCHÉ È COSÌ Œ Š Ž Ÿ ß µ ÷"));
     EXPECT_EQ(win::CharLower(vb::Ansi("PERCHÉ È COSÌ Œ Š Ž Ÿ × Ø")), vb::Ansi("perché è così œ š ž ÿ × ø"));
     // Upper and lower are inverse on every letter that has a partner.

@@ -44,7 +44,7 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
-TEST(Folders, FromTheEnvironment) {
+TEST(WinFolders, FromTheEnvironment) {
     kora::test::ScratchDir home, data, config, program, windows;
     struct Case {
         const char* name;
@@ -76,7 +76,7 @@ TEST(Folders, FromTheEnvironment) {
     }
 }
 
-TEST(Folders, TemporaryFolder) {
+TEST(WinFolders, TemporaryFolder) {
     kora::test::ScratchDir tmp;
     {
         EnvGuard env;
@@ -99,7 +99,7 @@ TEST(Folders, TemporaryFolder) {
     EXPECT_EQ(win::TempFolderOf(tmp.file("MISSING.INI")), tmp.str() + "/");
 }
 
-TEST(Folders, BufferFormsAskForRoomWhenTooSmall) {
+TEST(WinFolders, BufferFormsAskForRoomWhenTooSmall) {
     kora::test::ScratchDir windows;
     EnvGuard env;
     env.Set("KORA62_WINDIR", windows.str());
@@ -119,7 +119,7 @@ TEST(Folders, BufferFormsAskForRoomWhenTooSmall) {
     EXPECT_EQ(win::GetSystemDirectory(system, sizeof system), expected.size() + 7);
 }
 
-TEST(FilePath, ProgramPathsBecomeFileSystemPaths) {
+TEST(WinFilePath, ProgramPathsBecomeFileSystemPaths) {
     struct Case {
         const char* program;
         const char* native;
@@ -140,7 +140,7 @@ TEST(FilePath, ProgramPathsBecomeFileSystemPaths) {
     EXPECT_EQ(win::ProgramPath("/Città"), vb::Ansi("/Città"));
 }
 
-TEST(FilePath, FoundWithoutRegardToCase) {
+TEST(WinFilePath, FoundWithoutRegardToCase) {
     kora::test::ScratchDir dir;
     fs::create_directories(dir.path() / "Menu" / "Files");
     std::ofstream((dir.path() / "Menu" / "Files" / "Default.Mnu").string()) << "x";
@@ -168,7 +168,7 @@ TEST(FilePath, FoundWithoutRegardToCase) {
     EXPECT_EQ(win::FindFileNoCase(base + "/Menu", "files/default.mnu"), std::nullopt);
 }
 
-TEST(FilePath, SeveralCandidatesGiveTheSmallestName) {
+TEST(WinFilePath, SeveralCandidatesGiveTheSmallestName) {
     kora::test::ScratchDir dir;
     std::ofstream(dir.file("abc.ini")) << "1";
     std::ofstream(dir.file("ABc.ini")) << "2";
@@ -176,7 +176,7 @@ TEST(FilePath, SeveralCandidatesGiveTheSmallestName) {
     EXPECT_EQ(win::ResolvePathNoCase(dir.file("abc.ini")), dir.file("abc.ini")); // exact name first
 }
 
-TEST(System, TickCountFollowsTheRuntimeClock) {
+TEST(WinSystem, TickCountFollowsTheRuntimeClock) {
     vb::ManualClock clock(46000.0, 0xFFFFFFF0u);
     vb::ScopedClock scope(clock);
     const std::uint32_t start = win::GetTickCount();
@@ -186,7 +186,7 @@ TEST(System, TickCountFollowsTheRuntimeClock) {
     EXPECT_EQ(vb::TicksElapsed(start, win::GetTickCount()), 0x30u); // still 48 ms later
 }
 
-TEST(System, ComputerNameIsTheUpperCaseHostName) {
+TEST(WinSystem, ComputerNameIsTheUpperCaseHostName) {
     const std::string name = win::GetComputerName();
     ASSERT_FALSE(name.empty());
     EXPECT_EQ(name.find('.'), std::string::npos);
@@ -206,7 +206,7 @@ TEST(System, ComputerNameIsTheUpperCaseHostName) {
     EXPECT_EQ(std::string(buffer), name);
 }
 
-TEST(System, BeepsGoToTheHandler) {
+TEST(WinSystem, BeepsGoToTheHandler) {
     std::vector<std::uint32_t> heard;
     win::SetBeepHandler([&](std::uint32_t type) { heard.push_back(type); });
     for (std::uint32_t type : {16u, 48u, 0xFFFFFFFFu}) EXPECT_TRUE(win::MessageBeep(type));

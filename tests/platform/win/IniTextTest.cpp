@@ -42,7 +42,7 @@ struct ValueCase {
     std::optional<std::string> expected;
 };
 
-TEST(IniText, FindValueFollowsTheProfileRules) {
+TEST(WinIniText, FindValueFollowsTheProfileRules) {
     const ValueCase cases[] = {
         {"PARMS", "MACHINEID", "BANCO1"},       // blanks around key and value trimmed
         {"parms", "machineid", "BANCO1"},       // names without regard to case
@@ -70,7 +70,7 @@ TEST(IniText, FindValueFollowsTheProfileRules) {
     }
 }
 
-TEST(IniText, ListsOfSectionsKeysAndEntries) {
+TEST(WinIniText, ListsOfSectionsKeysAndEntries) {
     EXPECT_EQ(win::ini::SectionNames(kSample), (std::vector<std::string>{"PARMS", "Databases", "parms"}));
     EXPECT_EQ(win::ini::KeyNames(kSample, "parms"),
               (std::vector<std::string>{"MACHINEID", "NonAvo", "Empty", "Quoted", "Single", "Half", "Mixed", "Semi",
@@ -85,14 +85,14 @@ TEST(IniText, ListsOfSectionsKeysAndEntries) {
     EXPECT_TRUE(win::ini::SectionNames("").empty());
 }
 
-TEST(IniText, KeysBeforeTheFirstSectionBelongToNone) {
+TEST(WinIniText, KeysBeforeTheFirstSectionBelongToNone) {
     const char* text = "Orphan=1\n[A]\nKey=2\n";
     EXPECT_EQ(FindValue(text, "", "Orphan"), std::nullopt);
     EXPECT_EQ(FindValue(text, "A", "Orphan"), std::nullopt);
     EXPECT_EQ(FindValue(text, "A", "Key"), "2");
 }
 
-TEST(IniText, LastLineWithoutLineEnding) {
+TEST(WinIniText, LastLineWithoutLineEnding) {
     EXPECT_EQ(FindValue("[A]\nKey=tail", "A", "Key"), "tail");
     EXPECT_EQ(FindValue("[A]\r\nKey=tail\r", "A", "Key"), "tail");
 }
@@ -104,7 +104,7 @@ struct EditCase {
     const char* after;
 };
 
-TEST(IniText, EditsKeepEveryOtherLine) {
+TEST(WinIniText, EditsKeepEveryOtherLine) {
     const EditCase cases[] = {
         {"replace keeps the key's spelling and the line's neighbours", "; top\r\n[A]\r\n  Key = old \r\n; note\r\nNext=1\r\n",
          [](std::string_view t) { return win::ini::SetValue(t, "a", "KEY", "new"); },
@@ -146,7 +146,7 @@ TEST(IniText, EditsKeepEveryOtherLine) {
     }
 }
 
-TEST(IniText, NamesThatWouldBreakTheFileAreRefused) {
+TEST(WinIniText, NamesThatWouldBreakTheFileAreRefused) {
     struct NameCase {
         const char* text;
         bool section, key, value;

@@ -34,7 +34,7 @@ void WriteAll(const std::string& path, const std::string& text) {
     out << text;
 }
 
-class Profile : public ::testing::Test {
+class WinProfile : public ::testing::Test {
 protected:
     void SetUp() override {
         m_ini = m_dir.file("TEST.INI");
@@ -50,7 +50,7 @@ protected:
     std::string m_ini;
 };
 
-TEST_F(Profile, ValueDefaultAndMissingFile) {
+TEST_F(WinProfile, ValueDefaultAndMissingFile) {
     EXPECT_EQ(Read("PARMS", "MACHINEID", "X"), "BANCO1");
     EXPECT_EQ(Read("parms", "nonavo", "N"), "S");
     EXPECT_EQ(Read("PARMS", "Empty", "dflt"), "");
@@ -66,7 +66,7 @@ TEST_F(Profile, ValueDefaultAndMissingFile) {
     EXPECT_FALSE(fs::exists(missing)); // reading creates nothing
 }
 
-TEST_F(Profile, ListsEndInDoubleNul) {
+TEST_F(WinProfile, ListsEndInDoubleNul) {
     EXPECT_EQ(Read(nullptr, nullptr, "ignored"), std::string("PARMS\0DATABASES\0", 16));
     EXPECT_EQ(Read("PARMS", nullptr, "ignored"), std::string("MACHINEID\0NONAVO\0Empty\0Num\0", 27));
 
@@ -90,7 +90,7 @@ TEST_F(Profile, ListsEndInDoubleNul) {
     EXPECT_EQ(buffer[1], '\0');
 }
 
-TEST_F(Profile, BufferTooSmall) {
+TEST_F(WinProfile, BufferTooSmall) {
     struct Case {
         const char* section;
         const char* key;
@@ -117,7 +117,7 @@ TEST_F(Profile, BufferTooSmall) {
     EXPECT_EQ(win::GetPrivateProfileString("PARMS", "MACHINEID", "", nullptr, 0, m_ini.c_str()), 0u);
 }
 
-TEST_F(Profile, Integers) {
+TEST_F(WinProfile, Integers) {
     WriteAll(m_ini, "[N]\nA=42\nB= -7\nC=12abc\nD=abc\nE=\nF=+5\nG=99999999999\nH=\"17\"\n");
     struct Case {
         const char* key;
@@ -131,7 +131,7 @@ TEST_F(Profile, Integers) {
     }
 }
 
-TEST_F(Profile, WriteKeepsTheRestOfTheFile) {
+TEST_F(WinProfile, WriteKeepsTheRestOfTheFile) {
     WriteAll(m_ini, "; header comment\r\n[PARMS]\r\nMACHINEID=BANCO1\r\n; keep me\r\nNONAVO=S\r\n\r\n[OTHER]\r\nX=1\r\n");
     ASSERT_TRUE(win::WritePrivateProfileString("parms", "NONAVO", "N", m_ini.c_str()));
     ASSERT_TRUE(win::WritePrivateProfileString("PARMS", "VERANT", "", m_ini.c_str()));
@@ -142,7 +142,7 @@ TEST_F(Profile, WriteKeepsTheRestOfTheFile) {
     EXPECT_EQ(Read("PARMS", "VERANT", "dflt"), ""); // written empty, not deleted
 }
 
-TEST_F(Profile, NullValueDeletesKeyAndNullKeyDeletesSection) {
+TEST_F(WinProfile, NullValueDeletesKeyAndNullKeyDeletesSection) {
     ASSERT_TRUE(win::WritePrivateProfileString("PARMS", "NONAVO", nullptr, m_ini.c_str()));
     EXPECT_EQ(Read("PARMS", "NONAVO", "gone"), "gone");
     EXPECT_EQ(Read("PARMS", "MACHINEID", ""), "BANCO1");
@@ -157,13 +157,13 @@ TEST_F(Profile, NullValueDeletesKeyAndNullKeyDeletesSection) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST_F(Profile, FlushWithAllNullSucceedsAndChangesNothing) {
+TEST_F(WinProfile, FlushWithAllNullSucceedsAndChangesNothing) {
     const std::string before = ReadAll(m_ini);
     EXPECT_TRUE(win::WritePrivateProfileString(nullptr, nullptr, nullptr, m_ini.c_str()));
     EXPECT_EQ(ReadAll(m_ini), before);
 }
 
-TEST_F(Profile, RefusedWritesLeaveTheFileAlone) {
+TEST_F(WinProfile, RefusedWritesLeaveTheFileAlone) {
     const std::string before = ReadAll(m_ini);
     struct Case {
         const char* section;
@@ -186,7 +186,7 @@ TEST_F(Profile, RefusedWritesLeaveTheFileAlone) {
     EXPECT_EQ(ReadAll(m_ini), before);
 }
 
-TEST_F(Profile, NewFileIsCreatedInAMissingFolderNever) {
+TEST_F(WinProfile, NewFileIsCreatedInAMissingFolderNever) {
     const std::string fresh = m_dir.file("fresh.ini");
     ASSERT_TRUE(win::WritePrivateProfileString("S", "K", "v", fresh.c_str()));
     EXPECT_EQ(ReadAll(fresh), "[S]\r\nK=v\r\n");
@@ -196,7 +196,7 @@ TEST_F(Profile, NewFileIsCreatedInAMissingFolderNever) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
 }
 
-TEST_F(Profile, FileFoundWithoutRegardToCase) {
+TEST_F(WinProfile, FileFoundWithoutRegardToCase) {
     const std::string other = m_dir.file("test.ini"); // same folder, other case
     EXPECT_EQ(win::ProfileString("PARMS", "MACHINEID", "", other), "BANCO1");
     ASSERT_TRUE(win::WritePrivateProfileString("PARMS", "NONAVO", "N", other.c_str()));
@@ -210,7 +210,7 @@ TEST_F(Profile, FileFoundWithoutRegardToCase) {
     EXPECT_EQ(win::ProfileString("A", "B", "", upper), "c");
 }
 
-TEST_F(Profile, ReplacementIsAtomicAndKeepsPermissions) {
+TEST_F(WinProfile, ReplacementIsAtomicAndKeepsPermissions) {
     ASSERT_EQ(chmod(m_ini.c_str(), 0640), 0);
     ASSERT_TRUE(win::WritePrivateProfileString("PARMS", "NONAVO", "N", m_ini.c_str()));
     struct stat st;
@@ -225,7 +225,7 @@ TEST_F(Profile, ReplacementIsAtomicAndKeepsPermissions) {
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(Profile, ReadOnlyFileIsNotWritten) {
+TEST_F(WinProfile, ReadOnlyFileIsNotWritten) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
     ASSERT_EQ(chmod(m_ini.c_str(), 0444), 0);
     const std::string before = ReadAll(m_ini);
@@ -234,7 +234,7 @@ TEST_F(Profile, ReadOnlyFileIsNotWritten) {
     EXPECT_EQ(ReadAll(m_ini), before);
 }
 
-TEST_F(Profile, BareNameLiesInTheWindowsFolder) {
+TEST_F(WinProfile, BareNameLiesInTheWindowsFolder) {
     kora::test::ScratchDir windir;
     const char* old = std::getenv("KORA62_WINDIR");
     const bool had = old != nullptr;
@@ -249,7 +249,7 @@ TEST_F(Profile, BareNameLiesInTheWindowsFolder) {
 
 // Several processes add keys to one file at the same time: with the writers'
 // lock none of the read-modify-write cycles loses another's key.
-TEST_F(Profile, WritersInSeveralProcessesLoseNothing) {
+TEST_F(WinProfile, WritersInSeveralProcessesLoseNothing) {
     constexpr int kChildren = 4;
     constexpr int kKeys = 40;
     std::vector<pid_t> children;

@@ -60,7 +60,7 @@ const ShareCase kShareCases[] = {
     {"deny-read reader then deny-write writer", FileAccess::Read, FileShare::DenyRead, FileAccess::Write, FileShare::DenyWrite, true},
 };
 
-TEST(SharedFile, ShareModesBetweenTwoOpensOfOneProcess) {
+TEST(WinSharedFile, ShareModesBetweenTwoOpensOfOneProcess) {
     kora::test::ScratchDir dir;
     const std::string path = dir.file("LOCK.LK2");
     WriteAll(path, "data");
@@ -79,7 +79,7 @@ TEST(SharedFile, ShareModesBetweenTwoOpensOfOneProcess) {
 }
 
 // A child process holds the file; the parent tries while it does and after.
-TEST(SharedFile, ShareModesBetweenTwoProcesses) {
+TEST(WinSharedFile, ShareModesBetweenTwoProcesses) {
     kora::test::ScratchDir dir;
     const std::string path = dir.file("SEMAFORO1.DAT");
     WriteAll(path, "data");
@@ -120,7 +120,7 @@ TEST(SharedFile, ShareModesBetweenTwoProcesses) {
 
 // Exclusive opens used as a mutex by several processes: each holder bumps a
 // counter in the file; a second holder at the same time would lose counts.
-TEST(SharedFile, ExclusiveOpenIsAMutexBetweenProcesses) {
+TEST(WinSharedFile, ExclusiveOpenIsAMutexBetweenProcesses) {
     kora::test::ScratchDir dir;
     const std::string path = dir.file("COUNTER.DAT");
     WriteAll(path, "0");
@@ -157,7 +157,7 @@ TEST(SharedFile, ExclusiveOpenIsAMutexBetweenProcesses) {
     EXPECT_EQ(ReadAll(path), std::to_string(kChildren * kRounds));
 }
 
-TEST(SharedFile, ErrorsAndTheirRuntimeNumbers) {
+TEST(WinSharedFile, ErrorsAndTheirRuntimeNumbers) {
     kora::test::ScratchDir dir;
     WriteAll(dir.file("EXISTS.DAT"), "old");
     fs::create_directories(dir.path() / "folder");
@@ -195,7 +195,7 @@ TEST(SharedFile, ErrorsAndTheirRuntimeNumbers) {
     EXPECT_FALSE(fs::exists(dir.file("NONE.DAT")));
 }
 
-TEST(SharedFile, CreationModes) {
+TEST(WinSharedFile, CreationModes) {
     kora::test::ScratchDir dir;
     const std::string path = dir.file("F.DAT");
     SharedFile f;
@@ -219,7 +219,7 @@ TEST(SharedFile, CreationModes) {
     EXPECT_FALSE(f.Write("x", 1)); // opened for reading only
 }
 
-TEST(SharedFile, DeniedOpenDoesNotEmptyTheFile) {
+TEST(WinSharedFile, DeniedOpenDoesNotEmptyTheFile) {
     kora::test::ScratchDir dir;
     const std::string path = dir.file("JOURNAL.R&V");
     WriteAll(path, "precious");
@@ -232,7 +232,7 @@ TEST(SharedFile, DeniedOpenDoesNotEmptyTheFile) {
     EXPECT_EQ(ReadAll(path), "precious");
 }
 
-TEST(SharedFile, OpensWithoutRegardToCase) {
+TEST(WinSharedFile, OpensWithoutRegardToCase) {
     kora::test::ScratchDir dir;
     fs::create_directories(dir.path() / "Data");
     WriteAll((dir.path() / "Data" / "Catalogo.Flr").string(), "x");
@@ -245,7 +245,7 @@ TEST(SharedFile, OpensWithoutRegardToCase) {
               win::ERROR_SHARING_VIOLATION);
 }
 
-TEST(SharedFile, OpenFilesCannotBeDeleted) {
+TEST(WinSharedFile, OpenFilesCannotBeDeleted) {
     kora::test::ScratchDir dir;
     const std::string path = dir.file("X.LCK");
     WriteAll(path, "x");
@@ -262,7 +262,7 @@ TEST(SharedFile, OpenFilesCannotBeDeleted) {
     EXPECT_EQ(win::DeleteFile(dir.str()), win::ERROR_ACCESS_DENIED);
 }
 
-TEST(SharedFile, TemporaryFilesAreNewAndDistinct) {
+TEST(WinSharedFile, TemporaryFilesAreNewAndDistinct) {
     kora::test::ScratchDir dir;
     std::set<std::string> names;
     for (const char* extension : {"mdb", ".mdb", "", "TMP"}) {
@@ -284,7 +284,7 @@ TEST(SharedFile, TemporaryFilesAreNewAndDistinct) {
     EXPECT_EQ(win::CreateTempFile(dir.file("missing"), "tmp", f, path), win::ERROR_PATH_NOT_FOUND);
 }
 
-TEST(SharedFile, KnowsWhatThisProcessHoldsOpen) {
+TEST(WinSharedFile, KnowsWhatThisProcessHoldsOpen) {
     kora::test::ScratchDir dir;
     const std::string path = dir.file("Stampe.Prn");
     WriteAll(path, "x");
@@ -302,7 +302,7 @@ TEST(SharedFile, KnowsWhatThisProcessHoldsOpen) {
     EXPECT_FALSE(win::IsOpenInThisProcess(path));
 }
 
-TEST(SharedFile, FileExists) {
+TEST(WinSharedFile, FileExists) {
     kora::test::ScratchDir dir;
     WriteAll(dir.file("StopArt.LST"), "x");
     EXPECT_TRUE(win::FileExists(dir.file("STOPART.LST")));
