@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <cstring>
 
 #include "platform/dao/sql/DaoError.h"
@@ -282,19 +281,26 @@ void Connection::RollbackAll() {
 }
 
 WriteGuard::WriteGuard(Connection& connection) : m_connection(connection) {
-    static std::atomic<unsigned> counter{0};
-    m_name = "w" + std::to_string(++counter);
-    m_connection.Exec("SAVEPOINT " + m_name);
+    // Guards nest; each level has its own name, so the statements stay cached.
+    m_name = "guard" + std::to_string(m_connection.m_guards++);
+    try {
+        m_connection.Prepare("SAVEPOINT " + m_name).Run();
+    } catch (...) {
+        --m_connection.m_guards;
+        throw;
+    }
 }
 
 WriteGuard::~WriteGuard() {
-    if (m_done) return;
-    sqlite3_exec(m_connection.Handle(), ("ROLLBACK TO " + m_name + "; RELEASE " + m_name).c_str(), nullptr, nullptr,
-                 nullptr);
+    if (!m_done) {
+        sqlite3_exec(m_connection.Handle(), ("ROLLBACK TO " + m_name + "; RELEASE " + m_name).c_str(), nullptr,
+                     nullptr, nullptr);
+    }
+    --m_connection.m_guards;
 }
 
 void WriteGuard::Commit() {
-    m_connection.Exec("RELEASE " + m_name);
+    m_connection.Prepare("RELEASE " + m_name).Run();
     m_done = true;
 }
 

@@ -99,9 +99,11 @@ private:
     sqlite3* m_db = nullptr;
     bool m_readOnly = false;
     int m_depth = 0;
+    int m_guards = 0;
     std::unordered_map<std::string, sqlite3_stmt*> m_cache;
     std::vector<sqlite3_stmt*> m_inUse;
     friend class Statement;
+    friend class WriteGuard;
 };
 
 // Keeps a group of writes atomic: a savepoint released at Commit, rolled

@@ -1031,9 +1031,12 @@ void Recordset::Update() {
     bool adding = m_editMode == dbEditAdd;
     Validate(adding);
     std::int64_t rowid = 0;
-    {
+    if (adding) {
+        rowid = WriteRow(true); // one statement: atomic by itself
+    } else {
+        // The check of the row read at Edit and the write go together.
         WriteGuard guard(Conn());
-        rowid = WriteRow(adding);
+        rowid = WriteRow(false);
         guard.Commit();
     }
     m_lastModified = rowid;
