@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <mutex>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <vector>
 
@@ -59,9 +61,24 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+// Paths found earlier under another case. The program asks for the same
+// upper-cased profile and side-file paths over and over; an entry is used
+// only while the file it names still exists.
+std::mutex g_resolvedMutex;
+std::unordered_map<std::string, std::string> g_resolved;
+} // namespace
+
 std::string ResolvePathNoCase(std::string_view programPath) {
     const std::string native = NativePath(programPath);
     if (native.empty() || Exists(native)) return native;
+    {
+        std::lock_guard lock(g_resolvedMutex);
+        if (auto hit = g_resolved.find(native); hit != g_resolved.end()) {
+            if (Exists(hit->second)) return hit->second;
+            g_resolved.erase(hit);
+        }
+    }
 
     std::vector<std::string_view> components;
     for (std::size_t pos = 0; pos < native.size();) {
@@ -81,6 +98,11 @@ std::string ResolvePathNoCase(std::string_view programPath) {
         resolved = std::move(candidate);
     }
     if (native.back() == '/' && resolved.back() != '/') resolved += '/';
+    if (lookingUp && Exists(resolved)) {
+        std::lock_guard lock(g_resolvedMutex);
+        if (g_resolved.size() > 4096) g_resolved.clear();
+        g_resolved[native] = resolved;
+    }
     return resolved;
 }
 

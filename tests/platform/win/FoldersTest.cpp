@@ -176,6 +176,16 @@ TEST(WinFilePath, SeveralCandidatesGiveTheSmallestName) {
     EXPECT_EQ(win::ResolvePathNoCase(dir.file("abc.ini")), dir.file("abc.ini")); // exact name first
 }
 
+TEST(WinFilePath, FileRenamedInAnotherCaseIsFoundAgain) {
+    kora::test::ScratchDir dir;
+    std::ofstream(dir.file("Menu.ini")) << "1";
+    EXPECT_EQ(win::ResolvePathNoCase(dir.file("MENU.INI")), dir.file("Menu.ini"));
+    fs::rename(dir.file("Menu.ini"), dir.file("menu.INI"));
+    EXPECT_EQ(win::ResolvePathNoCase(dir.file("MENU.INI")), dir.file("menu.INI"));
+    fs::remove(dir.file("menu.INI"));
+    EXPECT_EQ(win::ResolvePathNoCase(dir.file("MENU.INI")), dir.file("MENU.INI"));
+}
+
 TEST(WinSystem, TickCountFollowsTheRuntimeClock) {
     vb::ManualClock clock(46000.0, 0xFFFFFFF0u);
     vb::ScopedClock scope(clock);
