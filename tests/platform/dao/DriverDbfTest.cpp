@@ -1,0 +1,252 @@
+// The installable drivers: DBF folders, delimited text, drivers Linux lacks.
+#include <filesystem>
+#include <fstream>
+
+#include "JetSqlFixture.h"
+#include "TestSupport.h"
+#include "platform/dao/drivers/DbfFile.h"
+#include "platform/dao/drivers/ExternalSource.h"
+#include "platform/vb/Clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dao::drivers::ExternalField;
+using kora::test::ErrorNumberOf;
+using kora::test::JetDb;
+using kora::test::Joined;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// An SQLite table shaped like an external table, as the object model makes it.
+void CreateLike(JetDb& db, const std::string& name, const std::vector<ExternalField>& fields) {
+    std::string sql = "CREATE TABLE " + dao::sql::QuoteName(name) + " (";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int t = fields[i].type;
+        sql += (i ? ", " : "") + dao::sql::QuoteName(fields[i].name) +
+               (t == 10 || t == 12 ? std::string(" TEXT COLLATE ") + dao::sql::kTextCollation
+                                   : (t <= 4 ? " INTEGER" : " REAL"));
+    }
+    db.Exec(sql + ")");
+}
+
+const dao::drivers::ExternalTable& TableNamed(const std::vector<dao::drivers::ExternalTable>& tables,
+                                              const std::string& name) {
+    for (const auto& t : tables)
+        if (t.name == name) return t;
+    throw std::runtime_error("no table " + name);
+}
+
+class DriverDbf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"CLIENTI.DBF", "CLIENTI.DBT", "ARTICOLI.DBF", "ARTICOLI.FPT"})
+            fs::copy_file(std::string(KORA_TEST_DATA) + "/dbf/" + f, dir.path() / f);
+    }
+    // Loads a table of the source into a fresh SQLite table named like it.
+    void Load(dao::drivers::ExternalSource& source, const std::string& table) {
+        CreateLike(db, table, TableNamed(source.Tables(), table).fields);
+        source.LoadInto(db.db(), table, table);
+    }
+
+    vb::ManualClock clock{46377.5};
+    vb::ScopedClock scoped{clock};
+    kora::test::ScratchDir dir;
+    JetDb db;
+};
+
+TEST_F(DriverDbf, ReadsTheHandMadeDBaseFixture) {
+    auto source = dao::drivers::OpenExternal("dBASE III;", dir.str(), false);
+    const auto tables = source->Tables();
+    ASSERT_EQ(tables.size(), 2u);
+    const auto& clienti = TableNamed(tables, "CLIENTI");
+    struct Expected {
+        const char* name;
+        int type, size, decimals;
+    } fields[] = {{"CODICE", 10, 6, 0}, {"NOME", 10, 20, 0}, {"SALDO", 7, 8, 2},
+                  {"ATTIVO", 1, 1, 0},  {"NATO", 8, 8, 0},   {"NOTE", 12, 0, 0}};
+    ASSERT_EQ(clienti.fields.size(), std::size(fields));
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        SCOPED_TRACE(fields[i].name);
+        EXPECT_EQ(clienti.fields[i].name, fields[i].name);
+        EXPECT_EQ(clienti.fields[i].type, fields[i].type);
+        EXPECT_EQ(clienti.fields[i].size, fields[i].size);
+        EXPECT_EQ(clienti.fields[i].decimals, fields[i].decimals);
+    }
+    Load(*source, "CLIENTI");
+    // The deleted record is gone, code page 850 is read, blanks are Null.
+    EXPECT_EQ(db.Rows("SELECT * FROM CLIENTI ORDER BY rowid"),
+              (std::vector<std::string>{"C001|Rossi Mario|123.45|-1|29235.0|Cliente storico\r\ndal 1990",
+                                        "C003|Città di Castello|-7.5|<null>|<null>|<null>",
+                                        "c004|bianchi|<null>|0|46387.0|Nota breve"}));
+    // Text columns compare as Jet does.
+    EXPECT_EQ(db.Rows("SELECT NOME FROM CLIENTI WHERE CODICE = 'C004'").front(), "bianchi");
+}
+
+TEST_F(DriverDbf, ReadsTheHandMadeFoxProFixture) {
+    auto source = dao::drivers::OpenExternal("FoxPro 2.6;", dir.str(), true);
+    EXPECT_TRUE(source->ReadOnly());
+    Load(*source, "ARTICOLI");
+    EXPECT_EQ(db.Rows("SELECT * FROM ARTICOLI ORDER BY rowid"),
+              (std::vector<std::string>{"A1|Descrizione lunga è completa|12.5", "A2|<null>|0.125"}));
+    EXPECT_EQ(ErrorNumberOf([&] { source->SaveFrom(db.db(), "ARTICOLI", "ARTICOLI"); }), 3027);
+    EXPECT_EQ(ReadFile((dir.path() / "ARTICOLI.DBF").string()), ReadFile(std::string(KORA_TEST_DATA) + "/dbf/ARTICOLI.DBF"));
+}
+
+TEST_F(DriverDbf, TablesWrittenByTheDriverReadBackInEveryFlavour) {
+    const std::string longMemo(1500, 'x');
+    const std::vector<ExternalField> fields = {
+        {"CODICE", 10, 8, 0}, {"IMPORTO", 7, 8, 2}, {"PEZZI", 4, 4, 0}, {"VALIDO", 1, 1, 0},
+        {"DATA", 8, 8, 0},    {"NOTE", 12, 0, 0},
+    };
+    for (const char* connect : {"dBASE III;", "dBASE IV;", "FoxPro 2.0;", "FoxPro 2.5;"}) {
+        SCOPED_TRACE(connect);
+        kora::test::ScratchDir folder;
+        JetDb local;
+        auto source = dao::drivers::OpenExternal(connect, folder.str(), false);
+        source->CreateTable("MOVIMENTI", fields);
+        EXPECT_EQ(ErrorNumberOf([&] { source->CreateTable("movimenti", fields); }), 3010);
+        CreateLike(local, "M", TableNamed(source->Tables(), "MOVIMENTI").fields);
+        local.Exec("INSERT INTO M VALUES ('A1', 12.5, 3, -1, 46377, 'Nota con accenti: è à ù'), "
+                   "('B2', -0.25, NULL, 0, NULL, '" + longMemo + "'), "
+                   "(NULL, NULL, 7, NULL, 1.5, NULL)");
+        local.Exec("DELETE FROM M WHERE CODICE = 'zz'");
+        source->SaveFrom(local.db(), "MOVIMENTI", "M");
+
+        auto again = dao::drivers::OpenExternal(connect, folder.str(), true);
+        JetDb other;
+        CreateLike(other, "MOVIMENTI", TableNamed(again->Tables(), "MOVIMENTI").fields);
+        again->LoadInto(other.db(), "MOVIMENTI", "MOVIMENTI");
+        EXPECT_EQ(other.Rows("SELECT * FROM MOVIMENTI ORDER BY rowid"),
+                  (std::vector<std::string>{"A1|12.5|3.0|-1|46377.0|Nota con accenti: è à ù",
+                                            "B2|-0.25|<null>|0|<null>|" + longMemo,
+                                            "<null>|<null>|7.0|<null>|1.0|<null>"}));
+    }
+}
+
+TEST_F(DriverDbf, AValueThatDoesNotFitChangesNothing) {
+    auto source = dao::drivers::OpenExternal("dBASE III;", dir.str(), false);
+    Load(*source, "CLIENTI");
+    const std::string before = ReadFile((dir.path() / "CLIENTI.DBF").string());
+    struct Case {
+        const char* update;
+        int number;
+    } cases[] = {
+        {"UPDATE CLIENTI SET CODICE = 'C0000001' WHERE CODICE = 'C001'", 3163},
+        {"UPDATE CLIENTI SET SALDO = 123456789 WHERE CODICE = 'C001'", 3163},
+        {"UPDATE CLIENTI SET SALDO = 'molto' WHERE CODICE = 'C001'", 3421},
+        {"UPDATE CLIENTI SET NATO = 'ieri' WHERE CODICE = 'C001'", 3421},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.update);
+        db.Exec("SAVEPOINT s");
+        db.Exec(c.update);
+        EXPECT_EQ(ErrorNumberOf([&] { source->SaveFrom(db.db(), "CLIENTI", "CLIENTI"); }), c.number);
+        db.Exec("ROLLBACK TO s");
+        db.Exec("RELEASE s");
+        EXPECT_EQ(ReadFile((dir.path() / "CLIENTI.DBF").string()), before);
+    }
+    // A change that fits is written, and the deleted record is dropped.
+    db.Exec("UPDATE CLIENTI SET NOME = 'Verdi Anna', NOTE = 'nuova nota' WHERE CODICE = 'C001'");
+    source->SaveFrom(db.db(), "CLIENTI", "CLIENTI");
+    JetDb other;
+    auto again = dao::drivers::OpenExternal("dBASE III;", dir.str(), false);
+    CreateLike(other, "CLIENTI", TableNamed(again->Tables(), "CLIENTI").fields);
+    again->LoadInto(other.db(), "CLIENTI", "CLIENTI");
+    EXPECT_EQ(Joined(other.Column("SELECT NOME || '/' || ifnull(NOTE, '') AS X FROM CLIENTI", "X")),
+              "Verdi Anna/nuova nota,Città di Castello/,bianchi/Nota breve");
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left: " << entry.path();
+}
+
+TEST_F(DriverDbf, MalformedFilesAreRefused) {
+    const std::string good = ReadFile(std::string(KORA_TEST_DATA) + "/dbf/CLIENTI.DBF");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"header cut", good.substr(0, 20)},
+        {"fields cut", good.substr(0, 100)},
+        {"record size wrong", [&] { std::string b = good; b[10] = 0x37; return b; }()},
+        {"unknown field type", [&] { std::string b = good; b[32 + 11] = 'X'; return b; }()},
+        {"header size past the end", [&] { std::string b = good; b[9] = 0x7F; return b; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ErrorNumberOf([&] { dao::drivers::ParseDbf(c.bytes, {}, dao::drivers::MemoKind::None, "T"); }), 3274);
+    }
+    // A record count larger than the file reads the records present.
+    std::string longer = good;
+    longer[4] = 50;
+    EXPECT_EQ(dao::drivers::ParseDbf(longer, {}, dao::drivers::MemoKind::None, "T").rows.size(), 3u);
+    // A memo block past the end of the memo file reads as Null.
+    const auto t = dao::drivers::ParseDbf(good, "short", dao::drivers::MemoKind::DBase3, "T");
+    EXPECT_EQ(t.rows[0][5].kind, dao::drivers::Cell::Kind::Null);
+}
+
+TEST(DriverConnect, DriversLinuxLacksAnswer3170) {
+    kora::test::ScratchDir dir;
+    for (const char* connect : {"Paradox 3.X;", "Paradox 4.X;", "Btrieve;", "Lotus WK3;", "", ";"}) {
+        SCOPED_TRACE(connect);
+        EXPECT_EQ(ErrorNumberOf([&] { dao::drivers::OpenExternal(connect, dir.str(), false); }), 3170);
+    }
+    EXPECT_TRUE(dao::drivers::IsExternalConnect("dBASE IV;"));
+    EXPECT_TRUE(dao::drivers::IsExternalConnect("Paradox 4.X;"));
+    EXPECT_FALSE(dao::drivers::IsExternalConnect(""));
+    EXPECT_FALSE(dao::drivers::IsExternalConnect("ODBC;DSN=x"));
+    EXPECT_NO_THROW(dao::drivers::OpenExternal("dbase iii;", dir.str(), false));
+    EXPECT_EQ(ErrorNumberOf([&] { dao::drivers::OpenExternal("dBASE IV;", dir.file("manca"), false); }), 3044);
+    EXPECT_EQ(ErrorNumberOf([&] { dao::drivers::OpenExternal("Text;", dir.file("manca"), false); }), 3044);
+    EXPECT_EQ(ErrorNumberOf([&] { dao::drivers::OpenExternal("Excel 5.0;", dir.file("manca.xls"), true); }), 3024);
+    WriteFile(dir.file("finto.xls"), "non sono un foglio");
+    EXPECT_EQ(ErrorNumberOf([&] { dao::drivers::OpenExternal("Excel 5.0;", dir.file("finto.xls"), true); }), 3274);
+}
+
+TEST(DriverText, DelimitedFilesReadAndWrite) {
+    kora::test::ScratchDir dir;
+    WriteFile(dir.file("clienti.txt"),
+              "CODICE,NOME,SALDO,PEZZI\r\n"
+              "\"001\",\"Rossi, Mario\",12.5,3\r\n"
+              "\"002\",\"Citt\xE0 \"\"vecchia\"\"\nseconda riga\",,-4\r\n"
+              "003,Verdi,7,\r\n");
+    WriteFile(dir.file("note.doc"), "non una tabella");
+    auto source = dao::drivers::OpenExternal("Text;", dir.str(), false);
+    const auto tables = source->Tables();
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].name, "clienti#txt");
+    const int types[] = {10, 10, 7, 4};
+    ASSERT_EQ(tables[0].fields.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(tables[0].fields[i].type, types[i]) << tables[0].fields[i].name;
+
+    JetDb db;
+    CreateLike(db, "C", tables[0].fields);
+    source->LoadInto(db.db(), "CLIENTI#TXT", "C");
+    EXPECT_EQ(db.Rows("SELECT * FROM C ORDER BY rowid"),
+              (std::vector<std::string>{"001|Rossi, Mario|12.5|3", "002|Città \"vecchia\"\nseconda riga|<null>|-4",
+                                        "003|Verdi|7.0|<null>"}));
+    db.Exec("UPDATE C SET SALDO = 8.25 WHERE CODICE = '003'");
+    db.Exec("INSERT INTO C VALUES ('004', 'Nuovo', NULL, 1)");
+    source->SaveFrom(db.db(), "clienti#txt", "C");
+
+    JetDb other;
+    auto again = dao::drivers::OpenExternal("Text;", dir.str(), true);
+    CreateLike(other, "C", again->Tables()[0].fields);
+    again->LoadInto(other.db(), "clienti#txt", "C");
+    EXPECT_EQ(other.Rows("SELECT * FROM C ORDER BY rowid"),
+              (std::vector<std::string>{"001|Rossi, Mario|12.5|3", "002|Città \"vecchia\"\nseconda riga|<null>|-4",
+                                        "003|Verdi|8.25|<null>", "004|Nuovo|<null>|1"}));
+    EXPECT_EQ(ErrorNumberOf([&] { again->SaveFrom(other.db(), "clienti#txt", "C"); }), 3027);
+    EXPECT_EQ(ErrorNumberOf([&] { again->LoadInto(other.db(), "manca#txt", "C"); }), 3078);
+
+    source->CreateTable("USCITA#CSV", {{"A", 10, 20, 0}, {"B", 4, 4, 0}});
+    EXPECT_EQ(ReadFile(dir.file("USCITA.CSV")), "\"A\",\"B\"\r\n");
+    EXPECT_EQ(ErrorNumberOf([&] { source->CreateTable("../fuori#txt", {{"A", 10, 20, 0}}); }), 3125);
+}
+
+} // namespace
