@@ -128,6 +128,9 @@ std::string Str(const Variant& v) {
     if (v.IsNull()) Raise(94);
     std::string text = v.IsString() ? NumberText(v.ToDouble()) : v.ToString();
     if (v.Type() == VarType::Boolean) text = v.ToBool() ? "-1" : "0";
+    // Str writes no zero before the decimal point: " .5", "-.5".
+    if (text.rfind("0.", 0) == 0) text.erase(0, 1);
+    else if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
     if (text.empty() || text[0] != '-') text.insert(text.begin(), ' ');
     return text;
 }

@@ -27,7 +27,8 @@ Variant CVDate(const Variant& v);
 // skipped anywhere in it, "&H" and "&O" read hexadecimal and octal, the decimal
 // point is always "."; 0 when there is no number.
 double Val(std::string_view s);
-// Str: the number's text with a leading blank when it is not negative.
+// Str: the number's text with a leading blank when it is not negative and
+// no zero before the decimal point (" .5").
 std::string Str(const Variant& v);
 
 // Int rounds down, Fix towards zero; both keep the type (Null gives Null).

@@ -102,6 +102,7 @@ std::string LiteralText(std::string_view pattern) {
 // Decimal digits of |value| rounded half away from zero to `decimals`
 // places, read from its 15-digit decimal form so that written halves round up.
 void DecimalDigits(double value, int decimals, std::string& integerDigits, std::string& fractionDigits) {
+    if (!std::isfinite(value)) Raise(6);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
     // buffer: d.dddddddddddddde[+-]xx

@@ -364,6 +364,10 @@ int Compare(const Variant& a, const Variant& b, int compareMode) {
     if (a.IsString() && tb == VarType::Empty) return StrComp(a.ToString(), "", compareMode);
     if (ta == VarType::Empty && numericLike(b)) return sign(0, b.ToDouble());
     if (numericLike(a) && tb == VarType::Empty) return sign(a.ToDouble(), 0);
+    // A Date against a text that reads as a date compares as dates.
+    double when;
+    if (a.IsDate() && b.IsString() && ParseDate(b.ToString(), when)) return sign(a.ToDouble(), when);
+    if (a.IsString() && b.IsDate() && ParseDate(a.ToString(), when)) return sign(when, b.ToDouble());
     if (numericLike(a) && b.IsString()) {
         double y;
         if (ParseNumber(b.ToString(), y)) return sign(a.ToDouble(), y);

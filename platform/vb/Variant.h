@@ -161,7 +161,8 @@ private:
 // Comparison with the runtime's rules: numbers numerically, texts by bytes
 // (compareMode 0) or ignoring case (1), Empty as 0 against a number and ""
 // against a text. A number against a text compares numerically when the text
-// reads as a number (as against a text literal), else the number is lower.
+// reads as a number (as against a text literal), else the number is lower;
+// a Date against a text that reads as a date compares as dates.
 // Returns -1, 0 or 1;
 // raises 94 when either side is Null (callers test IsNull first where Null is an answer).
 int Compare(const Variant& a, const Variant& b, int compareMode = 0);

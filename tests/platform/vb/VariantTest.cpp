@@ -107,6 +107,7 @@ TEST(VariantConversion, CStrFollowsTheRuntimeForms) {
         {Variant(1.1f), "1.1"},
         {Variant(Currency::FromScaled(-12345)), "-1.2345"},
         {Variant(Currency::FromScaled(20000)), "2"},
+        {Variant(Currency::FromScaled(-5000)), "-0.5"},
         {Variant(Date{46377.0}), "21/12/2026"},
         {Variant(Date{46377.5}), "21/12/2026 12.00.00"},
         {Variant(Date{0.25}), "06.00.00"},
@@ -178,7 +179,9 @@ TEST(VariantConversion, ValReadsTheLeadingNumber) {
 TEST(VariantConversion, StrIntFixRoundHex) {
     EXPECT_EQ(Str(Variant(5)), " 5");
     EXPECT_EQ(Str(Variant(-5)), "-5");
-    EXPECT_EQ(Str(Variant(0.5)), " 0.5");
+    EXPECT_EQ(Str(Variant(0.5)), " .5");
+    EXPECT_EQ(Str(Variant(-0.25)), "-.25");
+    EXPECT_EQ(Str(Variant(10.5)), " 10.5");
     EXPECT_DOUBLE_EQ(Int(-2.5), -3);
     EXPECT_DOUBLE_EQ(Fix(-2.5), -2);
     EXPECT_TRUE(Int(Variant::Null()).IsNull());
@@ -311,6 +314,8 @@ TEST(VariantCompare, TheRuntimeOrder) {
         {Variant("abc"), Variant("ABC"), 1, 0},
         {Variant(std::int16_t(3)), Variant(3.0), 0, 0},
         {Variant(Date{5.0}), Variant(5), 0, 0},
+        {Variant(Date{46377.0}), Variant("21/12/2026"), 0, 0},
+        {Variant("22/12/2026"), Variant(Date{46377.0}), 0, 1},
         {Variant(Currency::FromScaled(10001)), Variant(Currency::FromScaled(10000)), 0, 1},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
