@@ -217,6 +217,7 @@ int CheckFolderPart(const std::string& folder) {
         rest.pop_back();
     else if (!rest.empty())
         faults |= pathfault::FolderEnds;
+    // A bare root has no components; an empty one between two separators is a fault.
     if (rest.empty()) return faults;
     std::size_t from = 0;
     for (;;) {
