@@ -1,0 +1,278 @@
+// Opening, closing and moving data engine objects, with their log lines.
+
+#include "data/definition/DaoHelpers.h"
+
+#include "common/DatabaseLog.h"
+#include "common/ErrorConvention.h"
+#include "platform/vb/Err.h"
+
+#include <filesystem>
+
+namespace kora {
+
+dao::RecordsetPtr& CurrentRecordset() {
+    static dao::RecordsetPtr current;
+    return current;
+}
+dao::DatabasePtr& CurrentDatabase() {
+    static dao::DatabasePtr current;
+    return current;
+}
+dao::WorkspacePtr& CurrentWorkspace() {
+    static dao::WorkspacePtr current;
+    return current;
+}
+
+dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source, std::int16_t kind,
+                                 std::int16_t& readOnly) {
+    try {
+        if (readOnly != 0) readOnly = dao::dbReadOnly;
+        if (!db) vb::Raise(91, "Open_Recordset");
+        dao::RecordsetPtr rs = db->OpenRecordset(source, kind, readOnly | dao::dbSeeChanges);
+        WriteLog("OPENRECORDSET " + source);
+        dao::engine().Idle(1);
+        if (kind != dao::dbOpenSnapshot) rs->SetLockEdits(false);
+        dao::engine().Idle(1);
+        return rs;
+    } catch (...) {
+        ErrSaveCurrent("Open_Recordset");
+        ErrRaise();
+    }
+    return nullptr;
+}
+
+dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source, std::int16_t kind,
+                                 bool readOnly) {
+    std::int16_t flag = readOnly ? -1 : 0;
+    return Open_Recordset(db, source, kind, flag);
+}
+
+std::int16_t CloseRs(dao::RecordsetPtr& rs) {
+    try {
+        if (rs) {
+            WriteLog("CLOSERECORDSET " + rs->Name());
+            if (CurrentRecordset() == rs) CurrentRecordset().reset();
+            rs->Close();
+            rs.reset();
+        }
+        dao::engine().Idle(1);
+        return 0;
+    } catch (...) {
+        vb::Err().Clear();
+        return -1;
+    }
+}
+
+std::int16_t CloseDb(dao::DatabasePtr& db) {
+    try {
+        if (db) {
+            WriteLog("CLOSEDB " + db->Name());
+            std::vector<dao::RecordsetPtr> open = db->Recordsets();
+            if (!open.empty()) {
+                WriteLog("CLOSEDB RECORDSETS " + db->Name() + " " + std::to_string(open.size()), true);
+                for (dao::RecordsetPtr rs : open) {
+                    WriteLog("CLOSEDB RECORDSET " + rs->Name(), true);
+                    CloseRs(rs);
+                }
+            }
+            if (CurrentDatabase() == db) CurrentDatabase().reset();
+            db->Close();
+            db.reset();
+        }
+        dao::engine().Idle(1);
+        return 0;
+    } catch (...) {
+        vb::Err().Clear();
+        return -1;
+    }
+}
+
+std::int16_t CloseWs(dao::WorkspacePtr& ws) {
+    try {
+        if (ws) {
+            WriteLog("CLOSEWORKSPACE " + ws->Name());
+            std::vector<dao::DatabasePtr> open(ws->Databases().begin(), ws->Databases().end());
+            if (!open.empty()) {
+                WriteLog("CLOSEWORKSPACE DATABASES " + ws->Name() + " " + std::to_string(open.size()), true);
+                for (dao::DatabasePtr db : open) {
+                    WriteLog("CLOSEWORKSPACE DATABASE" + db->Name(), true);
+                    CloseDb(db);
+                }
+            }
+            if (CurrentWorkspace() == ws) CurrentWorkspace().reset();
+            ws->Close();
+            ws.reset();
+        }
+        dao::engine().Idle(1);
+        return 0;
+    } catch (...) {
+        vb::Err().Clear();
+        return -1;
+    }
+}
+
+bool RsMovePrevious(const dao::RecordsetPtr& rs) {
+    if (RsIsEmpty(rs)) return true;
+    rs->MovePrevious();
+    bool fell = rs->Bof();
+    if (fell) rs->MoveFirst();
+    dao::engine().Idle(1);
+    return fell;
+}
+
+bool RsMoveNext(const dao::RecordsetPtr& rs) {
+    if (RsIsEmpty(rs)) return true;
+    rs->MoveNext();
+    bool fell = rs->Eof();
+    if (fell) rs->MoveLast();
+    dao::engine().Idle(1);
+    return fell;
+}
+
+bool RsMoveFirst(const dao::RecordsetPtr& rs) {
+    if (RsIsEmpty(rs)) return true;
+    if (rs->Bof()) rs->MoveFirst();
+    rs->MovePrevious();
+    bool wasFirst = rs->Bof();
+    rs->MoveFirst();
+    dao::engine().Idle(1);
+    return wasFirst;
+}
+
+bool RsMoveLast(const dao::RecordsetPtr& rs) {
+    if (RsIsEmpty(rs)) return true;
+    if (rs->Eof()) rs->MoveLast();
+    rs->MoveNext();
+    bool wasLast = rs->Eof();
+    rs->MoveLast();
+    dao::engine().Idle(1);
+    return wasLast;
+}
+
+namespace {
+
+constexpr int RecordDeleted = 3167;
+
+bool IsDeletedError() {
+    return vb::Err().Number() == RecordDeleted;
+}
+
+} // namespace
+
+bool RsIsEmpty(const dao::RecordsetPtr& rs) {
+    LogEnabledScope quiet(false);
+    dao::RecordsetPtr clone = rs->Clone();
+    bool empty = true;
+    bool failed = false;
+    vb::Error failure(0, {}, {});
+    try {
+        if (clone->Eof()) clone->MoveLast();
+        if (clone->Bof()) clone->MoveFirst();
+        if (!(clone->Bof() && clone->Eof())) {
+            bool deleted = false;
+            try {
+                clone->MoveFirst();
+                (void)clone->Fields(0)->Value();
+            } catch (...) {
+                vb::Err().CaptureCurrent();
+                if (!IsDeletedError()) throw;
+                deleted = true;
+            }
+            // Walk past records other users deleted.
+            while (deleted) {
+                vb::Err().Clear();
+                clone->MoveNext();
+                if (clone->Eof()) break;
+                try {
+                    (void)clone->Fields(0)->Value();
+                    deleted = false;
+                } catch (...) {
+                    vb::Err().CaptureCurrent();
+                    if (!IsDeletedError()) throw;
+                }
+            }
+            empty = deleted;
+        }
+    } catch (...) {
+        vb::Err().CaptureCurrent();
+        failure = vb::Err().ToError();
+        failed = true;
+    }
+    CloseRs(clone);
+    vb::Err().Clear();
+    if (failed) throw failure;
+    return empty;
+}
+
+std::int32_t RsCount(const dao::RecordsetPtr& rs) {
+    LogEnabledScope quiet(false);
+    dao::RecordsetPtr clone;
+    std::int32_t count = -1;
+    try {
+        if (RsIsEmpty(rs)) {
+            count = 0;
+        } else if (rs->Type() == dao::dbOpenTable) {
+            count = static_cast<std::int32_t>(rs->RecordCount());
+        } else {
+            clone = rs->Clone();
+            if (!clone->Eof()) clone->MoveLast();
+            count = static_cast<std::int32_t>(clone->RecordCount());
+        }
+    } catch (...) {
+        count = -1;
+    }
+    CloseRs(clone);
+    vb::Err().Clear();
+    return count;
+}
+
+bool RsSetBookmark(const dao::RecordsetPtr& rs, vb::Variant* bookmark) {
+    dao::RecordsetPtr clone;
+    vb::Variant target;
+    bool answer = true;
+    try {
+        clone = rs->Clone();
+        WriteLog("CLONE " + rs->Name());
+        if (!bookmark) {
+            if (!RsIsEmpty(rs)) {
+                target = rs->Bookmark();
+                clone->SetBookmark(target);
+                answer = false;
+            }
+        } else if (bookmark->IsNull()) {
+            answer = true;
+        } else if (RsIsEmpty(rs)) {
+            *bookmark = vb::Variant::Null();
+            answer = true;
+        } else {
+            target = *bookmark;
+            clone->SetBookmark(target);
+            answer = false;
+        }
+        CloseRs(clone);
+        if (!answer) rs->SetBookmark(target);
+        return answer;
+    } catch (...) {
+        CloseRs(clone);
+        if (bookmark) *bookmark = vb::Variant::Null();
+        vb::Err().Clear();
+        return true;
+    }
+}
+
+bool DbInUse(const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+    bool failed = false;
+    dao::DatabasePtr db;
+    try {
+        db = dao::engine().Workspaces(0)->OpenDatabase(path, true, false);
+    } catch (...) {
+        failed = true;
+    }
+    CloseDb(db);
+    vb::Err().Clear();
+    return failed;
+}
+
+} // namespace kora

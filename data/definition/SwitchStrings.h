@@ -1,0 +1,30 @@
+#pragma once
+// Switch strings ("/NAME" flags and "/NAME=value" switches) and the stored
+// definition texts they live in.
+
+#include <string>
+#include <string_view>
+
+namespace kora {
+
+// What GetSwitch answers: a flag for "/NAME", a text for "/NAME=".
+struct SwitchValue {
+    bool Flag = false;
+    std::string Text;
+
+    explicit operator bool() const { return Flag; }
+    operator const std::string&() const { return Text; }
+    bool operator==(std::string_view other) const { return Text == other; }
+};
+
+// Reads the switch Name ("/NAME" or "/NAME=") from Text. Only the first place
+// where the name occurs is examined: stored definitions rely on that, so
+// "/NOEMPTYVALUES=1/NOEMPTY" holds no "/NOEMPTY" flag.
+SwitchValue GetSwitch(std::string_view text, std::string_view name);
+// As above; with remove the switch is also cut out of text.
+SwitchValue GetSwitch(std::string& text, std::string_view name, bool remove);
+
+// Cuts the first occurrence of the switch Name, with its value as written.
+void RemoveSwitch(std::string& text, std::string_view name);
+
+} // namespace kora
