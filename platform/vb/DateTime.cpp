@@ -524,6 +524,8 @@ bool ParseDateTokens(const std::vector<Token>& t, DateFields& out) {
             namedMonth = m;
         } else {
             char s = tok.separator;
+            // A comma only follows a month name ("dicembre 21, 2026"); "1,5" is a number.
+            if (s == ',' && !namedMonth) return false;
             if (s == ' ' || s == ',') {
                 // A blank ends the date once it has its three fields, or when
                 // a time follows (a number and ":" or ".").
