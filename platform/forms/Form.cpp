@@ -222,6 +222,7 @@ void Form::WindowEvent(int type) {
     switch (type) {
     case QEvent::Resize:
         if (m_inResize || !m_loaded) return;
+        m_resizePending = false;
         SyncFromWidget();
         if (m_visible) Form_Resize();
         break;
@@ -452,6 +453,7 @@ void Form::Show(int modal) {
     }
     QWidget* frame = FrameWidget();
     if (modal) m_window->setWindowModality(Qt::ApplicationModal);
+    m_resizePending = !frame->isVisible();
     if (m_windowState == StateMaximized)
         frame->showMaximized();
     else if (m_windowState == StateMinimized)
@@ -459,6 +461,12 @@ void Form::Show(int modal) {
     else
         frame->show();
     if (m_subWindow) m_window->show();
+    // Showing a window raises its Resize event, as the runtime did.
+    if (m_resizePending && !alive.expired()) {
+        m_resizePending = false;
+        Form_Resize();
+    }
+    if (alive.expired() || !m_visible) return;
     frame->raise();
     if (m_subWindow)
         mdi->Area()->setActiveSubWindow(m_subWindow);

@@ -213,6 +213,7 @@ private:
     std::vector<Menu*> m_menus;
     QEventLoop* m_modalLoop = nullptr;
     bool m_inResize = false;
+    bool m_resizePending = false;
     // Cleared when the form is destroyed; handlers may destroy their own form.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
