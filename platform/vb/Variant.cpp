@@ -5,9 +5,9 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 
-#include <cfenv>
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace vb {
 
@@ -341,6 +341,18 @@ std::string TypeName(const Variant& v) {
     case VarType::Byte: return "Byte";
     case VarType::ByteArray: return "Byte()";
     default: return "Variant";
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const Variant& v) {
+    out << TypeName(v);
+    switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null: return out;
+    case VarType::Object: return out;
+    case VarType::Error: return out << ' ' << v.ErrorNumber();
+    case VarType::String: return out << " \"" << v.ToString() << '"';
+    default: return out << ' ' << v.ToString();
     }
 }
 

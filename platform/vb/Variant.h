@@ -5,6 +5,7 @@
 // is no number raises 13).
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -196,5 +197,8 @@ Variant Not(const Variant& a);
 
 // Type name as TypeName returns it ("Empty", "Null", "Integer", "String", ...).
 std::string TypeName(const Variant& v);
+
+// Type and value for diagnostics and test messages: Long 5, String "abc", Null.
+std::ostream& operator<<(std::ostream& out, const Variant& v);
 
 } // namespace vb

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <sstream>
 
 using namespace vb;
 
@@ -232,6 +233,9 @@ TEST(VariantTypes, ConstructorsPickTheRuntimeTypes) {
     EXPECT_TRUE(Variant::Missing().IsMissing());
     EXPECT_FALSE(Variant::ErrorValue(5).IsMissing());
     EXPECT_TRUE(Variant::Nothing().IsNothing());
+    std::ostringstream text;
+    text << Variant(5) << "|" << Variant("a") << "|" << Variant::Null();
+    EXPECT_EQ(text.str(), "Long 5|String \"a\"|Null");
 }
 
 TEST(VariantArithmetic, NullPropagatesAndEmptyIsZero) {
