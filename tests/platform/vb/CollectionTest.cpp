@@ -24,7 +24,7 @@ std::string Items(const Collection& c) {
     return out;
 }
 
-TEST(Collection, OrderKeysAndPlacement) {
+TEST(VbCollection, OrderKeysAndPlacement) {
     Collection c;
     c.Add(Variant("a"), Variant("K1"));
     c.Add(Variant("b"));
@@ -50,7 +50,7 @@ TEST(Collection, OrderKeysAndPlacement) {
     EXPECT_EQ(c[Variant("k1")].ToString(), "A");
 }
 
-TEST(Collection, AccentedKeysFoldCase) {
+TEST(VbCollection, AccentedKeysFoldCase) {
     Collection c;
     c.Add(Variant(1), Variant(Ansi("città")));
     EXPECT_TRUE(c.Contains(Ansi("CITTÀ")));
@@ -58,7 +58,7 @@ TEST(Collection, AccentedKeysFoldCase) {
     EXPECT_FALSE(c.Contains("citta"));
 }
 
-TEST(Collection, Errors) {
+TEST(VbCollection, Errors) {
     Collection c;
     c.Add(Variant("a"), Variant("k"));
     c.Add(Variant("b"));
@@ -89,7 +89,7 @@ TEST(Collection, Errors) {
     EXPECT_EQ(Items(c), "ab");
 }
 
-TEST(Collection, TypedItemsAndNonRaisingLookups) {
+TEST(VbCollection, TypedItemsAndNonRaisingLookups) {
     BasicCollection<std::shared_ptr<std::string>> c;
     c.Add(std::make_shared<std::string>("one"), Variant("ONE"));
     ASSERT_NE(c.Find("one"), nullptr);

@@ -23,7 +23,7 @@ int ErrorOf(const std::function<void()>& f) {
 
 constexpr double Seconds = 1.0 / 86400.0;
 
-TEST(Dates, SerialsAndParts) {
+TEST(VbDates, SerialsAndParts) {
     struct Case {
         int y, m, d;
         double serial;
@@ -42,7 +42,7 @@ TEST(Dates, SerialsAndParts) {
     }
 }
 
-TEST(Dates, DateSerialCarriesOverAndReadsTwoDigitYears) {
+TEST(VbDates, DateSerialCarriesOverAndReadsTwoDigitYears) {
     struct Case {
         int y, m, d;
         int ey, em, ed;
@@ -62,7 +62,7 @@ TEST(Dates, DateSerialCarriesOverAndReadsTwoDigitYears) {
     EXPECT_EQ(ErrorOf([] { DateSerial(9999, 12, 32); }), 5);
 }
 
-TEST(Dates, TimesIncludingNegativeDates) {
+TEST(VbDates, TimesIncludingNegativeDates) {
     EXPECT_NEAR(TimeSerial(12, 30, 15), (12 * 3600 + 30 * 60 + 15) * Seconds, 1e-12);
     EXPECT_NEAR(TimeSerial(0, 90, 0), 1.5 / 24, 1e-12);
     double t = 46377 + TimeSerial(23, 59, 59);
@@ -81,7 +81,7 @@ TEST(Dates, TimesIncludingNegativeDates) {
     EXPECT_EQ(Day(46377.9999999), 22);
 }
 
-TEST(Dates, AddDiffPart) {
+TEST(VbDates, AddDiffPart) {
     const double d = DateSerial(2026, 1, 31) + TimeSerial(10, 0, 0);
     struct AddCase {
         const char* interval;
@@ -134,7 +134,7 @@ TEST(Dates, AddDiffPart) {
     EXPECT_EQ(Weekday(x, vbUseSystemDayOfWeek), 1);
 }
 
-TEST(Dates, ReadingItalianTexts) {
+TEST(VbDates, ReadingItalianTexts) {
     ManualClock clock(DateSerial(2026, 12, 21) + 0.5);
     ScopedClock scoped(clock);
     struct Case {
@@ -200,7 +200,7 @@ TEST(Dates, ReadingItalianTexts) {
     EXPECT_EQ(ErrorOf([] { DateValue("nope"); }), 13);
 }
 
-TEST(Dates, ClockDrivesNowDateTime) {
+TEST(VbDates, ClockDrivesNowDateTime) {
     ManualClock clock(46377.75);
     ScopedClock scoped(clock);
     EXPECT_DOUBLE_EQ(Now(), 46377.75);
@@ -211,7 +211,7 @@ TEST(Dates, ClockDrivesNowDateTime) {
     EXPECT_EQ(Hour(Now()), 19);
 }
 
-TEST(Dates, ItalianNames) {
+TEST(VbDates, ItalianNames) {
     EXPECT_EQ(MonthName(1), "gennaio");
     EXPECT_EQ(MonthName(12, true), "dic");
     EXPECT_EQ(WeekdayName(1), "domenica");

@@ -7,7 +7,7 @@ using namespace vb;
 
 namespace {
 
-TEST(Err, RaiseFillsTheRecordAndThrows) {
+TEST(VbErr, RaiseFillsTheRecordAndThrows) {
     Err().Clear();
     try {
         Err().Raise(9, "Modulo");
@@ -25,7 +25,7 @@ TEST(Err, RaiseFillsTheRecordAndThrows) {
     EXPECT_EQ(Err().Description(), "");
 }
 
-TEST(Err, CaptureFromWhatWasThrown) {
+TEST(VbErr, CaptureFromWhatWasThrown) {
     struct Case {
         std::function<void()> thrower;
         std::int32_t number;
@@ -54,7 +54,7 @@ TEST(Err, CaptureFromWhatWasThrown) {
     Err().Clear();
 }
 
-TEST(DoEvents, RunsTheInstalledHookOnly) {
+TEST(VbDoEvents, RunsTheInstalledHookOnly) {
     EXPECT_EQ(DoEvents(), 0);  // no hook: nothing happens
     int calls = 0;
     SetDoEventsHook([&] { ++calls; });

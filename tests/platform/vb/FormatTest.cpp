@@ -22,7 +22,7 @@ void Check(const Case* begin, const Case* end) {
     }
 }
 
-TEST(Format, NumberPatterns) {
+TEST(VbFormat, NumberPatterns) {
     const Case cases[] = {
         {1.5, "#,###.00", "1.50"},
         {1234567.891, "#,###.00", "1,234,567.89"},
@@ -70,7 +70,7 @@ TEST(Format, NumberPatterns) {
     Check(std::begin(cases), std::end(cases));
 }
 
-TEST(Format, NamedFormats) {
+TEST(VbFormat, NamedFormats) {
     const Case cases[] = {
         {1234.567, "Fixed", "1234.57"},
         {0.5, "Fixed", "0.50"},
@@ -91,7 +91,7 @@ TEST(Format, NamedFormats) {
     Check(std::begin(cases), std::end(cases));
 }
 
-TEST(Format, DatePatterns) {
+TEST(VbFormat, DatePatterns) {
     const double d = DateSerial(2026, 12, 21) + TimeSerial(8, 5, 9);
     const double evening = DateSerial(2026, 2, 1) + TimeSerial(20, 0, 0);
     const Case cases[] = {
@@ -132,7 +132,7 @@ TEST(Format, DatePatterns) {
     Check(std::begin(cases), std::end(cases));
 }
 
-TEST(Format, TextPatterns) {
+TEST(VbFormat, TextPatterns) {
     const Case cases[] = {
         {"abc", ">", "ABC"},
         {Ansi("Città"), ">", Ansi("CITTÀ")},
@@ -148,7 +148,7 @@ TEST(Format, TextPatterns) {
     Check(std::begin(cases), std::end(cases));
 }
 
-TEST(Format, RegionalSeparatorsAreHonoured) {
+TEST(VbFormat, RegionalSeparatorsAreHonoured) {
     RegionalSettings saved = Regional();
     RegionalSettings italian = saved;
     italian.decimalSeparator = ',';
@@ -163,7 +163,7 @@ TEST(Format, RegionalSeparatorsAreHonoured) {
     EXPECT_EQ(FormatNumber(1234.5, 0), "1,235");
 }
 
-TEST(Format, ObjectsAreATypeMismatch) {
+TEST(VbFormat, ObjectsAreATypeMismatch) {
     try {
         Format(Variant::Nothing(), "0");
         FAIL();

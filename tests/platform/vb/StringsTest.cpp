@@ -19,7 +19,7 @@ int ErrorOf(const std::function<void()>& f) {
     return 0;
 }
 
-TEST(Strings, CaseOfEveryAnsiLetter) {
+TEST(VbStrings, CaseOfEveryAnsiLetter) {
     // Accented letters of 1252 change case; the letters without a partner stay.
     EXPECT_EQ(UCase(Ansi("àèéìòùçñäöüÿšžœæøåþ")), Ansi("ÀÈÉÌÒÙÇÑÄÖÜŸŠŽŒÆØÅÞ"));
     EXPECT_EQ(LCase(Ansi("ÀÈÉÌÒÙÇÑÄÖÜŸŠŽŒÆØÅÞ")), Ansi("àèéìòùçñäöüÿšžœæøåþ"));
@@ -40,7 +40,7 @@ TEST(Strings, CaseOfEveryAnsiLetter) {
     EXPECT_FALSE(IsLetterChar('1'));
 }
 
-TEST(Strings, MidLeftRight) {
+TEST(VbStrings, MidLeftRight) {
     struct Case {
         std::string got, expected;
     } cases[] = {
@@ -59,7 +59,7 @@ TEST(Strings, MidLeftRight) {
     EXPECT_EQ(s, "12cdXY");
 }
 
-TEST(Strings, InStrAndInStrRev) {
+TEST(VbStrings, InStrAndInStrRev) {
     struct Case {
         std::int32_t got, expected;
     } cases[] = {
@@ -89,7 +89,7 @@ TEST(Strings, InStrAndInStrRev) {
     EXPECT_EQ(ErrorOf([] { InStr(1, "a", "a", 3); }), 5);
 }
 
-TEST(Strings, ReplaceSplitJoin) {
+TEST(VbStrings, ReplaceSplitJoin) {
     EXPECT_EQ(Replace("a.b.c", ".", "--"), "a--b--c");
     EXPECT_EQ(Replace("a.b.c", ".", "", 1, 1), "ab.c");
     EXPECT_EQ(Replace("a.b.c", ".", "!", 3), "b!c");  // the text before start is dropped
@@ -110,7 +110,7 @@ TEST(Strings, ReplaceSplitJoin) {
     EXPECT_EQ(Join(V{}, ","), "");
 }
 
-TEST(Strings, TrimCompareAndBuilders) {
+TEST(VbStrings, TrimCompareAndBuilders) {
     EXPECT_EQ(Trim("  a b  "), "a b");
     EXPECT_EQ(LTrim("  a "), "a ");
     EXPECT_EQ(RTrim("  a "), "  a");
@@ -151,7 +151,7 @@ TEST(Strings, TrimCompareAndBuilders) {
     EXPECT_EQ(ErrorOf([] { String(2, ""); }), 5);
 }
 
-TEST(Strings, LikePatterns) {
+TEST(VbStrings, LikePatterns) {
     struct Case {
         const char* s;
         const char* pattern;

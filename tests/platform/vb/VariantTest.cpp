@@ -28,7 +28,7 @@ struct IntCase {
     int error;
 };
 
-TEST(VariantConversion, CIntRoundsHalfToEvenAndChecksRange) {
+TEST(VbVariantConversion, CIntRoundsHalfToEvenAndChecksRange) {
     const IntCase cases[] = {
         {Variant(0.5), 0, 0},        {Variant(1.5), 2, 0},        {Variant(2.5), 2, 0},
         {Variant(-0.5), 0, 0},       {Variant(-1.5), -2, 0},      {Variant(-2.5), -2, 0},
@@ -56,7 +56,7 @@ struct LongCase {
     int error;
 };
 
-TEST(VariantConversion, CLngRoundsHalfToEvenAndChecksRange) {
+TEST(VbVariantConversion, CLngRoundsHalfToEvenAndChecksRange) {
     const LongCase cases[] = {
         {3.5, 4, 0},
         {4.5, 4, 0},
@@ -76,7 +76,7 @@ TEST(VariantConversion, CLngRoundsHalfToEvenAndChecksRange) {
     }
 }
 
-TEST(VariantConversion, ByteAndCurrencyRanges) {
+TEST(VbVariantConversion, ByteAndCurrencyRanges) {
     EXPECT_EQ(CByte(Variant(255.4)), 255);
     EXPECT_EQ(ErrorOf([] { CByte(Variant(-1)); }), 6);
     EXPECT_EQ(ErrorOf([] { CByte(Variant(255.5)); }), 6);
@@ -90,7 +90,7 @@ struct TextCase {
     const char* expected;
 };
 
-TEST(VariantConversion, CStrFollowsTheRuntimeForms) {
+TEST(VbVariantConversion, CStrFollowsTheRuntimeForms) {
     const TextCase cases[] = {
         {Variant(), ""},
         {Variant(true), "True"},
@@ -123,7 +123,7 @@ TEST(VariantConversion, CStrFollowsTheRuntimeForms) {
     EXPECT_EQ(ErrorOf([] { CStr(Variant::Null()); }), 94);
 }
 
-TEST(VariantConversion, CDblReadsNumericTextsOnly) {
+TEST(VbVariantConversion, CDblReadsNumericTextsOnly) {
     struct Case {
         const char* text;
         double expected;
@@ -146,7 +146,7 @@ TEST(VariantConversion, CDblReadsNumericTextsOnly) {
     EXPECT_FALSE(IsNumeric(Variant(Date{1.0})));
 }
 
-TEST(VariantConversion, CBoolAndCDate) {
+TEST(VbVariantConversion, CBoolAndCDate) {
     EXPECT_TRUE(CBool(Variant("True")));
     EXPECT_FALSE(CBool(Variant(" false ")));
     EXPECT_TRUE(CBool(Variant("-1")));
@@ -162,7 +162,7 @@ TEST(VariantConversion, CBoolAndCDate) {
     EXPECT_TRUE(CVDate(Variant::Null()).IsNull());
 }
 
-TEST(VariantConversion, ValReadsTheLeadingNumber) {
+TEST(VbVariantConversion, ValReadsTheLeadingNumber) {
     struct Case {
         const char* text;
         double expected;
@@ -177,7 +177,7 @@ TEST(VariantConversion, ValReadsTheLeadingNumber) {
     }
 }
 
-TEST(VariantConversion, StrIntFixRoundHex) {
+TEST(VbVariantConversion, StrIntFixRoundHex) {
     EXPECT_EQ(Str(Variant(5)), " 5");
     EXPECT_EQ(Str(Variant(-5)), "-5");
     EXPECT_EQ(Str(Variant(0.5)), " .5");
@@ -201,7 +201,7 @@ TEST(VariantConversion, StrIntFixRoundHex) {
     EXPECT_EQ(Oct(8), "10");
 }
 
-TEST(VariantTypes, ConstructorsPickTheRuntimeTypes) {
+TEST(VbVariantTypes, ConstructorsPickTheRuntimeTypes) {
     struct Case {
         Variant v;
         VarType type;
@@ -238,7 +238,7 @@ TEST(VariantTypes, ConstructorsPickTheRuntimeTypes) {
     EXPECT_EQ(text.str(), "Long 5|String \"a\"|Null");
 }
 
-TEST(VariantArithmetic, NullPropagatesAndEmptyIsZero) {
+TEST(VbVariantArithmetic, NullPropagatesAndEmptyIsZero) {
     EXPECT_TRUE((Variant::Null() + Variant(1)).IsNull());
     EXPECT_TRUE((Variant(1) * Variant::Null()).IsNull());
     EXPECT_TRUE((Variant::Null() + Variant("a")).IsNull());
@@ -254,7 +254,7 @@ TEST(VariantArithmetic, NullPropagatesAndEmptyIsZero) {
     EXPECT_EQ(Concat(Variant(1.5), Variant(true)).ToString(), "1.5True");
 }
 
-TEST(VariantArithmetic, ResultTypesWidenOnOverflow) {
+TEST(VbVariantArithmetic, ResultTypesWidenOnOverflow) {
     struct Case {
         Variant result;
         VarType type;
@@ -288,7 +288,7 @@ TEST(VariantArithmetic, ResultTypesWidenOnOverflow) {
     EXPECT_EQ(ErrorOf([] { Variant("x") - Variant(1); }), 13);
 }
 
-TEST(VariantLogic, AndOrNotFollowThreeValuedRules) {
+TEST(VbVariantLogic, AndOrNotFollowThreeValuedRules) {
     EXPECT_FALSE(And(Variant::Null(), Variant(false)).ToBool());
     EXPECT_TRUE(And(Variant::Null(), Variant(true)).IsNull());
     EXPECT_TRUE(Or(Variant::Null(), Variant(true)).ToBool());
@@ -300,7 +300,7 @@ TEST(VariantLogic, AndOrNotFollowThreeValuedRules) {
     EXPECT_EQ(Or(Variant(12), Variant(3)).ToLong(), 15);
 }
 
-TEST(VariantCompare, TheRuntimeOrder) {
+TEST(VbVariantCompare, TheRuntimeOrder) {
     struct Case {
         Variant a, b;
         int mode;
@@ -350,7 +350,7 @@ private:
     std::int32_t m_total = 0;
 };
 
-TEST(VariantObject, LateBoundCallsAndUnsupportedMembers) {
+TEST(VbVariantObject, LateBoundCallsAndUnsupportedMembers) {
     Variant v(ObjectRef(std::make_shared<Counter>()));
     Variant arg(5);
     std::vector<Variant*> args{&arg};
