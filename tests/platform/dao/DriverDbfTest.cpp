@@ -5,6 +5,7 @@
 #include "JetSqlFixture.h"
 #include "TestSupport.h"
 #include "platform/dao/drivers/DbfFile.h"
+#include "platform/dao/drivers/DriverSupport.h"
 #include "platform/dao/drivers/ExternalSource.h"
 #include "platform/vb/Clock.h"
 
@@ -247,6 +248,34 @@ TEST(DriverText, DelimitedFilesReadAndWrite) {
     source->CreateTable("USCITA#CSV", {{"A", 10, 20, 0}, {"B", 4, 4, 0}});
     EXPECT_EQ(ReadFile(dir.file("USCITA.CSV")), "\"A\",\"B\"\r\n");
     EXPECT_EQ(ErrorNumberOf([&] { source->CreateTable("../fuori#txt", {{"A", 10, 20, 0}}); }), 3125);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DriverCodePages, OemPagesOfDbfFiles) {
+    using dao::drivers::CodePage;
+    struct Case {
+        CodePage page;
+        std::string bytes;
+        const char* utf8;
+    } cases[] = {
+        {CodePage::Oem850, "\x85\x8A\x82\x8D\x95\x97", "àèéìòù"},
+        {CodePage::Oem850, "\xB7\xD4\x90\xDE\xE3\xEB", "ÀÈÉÌÒÙ"},
+        {CodePage::Oem850, "\x87\x80\xA4\xF8\x9C", "çÇñ°£"},
+        {CodePage::Oem437, "\x85\x8A\x82\x8D\x95\x97\x90", "àèéìòùÉ"},
+        {CodePage::Oem437, "\xE1\xA5\x9C", "ßÑ£"},
+        {CodePage::Ansi1252, "\xE0\xC8\x80", "àÈ€"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(dao::drivers::ToUtf8(c.bytes, c.page), c.utf8);
+        EXPECT_EQ(dao::drivers::FromUtf8(c.utf8, c.page), c.bytes);
+    }
+    // Letters a page lacks become "?" rather than another letter.
+    EXPECT_EQ(dao::drivers::FromUtf8("ÀÈ€", CodePage::Oem437), "???");
+    EXPECT_EQ(dao::drivers::FromUtf8("ab", CodePage::Oem850), "ab");
 }
 
 } // namespace
