@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/dao/Connection.h"
 #include "platform/dao/Database.h"
@@ -130,6 +131,22 @@ int TypeFromDeclared(const char* declared) {
     return 0;
 }
 
+void AttachFiles(Connection& connection, const std::vector<sql::Attachment>& attachments) {
+    for (const auto& attachment : attachments) {
+        if (!attachment.connect.empty()) Raise(3170, "Database", attachment.connect);
+        std::error_code ec;
+        if (!std::filesystem::exists(attachment.path, ec)) Raise(3024, "Database", attachment.path);
+        auto st = connection.Prepare("ATTACH DATABASE ? AS " + Quote(attachment.schema));
+        st.BindText(1, attachment.path).Run();
+    }
+}
+
+void DetachFiles(Connection& connection, const std::vector<sql::Attachment>& attachments) {
+    for (const auto& attachment : attachments)
+        sqlite3_exec(connection.Handle(), ("DETACH DATABASE " + Quote(attachment.schema)).c_str(), nullptr, nullptr,
+                     nullptr);
+}
+
 } // namespace
 
 RowSet::~RowSet() {
@@ -218,6 +235,14 @@ void Recordset::OpenSet() {
     std::string selectSql;
     std::vector<vb::Variant> binds = m_source.parameters;
     std::vector<std::string> names;
+    const std::vector<sql::Attachment>* attached = nullptr;
+    struct Detach {
+        Connection& connection;
+        const std::vector<sql::Attachment>*& list;
+        ~Detach() {
+            if (list) DetachFiles(connection, *list);
+        }
+    } detach{connection, attached};
 
     if (!m_source.table.empty()) {
         const TableInfo* table = database->Definitions().FindTable(m_source.table);
@@ -252,7 +277,12 @@ void Recordset::OpenSet() {
     } else {
         const sql::Translation& t = m_source.translation;
         if (t.kind != sql::StatementKind::Select) Raise(3219, "Database", m_source.name);
-        if (m_type == dbOpenDynaset && !t.updatableTable.empty() && !t.keyedSql.empty()) {
+        if (!t.attachments.empty()) {
+            // Rows from another file are copied while it is attached.
+            AttachFiles(connection, t.attachments);
+            attached = &t.attachments;
+        }
+        if (m_type == dbOpenDynaset && !t.updatableTable.empty() && !t.keyedSql.empty() && t.attachments.empty()) {
             const TableInfo* base = database->Definitions().FindTable(t.updatableTable);
             auto st = connection.Prepare(t.keyedSql);
             sqlite3_stmt* h = st.Handle();

@@ -208,6 +208,22 @@ TEST_F(Catalogue, StoredQueriesSelectFromStoredQueriesAndTakeParameters) {
     EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("QROSSI"); }), 3078);
 }
 
+TEST_F(Catalogue, StatementsReachTablesOfAnotherFile) {
+    std::string other = dir.file("altro.mdb");
+    auto otherDb = ws->CreateDatabase(other);
+    kora::test::MakeTable(otherDb, "ESTERNI", {{"U_CODICE", dao::dbText, 8}, {"U_NOME", dao::dbText, 30}});
+    otherDb->Close();
+    db->Execute("INSERT INTO ESTERNI IN '" + other + "' (U_CODICE, U_NOME) SELECT U_CODICE, U_NOME FROM Q_UTENTI");
+    EXPECT_EQ(db->RecordsAffected(), 2);
+    auto rs = db->OpenRecordset("SELECT * FROM ESTERNI IN '" + other + "' WHERE U_CODICE='ROSSI'", dao::dbOpenDynaset);
+    EXPECT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Value("U_NOME").ToString(), "Mario Rossi");
+    EXPECT_FALSE(rs->Updatable());
+    EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("SELECT * FROM ESTERNI IN '" + dir.file("manca.mdb") + "'"); }), 3024);
+    db->Execute("DELETE FROM Q_UTENTI"); // the file is no longer attached
+    EXPECT_EQ(Count(), 0);
+}
+
 TEST_F(Catalogue, TableDefsShowSystemTablesAsSystemObjects) {
     bool sawSystem = false;
     for (const auto& table : db->TableDefs()) {
