@@ -94,6 +94,8 @@ void ResetWordLists() {
 
 int SplitWords(std::string& text, BoundedArray<std::string>& words, std::int16_t& count) {
     count = 0;
+    words.lowerBound = 1;
+    words.items.assign(1, std::string());
     if (!g_loaded) {
         if (LoadStopWords() != 0) {
             ShowMessage("Errore caricamento STOPWORD.LST", 16);
@@ -105,8 +107,6 @@ int SplitWords(std::string& text, BoundedArray<std::string>& words, std::int16_t
         }
         g_loaded = true;
     }
-    words.lowerBound = 1;
-    words.items.assign(1, std::string());
     text = vb::Trim(text);
     DisplayMasked(text);
     while (!text.empty()) {

@@ -3,6 +3,7 @@
 // mode; pictures of both for people to look at.
 #include "WindowsFixture.h"
 
+#include "common/Neighbours.h"
 #include "common/windows/InputForm.h"
 #include "common/windows/MsgForm.h"
 #include "common/windows/TextMeasuring.h"
