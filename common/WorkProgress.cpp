@@ -62,4 +62,6 @@ void WorkClose() {
 
 bool WorkActive() { return static_cast<bool>(g_work); }
 
+std::shared_ptr<vb::Object> WorkObject() { return g_work; }
+
 } // namespace kora

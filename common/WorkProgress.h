@@ -4,6 +4,7 @@
 // routines do nothing while no object exists.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,5 +27,8 @@ std::int16_t WorkStopped();
 void WorkClose();
 // True while the process holds a progress object.
 bool WorkActive();
+// The progress object itself (nullptr without one), for callers and tests
+// that need members beyond the five above.
+std::shared_ptr<vb::Object> WorkObject();
 
 } // namespace kora
