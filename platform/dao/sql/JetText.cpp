@@ -115,45 +115,60 @@ bool MatchClass(std::string_view pattern, std::size_t& p, unsigned char c, bool&
     return true;
 }
 
-bool LikeFrom(std::string_view text, std::size_t t, std::string_view pattern, std::size_t p) {
-    while (p < pattern.size()) {
-        const char pc = pattern[p];
-        if (pc == '*') {
-            while (p < pattern.size() && pattern[p] == '*') ++p;
-            if (p == pattern.size()) return true;
-            for (std::size_t k = t; k <= text.size(); ++k)
-                if (LikeFrom(text, k, pattern, p)) return true;
-            return false;
-        }
-        if (t >= text.size()) return false;
-        const auto c = Fold(static_cast<unsigned char>(text[t]));
-        if (pc == '?') {
-            ++p;
-        } else if (pc == '#') {
-            if (!std::isdigit(static_cast<unsigned char>(text[t]))) return false;
-            ++p;
-        } else if (pc == '[') {
-            std::size_t q = p + 1;
-            bool matched = false;
-            if (MatchClass(pattern, q, c, matched)) {
-                if (!matched) return false;
-                p = q;
-            } else {
-                if (c != '[') return false;
-                ++p;
-            }
-        } else {
-            if (c != Fold(static_cast<unsigned char>(pc))) return false;
-            ++p;
-        }
-        ++t;
+// One pattern element (not "*") against one character; advances p.
+bool MatchOne(std::string_view pattern, std::size_t& p, unsigned char raw) {
+    const unsigned char c = Fold(raw);
+    const char pc = pattern[p];
+    if (pc == '?') {
+        ++p;
+        return true;
     }
-    return t == text.size();
+    if (pc == '#') {
+        ++p;
+        return std::isdigit(raw) != 0;
+    }
+    if (pc == '[') {
+        std::size_t q = p + 1;
+        bool matched = false;
+        if (MatchClass(pattern, q, c, matched)) {
+            p = q;
+            return matched;
+        }
+    }
+    ++p;
+    return c == Fold(static_cast<unsigned char>(pc));
+}
+
+// Every element but "*" takes exactly one character, so going back to the
+// last "*" is enough: no backtracking over earlier ones, no blow-up on
+// patterns such as "*a*a*a*b".
+bool LikeFrom(std::string_view text, std::string_view pattern) {
+    std::size_t t = 0, p = 0;
+    std::size_t starP = std::string_view::npos, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            while (p < pattern.size() && pattern[p] == '*') ++p;
+            starP = p;
+            starT = t;
+            continue;
+        }
+        std::size_t q = p;
+        if (p < pattern.size() && MatchOne(pattern, q, static_cast<unsigned char>(text[t]))) {
+            p = q;
+            ++t;
+            continue;
+        }
+        if (starP == std::string_view::npos) return false;
+        p = starP;
+        t = ++starT;
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
 }
 
 } // namespace
 
-bool LikeMatch(std::string_view text, std::string_view pattern) { return LikeFrom(text, 0, pattern, 0); }
+bool LikeMatch(std::string_view text, std::string_view pattern) { return LikeFrom(text, pattern); }
 
 std::string QuoteName(std::string_view name) {
     std::string utf8 = vb::AnsiToUtf8(name);

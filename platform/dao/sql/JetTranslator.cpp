@@ -1,6 +1,7 @@
 // Jet SQL to SQLite: a tokenizer, a recursive-descent parser into a small
 // tree, and an emitter that resolves names against the catalog (so that
 // unknown names become parameters, as Jet makes them) and writes SQLite text.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,7 @@ namespace {
 constexpr const char* kObject = "Database";
 constexpr const char* kRowidColumn = "__jetrowid";
 constexpr int kMaxQueryDepth = 16;
+constexpr int kMaxNesting = 200; // parentheses and sub-queries, so that no text exhausts the stack
 
 bool Same(std::string_view a, std::string_view b) { return CompareAnsi(a, b) == 0; }
 
@@ -41,6 +43,7 @@ struct Expr {
     bool bare = false;              // Name: a bare Now/Date/Time that may be a call
     bool negated = false;           // NOT LIKE, NOT IN, NOT BETWEEN, IS NOT NULL
     bool countStar = false;         // Count(*)
+    int height = 1;                 // depth of the operator tree below
     std::vector<ExprP> args;
     SelectP sub;
 };
@@ -352,6 +355,7 @@ public:
     }
 
     SourceP ParseSourcePrimary() {
+        Nest nest(*this);
         auto s = std::make_shared<Source>();
         if (AcceptSymbol("(")) {
             if (IsWord("SELECT")) {
@@ -405,7 +409,10 @@ public:
         return e;
     }
     ExprP Binary(EK kind, std::string op, ExprP a, ExprP b) {
+        const int height = 1 + std::max(a->height, b->height);
+        if (height > kMaxNesting * 4) Fail(3075, "espressione troppo complessa");
         auto e = Make(kind, std::move(op));
+        e->height = height;
         e->args = {std::move(a), std::move(b)};
         return e;
     }
@@ -427,18 +434,26 @@ public:
         while (AcceptWord("XOR")) e = Binary(EK::Binary, "XOR", e, ParseOr());
         return e;
     }
+    // Long AND and OR chains (a criterion per selected record) become
+    // balanced trees, so that their depth stays small for SQLite too.
+    ExprP Balanced(const std::string& op, std::vector<ExprP>& items, std::size_t from, std::size_t to) {
+        if (to - from == 1) return items[from];
+        const std::size_t mid = from + (to - from) / 2;
+        return Binary(EK::Binary, op, Balanced(op, items, from, mid), Balanced(op, items, mid, to));
+    }
     ExprP ParseOr() {
-        ExprP e = ParseAnd();
-        while (AcceptWord("OR")) e = Binary(EK::Binary, "OR", e, ParseAnd());
-        return e;
+        std::vector<ExprP> items{ParseAnd()};
+        while (AcceptWord("OR")) items.push_back(ParseAnd());
+        return Balanced("OR", items, 0, items.size());
     }
     ExprP ParseAnd() {
-        ExprP e = ParseNot();
-        while (AcceptWord("AND")) e = Binary(EK::Binary, "AND", e, ParseNot());
-        return e;
+        std::vector<ExprP> items{ParseNot()};
+        while (AcceptWord("AND")) items.push_back(ParseNot());
+        return Balanced("AND", items, 0, items.size());
     }
     ExprP ParseNot() {
         if (AcceptWord("NOT")) {
+            Nest nest(*this);
             auto e = Make(EK::Unary, "NOT");
             e->args = {ParseNot()};
             return e;
@@ -536,11 +551,15 @@ public:
     }
     ExprP ParseUnary() {
         if (AcceptSymbol("-")) {
+            Nest nest(*this);
             auto e = Make(EK::Unary, "-");
             e->args = {ParseUnary()};
             return e;
         }
-        if (AcceptSymbol("+")) return ParseUnary();
+        if (AcceptSymbol("+")) {
+            Nest nest(*this);
+            return ParseUnary();
+        }
         return ParsePower();
     }
     ExprP ParsePower() {
@@ -558,7 +577,17 @@ public:
         return e;
     }
 
+    // Guards the recursion of one nested element.
+    struct Nest {
+        explicit Nest(Parser& p) : parser(p) {
+            if (++parser.m_nesting > kMaxNesting) parser.Fail(3075, "espressione troppo annidata");
+        }
+        ~Nest() { --parser.m_nesting; }
+        Parser& parser;
+    };
+
     ExprP ParsePrimary() {
+        Nest nest(*this);
         const Token t = Peek();
         switch (t.kind) {
         case TokenKind::String: ++m_pos; return Make(EK::Literal, SqlString(t.text));
@@ -670,6 +699,7 @@ private:
     const Catalog& m_catalog;
     ParameterList& m_params;
     int m_depth;
+    int m_nesting = 0;
 };
 
 // ---------------------------------------------------------------- emitter

@@ -63,6 +63,9 @@ TEST(JetSqlLike, JetWildcards) {
         SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
         EXPECT_EQ(dao::sql::LikeMatch(vb::Utf8ToAnsi(c.text), vb::Utf8ToAnsi(c.pattern)), c.match);
     }
+    // Many stars cost no more than a pass per star.
+    EXPECT_FALSE(dao::sql::LikeMatch(std::string(5000, 'a'), "*a*a*a*a*a*a*a*a*a*a*b"));
+    EXPECT_TRUE(dao::sql::LikeMatch(std::string(5000, 'a') + "b", "*a*a*a*a*a*a*a*a*a*a*b"));
     // The same through SQLite's LIKE operator, on UTF-8 texts.
     JetDb db;
     for (const auto& c : cases) {

@@ -398,6 +398,23 @@ TEST_F(JetSqlTranslate, BadSqlRaisesItsNumberNamingTheConstruct) {
         }
     }
     EXPECT_EQ(db.Rows("SELECT count(*) FROM Q_MOVIM").front(), "12");
+
+    // Texts nested or chained beyond reason are refused, not a crash.
+    const std::string deep = "SELECT * FROM Q_MOVIM WHERE " + std::string(100000, '(') + "1" + std::string(100000, ')');
+    EXPECT_EQ(ErrorNumberOf([&] { dao::sql::Translate(deep, catalog); }), 3075);
+    std::string sum = "SELECT * FROM Q_MOVIM WHERE UNK = 1";
+    for (int i = 0; i < 20000; ++i) sum += " + 1";
+    EXPECT_EQ(ErrorNumberOf([&] { dao::sql::Translate(sum, catalog); }), 3075);
+}
+
+TEST_F(JetSqlTranslate, LongCriteriaChainsRun) {
+    // One condition per selected record, as the merge deletes candidates.
+    std::string chain = "DELETE * FROM K_B WHERE (UNKLNK=1";
+    for (int i = 2; i < 5000; ++i) chain += " OR UNKLNK=" + std::to_string(i);
+    chain += ") AND TABLELNK='Q_MOVIM'";
+    const auto t = dao::sql::Translate(chain, catalog);
+    db.Exec(t.sql);
+    EXPECT_EQ(db.Rows("SELECT group_concat(UNK) FROM K_B").front(), "3");
 }
 
 TEST_F(JetSqlTranslate, CriteriaAndSortForFindAndFilter) {
