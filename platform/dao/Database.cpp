@@ -101,7 +101,8 @@ void Database::Init() {
     m_tableDefs.SetLoader([self](std::vector<TableDefPtr>& list) {
         auto database = self.lock();
         if (!database || !database->IsOpen()) return;
-        database->m_schema.RefreshIfChanged(*database->m_connection);
+        // Refresh shows what other users changed in the definitions too.
+        database->m_schema.Load(*database->m_connection);
         for (const TableInfo* table : database->m_schema.Tables()) {
             auto def = TableDef::Create(table->name);
             def->AttachTo(database);
@@ -296,16 +297,15 @@ RecordsetPtr Database::OpenRecordset(std::string_view source, int type, int opti
     RecordsetSource from;
     from.name = std::string(source);
     std::string plain = StripBrackets(source);
-    if (LooksLikeName(source) || (source.size() > 2 && source.front() == '[' && source.back() == ']')) {
-        if (const TableInfo* table = m_schema.FindTable(plain)) {
-            from.table = table->name;
-            if (type == 0) type = dbOpenTable;
-        } else if (auto sql = m_schema.FindQuery(plain)) {
-            from.translation = sql::Translate(*sql, *this);
-            from.fromTranslation = true;
-        } else {
-            Raise(3078, "Database", plain);
-        }
+    // A table or query name may hold blanks, with or without brackets.
+    if (const TableInfo* table = m_schema.FindTable(plain)) {
+        from.table = table->name;
+        if (type == 0) type = dbOpenTable;
+    } else if (auto sql = m_schema.FindQuery(plain)) {
+        from.translation = sql::Translate(*sql, *this);
+        from.fromTranslation = true;
+    } else if (LooksLikeName(source) || (source.size() > 2 && source.front() == '[' && source.back() == ']')) {
+        Raise(3078, "Database", plain);
     } else {
         from.translation = sql::Translate(source, *this);
         from.fromTranslation = true;
