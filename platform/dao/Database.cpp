@@ -15,6 +15,9 @@ namespace dao {
 
 namespace {
 
+// Jet's number for its general sort order, which the text collation follows.
+constexpr int kSortGeneral = 1033;
+
 bool LooksLikeName(std::string_view source) {
     for (char c : source)
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '(' || c == ';') return false;
@@ -177,6 +180,7 @@ std::vector<PropertyPtr> Database::BuiltInProperties() {
     list.push_back(Property::BuiltIn("Name", dbText, [d] { return vb::Variant(d->Name()); }));
     list.push_back(Property::BuiltIn("Connect", dbText, [d] { return vb::Variant(d->Connect()); }));
     list.push_back(Property::BuiltIn("Version", dbText, [d] { return vb::Variant(d->Version()); }));
+    list.push_back(Property::BuiltIn("CollatingOrder", dbLong, [] { return vb::Variant(kSortGeneral); }));
     list.push_back(Property::BuiltIn("Updatable", dbBoolean, [d] { return vb::Variant(d->Updatable()); }));
     list.push_back(Property::BuiltIn("RecordsAffected", dbLong,
                                      [d] { return vb::Variant(static_cast<int>(d->RecordsAffected())); }));

@@ -183,6 +183,8 @@ dao::Properties& Field::Properties() {
                 list.push_back(Property::BuiltIn(
                     "ValidationText", dbText, [f] { return vb::Variant(f->ValidationText()); },
                     [f](const vb::Variant& v) { f->SetValidationText(v.ToString()); }));
+                if (f->Type() == dbText || f->Type() == dbMemo)
+                    list.push_back(Property::BuiltIn("CollatingOrder", dbLong, [] { return vb::Variant(1033); }));
                 list.push_back(Property::BuiltIn("SourceTable", dbText, [f] { return vb::Variant(f->SourceTable()); }));
                 list.push_back(Property::BuiltIn("SourceField", dbText, [f] { return vb::Variant(f->SourceField()); }));
                 if (!f->m_recordset.expired())

@@ -702,6 +702,13 @@ void Recordset::Seek(std::string_view op, std::vector<vb::Variant> keys) {
     else if (op == "<") found = TableFetch(keys, false, kFetchAfter, std::nullopt);
     else Raise(3001, "Recordset", op);
     m_noMatch = !found;
+    if (!found) {
+        // As in Jet, a failed Seek leaves no current record.
+        m_position = Position::None;
+        m_rowid = 0;
+        m_key.clear();
+        m_currentDeleted = false;
+    }
 }
 
 // ---------------------------------------------------------------- sets

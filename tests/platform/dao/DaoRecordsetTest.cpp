@@ -103,6 +103,8 @@ TEST_F(Books, SeekOperatorsOnAPrefixIgnoringCase) {
         EXPECT_EQ(rs->NoMatch(), !c.found) << c.op << " " << (keys[0].IsNull() ? "Null" : keys[0].ToString());
         if (c.found) {
             EXPECT_EQ(rs->Value("TITOLO").ToString(), c.title) << c.op;
+        } else {
+            EXPECT_EQ(ErrorOf([&] { rs->Value("TITOLO"); }), 3021) << "no current record after a failed Seek";
         }
     }
 }
