@@ -1,6 +1,6 @@
-// A folder of delimited text files as an external database. Tables are named
-// as Jet names them, the file name with "#" for the dot ("CLIENTI#TXT"); the
-// first line holds the column names; files are ANSI (1252) text.
+// A folder of delimited text files (.txt, .csv, .tab, .asc) as an external
+// database, one table per file; the first line holds the column names;
+// files are ANSI (1252) text.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,10 +27,15 @@ bool IsTextFile(const std::string& file) {
     return false;
 }
 
-std::string TableName(const std::string& file) {
+// A file's table is named by its base name, as the program asks for it;
+// where two files share a base name, Jet's "NAME#EXT" tells them apart.
+std::string TableName(const std::string& file, const std::vector<std::string>& files) {
     const fs::path p(file);
-    std::string ext = p.extension().string();
-    return vb::Utf8ToAnsi(p.stem().string() + "#" + ext.substr(1));
+    int sharing = 0;
+    for (const auto& other : files)
+        if (SameNoCase(fs::path(other).stem().string(), p.stem().string())) ++sharing;
+    if (sharing <= 1) return vb::Utf8ToAnsi(p.stem().string());
+    return vb::Utf8ToAnsi(p.stem().string() + "#" + p.extension().string().substr(1));
 }
 
 char DelimiterOf(const std::string& file) {
@@ -209,10 +214,12 @@ public:
 
     std::vector<ExternalTable> Tables() const override {
         std::vector<ExternalTable> tables;
-        for (const auto& file : FolderFiles(m_folder)) {
-            if (!IsTextFile(file)) continue;
+        std::vector<std::string> files;
+        for (const auto& file : FolderFiles(m_folder))
+            if (IsTextFile(file)) files.push_back(file);
+        for (const auto& file : files) {
             ExternalTable t;
-            t.name = TableName(file);
+            t.name = TableName(file, files);
             t.fields = ParseText(ReadWholeFile(Path(file)), DelimiterOf(file)).fields;
             tables.push_back(std::move(t));
         }
@@ -244,15 +251,22 @@ public:
 private:
     std::string Path(const std::string& file) const { return (fs::path(m_folder) / file).string(); }
 
-    // "CLIENTI#TXT" (or "CLIENTI.TXT", or "CLIENTI") to the file's name.
+    // "CLIENTI#TXT", "CLIENTI.TXT" or the base name "CLIENTI" to the file's name.
     std::string FileOf(std::string_view table, bool creating) const {
         std::string name = vb::AnsiToUtf8(table);
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
             Raise(3125, "Database", table);
         const auto hash = name.rfind('#');
         if (hash != std::string::npos) name[hash] = '.';
-        else if (fs::path(name).extension().empty()) name += ".txt";
-        if (!IsTextFile(name)) Raise(3125, "Database", table);
+        if (!IsTextFile(name)) {
+            if (!fs::path(name).extension().empty() && hash != std::string::npos) Raise(3125, "Database", table);
+            if (!creating) {
+                for (const auto& file : FolderFiles(m_folder))
+                    if (IsTextFile(file) && SameNoCase(fs::path(file).stem().string(), name)) return file;
+                Raise(3078, "Database", table);
+            }
+            name += ".txt";
+        }
         if (creating) return name;
         const std::string found = FindInFolder(m_folder, name);
         if (found.empty()) Raise(3078, "Database", table);

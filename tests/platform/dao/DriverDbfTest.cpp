@@ -220,7 +220,7 @@ TEST(DriverText, DelimitedFilesReadAndWrite) {
     auto source = dao::drivers::OpenExternal("Text;", dir.str(), false);
     const auto tables = source->Tables();
     ASSERT_EQ(tables.size(), 1u);
-    EXPECT_EQ(tables[0].name, "clienti#txt");
+    EXPECT_EQ(tables[0].name, "clienti");
     const int types[] = {10, 10, 7, 4};
     ASSERT_EQ(tables[0].fields.size(), 4u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(tables[0].fields[i].type, types[i]) << tables[0].fields[i].name;
@@ -247,6 +247,11 @@ TEST(DriverText, DelimitedFilesReadAndWrite) {
 
     source->CreateTable("USCITA#CSV", {{"A", 10, 20, 0}, {"B", 4, 4, 0}});
     EXPECT_EQ(ReadFile(dir.file("USCITA.CSV")), "\"A\",\"B\"\r\n");
+    source->CreateTable("clienti#csv", {{"A", 10, 20, 0}});
+    std::vector<std::string> names;
+    for (const auto& t : source->Tables()) names.push_back(t.name);
+    EXPECT_EQ(Joined(names), "USCITA,clienti#csv,clienti#txt");
+    EXPECT_EQ(ErrorNumberOf([&] { source->LoadInto(db.db(), "note.doc", "C"); }), 3078);
     EXPECT_EQ(ErrorNumberOf([&] { source->CreateTable("../fuori#txt", {{"A", 10, 20, 0}}); }), 3125);
 }
 
