@@ -7,7 +7,9 @@
 #include "platform/vb/Clock.h"
 #include "platform/vb/Err.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QWindow>
 #include <QPainter>
 #include <QVariant>
 #include <QWidget>
@@ -18,6 +20,15 @@ namespace kora {
 
 namespace {
 const char* const kTopMost = "koraTopMost";
+
+// The layer of a shown window changes through its native window, which keeps
+// it shown and active; a window not yet made takes the flag for its show.
+void StaysOnTop(QWidget* w, bool on) {
+    if (QWindow* native = w->windowHandle())
+        native->setFlag(Qt::WindowStaysOnTopHint, on);
+    else
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
 
 // Integer division that drops the fraction.
 long long Div(double a, long long b) { return static_cast<long long>(a) / b; }
@@ -31,21 +42,13 @@ void SetTopMost(forms::Form& form, bool onTop, bool onlyIfVisible, bool keepShow
         if (onlyIfVisible && !form.Visible()) return;
         bool wasTop = IsTopMost(form);
         w->setProperty(kTopMost, true);
-        if (!form.HostedInMdi() && !wasTop) {
-            bool shown = w->isVisible();
-            w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            if (shown) w->show();
-        }
+        if (!form.HostedInMdi() && !wasTop) StaysOnTop(w, true);
         if (!form.Visible() && !onlyIfVisible) form.Show();
         return;
     }
     bool wasTop = IsTopMost(form);
     w->setProperty(kTopMost, false);
-    if (!form.HostedInMdi() && wasTop) {
-        bool shown = w->isVisible();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        if (shown && keepShown) w->show();
-    }
+    if (!form.HostedInMdi() && wasTop) StaysOnTop(w, false);
     if (!keepShown && form.Visible()) form.Hide();
 }
 
