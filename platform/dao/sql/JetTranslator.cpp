@@ -74,6 +74,7 @@ struct OrderItem {
 
 struct Select {
     bool distinct = false;
+    bool distinctRow = false;
     long long top = -1;
     std::vector<SelectItem> items;
     std::string into, intoPath, intoConnect;
@@ -246,8 +247,8 @@ public:
         ExpectWord("SELECT");
         auto s = std::make_shared<Select>();
         if (AcceptWord("DISTINCT")) s->distinct = true;
-        else if (AcceptWord("DISTINCTROW")) {
-        } else AcceptWord("ALL");
+        else if (AcceptWord("DISTINCTROW")) s->distinctRow = true;
+        else AcceptWord("ALL");
         if (AcceptWord("TOP")) {
             const Token& t = Peek();
             if (t.kind != TokenKind::Number || t.text.find_first_of(".eE") != std::string::npos) FailHere();
@@ -1058,6 +1059,7 @@ public:
         for (std::size_t i = 0; i < sel.from.size(); ++i) from += (i ? ", " : "") + EmitFrom(sel.from[i], scope, leaf);
 
         std::vector<OutColumn> cols;
+        std::set<const SourceInfo*> outputSources;
         int exprNumber = 1000;
         for (const auto& item : sel.items) {
             const Expr& e = *item.expr;
@@ -1073,6 +1075,7 @@ public:
                     which.push_back(s);
                 }
                 for (const SourceInfo* s : which) {
+                    outputSources.insert(s);
                     if (!s->known) {
                         out.known = false;
                         cols.push_back({e.parts.empty() && which.size() == 1 ? "*" : s->sqlRef + ".*", "", nullptr, true});
@@ -1086,6 +1089,7 @@ public:
             used = &refs;
             const Emitted r = Emit(item.expr, scope);
             used = nullptr;
+            outputSources.insert(refs.begin(), refs.end());
             OutColumn col;
             col.sql = r.sql;
             if (!item.alias.empty()) {
@@ -1134,6 +1138,19 @@ public:
             sql += " GROUP BY ";
             for (std::size_t i = 0; i < sel.groupBy.size(); ++i)
                 sql += (i ? ", " : "") + Collated(Emit(sel.groupBy[i], scope));
+        } else if (sel.distinctRow && !sel.distinct && !outputSources.empty() &&
+                   outputSources.size() < scope.sources.size()) {
+            // DISTINCTROW: each record of the tables shown once, however many
+            // records of the other tables it joins.
+            std::string keys;
+            bool tables = true;
+            for (const auto& src : scope.sources) {
+                if (!outputSources.count(&src)) continue;
+                tables = tables && src.source->kind == Source::Kind::Table;
+                keys += (keys.empty() ? "" : ", ") + src.sqlRef + ".rowid";
+            }
+            if (tables) sql += " GROUP BY " + keys;
+            else sql.replace(0, 7, "SELECT DISTINCT ");
         }
         if (sel.having) sql += " HAVING " + Emit(sel.having, scope).sql;
         if (!sel.orderBy.empty()) sql += " ORDER BY " + EmitOrder(sel.orderBy, scope);
