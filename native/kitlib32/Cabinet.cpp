@@ -482,8 +482,9 @@ int32_t CABInfo(const char* cabinetFile, void* buffer, int32_t* room, int32_t de
             return code;
         }
         auto* out = static_cast<unsigned char*>(buffer);
-        if (out) out[0] = 0;
         int64_t limit = room ? *room : 0;
+        // A buffer of no room takes not even the terminator.
+        if (out && limit > 0) out[0] = 0;
         int64_t total = 0;
         for (const auto& entry : g_table) {
             if (entry.name.empty()) continue;

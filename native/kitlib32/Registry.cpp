@@ -73,7 +73,9 @@ int32_t RegistryReadKeyValue(const char* keyPath, const char* valueName, void* d
         std::string key;
         if (!ParseKeyPath(keyPath, key)) return 1;
         RegistryStore store(RegistryStore::DefaultFile());
-        if (!store.Load() || !store.HasKey(key)) return 2;
+        // The root keys always exist, whether or not anything was written under them.
+        bool root = key.find('\\') == std::string::npos;
+        if (!store.Load() || (!root && !store.HasKey(key))) return 2;
         const RegistryValue* value = store.FindValue(key, valueName ? valueName : "");
         if (!value) return 3;
         if (value->data.size() > KITLIB32_REGISTRY_MAX_DATA) return 4;

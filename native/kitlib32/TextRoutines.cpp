@@ -33,6 +33,9 @@ bool IsAsciiDigit(char c) {
 char AsciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Base of the text the C tokenizer is working on, so that a continued call
 // can still answer a position.
@@ -117,6 +120,9 @@ int32_t StrrChr(const char* text, int32_t character) {
 }
 
 int32_t StrTok(char* text, const char* delimiters) {
+    // Continuing before any text was given would hand the C tokenizer a
+    // null continuation point.
+    if (!text && !g_tokenBase) return 0;
     if (text) g_tokenBase = text;
     char* token = std::strtok(text, delimiters ? delimiters : "");
     if (!token || !g_tokenBase) return 0;
@@ -130,9 +136,11 @@ int32_t StrnCmp(const char* a, const char* b, int32_t count) {
 
 int32_t StrniCmp(const char* a, const char* b, int32_t count) {
     if (!a || !b) return 0;
+    // As the C library does, letters are folded to lower case, which orders
+    // "_" and the other characters between "Z" and "a" before the letters.
     for (int32_t i = 0; i < count; ++i) {
-        unsigned char x = static_cast<unsigned char>(AsciiUpper(a[i]));
-        unsigned char y = static_cast<unsigned char>(AsciiUpper(b[i]));
+        unsigned char x = static_cast<unsigned char>(AsciiLower(a[i]));
+        unsigned char y = static_cast<unsigned char>(AsciiLower(b[i]));
         if (x != y) return x < y ? -1 : 1;
         if (x == 0) break;
     }

@@ -59,6 +59,13 @@ class KitLib(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
+    def test_str_tok_continued_before_any_text(self):
+        # A fresh process: the tokenizer has never been given a text.
+        script = "import ctypes,sys\nlib=ctypes.CDLL(sys.argv[1])\nprint(lib.StrTok(None, b';'))\n"
+        out = subprocess.run([sys.executable, "-c", script, KITLIB], capture_output=True, text=True)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        self.assertEqual(out.stdout.split(), ["0"])
+
     def test_crc_check_values(self):
         for start, expected in [(0, 0xBB3D), (0xFFFF, 0x4B37)]:
             self.assertEqual(self.lib.CRC(b"123456789", 9, start), expected)

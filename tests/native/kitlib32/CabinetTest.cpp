@@ -248,6 +248,13 @@ TEST_F(KitCabinet, InfoRoomAndRecords) {
     EXPECT_EQ(room, 12);
     EXPECT_STREQ(reinterpret_cast<const char*>(buffer.data()), "A.TXT");
     EXPECT_EQ(buffer[6], 0xEE);
+
+    // A buffer said to have no room is not written at all.
+    std::vector<unsigned char> none(4, 0xEE);
+    room = 0;
+    ASSERT_EQ(CABInfo(cabinet.c_str(), none.data(), &room, 0), 0);
+    EXPECT_EQ(room, 12);
+    EXPECT_EQ(none[0], 0xEE);
 }
 
 TEST_F(KitCabinet, ExtractNamedFilesIgnoringCase) {

@@ -105,6 +105,9 @@ TEST_F(KitRegistry, MissingKeysAndValues) {
     int32_t code = 0;
     ReadText(key, "x", &code);
     EXPECT_EQ(code, 2); // nothing written yet: no key
+    // A root key exists even in an empty store: only its value is missing.
+    ReadText("HKEY_LOCAL_MACHINE\\", "x", &code);
+    EXPECT_EQ(code, 3);
 
     // An empty name with empty data makes the key alone.
     ASSERT_EQ(RegistryWriteKeyValue(key.c_str(), "", "", RegSz, 1), 0);

@@ -39,6 +39,10 @@ TEST(KitText, CompareAndReverse) {
     EXPECT_EQ(StrniCmp("ABCx", "abcy", 3), 0);
     EXPECT_LT(StrniCmp("ABCx", "abcy", 4), 0);
     EXPECT_NE(StrniCmp("\xC0", "\xE0", 1), 0); // accented letters keep their case
+    // Letters fold to lower case as in the C library, so "_" sorts before them.
+    EXPECT_GT(StrniCmp("a", "_", 1), 0);
+    EXPECT_GT(StrniCmp("A", "_", 1), 0);
+    EXPECT_LT(StrniCmp("[", "b", 1), 0);
     char text[] = "abcd";
     StrRev(text);
     EXPECT_STREQ(text, "dcba");
