@@ -317,8 +317,11 @@ RecordsetPtr Database::OpenRecordset(std::string_view source, int type, int opti
     if (type == 0) type = dbOpenDynaset;
     if (from.fromTranslation && !from.translation.parameters.empty())
         Raise(3061, "Database", std::to_string(from.translation.parameters.size()));
+    // The fourth argument takes DAO's locking numbers: 2 pessimistic,
+    // 3 optimistic, 4 read-only.
+    if (lockEdits == dbReadOnly) options |= dbReadOnly;
     auto recordset = Recordset::Open(shared_from_this(), std::move(from), type, options);
-    if (lockEdits) recordset->SetLockEdits(lockEdits != 0);
+    if (lockEdits == 2 || lockEdits == 3) recordset->SetLockEdits(lockEdits == 2);
     return recordset;
 }
 
@@ -376,7 +379,6 @@ long Database::RunAction(const sql::Translation& translation, const std::vector<
         m_tableDefs.Invalidate();
     }
     if (!translation.targetTable.empty()) MarkChanged(translation.targetTable);
-    SaveExternal();
     return affected;
 }
 

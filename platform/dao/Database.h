@@ -75,7 +75,8 @@ public:
     void Register(const RecordsetPtr& recordset);
     // Runs a translated statement with its parameter values and attachments.
     long RunAction(const sql::Translation& translation, const std::vector<vb::Variant>& values, int options);
-    // Written back to its driver when an external database changed.
+    // An external database's changed tables go back to their files at the
+    // outermost commit and at close, not after every write.
     void MarkChanged(const std::string& table);
     void SaveExternal();
     bool External() const { return m_external != nullptr; }

@@ -1086,7 +1086,6 @@ void Recordset::Update() {
     } else {
         m_valuesLoaded = false;
     }
-    if (auto database = OwnerDatabase()) database->SaveExternal();
 }
 
 void Recordset::Delete() {
@@ -1103,7 +1102,6 @@ void Recordset::Delete() {
         m_rows->deleted[static_cast<std::size_t>(m_cursor)] = 1;
     m_currentDeleted = true;
     m_valuesLoaded = false;
-    if (auto database = OwnerDatabase()) database->SaveExternal();
 }
 
 // ---------------------------------------------------------------- others
