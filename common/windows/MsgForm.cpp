@@ -55,7 +55,7 @@ MsgForm::MsgForm() : forms::Form("MsgForm") {
     ok.SetBackColor(forms::LightGrey);
     Command1.Wire([this](forms::CommandButton& b) {
         b.OnClick = [this, &b] { ButtonClick(b.Index()); };
-        b.OnGotFocus = [this, &b] { fprintf(stderr, "gotfocus %d\n", b.Index()); m_lastFocus = b.Index(); };
+        b.OnGotFocus = [this, &b] { m_lastFocus = b.Index(); };
     });
 
     m_labelFont.SetVisible(false);
@@ -141,7 +141,6 @@ void MsgForm::Form_KeyDown(int& keyCode, int shift) {
 }
 
 void MsgForm::Form_KeyUp(int& keyCode, int shift) {
-    fprintf(stderr, "keyup %d last %d shift %d focus %d\n", keyCode, m_lastKey, shift, m_lastFocus);
     // A key whose press the box did not see (the Enter that opened it) is ignored.
     if (keyCode != m_lastKey) return;
     m_lastKey = 0;

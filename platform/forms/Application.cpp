@@ -45,6 +45,17 @@ void InitializeLayer() {
     vb::SetDoEventsHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
 }
 
+void ActivateWindow(QWidget* window) {
+    if (!window) return;
+    window->activateWindow();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
+    }
+}
+
 int DoEvents() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
     return 0;

@@ -25,6 +25,10 @@ public:
 // Application.
 void InitializeLayer();
 
+// Makes a top-level window the active one (the offscreen platform of the
+// tests has no window manager to do it).
+void ActivateWindow(QWidget* window);
+
 // Lets pending window events run once.
 int DoEvents();
 // The simple beep.

@@ -7,7 +7,9 @@
 #include "platform/forms/Menu.h"
 #include "platform/vb/Error.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QCursor>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -72,6 +74,8 @@ public:
 private:
     Form* m_form;
 };
+
+void ActivateTopLevel(QWidget* window) { ActivateWindow(window); }
 
 int Px(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
 } // namespace
@@ -471,7 +475,7 @@ void Form::Show(int modal) {
     if (m_subWindow)
         mdi->Area()->setActiveSubWindow(m_subWindow);
     else
-        m_window->activateWindow();
+        ActivateTopLevel(m_window);
     if (!modal) return;
 
     QEventLoop loop;
@@ -543,7 +547,7 @@ void Form::SetFocus() {
     if (m_subWindow && MdiForm::Instance())
         MdiForm::Instance()->Area()->setActiveSubWindow(m_subWindow);
     else
-        m_window->activateWindow();
+        ActivateTopLevel(m_window);
 }
 
 void Form::Refresh() { m_window->repaint(); }
@@ -601,6 +605,9 @@ bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
                 if (code == 0) return true;
             }
         }
+        // Command buttons take no arrow keys: focus moves only where the window says.
+        if (control && control->Kind() == ControlKind::CommandButton && code >= vk::Left && code <= vk::Down)
+            return true;
         std::string text = FromQString(event->text());
         if (text.size() == 1 && !(shift & (AltMask | CtrlMask))) {
             int ascii = static_cast<unsigned char>(text[0]);
