@@ -53,7 +53,8 @@ public:
             if (freexl_select_active_worksheet(m_handle, s) != FREEXL_OK) continue;
             unsigned int rows = 0;
             unsigned short columns = 0;
-            if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK) continue;
+            // An empty sheet has no columns to make a table of.
+            if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK || columns == 0) continue;
             Sheet sheet;
             sheet.table.name = vb::Utf8ToAnsi(name) + "$";
             std::vector<std::vector<FreeXL_CellValue>> cells(rows);
@@ -68,6 +69,8 @@ public:
                 if (rows > 0 && (cells[0][c].type == FREEXL_CELL_TEXT || cells[0][c].type == FREEXL_CELL_SST_TEXT))
                     f.name = vb::Utf8ToAnsi(cells[0][c].value.text_value);
                 if (f.name.empty()) f.name = "F" + std::to_string(c + 1);
+                for (const auto& other : sheet.table.fields)
+                    if (SameNoCase(other.name, f.name)) f.name += "_" + std::to_string(c + 1);
                 // Numbers, dates or text, as the column's values say.
                 int kind = 0;
                 for (unsigned int r = 1; r < rows; ++r) {
