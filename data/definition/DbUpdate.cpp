@@ -161,7 +161,7 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
             std::string name = ItemName(item);
             newQueries += item + "#";
             std::string option;
-            if (GetSwitch(ItemHead(item), "T=").Text.empty())
+            if (GetSwitch(ItemHead(item), "/T=").Text.empty())
                 option = MenuDefaults(name, 0, "/NOEDITABLE/NODELETE/NOINSER/NOMASK/NOVISIBLE/ISQUERY");
             if (!InList(queryNames, name, "\t", true)) newOptions += option;
         }
@@ -177,7 +177,7 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
         for (const NamedText& l : layouts) ListProperty(l.name, l.text);
         for (const NamedText& q : queryDefs) {
             std::string sql = "#SQL#" + q.text;
-            std::string qd = GetSwitch(q.beginLine, "Q=").Text;
+            std::string qd = GetSwitch(q.beginLine, "/Q=").Text;
             if (!qd.empty()) sql += "#QUERYDEF#" + qd;
             MyQuerySql(q.name, sql);
         }

@@ -21,7 +21,7 @@ std::string IndexNames(const dao::TableDefPtr& tdf) {
 
 std::string TableItems(const std::string& name, const std::string& indexes, std::int16_t frmType,
                        const std::string& addOptions) {
-    std::string i = GetSwitch(addOptions, "I=").Text.empty() ? indexes : std::string();
+    std::string i = GetSwitch(addOptions, "/I=").Text.empty() ? indexes : std::string();
     if (frmType == 0)
         return name + "/F=1" + addOptions + "#" + name + "/F=2" + (i.empty() ? "" : "/I=" + i) + addOptions + "#";
     return name + "/F=" + std::to_string(frmType) + (frmType == 2 && !i.empty() ? "/I=" + i : "") + addOptions +
@@ -89,32 +89,32 @@ SwitchValue DbObj::TbGeneral(const std::string& workSet, const std::string& opNa
                                       "NOINSER",   "NOMASK",    "ISPOSSE",    "NOKTABLE", "ACQUISTI", "BUDGET",
                                       "UTENTI",    "LIBRI",     "ISBD",       "MERGE",   "ISQUERY",  "NOPURGE"};
         for (const char* flag : flags)
-            if (opName == flag) return SwitchValue{GetSwitch(options, flag).Flag, {}};
+            if (opName == flag) return SwitchValue{GetSwitch(options, std::string("/") + flag).Flag, {}};
         auto text = [](std::string t) { return SwitchValue{!t.empty(), std::move(t)}; };
         auto defaultIndex = [&]() {
-            std::string first = GetSwitch(options, "I=").Text;
+            std::string first = GetSwitch(options, "/I=").Text;
             first = first.substr(0, first.find('\t'));
             first = first.substr(0, first.find(','));
             if (first.empty() && tdf && tdf->Indexes().Count() > 0) first = tdf->Indexes(0)->Name();
             return first;
         };
-        if (opName == "CAPTION") return text(GetSwitch(options, "C=").Text);
+        if (opName == "CAPTION") return text(GetSwitch(options, "/C=").Text);
         if (opName == "TABLE") {
-            std::string t = GetSwitch(options, "TABLE=").Text;
+            std::string t = GetSwitch(options, "/TABLE=").Text;
             if (t.empty() && tdf) t = table;
             return text(t);
         }
-        if (opName == "NOVERUM") return text(GetSwitch(options, "NOVERUM=").Text);
+        if (opName == "NOVERUM") return text(GetSwitch(options, "/NOVERUM=").Text);
         if (opName == "DEFAULTINDEX") return text(defaultIndex());
         if (opName == "VERIFYINDEX") {
-            std::string v = GetSwitch(options, "VERIFY=").Text;
+            std::string v = GetSwitch(options, "/VERIFY=").Text;
             return text(v.empty() ? defaultIndex() : v);
         }
-        if (opName == "DIRECTINDEX") return SwitchValue{GetSwitch(options, "DIRECT").Flag, {}};
-        if (opName == "MENUNAME") return text(GetSwitch(options, "M=").Text);
-        if (opName == "SHORTKEY") return text(GetSwitch(options, "K=").Text);
-        if (opName == "PRINTFILE") return text(GetSwitch(options, "PRINTFILE=").Text);
-        if (opName == "PRINTERNAME") return text(GetSwitch(options, "PRINTERNAME=").Text);
+        if (opName == "DIRECTINDEX") return SwitchValue{GetSwitch(options, "/DIRECT").Flag, {}};
+        if (opName == "MENUNAME") return text(GetSwitch(options, "/M=").Text);
+        if (opName == "SHORTKEY") return text(GetSwitch(options, "/K=").Text);
+        if (opName == "PRINTFILE") return text(GetSwitch(options, "/PRINTFILE=").Text);
+        if (opName == "PRINTERNAME") return text(GetSwitch(options, "/PRINTERNAME=").Text);
         if (opName.empty()) return text(options);
         return {};
     } catch (...) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace kora {
 
@@ -29,25 +30,37 @@ template <class T> bool LookUp(const dao::Collection<T>& col, const std::string&
     }
 }
 
+template <class C> bool Missing(const C* col, const std::string& key) {
+    if (key.empty()) return false;
+    return !col || !LookUp(*col, key);
+}
+
+template <class C> bool Exists(const C* col, const std::string& key) {
+    return col && !key.empty() && LookUp(*col, key);
+}
+
 } // namespace detail
 
 // True when the key is not empty and no object is filed under it; an unset
 // collection counts as missing every key.
-template <class C> bool KeyMissing(const C* col, const std::string& key) {
-    if (key.empty()) return false;
-    return !col || !detail::LookUp(*col, key);
+template <class C>
+    requires(!std::is_pointer_v<C>)
+bool KeyMissing(const C& col, const std::string& key) {
+    return detail::Missing(&col, key);
 }
-template <class C> bool KeyMissing(const C& col, const std::string& key) { return KeyMissing(&col, key); }
+template <class C> bool KeyMissing(const C* col, const std::string& key) { return detail::Missing(col, key); }
 template <class C> bool KeyMissing(const std::shared_ptr<C>& col, const std::string& key) {
-    return KeyMissing(col.get(), key);
+    return detail::Missing(col.get(), key);
 }
 
-template <class C> bool ItemExists(const C* col, const std::string& key) {
-    return col && !key.empty() && detail::LookUp(*col, key);
+template <class C>
+    requires(!std::is_pointer_v<C>)
+bool ItemExists(const C& col, const std::string& key) {
+    return detail::Exists(&col, key);
 }
-template <class C> bool ItemExists(const C& col, const std::string& key) { return ItemExists(&col, key); }
+template <class C> bool ItemExists(const C* col, const std::string& key) { return detail::Exists(col, key); }
 template <class C> bool ItemExists(const std::shared_ptr<C>& col, const std::string& key) {
-    return ItemExists(col.get(), key);
+    return detail::Exists(col.get(), key);
 }
 
 // Adds item under key (optional), after or before a named item. A duplicate

@@ -1,0 +1,330 @@
+// Opening a database: the file, its lock files, and what InitDb learns from
+// the database and the side files beside it.
+
+#include "common/DatabaseLog.h"
+#include "common/ErrorConvention.h"
+#include "common/IniProfile.h"
+#include "common/Neighbours.h"
+#include "common/Paths.h"
+#include "common/StringUtilities.h"
+#include "data/definition/DaoHelpers.h"
+#include "data/definition/DbObj.h"
+#include "data/definition/DbOpen.h"
+#include "data/definition/DbOptions.h"
+#include "data/definition/KeyedCollections.h"
+#include "data/definition/Owners.h"
+#include "data/definition/StoredProperties.h"
+#include "data/definition/SystemFields.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/Err.h"
+#include "platform/vb/Strings.h"
+#include "platform/win/FilePath.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kora {
+
+namespace {
+
+// Side files are looked up as Windows would: letter case ignored.
+std::string ExistingFile(const std::string& path) {
+    std::string resolved = win::ResolvePathNoCase(path);
+    std::error_code ec;
+    return std::filesystem::is_regular_file(resolved, ec) ? resolved : std::string();
+}
+
+std::vector<std::string> TabList(const std::string& text) {
+    std::vector<std::string> names;
+    for (const std::string& n : vb::Split(text, "\t"))
+        if (!n.empty()) names.push_back(n);
+    return names;
+}
+
+std::int16_t ToInt16(const std::string& text) {
+    double v = vb::Val(text);
+    if (v > 32767 || v < -32768) return 0;
+    return static_cast<std::int16_t>(v);
+}
+
+std::string Separator(const std::string& value, const std::string& fallback) {
+    if (value.empty()) return fallback;
+    if (value.rfind("CHR(", 0) == 0) {
+        double code = vb::Val(value.substr(4));
+        if (code < 0 || code > 255) vb::Raise(5, "InitDb");
+        return std::string(1, static_cast<char>(static_cast<unsigned char>(code)));
+    }
+    return value;
+}
+
+} // namespace
+
+// One part of a mask list: "[...]" with an optional "$$" lookup, or a word
+// through GetValue.
+static std::string ResolveMaskPart(DbObj& db, const std::string& part) {
+    if (!part.empty() && part[0] == '[') {
+        auto close = part.find(']');
+        if (close == std::string::npos) return {};
+        std::string inside = part.substr(1, close - 1);
+        if (inside.find('.') != std::string::npos) inside = db.GetValue("$$" + inside).ToString();
+        return inside + part.substr(close + 1);
+    }
+    auto blank = part.find(' ');
+    if (blank != std::string::npos) return db.GetValue(part.substr(0, blank)).ToString() + part.substr(blank);
+    return db.GetValue(part).ToString();
+}
+
+static std::string ResolveMaskList(DbObj& db, const std::string& value, std::string* listPart = nullptr) {
+    std::string main = value;
+    std::string list;
+    auto hash = value.find('#');
+    if (hash != std::string::npos) {
+        main = value.substr(0, hash);
+        list = value.substr(hash + 1);
+    }
+    std::string resolvedList;
+    if (hash != std::string::npos) {
+        for (const std::string& part : vb::Split(list, ",")) {
+            std::string r = ResolveMaskPart(db, part);
+            if (r.empty()) continue;
+            resolvedList += (resolvedList.empty() ? "" : ",") + r;
+        }
+    }
+    if (listPart) *listPart = resolvedList;
+    return ResolveMaskPart(db, main) + "#" + resolvedList;
+}
+
+void DbObj::OpenDataBase(const std::string& dbName, bool exclusive, bool readOnly, bool unique) {
+    (void)unique;
+    try {
+        if (WorkDb) vb::Raise(ErrGeneral, "OpenDataBase", WorkDb->Name() + " gia aperto");
+        dao::engine().SetIniPath(PathNoExt(dbName) + ".INI");
+        if (!FirstDbObj()) {
+            SetFirstDbObj(this);
+            m_tookFirstSlot = true;
+        }
+        Exclusive = exclusive ? -1 : 0;
+        WorkDb = dao::engine().Workspaces(0)->OpenDatabase(dbName, exclusive, readOnly);
+        SetDbPath(WorkDb->Name());
+        WriteLog("OPENDATABASE " + WorkDb->Name());
+        InitDb();
+        InitLock();
+        const std::string prefix = vb::UCase("MYQUERYDEF" + MyID + "_");
+        std::vector<std::string> leftovers;
+        for (const dao::QueryDefPtr& q : WorkDb->QueryDefs())
+            if (vb::UCase(q->Name()).rfind(prefix, 0) == 0) leftovers.push_back(q->Name());
+        for (const std::string& name : leftovers) WorkDb->QueryDefs().Delete(name);
+    } catch (...) {
+        ErrSaveCurrent("OpenDataBase");
+        ErrRaise();
+    }
+}
+
+void DbObj::InitLock(bool create) {
+    try {
+        if (!WorkDb->TableDefs().Find("@IDUSERS")) create = true;
+        if (!create) return;
+        const std::string base = PathNoExt(WorkDb->Name());
+        for (const char* ext : {".LK2", ".LCK"}) {
+            std::ofstream lock(base + ext, std::ios::binary | std::ios::trunc);
+            if (!lock) vb::Raise(ErrGeneral, "InitLock", "Impossibile inizializzare i Lock: " + base + ext);
+        }
+        if (WorkDb->TableDefs().Find("@IDUSERS")) WorkDb->TableDefs().Delete("@IDUSERS");
+        dao::TableDefPtr users = WorkDb->CreateTableDef("@IDUSERS");
+        users->Fields().Append(users->CreateField("UNK", dao::dbLong));
+        dao::IndexPtr primary = users->CreateIndex("PRIMARY");
+        primary->Fields().Append(primary->CreateField("UNK"));
+        primary->SetPrimary(true);
+        primary->SetUnique(true);
+        users->Indexes().Append(primary);
+        WorkDb->TableDefs().Append(users);
+    } catch (...) {
+        ErrSaveCurrent("InitLock");
+        ErrRaise();
+    }
+}
+
+void DbObj::ShutDown() {
+    ErrLockGuard quiet;
+    auto ignore = [](auto&& f) {
+        try {
+            f();
+        } catch (...) {
+        }
+    };
+    ignore([&] {
+        if (!m_sets.empty()) {
+            WriteLog("DB SHUTDOWN : RECORDSETS OPEN=" + std::to_string(m_sets.size()));
+            for (auto& [handle, set] : m_sets) {
+                WriteLog("DB SHUTDOWN : RECORDSET " + (set ? set->SetName : handle));
+                if (set) CloseRs(set->Rs);
+            }
+            m_sets.clear();
+        }
+    });
+    ignore([&] {
+        if (m_areas.Count() > 0) WriteLog("DB SHUTDOWN : WORKSPACE OPEN=" + std::to_string(m_areas.Count()));
+        ClearCollection(m_areas);
+    });
+    ignore([&] {
+        // Work left pending is rolled back, not committed half-done.
+        dao::WorkspacePtr ws = dao::engine().Workspaces(0);
+        while (ws->TransactionDepth() > 0) {
+            ws->Rollback();
+            WriteLog("WORKSPACES ZERO: Transazione pendente annullata", true);
+        }
+    });
+    ignore([&] {
+        for (const StringsRef& holder : MainTables)
+            if (holder) CloseRs(holder->Rs);
+        ClearCollection(MainTables);
+        ClearCollection(Work_Tables);
+    });
+    ignore([&] { CloseDb(WorkDb); });
+    WorkDb.reset();
+    ignore([&] {
+        ClearCollection(m_listLayouts);
+        ClearCollection(m_querySql);
+    });
+    m_queriesOverlay.clear();
+    m_menuItemsOverlay.clear();
+    if (m_tookFirstSlot && FirstDbObj() == this) SetFirstDbObj(nullptr);
+    m_tookFirstSlot = false;
+    vb::Err().Clear();
+}
+
+void DbObj::InitDb() {
+    MaskCollection scratchMask;
+    bool failed = false;
+    try {
+        // Role names.
+        MainTableName = GetDbProperty(WorkDb, "MainTable");
+        PosseName = GetDbProperty(WorkDb, "Posse");
+        UsersName = GetDbProperty(WorkDb, "Users");
+        LibriName = GetDbProperty(WorkDb, "Libri");
+        AcquiName = GetDbProperty(WorkDb, "Acquisti");
+        BudgetName = GetDbProperty(WorkDb, "BudgetName");
+
+        // Paths and the database INI.
+        const std::string dbPath = WorkDb->Name();
+        SetDbPath(dbPath);
+        m_basePath = PathNoExt(dbPath);
+        const std::string folder = DbFolder();
+        InitIni(DbIni(), m_basePath + ".INI");
+
+        // Extended configuration.
+        if (std::string ext = ExistingFile(m_basePath + ".EXT"); !ext.empty()) UpdateDataBase(ext);
+
+        DbOptionsRecord& options = DbOptions();
+
+        // Translation table: exactly 256 bytes, else the identity.
+        options.SortTable.resize(256);
+        for (int i = 0; i < 256; ++i) options.SortTable[static_cast<std::size_t>(i)] = static_cast<char>(i);
+        std::string flr = ExistingFile(m_basePath + ".FLR");
+        if (flr.empty()) flr = ExistingFile(folder + "GENERIC.FLR");
+        if (!flr.empty()) {
+            std::error_code ec;
+            if (std::filesystem::file_size(flr, ec) == 256 && !ec) {
+                std::ifstream in(flr, std::ios::binary);
+                std::string table(256, '\0');
+                if (in.read(table.data(), 256)) options.SortTable = table;
+            }
+        }
+
+        // Stop articles.
+        options.StopArticles.clear();
+        if (std::string stop = ExistingFile(folder + "StopArt.LST"); !stop.empty()) {
+            std::ifstream in(stop, std::ios::binary);
+            std::string line;
+            bool any = false;
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                options.StopArticles += "/" + vb::UCase(line);
+                any = true;
+            }
+            if (any) options.StopArticles += "/";
+        }
+
+        // Options.
+        std::string general = vb::UCase(General());
+        if (general.empty() || general[0] != '/') general = "/" + general;
+        auto yes = [&](const char* name) -> std::int16_t { return IsYes(GetSwitch(general, std::string("/") + name).Text) ? -1 : 0; };
+        auto text = [&](const char* name) { return GetSwitch(general, std::string("/") + name).Text; };
+        options.NoStatus = yes("NOSTATUS=");
+        options.LoanOn = yes("LOAN=");
+        options.Export330 = (yes("EXPORT330=") && !MainTableName.empty()) ? -1 : 0;
+        options.Person = text("PERSON=");
+        options.Cin = text("CIN=");
+        options.ChkUteLen = ToInt16(text("CHKUTELEN="));
+        if (options.ChkUteLen == 0) options.ChkUteLen = 8;
+        options.TestRecords = text("TESTRECORDS=");
+        options.RetrySeconds = ToInt16(text("RETRYSECONDS="));
+        if (options.RetrySeconds == 0) options.RetrySeconds = 3;
+        options.FieldSep = Separator(text("FIELDSEP="), " ; ");
+        options.AreaSep = Separator(text("AREASEP="), " | ");
+        std::string invList;
+        options.InvMask = ResolveMaskList(*this, text("INVMASK="), &invList);
+        std::string navoList;
+        options.NavoMask = ResolveMaskList(*this, text("NAVOMASK="), &navoList);
+        if (navoList.empty()) options.NavoMask = options.InvMask;
+        options.UteMask = ResolveMaskList(*this, text("UTEMASK="));
+        options.QPrint = yes("QPRINT=");
+        options.QLog = yes("QLOG=");
+        options.SaveQLibriOn = (yes("SAVEQLIBRI=") && options.LoanOn) ? -1 : 0;
+        options.Login = yes("LOGIN=");
+
+        // Field lengths.
+        auto maskLength = [&](const std::string& table, const std::string& field) -> std::int16_t {
+            dao::TableDefPtr tdf = WorkDb->TableDefs(table);
+            ColumnSource columns = ColumnSource::FromTableDef(*tdf);
+            MFieldInit(GetDbProperty(tdf, "MaskFields"), "", scratchMask, &columns);
+            return scratchMask.Item(vb::Variant(field))->FieldLen;
+        };
+        if (options.LoanOn) {
+            if (UsersName.empty()) UsersName = Tables("USERS");
+            const std::string movim = Tables("MOVIM");
+            options.PatronCodeLen = maskLength(movim.empty() ? "Q_MOVIM" : movim, Fields("MOVCOD"));
+            options.InventoryLen = scratchMask.Item(vb::Variant(Fields("MOVINV")))->FieldLen;
+        } else {
+            if (!UsersName.empty()) options.PatronCodeLen = maskLength(UsersName, Fields("UTECOD"));
+            if (!PosseName.empty()) options.InventoryLen = maskLength(PosseName, "INV");
+        }
+
+        // Main tables.
+        bool posseHasMain = false;
+        if (!PosseName.empty()) {
+            dao::TableDefPtr posse = WorkDb->TableDefs(PosseName);
+            posseHasMain = posse->Fields().Find("MAINUNK") != nullptr;
+        }
+        if (posseHasMain || options.Export330) {
+            for (const std::string& name : TabList(GetDbProperty(WorkDb, "MainTables"))) {
+                StringsRef holder = MakeStrings(name);
+                holder->Rs = Open_Recordset(WorkDb, name, dao::dbOpenTable, true);
+                Collection_Add(MainTables, holder, name);
+            }
+        }
+
+        // Defined tables and the roles they take.
+        ClearCollection(Work_Tables);
+        for (const std::string& name : TabList(GetDbProperty(WorkDb, "Tables"))) {
+            Collection_Add(Work_Tables, MakeStrings(name), name);
+            struct Role {
+                std::string* member;
+                const char* option;
+            } roles[] = {{&PosseName, "ISPOSSE"}, {&UsersName, "UTENTI"},  {&LibriName, "LIBRI"},
+                         {&AcquiName, "ACQUISTI"}, {&BudgetName, "BUDGET"}};
+            for (Role& role : roles)
+                if (role.member->empty() && TbGeneral({}, role.option, name).Flag) *role.member = name;
+        }
+
+        options.AcquiOn = AcquiName.empty() ? 0 : -1;
+    } catch (...) {
+        ErrSaveCurrent("InitDb");
+        failed = true;
+    }
+    ClearCollection(scratchMask);
+    if (failed) ErrRaise();
+}
+
+} // namespace kora
