@@ -1,6 +1,14 @@
 #include "common/Dialogs.h"
 
+#include "common/ErrorConvention.h"
+#include "common/IniProfile.h"
+#include "common/Paths.h"
+#include "common/TaggedStrings.h"
+#include "platform/vb/Err.h"
+#include "platform/win/FilePath.h"
+
 #include <deque>
+#include <unistd.h>
 
 namespace kora {
 
@@ -22,6 +30,7 @@ std::deque<int> g_nextAnswers;
 std::deque<NextInput> g_nextInputs;
 std::deque<std::string> g_nextFileNames;
 ShownDialog g_lastShown;
+FileDialogRequest g_fileDialog;
 
 } // namespace
 
@@ -54,12 +63,51 @@ int DefaultDialogBackend::InputText(const std::string&, const std::string&, cons
     return 1;
 }
 
-std::string DefaultDialogBackend::GetFileName(const std::optional<std::string>&, const std::optional<int>&,
-                                              const std::optional<std::string>&, const std::optional<std::string>&,
-                                              const std::optional<std::string>&) {
-    // No operator: the dialog counts as cancelled, which the routine answers
-    // with an empty path.
-    return {};
+std::string DefaultDialogBackend::GetFileName(const std::optional<std::string>& filter,
+                                              const std::optional<int>& action,
+                                              const std::optional<std::string>& fileName,
+                                              const std::optional<std::string>& initDir,
+                                              const std::optional<std::string>& dialogTitle) {
+    // No operator: the dialog counts as cancelled.
+    return RunGetFileName(filter, action, fileName, initDir, dialogTitle, [](FileDialogRequest&) -> std::string {
+        vb::Err().Raise(ErrFileDialogCancelled, "CommonDialog");
+    });
+}
+
+FileDialogRequest CurrentFileDialog() { return g_fileDialog; }
+
+std::string RunGetFileName(const std::optional<std::string>& filter, const std::optional<int>& action,
+                           const std::optional<std::string>& fileName, const std::optional<std::string>& initDir,
+                           const std::optional<std::string>& dialogTitle, const FileDialogShow& show) {
+    std::string result;
+    try {
+        FileDialogRequest& dialog = g_fileDialog;
+        std::string filterText = filter.value_or(dialog.filter);
+        std::string name = fileName.value_or(dialog.fileName);
+        std::string folder = initDir.value_or(dialog.initDir);
+        dialog.title = dialogTitle ? *dialogTitle : TokenAt(filterText, "|", 1);
+        dialog.action = action.value_or(1);
+        dialog.filter = filterText;
+        dialog.filterIndex = 1;
+        if (name.empty()) name = TokenAt(filterText, "|", 2);
+        dialog.fileName = CheckPath(name) == 0 ? name : std::string();
+        dialog.initDir = CheckFolderPart(folder) == 0 ? folder : std::string();
+        dialog.defaultExt = dialog.fileName.empty() ? std::string() : FileExtOf(dialog.fileName);
+        dialog.flags = 526340;
+        dialog.fileName = show(dialog);
+    } catch (...) {
+        ErrSaveCurrent("GetFileName");
+        g_fileDialog.fileName.clear();
+        if (ErrState().SavedNumber != ErrFileDialogCancelled) ErrRaise();
+    }
+    ErrClear();
+    vb::Err().Clear();
+    result = g_fileDialog.fileName;
+    const std::string& programFolder = AppProfile().AppPath;
+    if (!programFolder.empty() && ::chdir(win::ResolvePathNoCase(programFolder).c_str()) != 0) {
+        // The folder stays as the dialog left it.
+    }
+    return result;
 }
 
 int DefaultDialogBackend::BeginWait(const std::optional<bool>&, bool) {

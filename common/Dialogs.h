@@ -167,6 +167,21 @@ void SetNextInput(int resultCode, const std::string& text);  // InputText
 void SetNextFileName(const std::string& path);               // GetFileName ("" = cancelled)
 void ClearNextAnswers();
 
+// The file-dialog routine without its window, for every backend: completes
+// the arguments (a missing filter, name or folder keeps the dialog's current
+// one; the title defaults to the filter's first field, the name to its
+// second), proposes a name only when it passes CheckPath and a folder only
+// when it passes CheckFolderPart, runs `show` (which raises 32755 when the
+// operator cancels), then clears the error state and makes the program's
+// folder current again. Cancel answers ""; other errors are raised with
+// "GetFileName" in their source chain.
+using FileDialogShow = std::function<std::string(FileDialogRequest& request)>;
+std::string RunGetFileName(const std::optional<std::string>& filter, const std::optional<int>& action,
+                           const std::optional<std::string>& fileName, const std::optional<std::string>& initDir,
+                           const std::optional<std::string>& dialogTitle, const FileDialogShow& show);
+// The dialog's settings as the last run left them.
+FileDialogRequest CurrentFileDialog();
+
 // What the last message box or prompt was asked to show (for tests of callers).
 struct ShownDialog {
     std::string text;

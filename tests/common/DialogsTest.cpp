@@ -1,5 +1,12 @@
 #include "common/Dialogs.h"
 
+#include "TestSupport.h"
+#include "common/ErrorConvention.h"
+#include "common/IniProfile.h"
+#include "platform/vb/Err.h"
+#include "platform/vb/Error.h"
+
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +90,72 @@ TEST_F(DialogsTest, PointerAndWaitMessageWithoutWindows) {
     EXPECT_TRUE(WaitForm());
     Wait();
     EXPECT_FALSE(WaitForm());
+}
+
+TEST_F(DialogsTest, FileDialogSettingsAndCancel) {
+    kora::test::ScratchDir home;
+    setenv("KORA62_HOME", home.str().c_str(), 1);
+    InitIni(AppProfile(), "KORLIBRI.INI");
+    struct Case {
+        std::optional<std::string> filter;
+        std::optional<std::string> fileName;
+        std::optional<std::string> initDir;
+        std::optional<std::string> title;
+        const char* expectTitle;
+        const char* expectName;
+        const char* expectDir;
+        const char* expectExt;
+    } cases[] = {
+        {std::string("Archivio di origine (*.DAT)|*.DAT"), std::nullopt, std::nullopt, std::nullopt,
+         "Archivio di origine (*.DAT)", "", "", ""},
+        {std::string("File di scarico (*.prn)|*.PRN"), std::string("/srv/dati/STAMPA.PRN"), std::string("/srv/dati/"),
+         std::string("Stampa su file"), "Stampa su file", "/srv/dati/STAMPA.PRN", "/srv/dati/", ".PRN"},
+        {std::string("File (*.prn)|*.PRN"), std::string("C:\\DATI\\STAMPA.PRN"), std::string("C:\\DATI\\"),
+         std::nullopt, "File (*.prn)", "C:\\DATI\\STAMPA.PRN", "", ".PRN"},
+        // Missing arguments keep what the dialog had; a cancel emptied its name.
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "File (*.prn)", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        FileDialogRequest seen;
+        std::string result = RunGetFileName(c.filter, std::nullopt, c.fileName, c.initDir, c.title,
+                                            [&](FileDialogRequest& request) -> std::string {
+                                                seen = request;
+                                                std::filesystem::current_path("/");
+                                                vb::Err().Raise(ErrFileDialogCancelled);
+                                            });
+        EXPECT_EQ(result, "");
+        EXPECT_EQ(seen.title, c.expectTitle);
+        EXPECT_EQ(seen.fileName, c.expectName);
+        EXPECT_EQ(seen.initDir, c.expectDir);
+        EXPECT_EQ(seen.defaultExt, c.expectExt);
+        EXPECT_EQ(seen.flags, 526340);
+        EXPECT_EQ(seen.action, 1);
+        EXPECT_EQ(ErrState().SavedNumber, 0) << "cancel leaves no saved error";
+        EXPECT_EQ(std::filesystem::current_path(), home.path()) << "the program folder is current again";
+    }
+    // A choice is returned, and an error the caller had saved is cleared too.
+    vb::Err().SetNumber(5);
+    ErrSave("Caller");
+    EXPECT_EQ(RunGetFileName(std::string("Testo|*.TXT"), 2, std::nullopt, std::nullopt, std::nullopt,
+                             [](FileDialogRequest& request) {
+                                 EXPECT_EQ(request.action, 2);
+                                 return std::string("/srv/dati/LISTA.TXT");
+                             }),
+              "/srv/dati/LISTA.TXT");
+    EXPECT_EQ(ErrState().SavedNumber, 0);
+    // Any other failure reaches the caller under the routine's name.
+    try {
+        RunGetFileName(std::string("Testo|*.TXT"), 1, std::nullopt, std::nullopt, std::nullopt,
+                       [](FileDialogRequest&) -> std::string { vb::Raise(5, "CommonDialog"); });
+        FAIL();
+    } catch (const vb::Error& error) {
+        EXPECT_EQ(error.Number(), 5);
+        EXPECT_EQ(error.Source(), "CommonDialog;GetFileName");
+    }
+    ErrClear(true);
+    // The default backend has no operator: the dialog counts as cancelled.
+    EXPECT_EQ(GetFileName(std::string("Testo|*.TXT")), "");
+    EXPECT_EQ(ErrState().SavedNumber, 0);
 }
 
 } // namespace

@@ -30,7 +30,9 @@ protected:
         std::int16_t count = -1;
         int answer = SplitWords(consumed, words, count);
         if (result) *result = answer;
-        if (answer == 0) EXPECT_EQ(consumed, "") << "the text is consumed";
+        if (answer == 0) {
+            EXPECT_EQ(consumed, "") << "the text is consumed";
+        }
         EXPECT_EQ(words.lowerBound, 1);
         EXPECT_GE(words.items.size(), 1u);
         std::vector<std::string> list;
