@@ -5,6 +5,7 @@
 #include "native/kitlib32/CabinetFormat.h"
 #include "native/kitlib32/LocalPath.h"
 #include "native/kitlib32/kitlib32.h"
+#include "platform/vb/Ansi.h"
 
 #include <libgcab.h>
 
@@ -315,13 +316,25 @@ std::string WithSlashes(std::string name) {
     return name;
 }
 
+// Names are stored in 1252, as callers give them; a cabinet made elsewhere
+// may store a UTF-8 name and say so in this attribute bit.
+constexpr uint16_t NameIsUtf8 = 0x80;
+
+std::string ProgramName(const CabinetEntry& entry) {
+    return (entry.attributes & NameIsUtf8) ? vb::Utf8ToAnsi(entry.name) : entry.name;
+}
+
+std::string FileSystemName(const CabinetEntry& entry) {
+    return WithSlashes((entry.attributes & NameIsUtf8) ? entry.name : vb::AnsiToUtf8(entry.name));
+}
+
 bool Continued(const CabinetEntry& entry) {
     return entry.folder == ContinuedFromPrevious || entry.folder == ContinuedBothWays;
 }
 
 void EnterInTable(const CabinetEntry& entry) {
     if (g_table.size() >= FileTableSize) return; // a full table takes no more
-    g_table.push_back({entry.name, entry.size, entry.date, entry.time, entry.attributes});
+    g_table.push_back({ProgramName(entry), entry.size, entry.date, entry.time, entry.attributes});
 }
 
 struct ExtractRun {
@@ -337,7 +350,7 @@ gboolean ChooseFile(GCabFile* file, gpointer data) {
     if (index >= run->order.size() || !run->wanted[index]) return FALSE;
     const CabinetEntry* entry = run->order[index];
     if (gcab_file_get_size(file) != entry->size) return FALSE;
-    std::string target = run->namePrefix + WithSlashes(entry->name);
+    std::string target = run->namePrefix + FileSystemName(*entry);
     gcab_file_set_extract_name(file, target.c_str());
     return TRUE;
 }
@@ -379,7 +392,7 @@ int32_t ExtractCabinet(const std::string& cabinetFile, const CabinetDirectory& d
     for (const CabinetEntry* entry : run.order) {
         bool want = all;
         for (std::size_t i = 0; !want && i < g_table.size(); ++i)
-            want = SameNameAscii(g_table[i].name, entry->name);
+            want = SameNameAscii(g_table[i].name, ProgramName(*entry));
         if (want && !IsSafeName(entry->name)) return CabUnsafeName;
         run.wanted.push_back(want);
     }
@@ -405,7 +418,7 @@ int32_t ExtractCabinet(const std::string& cabinetFile, const CabinetDirectory& d
         return MapReadError(error.error);
     for (std::size_t i = 0; i < run.order.size(); ++i) {
         if (!run.wanted[i]) continue;
-        std::string target = baseFolder + "/" + run.namePrefix + WithSlashes(run.order[i]->name);
+        std::string target = baseFolder + "/" + run.namePrefix + FileSystemName(*run.order[i]);
         ApplyStoredAttributes(target, *run.order[i]);
     }
     return 0;

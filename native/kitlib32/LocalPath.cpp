@@ -1,5 +1,7 @@
 #include "native/kitlib32/LocalPath.h"
 
+#include "platform/vb/Ansi.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -12,7 +14,11 @@ std::string LocalPath(const char* path) {
     if (local.size() >= 2 && local[1] == ':') local.erase(0, 2);
     for (char& c : local)
         if (c == '\\') c = '/';
-    return local;
+    return vb::AnsiToUtf8(local);
+}
+
+std::string ProgramText(const std::string& fileSystemText) {
+    return vb::Utf8ToAnsi(fileSystemText);
 }
 
 std::string WindowsFolder() {

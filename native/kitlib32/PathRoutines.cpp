@@ -131,7 +131,7 @@ int32_t FullPath(char* out, const char* path, int32_t room) {
             if (!getcwd(cwd.data(), cwd.size())) return 1;
             local = std::string(cwd.data()) + "/" + local;
         }
-        std::string full = Normalise(local);
+        std::string full = kitlib::ProgramText(Normalise(local));
         if (full.size() + 1 > static_cast<std::size_t>(room)) return 1;
         std::memcpy(out, full.c_str(), full.size() + 1);
         return 0;

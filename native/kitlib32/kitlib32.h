@@ -86,7 +86,8 @@ KITLIB32_API void Crypt(void* buffer, int32_t count, int16_t key);
 
 // ---- Paths and files -----------------------------------------------------
 // Both "\" and "/" separate; a leading "X:" is a drive. A file-system routine
-// drops the drive and reads "\" as "/", since Linux paths have neither.
+// drops the drive and reads "\" as "/", since Linux paths have neither, and
+// hands the file system the UTF-8 form of the 1252 path.
 KITLIB32_API void SplitPath(const char* path, char* drive, char* folder, char* name,
                             char* extension);
 // Writes at most 259 characters and the terminator: a longer path is cut.

@@ -99,6 +99,14 @@ TEST(KitPaths, FullPathResolvesStepsAndRoom) {
     char small[4] = "old";
     EXPECT_EQ(FullPath(small, "abcdef", sizeof small), 1);
     EXPECT_STREQ(small, "");
+
+    // The current folder comes from the file system in UTF-8 and goes back
+    // to the caller in 1252.
+    ASSERT_EQ(mkdir(scratch.file("Città").c_str(), 0755), 0);
+    ASSERT_EQ(chdir(scratch.file("Città").c_str()), 0);
+    char out[512] = "old";
+    EXPECT_EQ(FullPath(out, "x", sizeof out), 0);
+    EXPECT_EQ(std::string(out), base + "/Citt\xE0/x");
     ASSERT_EQ(chdir(here), 0);
 }
 
@@ -110,6 +118,9 @@ TEST(KitFiles, AccessAndCommit) {
     EXPECT_EQ(Access(file.c_str(), 6), 0);
     EXPECT_EQ(Access(("C:" + file).c_str(), 4), 0); // a stored drive is dropped
     EXPECT_EQ(Access(scratch.file("none").c_str(), 0), ENOENT);
+    // A 1252 name finds the file the system keeps under its UTF-8 name.
+    std::ofstream(scratch.file("Città.txt")) << "x";
+    EXPECT_EQ(Access((scratch.str() + "/Citt\xE0.txt").c_str(), 0), 0);
     if (geteuid() != 0) { // root may write anything
         chmod(file.c_str(), 0444);
         EXPECT_EQ(Access(file.c_str(), 2), EACCES);
