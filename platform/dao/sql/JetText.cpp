@@ -200,6 +200,7 @@ std::optional<double> ParseDateLiteral(std::string_view text) {
         std::string n;
         for (char c : piece) {
             if (std::isdigit(static_cast<unsigned char>(c))) {
+                if (n.size() == 4) return false; // no part of a date or time has more digits
                 n += c;
             } else if (seps.find(c) != std::string_view::npos) {
                 if (n.empty()) return false;

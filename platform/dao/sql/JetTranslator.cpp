@@ -252,7 +252,8 @@ public:
         if (AcceptWord("TOP")) {
             const Token& t = Peek();
             if (t.kind != TokenKind::Number || t.text.find_first_of(".eE") != std::string::npos) FailHere();
-            s->top = std::stoll(t.text);
+            const auto parsed = std::from_chars(t.text.data(), t.text.data() + t.text.size(), s->top);
+            if (parsed.ec != std::errc()) FailHere();
             ++m_pos;
             if (IsWord("PERCENT")) Fail(3075, "TOP ... PERCENT");
         }
