@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kora {
 
@@ -217,6 +218,51 @@ bool FileReadable(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// Files made by the old Windows compression tool start with this signature
+// and hold an LZSS stream: a 4096-byte window filled with blanks, a flag byte
+// per eight items (bit set: a literal byte; clear: two bytes with a 12-bit
+// window position and a length of 3 to 18).
+const char SzddSignature[8] = {'S', 'Z', 'D', 'D', '\x88', '\xF0', '\x27', '\x33'};
+
+bool ExpandSzdd(const std::string& packed, std::string& expanded) {
+    if (packed.size() < 14 || packed.compare(0, 8, std::string(SzddSignature, 8)) != 0) return false;
+    std::uint32_t length = static_cast<std::uint8_t>(packed[10]) | (static_cast<std::uint8_t>(packed[11]) << 8) |
+                           (static_cast<std::uint8_t>(packed[12]) << 16) |
+                           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(packed[13])) << 24);
+    std::vector<char> window(4096, ' ');
+    std::size_t position = 4096 - 16;
+    std::size_t in = 14;
+    expanded.clear();
+    while (in < packed.size() && expanded.size() < length) {
+        unsigned char control = static_cast<unsigned char>(packed[in++]);
+        for (int bit = 0; bit < 8 && in < packed.size() && expanded.size() < length; ++bit) {
+            if (control & (1 << bit)) {
+                char c = packed[in++];
+                expanded += c;
+                window[position] = c;
+                position = (position + 1) & 4095;
+            } else {
+                if (in + 1 >= packed.size()) return false;
+                unsigned char low = static_cast<unsigned char>(packed[in++]);
+                unsigned char high = static_cast<unsigned char>(packed[in++]);
+                std::size_t from = low | ((high & 0xF0) << 4);
+                int count = (high & 0x0F) + 3;
+                for (int i = 0; i < count && expanded.size() < length; ++i) {
+                    char c = window[(from + i) & 4095];
+                    expanded += c;
+                    window[position] = c;
+                    position = (position + 1) & 4095;
+                }
+            }
+        }
+    }
+    return expanded.size() == length;
+}
+
+} // namespace
+
 bool CopyFileLz(const std::string& source, const std::string& target) {
     std::int16_t length = 0;
     std::int16_t in = 0;
@@ -226,6 +272,7 @@ bool CopyFileLz(const std::string& source, const std::string& target) {
         File_Open(target, 308, fileshare::Exclusive, length, out) == 0) {
         win::SharedFile* from = FileOfNumber(in);
         win::SharedFile* to = FileOfNumber(out);
+        std::string content;
         failed = false;
         char block[65536];
         for (;;) {
@@ -235,9 +282,15 @@ bool CopyFileLz(const std::string& source, const std::string& target) {
                 break;
             }
             if (got == 0) break;
-            if (!to->Write(block, got)) {
-                failed = true;
-                break;
+            content.append(block, got);
+        }
+        if (!failed) {
+            std::string expanded;
+            if (content.compare(0, 8, std::string(SzddSignature, 8)) == 0) {
+                // A damaged compressed file is a failed copy, not a copy of its bytes.
+                failed = !ExpandSzdd(content, expanded) || !to->Write(expanded.data(), expanded.size());
+            } else {
+                failed = !to->Write(content.data(), content.size());
             }
         }
     }

@@ -166,6 +166,15 @@ TEST_F(FileAccessTest, KillReadableAndCopy) {
     EXPECT_EQ(Read("b.txt"), "contenuto");
     EXPECT_TRUE(CopyFileLz(Path("missing"), Path("c.txt")));
     EXPECT_EQ(KillFile(Path("a.txt")), 0);
+
+    // A file of the old compression tool is expanded on the way.
+    std::string header = std::string("SZDD\x88\xF0\x27\x33", 8) + "A" + std::string(1, '\0');
+    std::string packed = header + std::string("\x0C\0\0\0", 4) + std::string("\x07" "ABC" "\xF0\xF6", 6);
+    Write("packed.tx_", packed);
+    EXPECT_FALSE(CopyFileLz(Path("packed.tx_"), Path("unpacked.txt")));
+    EXPECT_EQ(Read("unpacked.txt"), "ABCABCABCABC");
+    Write("broken.tx_", header + std::string("\x20\0\0\0", 4) + std::string("\x07" "ABC", 4));
+    EXPECT_TRUE(CopyFileLz(Path("broken.tx_"), Path("broken.txt")));
     EXPECT_FALSE(std::filesystem::exists(Path("a.txt")));
 }
 
