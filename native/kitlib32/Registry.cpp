@@ -97,13 +97,20 @@ int32_t RegistryWriteKeyValue(const char* keyPath, const char* valueName, const 
         const char* name = valueName ? valueName : "";
         const unsigned char* bytes = static_cast<const unsigned char*>(data);
         if (name[0] == '\0' && (!bytes || bytes[0] == 0))
-            return store.Update(key, std::nullopt) ? 0 : 2;
+            return store.Update(key, std::nullopt) == RegistryStore::UpdateResult::Done ? 0 : 2;
         if (size < 0 || size > KITLIB32_REGISTRY_MAX_DATA || (size > 0 && !bytes)) return 3;
         RegistryValue value;
         value.name = name;
         value.type = type;
         if (size > 0) value.data.assign(bytes, bytes + size);
-        return store.Update(key, value) ? 0 : 3;
+        switch (store.Update(key, value)) {
+        case RegistryStore::UpdateResult::Done:
+            return 0;
+        case RegistryStore::UpdateResult::StoreUnavailable:
+            return 2;
+        default:
+            return 3;
+        }
     } catch (...) {
         return 3;
     }

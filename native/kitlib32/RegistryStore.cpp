@@ -223,23 +223,25 @@ const RegistryValue* RegistryStore::FindValue(const std::string& keyPath,
     return value == key->second.values.end() ? nullptr : &value->second;
 }
 
-bool RegistryStore::Update(const std::string& keyPath, const std::optional<RegistryValue>& value) {
-    if (m_file.empty()) return false;
+RegistryStore::UpdateResult RegistryStore::Update(const std::string& keyPath,
+                                                 const std::optional<RegistryValue>& value) {
+    // A store that cannot be reached is a key that cannot be opened.
+    if (m_file.empty()) return UpdateResult::StoreUnavailable;
     FileLock lock(m_file, LOCK_EX);
-    if (!lock.Held()) return false;
+    if (!lock.Held()) return UpdateResult::StoreUnavailable;
     // Read again under the lock: another process may have written meanwhile.
-    if (!ReadFile(m_keys)) return false;
+    if (!ReadFile(m_keys)) return UpdateResult::StoreUnavailable;
     AddKey(m_keys, keyPath);
     if (value) m_keys[Upper(keyPath)].values[Upper(value->name)] = *value;
 
     std::string temporary = m_file + ".XXXXXX";
     int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
+    if (fd < 0) return UpdateResult::NotWritten;
     bool good = WriteAll(fd, Format(m_keys)) && fsync(fd) == 0;
     good = (close(fd) == 0) && good;
     if (good) good = std::rename(temporary.c_str(), m_file.c_str()) == 0;
     if (!good) unlink(temporary.c_str());
-    return good;
+    return good ? UpdateResult::Done : UpdateResult::NotWritten;
 }
 
 } // namespace kitlib

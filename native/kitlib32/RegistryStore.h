@@ -37,8 +37,9 @@ public:
     const RegistryValue* FindValue(const std::string& keyPath, const std::string& name) const;
 
     // Creates the key (and its parents) and, when given, sets one value;
-    // the whole change happens under the exclusive lock. False on failure.
-    bool Update(const std::string& keyPath, const std::optional<RegistryValue>& value);
+    // the whole change happens under the exclusive lock.
+    enum class UpdateResult { Done, StoreUnavailable, NotWritten };
+    UpdateResult Update(const std::string& keyPath, const std::optional<RegistryValue>& value);
 
     // The text of the store and its parser, apart so that they can be tested.
     static std::string Format(const std::map<std::string, RegistryKey>& keys);

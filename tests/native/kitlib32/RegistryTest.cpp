@@ -129,6 +129,18 @@ TEST_F(KitRegistry, MissingKeysAndValues) {
     EXPECT_EQ(code, 3);
 }
 
+TEST_F(KitRegistry, UnreachableStoreIsAKeyThatCannotBeOpened) {
+    // The Windows folder names a plain file: there is no store to open.
+    std::ofstream(m_windir.file("file")) << "x";
+    setenv("KORA62_WINDIR", m_windir.file("file").c_str(), 1);
+    const std::string key = "HKEY_CURRENT_USER\\Software\\Kora62";
+    EXPECT_EQ(WriteText(key, "v", "x"), 2);
+    EXPECT_EQ(RegistryWriteKeyValue(key.c_str(), "", "", RegSz, 1), 2);
+    int32_t code = 0;
+    ReadText(key, "v", &code);
+    EXPECT_EQ(code, 2);
+}
+
 TEST_F(KitRegistry, ValueWrittenByOneProcessIsReadByTheNext) {
     const std::string key = "HKEY_CURRENT_USER\\Software\\Kora62";
     pid_t child = fork();
