@@ -342,14 +342,22 @@ struct ExtractRun {
     std::vector<bool> wanted;
     std::string namePrefix;
     std::size_t next = 0;
+    bool outOfStep = false; // libgcab met a file other than the one expected
 };
 
 gboolean ChooseFile(GCabFile* file, gpointer data) {
     auto* run = static_cast<ExtractRun*>(data);
     std::size_t index = run->next++;
-    if (index >= run->order.size() || !run->wanted[index]) return FALSE;
+    if (index >= run->order.size()) {
+        run->outOfStep = true;
+        return FALSE;
+    }
     const CabinetEntry* entry = run->order[index];
-    if (gcab_file_get_size(file) != entry->size) return FALSE;
+    if (gcab_file_get_size(file) != entry->size) {
+        run->outOfStep = true;
+        return FALSE;
+    }
+    if (!run->wanted[index]) return FALSE;
     std::string target = run->namePrefix + FileSystemName(*entry);
     gcab_file_set_extract_name(file, target.c_str());
     return TRUE;
@@ -416,6 +424,8 @@ int32_t ExtractCabinet(const std::string& cabinetFile, const CabinetDirectory& d
     if (!gcab_cabinet_extract_simple(cabinet.get(), base.get(), ChooseFile, &run, nullptr,
                                      &error.error))
         return MapReadError(error.error);
+    // Files named after the wrong entries would be worse than none.
+    if (run.outOfStep || run.next != run.order.size()) return CabCorrupt;
     for (std::size_t i = 0; i < run.order.size(); ++i) {
         if (!run.wanted[i]) continue;
         std::string target = baseFolder + "/" + run.namePrefix + FileSystemName(*run.order[i]);
