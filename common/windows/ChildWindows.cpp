@@ -98,7 +98,8 @@ int CloseForm(forms::Form& form, bool force) {
         try {
             if (auto* child = dynamic_cast<ChildWindow*>(&form)) child->SetNoResize(true);
             form.Hide();
-            form.Unload(forms::UnloadFromCode);
+            // Forced or agreed: the window goes without being asked again.
+            form.ForceUnload();
             forms::DoEvents();
         } catch (...) {
         }

@@ -527,6 +527,17 @@ bool Form::Unload(int unloadMode) {
     return true;
 }
 
+void Form::ForceUnload() {
+    if (!m_loaded || m_unloading) return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_unloading = true;
+    int cancel = 0;
+    Form_Unload(cancel);
+    if (alive.expired()) return;
+    m_unloading = false;
+    FinishUnload();
+}
+
 void Form::FinishUnload() {
     m_loaded = false;
     auto& list = LoadedList();

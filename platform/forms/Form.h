@@ -130,6 +130,9 @@ public:
     void Show(int modal = 0);
     void Hide();
     bool Unload(int unloadMode = UnloadFromCode);
+    // Unloads without asking: Form_QueryUnload is not raised and the Cancel
+    // of Form_Unload is not honoured (a close "for good").
+    void ForceUnload();
     bool IsShownModal() const { return m_modalLoop != nullptr; }
     void ZOrder(int position = 0);
     void SetFocus();

@@ -147,7 +147,7 @@ TEST_F(ChildWindowTest, CloseFormAsksUnlessForcedAndKeepsARefusingWindow) {
         EXPECT_EQ(ref == nullptr, c.closed);
         EXPECT_EQ(window->IsLoaded(), !c.closed);
         bool asked = std::count(window->log.begin(), window->log.end(), "QueryUnload 0") > 0;
-        EXPECT_EQ(asked, !c.force);
+        EXPECT_EQ(asked, !c.force) << testing::PrintToString(window->log);
         window->refuse = 0;
         window->Unload();
     }
