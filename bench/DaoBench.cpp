@@ -185,13 +185,14 @@ BENCHMARK(BM_TableWalkBig);
 BENCHMARK(BM_DynasetDao)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DynasetRaw)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run for the ratios.
+// Keeps the CPU time per iteration of every run for the ratios (steadier
+// than wall time on a shared machine).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs)
             if (run.iterations > 0)
-                perIteration[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                perIteration[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> perIteration;

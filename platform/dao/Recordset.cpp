@@ -131,6 +131,14 @@ int TypeFromDeclared(const char* declared) {
     return 0;
 }
 
+// The data version the last statement read under, without running one more
+// (the pager keeps it current for each read).
+std::int64_t DataVersion(Connection& connection) {
+    unsigned int version = 0;
+    if (sqlite3_file_control(connection.Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return -1;
+    return version;
+}
+
 void AttachFiles(Connection& connection, const std::vector<sql::Attachment>& attachments) {
     for (const auto& attachment : attachments) {
         if (!attachment.connect.empty()) Raise(3170, "Database", attachment.connect);
@@ -206,6 +214,7 @@ void Recordset::OpenTable(const TableInfo& table) {
     auto database = OwnerDatabase();
     m_baseTable = table.name;
     m_columns.clear();
+    m_selectList.clear();
     for (const auto& f : table.fields) {
         RecordsetColumn column;
         column.info = f;
@@ -229,6 +238,7 @@ void Recordset::OpenSet() {
     auto database = OwnerDatabase();
     Connection& connection = *m_connection;
     m_columns.clear();
+    m_selectList.clear();
     auto rows = std::make_shared<RowSet>();
     rows->id = NewSetId();
     bool readOnly = !database->Updatable() || (m_options & dbReadOnly);
@@ -489,15 +499,21 @@ void Recordset::DropEdit() {
 
 bool Recordset::ValuesStale() const {
     if (m_type == dbOpenSnapshot || (m_rows && m_rows->temporary)) return false;
-    auto st = m_connection->Prepare("PRAGMA data_version");
-    std::int64_t version = st.Step() ? st.Int(0) : -1;
-    return version != m_dataVersion || sqlite3_total_changes64(m_connection->Handle()) != m_ownChanges;
+    if (sqlite3_total_changes64(m_connection->Handle()) != m_ownChanges) return true;
+    // The pragma opens a read, so the pager notices commits made since the last one.
+    {
+        auto st = m_connection->Prepare("PRAGMA data_version");
+        st.Step();
+    }
+    return DataVersion(*m_connection) != m_dataVersion;
 }
 
 std::string Recordset::TableSelectList() const {
-    std::string list = "rowid";
-    for (const auto& column : m_columns) list += "," + Quote(column.sqlName);
-    return list;
+    if (m_selectList.empty()) {
+        m_selectList = "rowid";
+        for (const auto& column : m_columns) m_selectList += "," + Quote(column.sqlName);
+    }
+    return m_selectList;
 }
 
 void Recordset::TakeRow(Statement& st) {
@@ -511,8 +527,7 @@ void Recordset::TakeRow(Statement& st) {
     m_position = Position::Row;
     m_currentDeleted = false;
     m_valuesLoaded = true;
-    auto version = m_connection->Prepare("PRAGMA data_version");
-    m_dataVersion = version.Step() ? version.Int(0) : -1;
+    m_dataVersion = DataVersion(*m_connection);
     m_ownChanges = sqlite3_total_changes64(m_connection->Handle());
 }
 
@@ -566,7 +581,9 @@ bool Recordset::TableFetch(const std::vector<vb::Variant>& key, bool forward, in
         std::vector<Level> levels;
         std::size_t n = m_keyColumns.size();
         std::size_t p = std::min(key.size(), n);
-        auto name = [&](std::size_t i) { return Quote(m_columns[static_cast<std::size_t>(m_keyColumns[i])].sqlName); };
+        std::vector<std::string> quoted;
+        for (int column : m_keyColumns) quoted.push_back(Quote(m_columns[static_cast<std::size_t>(column)].sqlName));
+        auto name = [&](std::size_t i) -> const std::string& { return quoted[i]; };
         auto equalPrefix = [&](std::size_t count, Level& level) {
             for (std::size_t i = 0; i < count; ++i) {
                 if (key[i].IsNull()) level.Add(name(i) + " IS NULL");
@@ -754,9 +771,7 @@ void Recordset::SetStep(bool forward) {
 void Recordset::LoadSetRow() {
     auto connection = m_rows->connection.lock();
     if (!connection) Raise(3420, "Recordset");
-    std::string list = "rowid";
-    for (const auto& column : m_columns) list += "," + Quote(column.sqlName);
-    auto st = connection->Prepare("SELECT " + list + " FROM " + Quote(m_rows->source) + " WHERE rowid=?");
+    auto st = connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_rows->source) + " WHERE rowid=?");
     st.BindInt(1, m_rowid);
     if (!st.Step()) Raise(3167, "Recordset");
     if (m_stored.size() != m_columns.size()) {
@@ -768,8 +783,7 @@ void Recordset::LoadSetRow() {
         m_values[i] = ConvertStored(m_stored[i], m_columns[i].info.type);
     }
     m_valuesLoaded = true;
-    auto version = m_connection->Prepare("PRAGMA data_version");
-    m_dataVersion = version.Step() ? version.Int(0) : -1;
+    m_dataVersion = DataVersion(*m_connection);
     m_ownChanges = sqlite3_total_changes64(m_connection->Handle());
 }
 

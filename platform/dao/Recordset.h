@@ -167,6 +167,7 @@ private:
     std::vector<RecordsetColumn> m_columns;
     Collection<Field> m_fields{"Fields"};
     std::string m_baseTable; // the table written (table sets and updatable dynasets)
+    mutable std::string m_selectList; // "rowid" and the quoted columns, built once
 
     // Current record.
     Position m_position = Position::Bof;

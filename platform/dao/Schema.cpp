@@ -87,6 +87,15 @@ FieldInfo DeriveField(const std::string& name, std::string declared, bool primar
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    // Most names are plain ASCII: compare those without building keys.
+    bool ascii = true;
+    for (std::size_t i = 0; i < a.size() && ascii; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80) ascii = false;
+        else if (std::tolower(x) != std::tolower(y)) return false;
+    }
+    if (ascii) return true;
     return vb::CollectionKey(std::string(a)) == vb::CollectionKey(std::string(b));
 }
 
