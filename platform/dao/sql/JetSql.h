@@ -109,8 +109,10 @@ struct ExpressionTranslation {
 ExpressionTranslation TranslateExpression(std::string_view jetExpression, const Catalog& catalog,
                                           const std::vector<std::string>& columns = {});
 
-// A Sort text ("F1, F2 DESC") as an SQLite ORDER BY list (without the words).
-std::string TranslateOrderBy(std::string_view jetSort, const Catalog& catalog);
+// A Sort text ("F1, F2 DESC") as an SQLite ORDER BY list (without the words);
+// the columns, when given, resolve "T.F" as for criteria.
+std::string TranslateOrderBy(std::string_view jetSort, const Catalog& catalog,
+                             const std::vector<std::string>& columns = {});
 
 // Drops every cached translation (tests, or after a catalog is destroyed).
 void ClearTranslationCache();

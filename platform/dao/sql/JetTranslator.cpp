@@ -1458,7 +1458,7 @@ ExpressionTranslation TranslateExpression(std::string_view jetExpression, const 
     return out;
 }
 
-std::string TranslateOrderBy(std::string_view jetSort, const Catalog& catalog) {
+std::string TranslateOrderBy(std::string_view jetSort, const Catalog& catalog, const std::vector<std::string>& columns) {
     ParameterList params;
     Parser parser(Tokenize(jetSort), catalog, params, 0);
     if (parser.AtEnd()) return {};
@@ -1468,7 +1468,10 @@ std::string TranslateOrderBy(std::string_view jetSort, const Catalog& catalog) {
     Emitter emitter(catalog, params, attachments);
     Scope scope;
     scope.criteria = true;
-    scope.sources.push_back(SourceInfo{});
+    SourceInfo set;
+    set.columns = columns;
+    set.known = !columns.empty();
+    scope.sources.push_back(set);
     const std::string sql = emitter.EmitOrder(list, scope);
     if (!params.items.empty()) Raise(3075, kObject, params.items.front().name);
     return sql;

@@ -436,6 +436,9 @@ TEST_F(JetSqlTranslate, CriteriaAndSortForFindAndFilter) {
     const std::string order = dao::sql::TranslateOrderBy("U_NOME DESC, UNK", catalog);
     EXPECT_EQ(Joined(db.Column("SELECT * FROM Q_UTENTI ORDER BY " + order, "UNK")), "3,1,2");
     EXPECT_EQ(ErrorNumberOf([&] { dao::sql::TranslateExpression("M_CODICE = ", catalog); }), 3075);
+    EXPECT_EQ(dao::sql::TranslateOrderBy("Q_UTENTI.UNK DESC, Q_MOVIM.M_CODICE", catalog, columns),
+              "\"Q_UTENTI.UNK\" DESC, \"M_CODICE\"");
+    EXPECT_EQ(ErrorNumberOf([&] { dao::sql::TranslateOrderBy("NESSUNO", catalog, columns); }), 3075);
 }
 
 } // namespace
