@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "platform/vb/Strings.h"
+#include "platform/win/System.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -61,7 +62,12 @@ std::string DbFolder() {
 int DefaultShowLoanMessage(std::string& text, int flags, const std::string& title) {
     if (text.empty()) return 0;
     int icon = flags & 0xF0;
-    if (icon == 16 || icon == 48) Beep();
+    if (icon == 16 || icon == 48) {
+        if (g_beepHook)
+            g_beepHook();
+        else
+            win::MessageBeep(static_cast<std::uint32_t>(icon));
+    }
     std::string shown = vb::UCase(vb::Replace(text, "|", "\r\n"));
     int answer = ShowMessage(shown, flags, title);
     text.clear();
@@ -78,7 +84,10 @@ void SetShowLoanMessageHook(ShowLoanMessageHook hook) { g_loanMessageHook = std:
 void SetBeepHook(std::function<void()> hook) { g_beepHook = std::move(hook); }
 
 void Beep() {
-    if (g_beepHook) g_beepHook();
+    if (g_beepHook)
+        g_beepHook();
+    else
+        win::MessageBeep(0xFFFFFFFFu);
 }
 
 } // namespace kora

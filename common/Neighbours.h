@@ -44,7 +44,8 @@ int ShowLoanMessage(std::string& text, int flags = 64, const std::string& title 
 void SetShowLoanMessageHook(ShowLoanMessageHook hook);
 int DefaultShowLoanMessage(std::string& text, int flags, const std::string& title);
 
-// Beeps of the message box icons; the windows layer installs a real beep.
+// Beeps of the message box icons go to the Windows layer's MessageBeep
+// unless a hook is set.
 void SetBeepHook(std::function<void()> hook);
 void Beep();
 

@@ -4,6 +4,7 @@
 #include "common/DatabaseLog.h"
 #include "common/Dialogs.h"
 #include "common/Neighbours.h"
+#include "platform/vb/Clock.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Error.h"
 
@@ -303,6 +304,18 @@ TEST_F(ErrorConventionTest, BackupAndRestoreLeaveNumberAlone) {
     EXPECT_EQ(ErrState().Source, "A");
     EXPECT_EQ(ErrState().Description, "X");
     EXPECT_EQ(ErrState().Number, 7);
+}
+
+TEST_F(ErrorConventionTest, RetryDeadlineAcrossTheTickWrap) {
+    vb::ManualClock clock(45000.5, 0xFFFFFF00u);
+    vb::ScopedClock scoped(clock);
+    RetryDeadline deadline;
+    EXPECT_FALSE(deadline.Expired(3000));
+    clock.AdvanceMs(0x180); // the tick count wraps past zero
+    EXPECT_FALSE(deadline.Expired(3000)) << "a wrapped tick count is not a deadline passed";
+    EXPECT_TRUE(deadline.Expired(300));
+    clock.AdvanceMs(3000);
+    EXPECT_TRUE(deadline.Expired(3000));
 }
 
 TEST_F(ErrorConventionTest, ErrorTextAndPumping) {
