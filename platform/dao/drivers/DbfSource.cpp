@@ -96,6 +96,8 @@ public:
         case DbfFlavor::DBase4: t.version = memo ? 0x8B : 0x03; break;
         case DbfFlavor::FoxPro: t.version = memo ? 0xF5 : 0x03; break;
         }
+        // Windows ANSI, in each product's own numbering.
+        t.language = m_flavor == DbfFlavor::FoxPro ? 0x03 : 0x57;
         Write(name + ".DBF", t, memo ? FlavorMemo() : MemoKind::None);
     }
 
