@@ -23,8 +23,10 @@ bool AnsiIsLower(unsigned char c) {
     case 0x9A:
     case 0x9C:
     case 0x9E:
+    case 0xAA:
     case 0xB5:
-        return true; // f hook, s caron, oe, z caron, micro
+    case 0xBA:
+        return true; // f hook, s caron, oe, z caron, ordinal indicators, micro
     default:
         break;
     }
@@ -32,8 +34,7 @@ bool AnsiIsLower(unsigned char c) {
 }
 
 bool AnsiIsAlpha(unsigned char c) {
-    // The ordinal indicators are letters with no case.
-    return AnsiIsUpper(c) || AnsiIsLower(c) || c == 0xAA || c == 0xBA;
+    return AnsiIsUpper(c) || AnsiIsLower(c);
 }
 
 unsigned char AnsiToOem(unsigned char c) {

@@ -123,6 +123,11 @@ TEST(KitText, CharacterTests) {
         {"IsLower e grave", IsLower, 0xE8, true},
         {"IsLower sharp s", IsLower, 0xDF, true},
         {"IsLower low byte", IsLower, 0x100 + 'a', true},
+        // The system counts the ordinal indicators as lower-case letters.
+        {"IsLower feminine ordinal", IsLower, 0xAA, true},
+        {"IsLower masculine ordinal", IsLower, 0xBA, true},
+        {"IsUpper masculine ordinal", IsUpper, 0xBA, false},
+        {"IsAlpha feminine ordinal", IsAlpha, 0xAA, true},
         {"IsAscii letter", IsAscii, 'A', true},
         {"IsAscii accented", IsAscii, 0xE0, false},
         {"IsAscii curly quote maps to ASCII", IsAscii, 0x92, true},
