@@ -29,6 +29,8 @@ std::vector<Token> Tokenize(std::string_view sql) {
         if (NameStart(c)) {
             std::size_t j = i;
             while (j < n && NamePart(static_cast<unsigned char>(sql[j]))) ++j;
+            // The string forms of VB functions: Left$(, Mid$(, Format$( ...
+            if (j + 1 < n && sql[j] == '$' && sql[j + 1] == '(') ++j;
             t.kind = TokenKind::Name;
             t.text = std::string(sql.substr(i, j - i));
             i = j;

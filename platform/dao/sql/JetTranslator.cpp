@@ -629,7 +629,8 @@ public:
 
     ExprP ParseNameOrCall() {
         const Token t = Peek();
-        const std::string upper = Upper(t.text);
+        std::string upper = Upper(t.text);
+        if (!upper.empty() && upper.back() == '$') upper.pop_back();
         if (t.kind == TokenKind::Name) {
             if (upper == "TRUE" || upper == "FALSE") {
                 ++m_pos;

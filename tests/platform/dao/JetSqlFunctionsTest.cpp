@@ -157,6 +157,7 @@ TEST_F(JetSqlFunctions, VbSemantics) {
         {"Right(S, 3)", "si "},
         {"Mid(S, 2, 3)", "Ros"},
         {"Mid(S, 5)", "si "},
+        {"Mid$(S, 2, 3) & Left$(S, 2) & UCase$('x')", "Ros RX"},
         {"InStr(S, 'SS')", "4"},
         {"InStr(5, S, 's')", "5"},
         {"InStr('1278', '7')", "3"},
