@@ -61,7 +61,13 @@ void Workspace::CommitTrans() {
 
 void Workspace::Rollback() {
     if (m_depth == 0) Raise(3034, "Workspace");
-    for (auto& database : m_databases) database->Conn().Rollback();
+    for (auto& database : m_databases) {
+        database->Conn().Rollback();
+        // Definitions changed inside the transaction went with it.
+        database->Definitions().Load(database->Conn());
+        database->TableDefs().Invalidate();
+        database->QueryDefs().Invalidate();
+    }
     --m_depth;
 }
 

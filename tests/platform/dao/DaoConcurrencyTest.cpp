@@ -142,6 +142,28 @@ TEST_F(TwoUsers, NestedTransactionsFollowJet) {
     for (int i = 0; i < dao::Workspace::kMaxDepth; ++i) one->Rollback();
 }
 
+TEST_F(TwoUsers, ATransactionCoversEveryDatabaseOfTheWorkspaceAndItsDefinitions) {
+    auto other = one->CreateDatabase(dir.file("other.mdb"));
+    kora::test::MakeTable(other, "LOG", {{"TEXT", dao::dbText, 20}});
+    one->BeginTrans();
+    db1->Execute("DELETE FROM Q_MOVIM");
+    other->Execute("INSERT INTO LOG (TEXT) VALUES ('x')");
+    kora::test::MakeTable(db1, "TEMPORANEA", {{"A", dao::dbText, 5}});
+    db1->CreateQueryDef("QTEMP", "SELECT * FROM Q_MOVIM");
+    one->Rollback();
+    EXPECT_EQ(db1->OpenRecordset("Q_MOVIM")->RecordCount(), 3);
+    EXPECT_EQ(other->OpenRecordset("LOG")->RecordCount(), 0);
+    EXPECT_FALSE(db1->TableDefs().Contains("TEMPORANEA"));
+    EXPECT_FALSE(db1->QueryDefs().Contains("QTEMP"));
+    EXPECT_EQ(ErrorOf([&] { db1->OpenRecordset("TEMPORANEA"); }), 3078);
+    one->BeginTrans();
+    other->Execute("INSERT INTO LOG (TEXT) VALUES ('y')");
+    db1->Execute("DELETE FROM Q_MOVIM WHERE M_CODICE='A1'");
+    one->CommitTrans();
+    EXPECT_EQ(other->OpenRecordset("LOG")->RecordCount(), 1);
+    EXPECT_EQ(db2->OpenRecordset("Q_MOVIM")->RecordCount(), 2);
+}
+
 TEST_F(TwoUsers, ClosingAWorkspaceRollsBack) {
     auto third = dao::engine().CreateWorkspace("third" + Tag(), "admin", "");
     auto db3 = third->OpenDatabase(path);
