@@ -65,6 +65,16 @@ unsigned char Fold(unsigned char c) { return vb::LowerChar(c); }
 int CompareText(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
+        // Plain ASCII on both sides, the common case inside indexes.
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[j]);
+        if ((ca | cb) < 0x80) {
+            const unsigned char la = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
+            const unsigned char lb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
+            if (la != lb) return la < lb ? -1 : 1;
+            ++i, ++j;
+            continue;
+        }
         const auto wa = Weight(NextCodePoint(a, i));
         const auto wb = Weight(NextCodePoint(b, j));
         if (wa != wb) return wa < wb ? -1 : 1;
