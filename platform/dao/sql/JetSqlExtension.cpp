@@ -1,6 +1,9 @@
 // The Jet collation and functions as a loadable SQLite extension, so that the
 // sqlite3 shell and other tools can query the program's databases:
 //     sqlite3 archivio.mdb ".load build/lib/libjetsql"
+// Every VB function is there as jet_<name> (jet_round, jet_format, ...) and,
+// where SQLite has no built-in of that name, also as <name> (nz, dateadd);
+// LIKE takes Jet's wildcards.
 #include <sqlite3ext.h>
 
 #include "platform/dao/sql/JetSql.h"
