@@ -30,7 +30,8 @@ vb::Variant MakeBookmark(std::uint64_t setId, std::int64_t rowid) {
 }
 
 bool ReadBookmark(const vb::Variant& bookmark, std::uint64_t& setId, std::int64_t& rowid) {
-    if (!bookmark.IsArray()) return false;
+    // The program keeps bookmarks in Strings too: the same bytes.
+    if (!bookmark.IsArray() && !bookmark.IsString()) return false;
     vb::Bytes bytes = bookmark.ToBytes();
     if (bytes.size() != 16) return false;
     setId = 0;

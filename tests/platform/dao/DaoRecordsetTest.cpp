@@ -172,6 +172,10 @@ TEST_F(Books, BookmarksBelongToTheSetAndItsClones) {
     EXPECT_EQ(ErrorOf([&] { clone->Value("TITOLO"); }), 3021); // no current record until moved
     clone->SetBookmark(mark);
     EXPECT_EQ(clone->Value("TITOLO").ToString(), "La coscienza");
+    auto bytes = mark.ToBytes();
+    rs->MoveFirst();
+    rs->SetBookmark(vb::Variant(std::string(bytes.begin(), bytes.end()))); // kept in a String
+    EXPECT_EQ(rs->Value("TITOLO").ToString(), "La coscienza");
     clone->MoveFirst();
     EXPECT_EQ(rs->Value("TITOLO").ToString(), "La coscienza"); // own position
     auto other = db->OpenRecordset("TITOLI", dao::dbOpenDynaset);
