@@ -216,6 +216,8 @@ void WaitFrm::Form_Unload(int& cancel) {
 
 // ---------------------------------------------------------------- Wait
 
+namespace waitobj {
+
 Wait::Wait() {
     Define("Wait", com::Method, [this](std::vector<vb::Variant*>& args) {
         std::string msg = args.size() > 0 && !args[0]->IsMissing() ? args[0]->ToString() : std::string();
@@ -305,5 +307,7 @@ void Wait::ShowWait(const std::string& msg, int interval, int* mousePointer) {
     if (mousePointer) *mousePointer = pointer;
     EndWait(pointer);
 }
+
+} // namespace waitobj
 
 } // namespace kora

@@ -39,7 +39,9 @@ private:
 };
 
 // The shared please-wait object; its late-bound members are Wait (Msg,
-// Interval, MP), WaitForm and Caption.
+// Interval, MP), WaitForm and Caption. (In its own namespace: the wait
+// routine of the dialogs is also called Wait.)
+namespace waitobj {
 class Wait : public com::DispatchObject {
 public:
     Wait();
@@ -54,6 +56,7 @@ public:
 private:
     std::shared_ptr<forms::Form> m_form;
 };
+} // namespace waitobj
 
 // The shared wait object of the run (nullptr before start-up and after shutdown).
 std::shared_ptr<vb::Object>& SharedWaitObject();

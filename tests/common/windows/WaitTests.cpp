@@ -1,0 +1,144 @@
+// The hourglass and the wait window: how BeginWait, EndWait and the wait
+// message nest.
+#include "WindowsFixture.h"
+
+#include "common/windows/WaitWindow.h"
+
+#include <chrono>
+
+namespace kora::test {
+namespace {
+
+class WaitTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        SetMainWindow(&main);
+        main.Show();
+        QApplication::processEvents();
+        wait = std::make_shared<waitobj::Wait>();
+        SharedWaitObject() = wait;
+    }
+    void TearDown() override {
+        SharedWaitObject().reset();
+        wait.reset();
+        main.Unload();
+        WindowsTest::TearDown();
+    }
+    TestMain main;
+    std::shared_ptr<waitobj::Wait> wait;
+};
+
+TEST_F(WaitTest, TheMessageGoesWithEndWaitAndTheRememberedPointerDecides) {
+    struct Step {
+        enum Kind { Begin, BeginEnabled, Message, End } kind;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool windowAfter;
+        int pointerAfter;
+        bool mainEnabledAfter;
+    } cases[] = {
+        {"message, end", {{Step::Message, "Attendere"}, {Step::End, ""}}, false, 0, true},
+        // Under the hourglass the message remembers it: the end of the
+        // message leaves the hourglass and the disabled windows.
+        {"begin, message, end", {{Step::Begin, ""}, {Step::Message, "Stampa in corso..."}, {Step::End, ""}}, false, 11,
+         false},
+        {"begin, message, end, end",
+         {{Step::Begin, ""}, {Step::Message, "Stampa"}, {Step::End, ""}, {Step::End, ""}},
+         false,
+         0,
+         true},
+        // A second message resets the remembered pointer.
+        {"begin, message, message, end",
+         {{Step::Begin, ""}, {Step::Message, "Uno"}, {Step::Message, "Due"}, {Step::End, ""}},
+         false,
+         0,
+         true},
+        {"begin enabled", {{Step::BeginEnabled, ""}}, false, 11, true},
+        {"begin", {{Step::Begin, ""}}, false, 11, false},
+        {"message stays", {{Step::Message, "Attendere"}}, true, 11, false},
+    };
+    for (const Case& c : cases) {
+        for (const Step& s : c.steps) {
+            switch (s.kind) {
+            case Step::Begin:
+                BeginWait();
+                break;
+            case Step::BeginEnabled:
+                BeginWait(true);
+                break;
+            case Step::Message:
+                ShowWaitMessage(std::string(s.text));
+                EXPECT_TRUE(WaitForm()) << c.name;
+                EXPECT_EQ(wait->Window()->Label1.Text(), s.text) << c.name;
+                EXPECT_EQ(WaitCaption().value_or("?"), "Attendere prego...") << c.name;
+                break;
+            case Step::End:
+                EndWait();
+                break;
+            }
+        }
+        EXPECT_EQ(WaitForm(), c.windowAfter) << c.name;
+        EXPECT_EQ(forms::Screen::MousePointer(), c.pointerAfter) << c.name;
+        EXPECT_EQ(main.Enabled(), c.mainEnabledAfter) << c.name;
+        EndWait();
+        EndWait();
+        EXPECT_FALSE(WaitForm());
+        EXPECT_EQ(forms::Screen::MousePointer(), 0);
+        EXPECT_FALSE(EventLock);
+    }
+}
+
+TEST_F(WaitTest, ATimedMessageShowsForItsSecondsThenClosesAndPutsThePointerBack) {
+    auto start = std::chrono::steady_clock::now();
+    Wait("Copia in corso", 1);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_FALSE(WaitForm());
+    EXPECT_EQ(forms::Screen::MousePointer(), 0);
+    BeginWait();
+    int pointer = 11;
+    Wait("Copia", 1, &pointer);
+    EXPECT_EQ(forms::Screen::MousePointer(), 11);
+    EndWait();
+}
+
+TEST_F(WaitTest, AnEmptyTextInTheWindowShowsThePleaseWaitMessage) {
+    WaitFrm frm;
+    frm.Show();
+    frm.DoResize();
+    EXPECT_EQ(frm.Label1.Text(), "Attendere prego...");
+    EXPECT_GT(frm.Width(), frm.Label1.Width());
+    frm.Unload();
+}
+
+TEST_F(WaitTest, WithoutASharedObjectWaitMessagesDoNothing) {
+    SharedWaitObject().reset();
+    ShowWaitMessage(std::string("Attendere"));
+    EXPECT_FALSE(WaitForm());
+    EXPECT_FALSE(wait->WaitForm());
+    EXPECT_EQ(forms::Screen::MousePointer(), 0);
+}
+
+TEST_F(WaitTest, MessageBoxesEndTheWaitWhileShownAndRestoreTheHourglass) {
+    BeginWait();
+    ShowWaitMessage(std::string("Elaborazione"));
+    bool waitShownDuringBox = true;
+    int pointerDuringBox = -1;
+    WhenModal([&](forms::Form& f) {
+        waitShownDuringBox = WaitForm();
+        pointerDuringBox = forms::Screen::MousePointer();
+        f.Hide();
+    });
+    ShowMessage("Fatto", 64);
+    EXPECT_FALSE(waitShownDuringBox);
+    EXPECT_EQ(pointerDuringBox, 0);
+    EXPECT_EQ(forms::Screen::MousePointer(), 11);
+    EndWait();
+}
+
+} // namespace
+} // namespace kora::test
