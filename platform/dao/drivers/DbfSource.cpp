@@ -63,7 +63,7 @@ public:
     void CreateTable(std::string_view table, const std::vector<ExternalField>& fields) override {
         if (m_readOnly) Raise(3027, "Database", table);
         const std::string name = vb::AnsiToUtf8(table);
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
             Raise(3125, "Database", table);
         if (!FindInFolder(m_folder, name + ".DBF").empty()) Raise(3010, "Database", table);
         DbfTable t;

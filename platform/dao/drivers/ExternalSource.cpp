@@ -162,6 +162,10 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 std::string FindInFolder(const std::string& folder, std::string_view name) {
+    // A table name never reaches outside its folder.
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name == "." || name == "..")
+        return {};
     std::error_code ec;
     if (fs::exists(fs::path(folder) / std::string(name), ec)) return std::string(name);
     for (const auto& entry : fs::directory_iterator(folder, ec))

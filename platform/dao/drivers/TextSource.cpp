@@ -254,7 +254,7 @@ private:
     // "CLIENTI#TXT", "CLIENTI.TXT" or the base name "CLIENTI" to the file's name.
     std::string FileOf(std::string_view table, bool creating) const {
         std::string name = vb::AnsiToUtf8(table);
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
             Raise(3125, "Database", table);
         const auto hash = name.rfind('#');
         if (hash != std::string::npos) name[hash] = '.';

@@ -165,6 +165,17 @@ TEST_F(DriverDbf, AValueThatDoesNotFitChangesNothing) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left: " << entry.path();
 }
 
+TEST_F(DriverDbf, TableNamesStayInsideTheFolder) {
+    fs::create_directory(dir.path() / "dentro");
+    auto source = dao::drivers::OpenExternal("dBASE III;", (dir.path() / "dentro").string(), false);
+    for (const char* name : {"../CLIENTI", "..\\CLIENTI", "/etc/passwd", ".."}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorNumberOf([&] { source->LoadInto(db.db(), name, "X"); }), 3078);
+        EXPECT_NE(ErrorNumberOf([&] { source->CreateTable(name, {{"A", 10, 5, 0}}); }), 0);
+    }
+    EXPECT_TRUE(source->Tables().empty());
+}
+
 TEST_F(DriverDbf, MalformedFilesAreRefused) {
     const std::string good = ReadFile(std::string(KORA_TEST_DATA) + "/dbf/CLIENTI.DBF");
     struct Case {
