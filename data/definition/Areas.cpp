@@ -1,8 +1,8 @@
 #include "data/definition/Areas.h"
 
+#include "common/DateTexts.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
-#include "common/DateTexts.h"
 #include "common/TaggedStrings.h"
 #include "common/TextKeys.h"
 #include "common/TextUtilities.h"
@@ -12,12 +12,18 @@
 
 namespace kora {
 
-const std::string& FieldSep() { return DbOptions().FieldSep; }
-const std::string& AreaSep() { return DbOptions().AreaSep; }
+const std::string& FieldSep() {
+    return DbOptions().FieldSep;
+}
+const std::string& AreaSep() {
+    return DbOptions().AreaSep;
+}
 
 namespace {
 
-std::string ValueText(const vb::Variant& v) { return v.IsNull() || v.IsObject() ? std::string() : v.ToString(); }
+std::string ValueText(const vb::Variant& v) {
+    return v.IsNull() || v.IsObject() ? std::string() : v.ToString();
+}
 
 // Takes the text up to sep off rest.
 std::string Cut(std::string& rest, const std::string& sep) {
@@ -29,7 +35,9 @@ const std::string& OccurrenceSep(const MaskField& field) {
     return (field.MainField && field.Level == 1) ? AreaSep() : FieldSep();
 }
 
-bool IsDeepMain(const MaskField& field) { return field.MainField && field.Level >= 2; }
+bool IsDeepMain(const MaskField& field) {
+    return field.MainField && field.Level >= 2;
+}
 
 // The texts of area occurrences 1 to n, as they stand in the joined value.
 std::vector<std::string> AreaTexts(MaskField& field, std::int16_t n) {
@@ -38,7 +46,8 @@ std::vector<std::string> AreaTexts(MaskField& field, std::int16_t n) {
     std::string part;
     for (std::int16_t j = 1; j <= n; ++j) {
         if (IsDeepMain(field)) {
-            if (j == 1 || field.FathersOcc(j - 1) < field.FathersOcc(j)) part = Cut(rest, AreaSep());
+            if (j == 1 || field.FathersOcc(j - 1) < field.FathersOcc(j))
+                part = Cut(rest, AreaSep());
             texts.push_back(Cut(part, FieldSep()));
         } else {
             texts.push_back(Cut(rest, AreaSep()));
@@ -89,11 +98,14 @@ void FieldsInit(MaskCollection& mask) {
             if (field.MainField || field.Level > n) {
                 repeat = (repeat || field.Replicable) ? -1 : 0;
                 ++n;
-                if (n != field.Level) vb::Raise(ErrGeneral, "FieldsInit", "Dichiarazione livelli incongruente.");
-                if (static_cast<std::int16_t>(levels.size()) <= n) levels.resize(static_cast<std::size_t>(n) + 1);
+                if (n != field.Level)
+                    vb::Raise(ErrGeneral, "FieldsInit", "Dichiarazione livelli incongruente.");
+                if (static_cast<std::int16_t>(levels.size()) <= n)
+                    levels.resize(static_cast<std::size_t>(n) + 1);
             } else {
                 n = field.Level;
-                if (static_cast<std::int16_t>(levels.size()) <= n) levels.resize(static_cast<std::size_t>(n) + 1);
+                if (static_cast<std::int16_t>(levels.size()) <= n)
+                    levels.resize(static_cast<std::size_t>(n) + 1);
             }
             Level& entry = levels[static_cast<std::size_t>(n)];
             if (field.MainField || n > 0) {
@@ -103,7 +115,8 @@ void FieldsInit(MaskCollection& mask) {
                     entry.members.resize(static_cast<std::size_t>(entry.count) + 1, 0);
                 entry.members[static_cast<std::size_t>(entry.count)] = static_cast<std::int16_t>(i);
                 if (entry.count == 1)
-                    entry.father = n < 2 ? entry.members[1] : levels[static_cast<std::size_t>(n) - 1].members[1];
+                    entry.father = n < 2 ? entry.members[1]
+                                         : levels[static_cast<std::size_t>(n) - 1].members[1];
             }
             field.AreaOccs = 1;
             field.Father = field.MainField ? entry.father : entry.members[1];
@@ -155,18 +168,23 @@ void JoinFieldValues(MaskField& field, const OccurrenceTable& table) {
     const std::string& occSep = OccurrenceSep(field);
     for (std::int16_t i = 1; i <= n; ++i) {
         static const std::vector<std::string> none;
-        const auto& entry = static_cast<std::size_t>(i) <= table.size() ? table[static_cast<std::size_t>(i) - 1] : none;
+        const auto& entry = static_cast<std::size_t>(i) <= table.size()
+                                ? table[static_cast<std::size_t>(i) - 1]
+                                : none;
         std::int32_t count = field.Replicable == -1 ? field.FieldOccs(i) : 1;
         if (count == 0) count = static_cast<std::int32_t>(entry.size());
         for (std::int32_t j = 1; j <= count; ++j) {
-            const std::string t = static_cast<std::size_t>(j) <= entry.size() ? entry[static_cast<std::size_t>(j) - 1] : std::string();
+            const std::string t = static_cast<std::size_t>(j) <= entry.size()
+                                      ? entry[static_cast<std::size_t>(j) - 1]
+                                      : std::string();
             if (i == 1 && j == 1) {
                 value = t;
             } else if (j > 1) {
                 value += occSep + t;
             } else {
-                const bool sameFather = (field.MainField && field.Level <= 1) ||
-                                        field.FathersOcc(static_cast<std::int16_t>(i - 1)) >= field.FathersOcc(i);
+                const bool sameFather =
+                    (field.MainField && field.Level <= 1) ||
+                    field.FathersOcc(static_cast<std::int16_t>(i - 1)) >= field.FathersOcc(i);
                 value += (sameFather ? occSep : AreaSep()) + t;
             }
         }
@@ -188,8 +206,8 @@ vb::Variant GetOccValue(MaskField& field, std::int16_t areaOcc, std::int16_t fie
     return vb::Variant(text);
 }
 
-vb::Variant MaskValue(MaskCollection& mask, const std::string& fieldName, bool display, std::int16_t areaOcc,
-                      std::int16_t fieldOcc, bool useDefault) {
+vb::Variant MaskValue(MaskCollection& mask, const std::string& fieldName, bool display,
+                      std::int16_t areaOcc, std::int16_t fieldOcc, bool useDefault) {
     if (fieldName.empty()) return vb::Variant();
     std::string text;
     MaskField* last = nullptr;
@@ -215,7 +233,8 @@ void FieldValuesList(MaskField& field, std::vector<std::string>& list) {
     SplitFieldValue(field, table);
     list.assign(1, std::string());
     for (const auto& entry : table)
-        for (const auto& text : entry) list.push_back(text);
+        for (const auto& text : entry)
+            list.push_back(text);
 }
 
 std::int16_t TestNoEmptyValues(MaskCollection& mask, const std::string& rule) {

@@ -15,7 +15,8 @@ ColumnSource ColumnSource::FromRecordset(const dao::Recordset& rs) {
     auto& set = const_cast<dao::Recordset&>(rs);
     source.Name = set.Name();
     for (const dao::FieldPtr& field : set.Fields())
-        source.Columns.push_back({field->Name(), static_cast<std::int16_t>(field->Type()), field->Size()});
+        source.Columns.push_back(
+            {field->Name(), static_cast<std::int16_t>(field->Type()), field->Size()});
     return source;
 }
 
@@ -24,22 +25,31 @@ ColumnSource ColumnSource::FromTableDef(const dao::TableDef& tdf) {
     auto& def = const_cast<dao::TableDef&>(tdf);
     source.Name = def.Name();
     for (const dao::FieldPtr& field : def.Fields())
-        source.Columns.push_back({field->Name(), static_cast<std::int16_t>(field->Type()), field->Size()});
+        source.Columns.push_back(
+            {field->Name(), static_cast<std::int16_t>(field->Type()), field->Size()});
     return source;
 }
 
 std::int16_t ColumnDisplayLen(std::int16_t type, std::int32_t size) {
     switch (type) {
     case dao::dbBoolean:
-    case dao::dbByte: return 1;
-    case dao::dbInteger: return 6;
-    case dao::dbLong: return 11;
+    case dao::dbByte:
+        return 1;
+    case dao::dbInteger:
+        return 6;
+    case dao::dbLong:
+        return 11;
     case dao::dbCurrency:
-    case dao::dbDouble: return 22;
-    case dao::dbSingle: return 13;
-    case dao::dbDate: return 19;
-    case dao::dbText: return static_cast<std::int16_t>(size);
-    default: return 255;
+    case dao::dbDouble:
+        return 22;
+    case dao::dbSingle:
+        return 13;
+    case dao::dbDate:
+        return 19;
+    case dao::dbText:
+        return static_cast<std::int16_t>(size);
+    default:
+        return 255;
     }
 }
 

@@ -23,8 +23,8 @@ dao::WorkspacePtr& CurrentWorkspace() {
     return current;
 }
 
-dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source, std::int16_t kind,
-                                 std::int16_t& readOnly) {
+dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source,
+                                 std::int16_t kind, std::int16_t& readOnly) {
     try {
         if (readOnly != 0) readOnly = dao::dbReadOnly;
         if (!db) vb::Raise(91, "Open_Recordset");
@@ -41,8 +41,8 @@ dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& 
     return nullptr;
 }
 
-dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source, std::int16_t kind,
-                                 bool readOnly) {
+dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source,
+                                 std::int16_t kind, bool readOnly) {
     std::int16_t flag = readOnly ? -1 : 0;
     return Open_Recordset(db, source, kind, flag);
 }
@@ -69,7 +69,8 @@ std::int16_t CloseDb(dao::DatabasePtr& db) {
             WriteLog("CLOSEDB " + db->Name());
             std::vector<dao::RecordsetPtr> open = db->Recordsets();
             if (!open.empty()) {
-                WriteLog("CLOSEDB RECORDSETS " + db->Name() + " " + std::to_string(open.size()), true);
+                WriteLog("CLOSEDB RECORDSETS " + db->Name() + " " + std::to_string(open.size()),
+                         true);
                 for (dao::RecordsetPtr rs : open) {
                     WriteLog("CLOSEDB RECORDSET " + rs->Name(), true);
                     CloseRs(rs);
@@ -93,7 +94,9 @@ std::int16_t CloseWs(dao::WorkspacePtr& ws) {
             WriteLog("CLOSEWORKSPACE " + ws->Name());
             std::vector<dao::DatabasePtr> open(ws->Databases().begin(), ws->Databases().end());
             if (!open.empty()) {
-                WriteLog("CLOSEWORKSPACE DATABASES " + ws->Name() + " " + std::to_string(open.size()), true);
+                WriteLog("CLOSEWORKSPACE DATABASES " + ws->Name() + " " +
+                             std::to_string(open.size()),
+                         true);
                 for (dao::DatabasePtr db : open) {
                     WriteLog("CLOSEWORKSPACE DATABASE" + db->Name(), true);
                     CloseDb(db);

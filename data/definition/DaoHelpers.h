@@ -18,10 +18,10 @@ dao::DatabasePtr& CurrentDatabase();
 dao::WorkspacePtr& CurrentWorkspace();
 
 // A non-zero readOnly becomes 4 (the caller sees the change).
-dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source, std::int16_t kind,
-                                 std::int16_t& readOnly);
-dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source, std::int16_t kind,
-                                 bool readOnly = false);
+dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source,
+                                 std::int16_t kind, std::int16_t& readOnly);
+dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source,
+                                 std::int16_t kind, bool readOnly = false);
 
 // 0 when closed (or nothing to close), -1 when closing failed; never raise.
 std::int16_t CloseRs(dao::RecordsetPtr& rs);

@@ -34,9 +34,9 @@ public:
     // Fills mask (emptied first) from a mask-field text over the columns of
     // actTdf, or without it of the recordset of set handle; returns the text
     // in normalised form ("" and an empty mask when there is no source).
-    std::string MFieldInit(const std::string& mflds, const std::string& handle, MaskCollection& mask,
-                           const ColumnSource* actTdf = nullptr, StringsCollection* tags = nullptr,
-                           StringsCollection* ptags = nullptr);
+    std::string MFieldInit(const std::string& mflds, const std::string& handle,
+                           MaskCollection& mask, const ColumnSource* actTdf = nullptr,
+                           StringsCollection* tags = nullptr, StringsCollection* ptags = nullptr);
     // Every column as "NAME#width#", in column order.
     std::string FieldsDefaults(const std::string& workSet, const ColumnSource* actTdf = nullptr);
 
@@ -45,7 +45,8 @@ public:
     std::string MaskFields(const std::string& workSet);
     void MaskFields(const std::string& workSet, const std::string& text);
     void MaskFieldsAssign(const std::string& workSet, const std::string& value);
-    void MFieldsSet(const std::string& workSet, const std::string& value, bool savePermanent = false);
+    void MFieldsSet(const std::string& workSet, const std::string& value,
+                    bool savePermanent = false);
     std::string KFields(const std::string& workSet);
     void KFields(const std::string& workSet, const std::string& text);
     std::string GetMFieldName(const std::string& workSet, const std::string& f);
@@ -53,13 +54,14 @@ public:
 
     // ---- Lists -------------------------------------------------------------
 
-    std::string LFieldInit(const std::string& lflds, const std::string& handle, ListCollection& list,
-                           const ColumnSource* actTdf = nullptr);
+    std::string LFieldInit(const std::string& lflds, const std::string& handle,
+                           ListCollection& list, const ColumnSource* actTdf = nullptr);
     std::string ListFields(const std::string& workSet);
     // The argument receives the normalised text.
     void ListFields(const std::string& workSet, std::string& text);
     void ListFieldsAssign(const std::string& workSet, const std::string& value);
-    void LFieldsSet(const std::string& workSet, const std::string& value, bool savePermanent = false);
+    void LFieldsSet(const std::string& workSet, const std::string& value,
+                    bool savePermanent = false);
     std::string GetLFieldName(const std::string& workSet, const std::string& f);
 
     // Named list layouts kept in memory over the stored ones.
@@ -68,7 +70,9 @@ public:
 
     // ---- Linked tables -----------------------------------------------------
 
-    void LTablesInit(const std::string& ltbls, LinkCollection& links) { kora::LTablesInit(ltbls, links); }
+    void LTablesInit(const std::string& ltbls, LinkCollection& links) {
+        kora::LTablesInit(ltbls, links);
+    }
     std::string LinkedTables(const std::string& workSet);
     void LinkedTables(const std::string& workSet, const std::string& text);
 
@@ -104,8 +108,8 @@ public:
     // "$$DATE", "$$TIME", "$$YEAR", "$$NOW", "$$TABLE.FIELD[,INDEX,KEY]"; any
     // other text is its own value.
     vb::Variant GetValue(const std::string& s);
-    vb::Variant OneValue(const std::string& tbName, const std::string& fldName, const std::string& index,
-                         const std::string& value);
+    vb::Variant OneValue(const std::string& tbName, const std::string& fldName,
+                         const std::string& index, const std::string& value);
 
 protected:
     // The set named by the handle; raises 5 like the collection of sets when
@@ -123,7 +127,8 @@ private:
 public:
     // Opens the file for this object; raises 32000 "<path> gia aperto" when
     // it already has a database.
-    void OpenDataBase(const std::string& dbName, bool exclusive = false, bool readOnly = false, bool unique = false);
+    void OpenDataBase(const std::string& dbName, bool exclusive = false, bool readOnly = false,
+                      bool unique = false);
     void InitLock(bool create = false);
     // Closes everything the object holds; raises nothing.
     void ShutDown();
@@ -155,7 +160,8 @@ public:
     // Automatic linked-table entries of database creation.
     void MakeSearches(StringsCollection& links, MaskField& field, const std::string& tName,
                       const std::string& orderField);
-    void MakeKSearchSql(StringsCollection& links, const std::string& childName, const std::string& fatherName);
+    void MakeKSearchSql(StringsCollection& links, const std::string& childName,
+                        const std::string& fatherName);
 
     // Per-form areas.
     void InitForm(const std::string& formId);

@@ -23,8 +23,9 @@ void ListOption(ListField& column, const std::string& written) {
         std::string ListField::*member;
     };
     static const Prefix prefixes[] = {
-        {"L=", &ListField::FieldLabel}, {"T=", &ListField::Table},   {"TI=", &ListField::TableIndex},
-        {"TF=", &ListField::TableField}, {"ALIAS=", &ListField::Alias},
+        {"L=", &ListField::FieldLabel},  {"T=", &ListField::Table},
+        {"TI=", &ListField::TableIndex}, {"TF=", &ListField::TableField},
+        {"ALIAS=", &ListField::Alias},
     };
     for (const Prefix& p : prefixes) {
         const std::string_view keyword = p.keyword;
@@ -38,13 +39,16 @@ void ListOption(ListField& column, const std::string& written) {
 
 } // namespace
 
-std::string DbObj::LFieldInit(const std::string& lflds, const std::string& handle, ListCollection& list,
-                              const ColumnSource* actTdf) {
+std::string DbObj::LFieldInit(const std::string& lflds, const std::string& handle,
+                              ListCollection& list, const ColumnSource* actTdf) {
     try {
         ClearCollection(list);
         std::optional<ColumnSource> own;
         if (!actTdf) {
-            if (RecsRef set = FindSet(handle)) own = set->Columns();
+            if (RecsRef set = FindSet(handle)) {
+                LetActiveSet(handle);
+                own = set->Columns();
+            }
             if (!own) return {};
             actTdf = &*own;
         }
@@ -76,10 +80,12 @@ std::string DbObj::LFieldInit(const std::string& lflds, const std::string& handl
             column->FieldLen = WholeNumber(written);
             column->FieldLabel = column->Name;
             const std::size_t slash = head.find('/');
-            const std::string optionText = slash == std::string::npos ? std::string() : head.substr(slash);
+            const std::string optionText =
+                slash == std::string::npos ? std::string() : head.substr(slash);
             normalised += column->Name + optionText + "#" + std::to_string(column->FieldLen) + "#";
             if (!optionText.empty())
-                for (const std::string& option : vb::Split(optionText.substr(1), "/")) ListOption(*column, option);
+                for (const std::string& option : vb::Split(optionText.substr(1), "/"))
+                    ListOption(*column, option);
             const ColumnInfo& info = *source.Find(columnName);
             column->FldSize = vb::CInt(vb::Variant(info.Size));
             column->FldType = info.Type;
@@ -94,7 +100,8 @@ std::string DbObj::LFieldInit(const std::string& lflds, const std::string& handl
             if (column->ListTotal) totalFound = true;
             Collection_Add(list, column, column->Name);
         }
-        if (totalFound && !handle.empty()) Flags(handle, static_cast<std::int16_t>(Flags(handle) | 4));
+        if (totalFound && !handle.empty())
+            Flags(handle, static_cast<std::int16_t>(Flags(handle) | 4));
         return normalised;
     } catch (...) {
         ErrSaveCurrent("LFieldInit");
@@ -188,7 +195,8 @@ std::string DbObj::GetLFieldName(const std::string& workSet, const std::string& 
         const std::string table = set.GetFieldName(form);
         if (set.LFIELDS->Contains(form)) return form;
         const std::size_t dot = form.find('.');
-        const std::string other = dot == std::string::npos ? table + "." + form : form.substr(dot + 1);
+        const std::string other =
+            dot == std::string::npos ? table + "." + form : form.substr(dot + 1);
         return set.LFIELDS->Contains(other) ? other : std::string();
     } catch (...) {
         ErrSaveCurrent("GetLFieldName");

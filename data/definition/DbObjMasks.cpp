@@ -45,12 +45,16 @@ void BuildMaskFormat(DbObj& db, MaskField& field) {
     const std::int32_t length = field.FieldLen;
     const std::int32_t given = vb::Len(defaultValue);
     std::string layout;
-    if (given < length) layout = std::string(static_cast<std::size_t>(given), '?') + std::string(static_cast<std::size_t>(length - given), '9');
-    else layout = std::string(static_cast<std::size_t>(std::max(length, 0)), '9');
+    if (given < length)
+        layout = std::string(static_cast<std::size_t>(given), '?') +
+                 std::string(static_cast<std::size_t>(length - given), '9');
+    else
+        layout = std::string(static_cast<std::size_t>(std::max(length, 0)), '9');
     field.MaskFormat = defaultValue + "#" + layout;
 }
 
-void AddTagItem(StringsCollection* tags, const std::string& key, const std::string& qtag, std::int16_t index) {
+void AddTagItem(StringsCollection* tags, const std::string& key, const std::string& qtag,
+                std::int16_t index) {
     if (!tags || vb::Val(key) <= 0) return;
     Collection_Add(*tags, MakeStrings(key, qtag, index), key);
 }
@@ -86,7 +90,8 @@ std::string DbObj::FieldsDefaults(const std::string& workSet, const ColumnSource
         }
         std::string text;
         for (const ColumnInfo& column : actTdf->Columns)
-            text += column.Name + "#" + std::to_string(ColumnDisplayLen(column.Type, column.Size)) + "#";
+            text += column.Name + "#" + std::to_string(ColumnDisplayLen(column.Type, column.Size)) +
+                    "#";
         return text;
     } catch (...) {
         ErrSaveCurrent("FieldsDefaults");
@@ -95,8 +100,9 @@ std::string DbObj::FieldsDefaults(const std::string& workSet, const ColumnSource
     return {};
 }
 
-std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handle, MaskCollection& mask,
-                              const ColumnSource* actTdf, StringsCollection* tags, StringsCollection* ptags) {
+std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handle,
+                              MaskCollection& mask, const ColumnSource* actTdf,
+                              StringsCollection* tags, StringsCollection* ptags) {
     try {
         ClearCollection(mask);
         if (tags) ClearCollection(*tags);
@@ -104,7 +110,10 @@ std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handl
 
         std::optional<ColumnSource> own;
         if (!actTdf) {
-            if (RecsRef set = FindSet(handle)) own = set->Columns();
+            if (RecsRef set = FindSet(handle)) {
+                LetActiveSet(handle);
+                own = set->Columns();
+            }
             if (!own) return {};
             actTdf = &*own;
         }
@@ -139,15 +148,18 @@ std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handl
                     }
                 }
                 field->Fieldname = name;
-                field->FieldLen = WholeNumber(std::string_view(text).substr(hash + 1, lengthEnd - hash - 1));
+                field->FieldLen =
+                    WholeNumber(std::string_view(text).substr(hash + 1, lengthEnd - hash - 1));
                 text.erase(0, lengthEnd + 1);
                 field->FieldLabel = field->Fieldname;
 
                 const std::size_t slash = head.find('/');
-                std::string optionText = slash == std::string::npos ? std::string() : head.substr(slash);
+                std::string optionText =
+                    slash == std::string::npos ? std::string() : head.substr(slash);
                 if (!optionText.empty()) {
                     const std::vector<std::string> options = vb::Split(optionText.substr(1), "/");
-                    for (std::string option : options) MFieldOption(*field, option, &otherFields, &setDates);
+                    for (std::string option : options)
+                        MFieldOption(*field, option, &otherFields, &setDates);
                 }
                 if (field->Level == 0 && field->MainField) field->Level = 1;
                 if (field->QTag.empty()) field->QTag = field->FieldTag;
@@ -156,7 +168,8 @@ std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handl
                 field->FldSize = vb::CInt(vb::Variant(column.Size));
                 field->FldType = column.Type;
                 if (field->OriginalType == 0) field->OriginalType = field->FldType;
-                if (field->FieldLen == 0) field->FieldLen = ColumnDisplayLen(field->OriginalType, column.Size);
+                if (field->FieldLen == 0)
+                    field->FieldLen = ColumnDisplayLen(field->OriginalType, column.Size);
                 if (field->FieldHelp.empty()) field->FieldHelp = field->FieldLabel;
                 field->Index = counter;
                 field->TbName = source.Name;
@@ -172,7 +185,8 @@ std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handl
                     if (!GetSwitch(optionText, "/NOVISIBLE")) optionText += "/NOVISIBLE";
                     if (!GetSwitch(optionText, "/NOEDITABLE")) optionText += "/NOEDITABLE";
                 }
-                normalised += field->Fieldname + optionText + "#" + std::to_string(field->FieldLen) + "#";
+                normalised +=
+                    field->Fieldname + optionText + "#" + std::to_string(field->FieldLen) + "#";
                 Collection_Add(mask, field, field->Fieldname);
                 if (!field->NoVisible()) {
                     AddTagItem(tags, field->FieldTag, field->QTag, field->Index);
@@ -189,8 +203,10 @@ std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handl
             secondPass = true;
         }
 
-        ApplyFieldLinks(mask, otherFields, [](MaskField& f, const std::string& by) { f.ValidField = by; });
-        ApplyFieldLinks(mask, setDates, [](MaskField& f, const std::string& by) { f.GetDate = by; });
+        ApplyFieldLinks(mask, otherFields,
+                        [](MaskField& f, const std::string& by) { f.ValidField = by; });
+        ApplyFieldLinks(mask, setDates,
+                        [](MaskField& f, const std::string& by) { f.GetDate = by; });
         if (areasFound) FieldsInit(mask);
         if (!handle.empty()) {
             std::int16_t flags = Flags(handle);

@@ -103,7 +103,9 @@ std::string DateText(double d) {
     return Two(vb::Day(d)) + "/" + Two(vb::Month(d)) + "/" + std::to_string(vb::Year(d));
 }
 
-std::string TimeText(double d) { return Two(vb::Hour(d)) + ":" + Two(vb::Minute(d)) + ":" + Two(vb::Second(d)); }
+std::string TimeText(double d) {
+    return Two(vb::Hour(d)) + ":" + Two(vb::Minute(d)) + ":" + Two(vb::Second(d));
+}
 
 } // namespace
 
@@ -124,8 +126,8 @@ vb::Variant DbObj::GetValue(const std::string& s) {
     return vb::Variant(rest);
 }
 
-vb::Variant DbObj::OneValue(const std::string& tbName, const std::string& fldName, const std::string& index,
-                            const std::string& value) {
+vb::Variant DbObj::OneValue(const std::string& tbName, const std::string& fldName,
+                            const std::string& index, const std::string& value) {
     if (!WorkDb || !WorkDb->IsOpen()) return vb::Variant();
     if (value.empty() && !index.empty()) return vb::Variant();
     dao::RecordsetPtr rs = WorkDb->OpenRecordset(tbName, dao::dbOpenTable, dao::dbReadOnly);

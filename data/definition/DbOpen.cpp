@@ -1,6 +1,7 @@
 // Opening a database: the file, its lock files, and what InitDb learns from
 // the database and the side files beside it.
 
+#include "data/definition/DbOpen.h"
 #include "common/DatabaseLog.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
@@ -9,7 +10,6 @@
 #include "common/StringUtilities.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/DbObj.h"
-#include "data/definition/DbOpen.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/Owners.h"
@@ -71,11 +71,13 @@ static std::string ResolveMaskPart(DbObj& db, const std::string& part) {
         return inside + part.substr(close + 1);
     }
     auto blank = part.find(' ');
-    if (blank != std::string::npos) return db.GetValue(part.substr(0, blank)).ToString() + part.substr(blank);
+    if (blank != std::string::npos)
+        return db.GetValue(part.substr(0, blank)).ToString() + part.substr(blank);
     return db.GetValue(part).ToString();
 }
 
-static std::string ResolveMaskList(DbObj& db, const std::string& value, std::string* listPart = nullptr) {
+static std::string ResolveMaskList(DbObj& db, const std::string& value,
+                                   std::string* listPart = nullptr) {
     std::string main = value;
     std::string list;
     auto hash = value.find('#');
@@ -114,7 +116,8 @@ void DbObj::OpenDataBase(const std::string& dbName, bool exclusive, bool readOnl
         std::vector<std::string> leftovers;
         for (const dao::QueryDefPtr& q : WorkDb->QueryDefs())
             if (vb::UCase(q->Name()).rfind(prefix, 0) == 0) leftovers.push_back(q->Name());
-        for (const std::string& name : leftovers) WorkDb->QueryDefs().Delete(name);
+        for (const std::string& name : leftovers)
+            WorkDb->QueryDefs().Delete(name);
     } catch (...) {
         ErrSaveCurrent("OpenDataBase");
         ErrRaise();
@@ -128,7 +131,9 @@ void DbObj::InitLock(bool create) {
         const std::string base = PathNoExt(WorkDb->Name());
         for (const char* ext : {".LK2", ".LCK"}) {
             std::ofstream lock(base + ext, std::ios::binary | std::ios::trunc);
-            if (!lock) vb::Raise(ErrGeneral, "InitLock", "Impossibile inizializzare i Lock: " + base + ext);
+            if (!lock)
+                vb::Raise(ErrGeneral, "InitLock",
+                          "Impossibile inizializzare i Lock: " + base + ext);
         }
         if (WorkDb->TableDefs().Find("@IDUSERS")) WorkDb->TableDefs().Delete("@IDUSERS");
         dao::TableDefPtr users = WorkDb->CreateTableDef("@IDUSERS");
@@ -164,7 +169,8 @@ void DbObj::ShutDown() {
         }
     });
     ignore([&] {
-        if (m_areas.Count() > 0) WriteLog("DB SHUTDOWN : WORKSPACE OPEN=" + std::to_string(m_areas.Count()));
+        if (m_areas.Count() > 0)
+            WriteLog("DB SHUTDOWN : WORKSPACE OPEN=" + std::to_string(m_areas.Count()));
         ClearCollection(m_areas);
     });
     ignore([&] {
@@ -220,7 +226,8 @@ void DbObj::InitDb() {
 
         // Translation table: exactly 256 bytes, else the identity.
         options.SortTable.resize(256);
-        for (int i = 0; i < 256; ++i) options.SortTable[static_cast<std::size_t>(i)] = static_cast<char>(i);
+        for (int i = 0; i < 256; ++i)
+            options.SortTable[static_cast<std::size_t>(i)] = static_cast<char>(i);
         std::string flr = ExistingFile(m_basePath + ".FLR");
         if (flr.empty()) flr = ExistingFile(folder + "GENERIC.FLR");
         if (!flr.empty()) {
@@ -249,8 +256,12 @@ void DbObj::InitDb() {
         // Options.
         std::string general = vb::UCase(General());
         if (general.empty() || general[0] != '/') general = "/" + general;
-        auto yes = [&](const char* name) -> std::int16_t { return IsYes(GetSwitch(general, std::string("/") + name).Text) ? -1 : 0; };
-        auto text = [&](const char* name) { return GetSwitch(general, std::string("/") + name).Text; };
+        auto yes = [&](const char* name) -> std::int16_t {
+            return IsYes(GetSwitch(general, std::string("/") + name).Text) ? -1 : 0;
+        };
+        auto text = [&](const char* name) {
+            return GetSwitch(general, std::string("/") + name).Text;
+        };
         options.NoStatus = yes("NOSTATUS=");
         options.LoanOn = yes("LOAN=");
         options.Export330 = (yes("EXPORT330=") && !MainTableName.empty()) ? -1 : 0;
@@ -312,10 +323,14 @@ void DbObj::InitDb() {
             struct Role {
                 std::string* member;
                 const char* option;
-            } roles[] = {{&PosseName, "ISPOSSE"}, {&UsersName, "UTENTI"},  {&LibriName, "LIBRI"},
-                         {&AcquiName, "ACQUISTI"}, {&BudgetName, "BUDGET"}};
+            } roles[] = {{&PosseName, "ISPOSSE"},
+                         {&UsersName, "UTENTI"},
+                         {&LibriName, "LIBRI"},
+                         {&AcquiName, "ACQUISTI"},
+                         {&BudgetName, "BUDGET"}};
             for (Role& role : roles)
-                if (role.member->empty() && TbGeneral({}, role.option, name).Flag) *role.member = name;
+                if (role.member->empty() && TbGeneral({}, role.option, name).Flag)
+                    *role.member = name;
         }
 
         options.AcquiOn = AcquiName.empty() ? 0 : -1;

@@ -17,7 +17,9 @@ namespace kora {
 
 namespace {
 
-[[noreturn]] void TextError(const std::string& message) { vb::Raise(ErrGeneral, "UpdateDataBase", message); }
+[[noreturn]] void TextError(const std::string& message) {
+    vb::Raise(ErrGeneral, "UpdateDataBase", message);
+}
 
 struct NamedText {
     std::string name;
@@ -31,7 +33,8 @@ std::vector<std::string> QueryItems(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t hash = text.find('#', start);
-        std::string item = text.substr(start, hash == std::string::npos ? std::string::npos : hash - start);
+        std::string item =
+            text.substr(start, hash == std::string::npos ? std::string::npos : hash - start);
         if (!item.empty()) items.push_back(item);
         if (hash == std::string::npos) break;
         start = hash + 1;
@@ -39,7 +42,9 @@ std::vector<std::string> QueryItems(const std::string& text) {
     return items;
 }
 
-std::string ItemHead(const std::string& item) { return item.substr(0, item.find(',')); }
+std::string ItemHead(const std::string& item) {
+    return item.substr(0, item.find(','));
+}
 std::string ItemName(const std::string& item) {
     std::string head = ItemHead(item);
     return head.substr(0, head.find('/'));
@@ -59,8 +64,8 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
         clear();
         DefinitionLines lines(ReadDefinitionFile(fileName));
         int begins = 0;
-        bool inMacros = false, inQuery = false, inQueryDef = false, inFields = false, inLists = false,
-             inLayout = false;
+        bool inMacros = false, inQuery = false, inQueryDef = false, inFields = false,
+             inLists = false, inLayout = false;
         std::string queryText;
         NamedText queryDef;
         NamedText layout;
@@ -87,23 +92,27 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
                     } else {
                         if (!inQueryDef) TextError("MISSING BEGIN QUERYDEF");
                         if (queryDef.name.empty()) TextError("MISSING QUERYDEF NAME");
-                        if (queryDef.text.empty()) TextError("MISSING QUERYDEF " + queryDef.name + " EXPRESSION");
+                        if (queryDef.text.empty())
+                            TextError("MISSING QUERYDEF " + queryDef.name + " EXPRESSION");
                         queryDefs.push_back(queryDef);
                         inQueryDef = false;
                         inFields = false;
                     }
                 } else if (keyword == "FIELDS") {
                     if (opening) {
-                        if (!inQueryDef) TextError("SEZIONE FIELDS NON SUPPORTATA IN CONFIGURAZIONE ESTESA");
+                        if (!inQueryDef)
+                            TextError("SEZIONE FIELDS NON SUPPORTATA IN CONFIGURAZIONE ESTESA");
                         inFields = true;
                     } else {
                         if (!inFields) TextError("MISSING BEGIN FIELDS");
                         inFields = false;
                     }
-                } else if (keyword == "INDEXES" || keyword == "MASKPROPERTIES" || keyword == "ADDRECORD" ||
-                           keyword == "LINKEDTABLES" || keyword == "JOINTABLES" || keyword == "GENERAL" ||
-                           keyword == "ISBD") {
-                    if (opening) TextError("SEZIONE " + keyword + " NON SUPPORTATA IN CONFIGURAZIONE ESTESA");
+                } else if (keyword == "INDEXES" || keyword == "MASKPROPERTIES" ||
+                           keyword == "ADDRECORD" || keyword == "LINKEDTABLES" ||
+                           keyword == "JOINTABLES" || keyword == "GENERAL" || keyword == "ISBD") {
+                    if (opening)
+                        TextError("SEZIONE " + keyword +
+                                  " NON SUPPORTATA IN CONFIGURAZIONE ESTESA");
                 } else if (keyword == "LISTPROPERTIES") {
                     if (opening) {
                         inLayout = true;
@@ -116,24 +125,34 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
                         inLayout = false;
                     }
                 } else if (keyword == "MACROS") {
-                    if (opening) inMacros = true;
-                    else if (!inMacros) TextError("MISSING BEGIN MACROS");
-                    else inMacros = false;
+                    if (opening)
+                        inMacros = true;
+                    else if (!inMacros)
+                        TextError("MISSING BEGIN MACROS");
+                    else
+                        inMacros = false;
                 } else if (keyword == "QUERY") {
-                    if (opening) inQuery = true;
-                    else if (!inQuery) TextError("MISSING BEGIN QUERY");
-                    else inQuery = false;
+                    if (opening)
+                        inQuery = true;
+                    else if (!inQuery)
+                        TextError("MISSING BEGIN QUERY");
+                    else
+                        inQuery = false;
                 } else if (keyword == "LISTS") {
-                    if (opening) inLists = true;
-                    else if (!inLists) TextError("MISSING BEGIN LISTS");
-                    else inLists = false;
+                    if (opening)
+                        inLists = true;
+                    else if (!inLists)
+                        TextError("MISSING BEGIN LISTS");
+                    else
+                        inLists = false;
                 } else {
                     known = false;
                 }
                 if (known) continue;
             } else if (IsSectionKeyword(first)) {
-                static const char* skipped[] = {"TABLE",        "INDEXES",    "MASKPROPERTIES", "ADDRECORD",
-                                                "LINKEDTABLES", "JOINTABLES", "GENERAL",        "ISBD"};
+                static const char* skipped[] = {"TABLE",     "INDEXES",      "MASKPROPERTIES",
+                                                "ADDRECORD", "LINKEDTABLES", "JOINTABLES",
+                                                "GENERAL",   "ISBD"};
                 bool skip = false;
                 for (const char* k : skipped)
                     if (first == k) skip = true;
@@ -162,7 +181,8 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
             newQueries += item + "#";
             std::string option;
             if (GetSwitch(ItemHead(item), "/T=").Text.empty())
-                option = MenuDefaults(name, 0, "/NOEDITABLE/NODELETE/NOINSER/NOMASK/NOVISIBLE/ISQUERY");
+                option =
+                    MenuDefaults(name, 0, "/NOEDITABLE/NODELETE/NOINSER/NOMASK/NOVISIBLE/ISQUERY");
             if (!InList(queryNames, name, "\t", true)) newOptions += option;
         }
         for (const std::string& item : QueryItems(Queries())) {
@@ -174,7 +194,8 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
         if (!menu.empty() && menu.back() == '#') menu.pop_back();
         if (!newOptions.empty()) menu += "#" + newOptions;
         m_menuItemsOverlay = menu;
-        for (const NamedText& l : layouts) ListProperty(l.name, l.text);
+        for (const NamedText& l : layouts)
+            ListProperty(l.name, l.text);
         for (const NamedText& q : queryDefs) {
             std::string sql = "#SQL#" + q.text;
             std::string qd = GetSwitch(q.beginLine, "/Q=").Text;
@@ -184,7 +205,8 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
     } catch (...) {
         vb::Err().CaptureCurrent();
         if (lineNumber > 0 && vb::Err().Number() == ErrGeneral)
-            vb::Err().SetDescription(vb::Err().Description() + "\r\n[Riga " + std::to_string(lineNumber) + "]");
+            vb::Err().SetDescription(vb::Err().Description() + "\r\n[Riga " +
+                                     std::to_string(lineNumber) + "]");
         ErrSave(std::string("UpdateDataBase"));
         {
             ErrLockGuard quiet;

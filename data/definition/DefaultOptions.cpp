@@ -15,7 +15,8 @@ namespace {
 std::string IndexNames(const dao::TableDefPtr& tdf) {
     std::string names;
     if (!tdf) return names;
-    for (const dao::IndexPtr& index : tdf->Indexes()) names += (names.empty() ? "" : "\t") + index->Name();
+    for (const dao::IndexPtr& index : tdf->Indexes())
+        names += (names.empty() ? "" : "\t") + index->Name();
     return names;
 }
 
@@ -23,12 +24,14 @@ std::string TableItems(const std::string& name, const std::string& indexes, std:
                        const std::string& addOptions) {
     std::string i = GetSwitch(addOptions, "/I=").Text.empty() ? indexes : std::string();
     if (frmType == 0)
-        return name + "/F=1" + addOptions + "#" + name + "/F=2" + (i.empty() ? "" : "/I=" + i) + addOptions + "#";
-    return name + "/F=" + std::to_string(frmType) + (frmType == 2 && !i.empty() ? "/I=" + i : "") + addOptions +
-           "#";
+        return name + "/F=1" + addOptions + "#" + name + "/F=2" + (i.empty() ? "" : "/I=" + i) +
+               addOptions + "#";
+    return name + "/F=" + std::to_string(frmType) + (frmType == 2 && !i.empty() ? "/I=" + i : "") +
+           addOptions + "#";
 }
 
-std::string QueryItems(const std::string& name, std::int16_t frmType, const std::string& addOptions) {
+std::string QueryItems(const std::string& name, std::int16_t frmType,
+                       const std::string& addOptions) {
     if (frmType == 0) return name + "/T=2/F=1#" + name + "/T=2/F=2#";
     return name + "/T=2/F=" + std::to_string(frmType) + addOptions + "#";
 }
@@ -42,10 +45,12 @@ bool Listed(const dao::TableDefPtr& tdf) {
 
 } // namespace
 
-std::string DbObj::MenuDefaults(const std::string& tdfName, std::int16_t frmType, const std::string& addOptions) {
+std::string DbObj::MenuDefaults(const std::string& tdfName, std::int16_t frmType,
+                                const std::string& addOptions) {
     if (!tdfName.empty()) {
         try {
-            if (dao::TableDefPtr tdf = TableDefs(tdfName)) return TableItems(tdfName, IndexNames(tdf), frmType, addOptions);
+            if (dao::TableDefPtr tdf = TableDefs(tdfName))
+                return TableItems(tdfName, IndexNames(tdf), frmType, addOptions);
             if (QueryDefs(tdfName)) return QueryItems(tdfName, frmType, addOptions);
         } catch (...) {
             vb::Err().Clear();
@@ -67,7 +72,8 @@ std::string DbObj::TbGeneralDefaults(const std::string& tbName) {
     return names.empty() ? std::string() : "/I=" + names;
 }
 
-SwitchValue DbObj::TbGeneral(const std::string& workSet, const std::string& opName, const std::string& tbName) {
+SwitchValue DbObj::TbGeneral(const std::string& workSet, const std::string& opName,
+                             const std::string& tbName) {
     try {
         if (workSet.empty() && tbName.empty()) return {};
         std::string table = tbName;
@@ -75,8 +81,10 @@ SwitchValue DbObj::TbGeneral(const std::string& workSet, const std::string& opNa
         dao::TableDefPtr tdf;
         if (!table.empty()) {
             tdf = TableDefs(table);
-            if (tdf) options = GetDbProperty(tdf, "General");
-            else if (dao::QueryDefPtr qdf = QueryDefs(table)) options = GetDbProperty(qdf, "General");
+            if (tdf)
+                options = GetDbProperty(tdf, "General");
+            else if (dao::QueryDefPtr qdf = QueryDefs(table))
+                options = GetDbProperty(qdf, "General");
         } else {
             tdf = TableDef(workSet);
             if (tdf) options = GetDbProperty(tdf, "General");
@@ -85,11 +93,13 @@ SwitchValue DbObj::TbGeneral(const std::string& workSet, const std::string& opNa
         }
         if (options.empty()) options = TbGeneralDefaults(table);
 
-        static const char* flags[] = {"NOVISIBLE", "AUTHORITY", "COPYFIELDS", "NOEMPTY", "NODELETE", "NOEDITABLE",
-                                      "NOINSER",   "NOMASK",    "ISPOSSE",    "NOKTABLE", "ACQUISTI", "BUDGET",
-                                      "UTENTI",    "LIBRI",     "ISBD",       "MERGE",   "ISQUERY",  "NOPURGE"};
+        static const char* flags[] = {
+            "NOVISIBLE", "AUTHORITY", "COPYFIELDS", "NOEMPTY",  "NODELETE", "NOEDITABLE",
+            "NOINSER",   "NOMASK",    "ISPOSSE",    "NOKTABLE", "ACQUISTI", "BUDGET",
+            "UTENTI",    "LIBRI",     "ISBD",       "MERGE",    "ISQUERY",  "NOPURGE"};
         for (const char* flag : flags)
-            if (opName == flag) return SwitchValue{GetSwitch(options, std::string("/") + flag).Flag, {}};
+            if (opName == flag)
+                return SwitchValue{GetSwitch(options, std::string("/") + flag).Flag, {}};
         auto text = [](std::string t) { return SwitchValue{!t.empty(), std::move(t)}; };
         auto defaultIndex = [&]() {
             std::string first = GetSwitch(options, "/I=").Text;

@@ -26,13 +26,19 @@ template <class F> auto Guarded(const char* name, F&& f) -> decltype(f()) {
 
 } // namespace
 
-DbObj* FirstDbObj() { return g_firstDbObj; }
-void SetFirstDbObj(DbObj* dbObj) { g_firstDbObj = dbObj; }
+DbObj* FirstDbObj() {
+    return g_firstDbObj;
+}
+void SetFirstDbObj(DbObj* dbObj) {
+    g_firstDbObj = dbObj;
+}
 
 std::string DefaultLoanQuery(const std::string& qName) {
     return g_defaultLoanQuery ? g_defaultLoanQuery(qName) : std::string();
 }
-void SetDefaultLoanQueryHook(DefaultLoanQueryHook hook) { g_defaultLoanQuery = std::move(hook); }
+void SetDefaultLoanQueryHook(DefaultLoanQueryHook hook) {
+    g_defaultLoanQuery = std::move(hook);
+}
 
 std::string DbObj::General() {
     return Guarded("GetGeneral", [&] { return GetDbProperty(WorkDb, "General"); });

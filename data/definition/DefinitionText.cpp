@@ -21,10 +21,12 @@ std::vector<std::string> Words(const std::string& text) {
     std::size_t i = 0;
     if (!text.empty() && text[0] == ' ') words.emplace_back();
     while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
         if (i >= text.size()) break;
         std::size_t start = i;
-        while (i < text.size() && text[i] != ' ') ++i;
+        while (i < text.size() && text[i] != ' ')
+            ++i;
         words.push_back(text.substr(start, i - start));
     }
     return words;
@@ -35,7 +37,8 @@ std::vector<std::string> Words(const std::string& text) {
 bool DefinitionLines::Next(DefinitionLine& line, bool insideMacros) {
     while (m_pos < m_text.size()) {
         std::size_t end = m_text.find('\n', m_pos);
-        std::string raw = m_text.substr(m_pos, end == std::string::npos ? std::string::npos : end - m_pos);
+        std::string raw =
+            m_text.substr(m_pos, end == std::string::npos ? std::string::npos : end - m_pos);
         m_pos = end == std::string::npos ? m_text.size() : end + 1;
         ++m_lineNumber;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
@@ -48,7 +51,8 @@ bool DefinitionLines::Next(DefinitionLine& line, bool insideMacros) {
         if (text.empty()) continue;
         if (!insideMacros && !m_macroLines.empty()) {
             if (!m_macrosBuilt) BuildMacros();
-            for (const auto& [name, value] : m_macros) text = vb::Replace(text, "[" + name + "]", value);
+            for (const auto& [name, value] : m_macros)
+                text = vb::Replace(text, "[" + name + "]", value);
         }
         std::vector<std::string> words = Words(text);
         line.Text = text;
@@ -93,9 +97,10 @@ std::string ReadDefinitionFile(const std::string& path) {
 }
 
 bool IsSectionKeyword(const std::string& w) {
-    static const char* keywords[] = {"TABLE",          "QUERYDEF",  "FIELDS",       "INDEXES", "MASKPROPERTIES",
-                                     "LISTPROPERTIES", "ADDRECORD", "LINKEDTABLES", "JOINTABLES", "GENERAL",
-                                     "ISBD",           "MACROS",    "QUERY",        "LISTS"};
+    static const char* keywords[] = {
+        "TABLE",          "QUERYDEF",  "FIELDS",       "INDEXES",    "MASKPROPERTIES",
+        "LISTPROPERTIES", "ADDRECORD", "LINKEDTABLES", "JOINTABLES", "GENERAL",
+        "ISBD",           "MACROS",    "QUERY",        "LISTS"};
     for (const char* k : keywords)
         if (w == k) return true;
     return false;

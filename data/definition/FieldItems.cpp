@@ -14,14 +14,16 @@ void FindFieldEntry(std::string_view list, std::string_view name, int& start, in
     if ((pos = upper.find("#" + key + "/")) != std::string::npos) {
         start = static_cast<int>(pos) + 2;
         const std::size_t hash = upper.find('#', pos + 1 + key.size());
-        end = hash == std::string::npos ? static_cast<int>(upper.size()) + 1 : static_cast<int>(hash) + 1;
+        end = hash == std::string::npos ? static_cast<int>(upper.size()) + 1
+                                        : static_cast<int>(hash) + 1;
     } else if ((pos = upper.find("#" + key + "#")) != std::string::npos) {
         start = static_cast<int>(pos) + 2;
         end = static_cast<int>(pos + 1 + key.size()) + 1;
     } else if (upper.starts_with(key + "/")) {
         start = 1;
         const std::size_t hash = upper.find('#', key.size());
-        end = hash == std::string::npos ? static_cast<int>(upper.size()) + 1 : static_cast<int>(hash) + 1;
+        end = hash == std::string::npos ? static_cast<int>(upper.size()) + 1
+                                        : static_cast<int>(hash) + 1;
     } else if (upper.starts_with(key + "#")) {
         start = 1;
         end = static_cast<int>(key.size()) + 1;
@@ -33,7 +35,8 @@ std::string FieldEntryText(std::string_view list, std::string_view name) {
     FindFieldEntry(list, name, start, end);
     if (start == 0) return {};
     const std::size_t from = static_cast<std::size_t>(start - 1);
-    const std::size_t last = std::min<std::size_t>(static_cast<std::size_t>(end - 1) + 3, list.size() - 1);
+    const std::size_t last =
+        std::min<std::size_t>(static_cast<std::size_t>(end - 1) + 3, list.size() - 1);
     return std::string(list.substr(from, last - from + 1));
 }
 
@@ -64,7 +67,8 @@ std::string PopHashField(std::string& list, std::string_view name) {
     if (start == 0) return {};
     const std::size_t from = static_cast<std::size_t>(start - 1);
     const std::size_t optionsFrom = from + name.size();
-    const std::size_t optionsEnd = std::min<std::size_t>(static_cast<std::size_t>(end - 1), list.size());
+    const std::size_t optionsEnd =
+        std::min<std::size_t>(static_cast<std::size_t>(end - 1), list.size());
     std::string options = list.substr(optionsFrom, optionsEnd - optionsFrom);
     list.erase(from, EntryTail(list, end) - from);
     return options;

@@ -39,7 +39,9 @@ vb::Variant MemoText(const dao::FieldPtr& field) {
 
 } // namespace
 
-bool IsNumericType(int fieldType) { return fieldType >= dao::dbBoolean && fieldType <= dao::dbDouble; }
+bool IsNumericType(int fieldType) {
+    return fieldType >= dao::dbBoolean && fieldType <= dao::dbDouble;
+}
 
 vb::Variant RsFieldValue(const dao::RecordsetPtr& rs, const std::string& field) {
     int type = 0;
@@ -96,7 +98,8 @@ bool IsEmptyFieldValue(const dao::RecordsetPtr& rs, const std::string& field) {
 
 void SetFieldValue(const dao::FieldPtr& field, const vb::Variant& value) {
     if ((field->Attributes() & dao::dbUpdatableField) == 0) return;
-    std::string text = value.IsNull() || value.IsEmpty() ? std::string() : vb::RTrim(vb::CStr(value));
+    std::string text =
+        value.IsNull() || value.IsEmpty() ? std::string() : vb::RTrim(vb::CStr(value));
     if (text.empty()) {
         if (field->Attributes() & dao::dbAutoIncrField) return;
         field->SetValue(vb::Variant::Null());
@@ -104,27 +107,48 @@ void SetFieldValue(const dao::FieldPtr& field, const vb::Variant& value) {
     }
     vb::Variant t(text);
     switch (field->Type()) {
-    case dao::dbBoolean: field->SetValue(vb::Variant(vb::CBool(t))); break;
-    case dao::dbByte: field->SetValue(vb::Variant(vb::CByte(t))); break;
-    case dao::dbInteger: field->SetValue(vb::Variant(vb::CInt(t))); break;
-    case dao::dbLong: field->SetValue(vb::Variant(vb::CLng(t))); break;
-    case dao::dbCurrency: field->SetValue(vb::Variant(vb::CCur(t))); break;
-    case dao::dbSingle: field->SetValue(vb::Variant(vb::CSng(t))); break;
-    case dao::dbDouble: field->SetValue(vb::Variant(vb::CDbl(t))); break;
-    case dao::dbDate: field->SetValue(vb::Variant(vb::Date{vb::CDate(t)})); break;
-    case dao::dbText: field->SetValue(vb::Variant(vb::Left(text, field->Size()))); break;
+    case dao::dbBoolean:
+        field->SetValue(vb::Variant(vb::CBool(t)));
+        break;
+    case dao::dbByte:
+        field->SetValue(vb::Variant(vb::CByte(t)));
+        break;
+    case dao::dbInteger:
+        field->SetValue(vb::Variant(vb::CInt(t)));
+        break;
+    case dao::dbLong:
+        field->SetValue(vb::Variant(vb::CLng(t)));
+        break;
+    case dao::dbCurrency:
+        field->SetValue(vb::Variant(vb::CCur(t)));
+        break;
+    case dao::dbSingle:
+        field->SetValue(vb::Variant(vb::CSng(t)));
+        break;
+    case dao::dbDouble:
+        field->SetValue(vb::Variant(vb::CDbl(t)));
+        break;
+    case dao::dbDate:
+        field->SetValue(vb::Variant(vb::Date{vb::CDate(t)}));
+        break;
+    case dao::dbText:
+        field->SetValue(vb::Variant(vb::Left(text, field->Size())));
+        break;
     case dao::dbLongBinary:
     case dao::dbMemo:
         field->SetValue(vb::Variant::Null());
         field->AppendChunk(t);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 namespace {
 
-double LeadingNumber(const std::string& text) { return vb::Val(text); }
+double LeadingNumber(const std::string& text) {
+    return vb::Val(text);
+}
 
 } // namespace
 
@@ -185,8 +209,8 @@ std::string SqlLiteral(const std::string& text, int fieldType) {
             if (IsTimeOnly(vb::Variant(canonical))) return "#" + canonical + "#";
             double date = 0;
             if (!vb::ParseDate(canonical, date)) return {};
-            return "#" + std::to_string(vb::Month(date)) + "-" + std::to_string(vb::Day(date)) + "-" +
-                   std::to_string(vb::Year(date)) + "#";
+            return "#" + std::to_string(vb::Month(date)) + "-" + std::to_string(vb::Day(date)) +
+                   "-" + std::to_string(vb::Year(date)) + "#";
         }
         if (text.empty()) return "NULL";
         return text;
@@ -200,29 +224,42 @@ std::int16_t FieldDisplayLen(const dao::FieldPtr& field, int fieldType) {
     int type = fieldType < 0 ? field->Type() : fieldType;
     switch (type) {
     case dao::dbBoolean:
-    case dao::dbByte: return 1;
-    case dao::dbInteger: return 6;
-    case dao::dbLong: return 11;
+    case dao::dbByte:
+        return 1;
+    case dao::dbInteger:
+        return 6;
+    case dao::dbLong:
+        return 11;
     case dao::dbCurrency:
-    case dao::dbDouble: return 22;
-    case dao::dbSingle: return 13;
-    case dao::dbDate: return 19;
-    case dao::dbText: return static_cast<std::int16_t>(field->Size());
-    default: return 255;
+    case dao::dbDouble:
+        return 22;
+    case dao::dbSingle:
+        return 13;
+    case dao::dbDate:
+        return 19;
+    case dao::dbText:
+        return static_cast<std::int16_t>(field->Size());
+    default:
+        return 255;
     }
 }
 
 std::int16_t FieldTypeBytes(int fieldType) {
     switch (fieldType) {
     case dao::dbBoolean:
-    case dao::dbByte: return 1;
-    case dao::dbInteger: return 2;
+    case dao::dbByte:
+        return 1;
+    case dao::dbInteger:
+        return 2;
     case dao::dbLong:
-    case dao::dbSingle: return 4;
+    case dao::dbSingle:
+        return 4;
     case dao::dbCurrency:
     case dao::dbDouble:
-    case dao::dbDate: return 8;
-    default: return 0;
+    case dao::dbDate:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -235,22 +272,35 @@ std::string FieldTypeBytesText(int fieldType) {
 
 std::string FieldTypeName(int fieldType) {
     switch (fieldType) {
-    case dao::dbBoolean: return "LOGIC";
-    case dao::dbByte: return "BYTE";
-    case dao::dbInteger: return "INTEGER";
-    case dao::dbLong: return "LONG";
-    case dao::dbCurrency: return "CURRENCY";
-    case dao::dbSingle: return "SINGLE";
-    case dao::dbDouble: return "DOUBLE";
-    case dao::dbDate: return "DATE-TIME";
-    case dao::dbText: return "TEXT";
-    case dao::dbLongBinary: return "OLE";
-    case dao::dbMemo: return "MEMO";
-    default: return {};
+    case dao::dbBoolean:
+        return "LOGIC";
+    case dao::dbByte:
+        return "BYTE";
+    case dao::dbInteger:
+        return "INTEGER";
+    case dao::dbLong:
+        return "LONG";
+    case dao::dbCurrency:
+        return "CURRENCY";
+    case dao::dbSingle:
+        return "SINGLE";
+    case dao::dbDouble:
+        return "DOUBLE";
+    case dao::dbDate:
+        return "DATE-TIME";
+    case dao::dbText:
+        return "TEXT";
+    case dao::dbLongBinary:
+        return "OLE";
+    case dao::dbMemo:
+        return "MEMO";
+    default:
+        return {};
     }
 }
 
-std::string IndexByFields(const dao::TableDefPtr& tdf, const std::string& fieldList, bool uniqueOnly) {
+std::string IndexByFields(const dao::TableDefPtr& tdf, const std::string& fieldList,
+                          bool uniqueOnly) {
     try {
         std::vector<std::string> items;
         std::string rest = fieldList;
@@ -284,6 +334,8 @@ bool IsLockError(std::int32_t number) {
     return false;
 }
 
-std::string VarText(const vb::Variant& value) { return vb::CStr(value); }
+std::string VarText(const vb::Variant& value) {
+    return vb::CStr(value);
+}
 
 } // namespace kora

@@ -27,7 +27,8 @@ std::int16_t FieldDisplayLen(const dao::FieldPtr& field, int fieldType = -1);
 std::int16_t FieldTypeBytes(int fieldType);
 std::string FieldTypeBytesText(int fieldType);
 std::string FieldTypeName(int fieldType);
-std::string IndexByFields(const dao::TableDefPtr& tdf, const std::string& fieldList, bool uniqueOnly = false);
+std::string IndexByFields(const dao::TableDefPtr& tdf, const std::string& fieldList,
+                          bool uniqueOnly = false);
 bool IsLockError(std::int32_t number);
 std::string VarText(const vb::Variant& value);
 

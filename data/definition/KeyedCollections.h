@@ -15,8 +15,12 @@ namespace kora {
 
 namespace detail {
 
-inline bool IsSetObject(const vb::Variant& v) { return v.IsObject() && !v.IsNothing(); }
-template <class T> bool IsSetObject(const std::shared_ptr<T>& p) { return p != nullptr; }
+inline bool IsSetObject(const vb::Variant& v) {
+    return v.IsObject() && !v.IsNothing();
+}
+template <class T> bool IsSetObject(const std::shared_ptr<T>& p) {
+    return p != nullptr;
+}
 
 template <class T> bool LookUp(const vb::BasicCollection<T>& col, const std::string& key) {
     const T* item = col.Find(key);
@@ -44,21 +48,23 @@ template <class C> bool Exists(const C* col, const std::string& key) {
 // True when the key is not empty and no object is filed under it; an unset
 // collection counts as missing every key.
 template <class C>
-    requires(!std::is_pointer_v<C>)
-bool KeyMissing(const C& col, const std::string& key) {
+requires(!std::is_pointer_v<C>) bool KeyMissing(const C& col, const std::string& key) {
     return detail::Missing(&col, key);
 }
-template <class C> bool KeyMissing(const C* col, const std::string& key) { return detail::Missing(col, key); }
+template <class C> bool KeyMissing(const C* col, const std::string& key) {
+    return detail::Missing(col, key);
+}
 template <class C> bool KeyMissing(const std::shared_ptr<C>& col, const std::string& key) {
     return detail::Missing(col.get(), key);
 }
 
 template <class C>
-    requires(!std::is_pointer_v<C>)
-bool ItemExists(const C& col, const std::string& key) {
+requires(!std::is_pointer_v<C>) bool ItemExists(const C& col, const std::string& key) {
     return detail::Exists(&col, key);
 }
-template <class C> bool ItemExists(const C* col, const std::string& key) { return detail::Exists(col, key); }
+template <class C> bool ItemExists(const C* col, const std::string& key) {
+    return detail::Exists(col, key);
+}
 template <class C> bool ItemExists(const std::shared_ptr<C>& col, const std::string& key) {
     return detail::Exists(col.get(), key);
 }
@@ -82,7 +88,8 @@ void Collection_Add(vb::BasicCollection<T>& col, T item, const std::string& key 
 // Empties the collection item by item; never raises.
 template <class T> void ClearCollection(vb::BasicCollection<T>& col) {
     try {
-        while (col.Count() > 0) col.Remove(vb::Variant(1));
+        while (col.Count() > 0)
+            col.Remove(vb::Variant(1));
     } catch (...) {
         vb::Err().Clear();
     }

@@ -21,7 +21,8 @@ std::size_t FirstWordChar(const std::string& t, std::size_t from) {
 
 } // namespace
 
-std::string SegnaSortKey(const vb::Variant& value, const std::string& stopList, const std::string& site, bool redo) {
+std::string SegnaSortKey(const vb::Variant& value, const std::string& stopList,
+                         const std::string& site, bool redo) {
     const std::string original = value.IsNull() ? std::string() : value.ToString();
     std::string t = original;
     std::string head;

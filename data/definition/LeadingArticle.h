@@ -11,7 +11,7 @@ namespace kora {
 // Masks the leading article of value found in stopList (/IL/LO/LA/L'/).
 // site "TARNO" also sets a leading "(Vol. n)" aside; redo masks an already
 // masked text anew.
-std::string SegnaSortKey(const vb::Variant& value, const std::string& stopList, const std::string& site = {},
-                         bool redo = false);
+std::string SegnaSortKey(const vb::Variant& value, const std::string& stopList,
+                         const std::string& site = {}, bool redo = false);
 
 } // namespace kora

@@ -20,8 +20,10 @@ void LinkOption(LinkedTbl& link, const std::string& written) {
         std::string LinkedTbl::*member;
     };
     static const Prefix prefixes[] = {
-        {"K=", &LinkedTbl::ShortKey},          {"L=", &LinkedTbl::Caption},
-        {"TESTFIELD=", &LinkedTbl::TestField}, {"TESTVALUE=", &LinkedTbl::TestValue},
+        {"K=", &LinkedTbl::ShortKey},
+        {"L=", &LinkedTbl::Caption},
+        {"TESTFIELD=", &LinkedTbl::TestField},
+        {"TESTVALUE=", &LinkedTbl::TestValue},
         {"TESTNOVALUE=", &LinkedTbl::TestNOValue},
     };
     for (const Prefix& p : prefixes) {
@@ -31,15 +33,24 @@ void LinkOption(LinkedTbl& link, const std::string& written) {
             return;
         }
     }
-    if (upper == "ISCHILD") link.IsChild = -1;
-    else if (upper == "ISPOSSE") link.IsPosse = -1;
-    else if (upper == "BACKLINK") link.BackLink = -1;
-    else if (upper == "SEARCH") link.Search = -1;
-    else if (upper == "SQLUPDATE") link.Search = link.SqlUpdate = -1;
-    else if (upper == "AUTO") link.Search = link.Auto = -1;
-    else if (upper == "LINKED") link.Search = link.Auto = link.Linked = -1;
-    else if (upper == "LINKS") link.Search = link.Auto = link.Links = -1;
-    else if (upper == "SPECIAL") link.Special = -1;
+    if (upper == "ISCHILD")
+        link.IsChild = -1;
+    else if (upper == "ISPOSSE")
+        link.IsPosse = -1;
+    else if (upper == "BACKLINK")
+        link.BackLink = -1;
+    else if (upper == "SEARCH")
+        link.Search = -1;
+    else if (upper == "SQLUPDATE")
+        link.Search = link.SqlUpdate = -1;
+    else if (upper == "AUTO")
+        link.Search = link.Auto = -1;
+    else if (upper == "LINKED")
+        link.Search = link.Auto = link.Linked = -1;
+    else if (upper == "LINKS")
+        link.Search = link.Auto = link.Links = -1;
+    else if (upper == "SPECIAL")
+        link.Special = -1;
 }
 
 // The modifier is matched as written: "ctrl+f5" is no hot key.
@@ -68,7 +79,8 @@ LinkedTblRef ReadLink(const std::string& entry) {
     link->Caption = link->TableName;
     const std::size_t slash = tablePart.find('/');
     if (slash != std::string::npos)
-        for (const std::string& option : vb::Split(tablePart.substr(slash + 1), "/")) LinkOption(*link, option);
+        for (const std::string& option : vb::Split(tablePart.substr(slash + 1), "/"))
+            LinkOption(*link, option);
     ReadHotKey(*link);
     return link;
 }

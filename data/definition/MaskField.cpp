@@ -1,7 +1,7 @@
 #include "data/definition/MaskField.h"
 
-#include "common/ErrorConvention.h"
 #include "common/DateTexts.h"
+#include "common/ErrorConvention.h"
 #include "data/definition/DbObj.h"
 #include "platform/vb/Err.h"
 
@@ -11,7 +11,8 @@ namespace {
 
 // Grows a 1-based list so that index exists, new entries 0.
 void Grow(std::vector<std::int16_t>& list, std::int16_t index) {
-    if (static_cast<std::int32_t>(list.size()) <= index) list.resize(static_cast<std::size_t>(index) + 1, 0);
+    if (static_cast<std::int32_t>(list.size()) <= index)
+        list.resize(static_cast<std::size_t>(index) + 1, 0);
 }
 
 } // namespace
@@ -45,7 +46,8 @@ void MaskField::FathersOcc(std::int16_t areaOcc, std::int16_t value) {
 }
 
 std::int16_t MaskField::FieldOccs(std::int16_t areaOcc) {
-    if (static_cast<std::int32_t>(m_areas.size()) <= areaOcc) m_areas.resize(static_cast<std::size_t>(areaOcc) + 1);
+    if (static_cast<std::int32_t>(m_areas.size()) <= areaOcc)
+        m_areas.resize(static_cast<std::size_t>(areaOcc) + 1);
     return m_areas[static_cast<std::size_t>(areaOcc)].fieldOccs;
 }
 
@@ -55,28 +57,38 @@ void MaskField::FieldOccs(std::int16_t areaOcc, std::int16_t value) {
 }
 
 std::int16_t MaskField::BadValidate(std::int16_t areaOcc, std::int16_t fieldOcc) const {
-    if (areaOcc < 1 || areaOcc >= static_cast<std::int32_t>(m_areas.size()) || fieldOcc < 0) return 0;
+    if (areaOcc < 1 || areaOcc >= static_cast<std::int32_t>(m_areas.size()) || fieldOcc < 0)
+        return 0;
     const auto& flags = m_areas[static_cast<std::size_t>(areaOcc)].flags;
-    return fieldOcc < static_cast<std::int32_t>(flags.size()) ? flags[static_cast<std::size_t>(fieldOcc)].first : 0;
+    return fieldOcc < static_cast<std::int32_t>(flags.size())
+               ? flags[static_cast<std::size_t>(fieldOcc)].first
+               : 0;
 }
 
 std::int16_t MaskField::DataChanged(std::int16_t areaOcc, std::int16_t fieldOcc) const {
-    if (areaOcc < 1 || areaOcc >= static_cast<std::int32_t>(m_areas.size()) || fieldOcc < 0) return 0;
+    if (areaOcc < 1 || areaOcc >= static_cast<std::int32_t>(m_areas.size()) || fieldOcc < 0)
+        return 0;
     const auto& flags = m_areas[static_cast<std::size_t>(areaOcc)].flags;
-    return fieldOcc < static_cast<std::int32_t>(flags.size()) ? flags[static_cast<std::size_t>(fieldOcc)].second : 0;
+    return fieldOcc < static_cast<std::int32_t>(flags.size())
+               ? flags[static_cast<std::size_t>(fieldOcc)].second
+               : 0;
 }
 
 void MaskField::BadValidate(std::int16_t areaOcc, std::int16_t fieldOcc, std::int16_t value) {
-    if (areaOcc < 1 || areaOcc >= static_cast<std::int32_t>(m_areas.size()) || fieldOcc < 0) vb::Raise(9);
+    if (areaOcc < 1 || areaOcc >= static_cast<std::int32_t>(m_areas.size()) || fieldOcc < 0)
+        vb::Raise(9);
     auto& flags = m_areas[static_cast<std::size_t>(areaOcc)].flags;
-    if (static_cast<std::int32_t>(flags.size()) <= fieldOcc) flags.resize(static_cast<std::size_t>(fieldOcc) + 1, {0, 0});
+    if (static_cast<std::int32_t>(flags.size()) <= fieldOcc)
+        flags.resize(static_cast<std::size_t>(fieldOcc) + 1, {0, 0});
     flags[static_cast<std::size_t>(fieldOcc)].first = value;
 }
 
 void MaskField::DataChanged(std::int16_t areaOcc, std::int16_t fieldOcc, std::int16_t value) {
-    if (areaOcc < 1 || areaOcc >= static_cast<std::int32_t>(m_areas.size()) || fieldOcc < 0) vb::Raise(9);
+    if (areaOcc < 1 || areaOcc >= static_cast<std::int32_t>(m_areas.size()) || fieldOcc < 0)
+        vb::Raise(9);
     auto& flags = m_areas[static_cast<std::size_t>(areaOcc)].flags;
-    if (static_cast<std::int32_t>(flags.size()) <= fieldOcc) flags.resize(static_cast<std::size_t>(fieldOcc) + 1, {0, 0});
+    if (static_cast<std::int32_t>(flags.size()) <= fieldOcc)
+        flags.resize(static_cast<std::size_t>(fieldOcc) + 1, {0, 0});
     flags[static_cast<std::size_t>(fieldOcc)].second = value;
 }
 
@@ -99,31 +111,41 @@ std::string MaskField::Default() const {
 }
 
 vb::Variant MaskField::FValue(std::int32_t r) const {
-    return r >= 0 && r < static_cast<std::int32_t>(m_fValues.size()) ? m_fValues[static_cast<std::size_t>(r)] : vb::Variant();
+    return r >= 0 && r < static_cast<std::int32_t>(m_fValues.size())
+               ? m_fValues[static_cast<std::size_t>(r)]
+               : vb::Variant();
 }
 
 vb::Variant MaskField::AValue(std::int32_t r) const {
-    return r >= 0 && r < static_cast<std::int32_t>(m_aValues.size()) ? m_aValues[static_cast<std::size_t>(r)] : vb::Variant();
+    return r >= 0 && r < static_cast<std::int32_t>(m_aValues.size())
+               ? m_aValues[static_cast<std::size_t>(r)]
+               : vb::Variant();
 }
 
 void MaskField::FValue(std::int32_t r, const vb::Variant& value) {
-    if (static_cast<std::int32_t>(m_fValues.size()) <= r) m_fValues.resize(static_cast<std::size_t>(r) + 1);
+    if (static_cast<std::int32_t>(m_fValues.size()) <= r)
+        m_fValues.resize(static_cast<std::size_t>(r) + 1);
     m_fValues[static_cast<std::size_t>(r)] = value;
 }
 
 void MaskField::AValue(std::int32_t r, const vb::Variant& value) {
-    if (static_cast<std::int32_t>(m_aValues.size()) <= r) m_aValues.resize(static_cast<std::size_t>(r) + 1);
+    if (static_cast<std::int32_t>(m_aValues.size()) <= r)
+        m_aValues.resize(static_cast<std::size_t>(r) + 1);
     m_aValues[static_cast<std::size_t>(r)] = value;
 }
 
 void MaskField::FValueOccs(std::int32_t n) {
-    if (n == 0) m_fValues.assign(1, vb::Variant());
-    else m_fValues.resize(static_cast<std::size_t>(n) + 1);
+    if (n == 0)
+        m_fValues.assign(1, vb::Variant());
+    else
+        m_fValues.resize(static_cast<std::size_t>(n) + 1);
 }
 
 void MaskField::AValueOccs(std::int32_t n) {
-    if (n == 0) m_aValues.assign(1, vb::Variant());
-    else m_aValues.resize(static_cast<std::size_t>(n) + 1);
+    if (n == 0)
+        m_aValues.assign(1, vb::Variant());
+    else
+        m_aValues.resize(static_cast<std::size_t>(n) + 1);
 }
 
 } // namespace kora

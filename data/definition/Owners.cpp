@@ -28,7 +28,8 @@ void Owners::FormId(const std::string& formId) {
     m_formId = formId;
     dao::DBEngine& engine = dao::engine();
     if (formId.empty()) vb::Raise(ErrGeneral, "Owners", "Id form mancante");
-    if (!KeyMissing(engine.Workspaces(), formId)) vb::Raise(ErrGeneral, "Owners", vb::Ansi("Id form già in uso"));
+    if (!KeyMissing(engine.Workspaces(), formId))
+        vb::Raise(ErrGeneral, "Owners", vb::Ansi("Id form già in uso"));
     MyWorkSpace = engine.CreateWorkspace(formId, engine.Workspaces(0)->UserName(), "");
     WriteLog("CREATEWORKSPACE " + formId);
     MyWorkSpace = engine.Workspaces(formId);
@@ -50,8 +51,10 @@ Owners::~Owners() {
         // Half-done work of a window is not committed: it is rolled back,
         // and the log says so even while it is off.
         if (MyWorkSpace && MyWorkSpace->IsOpen() && MyWorkSpace->TransactionDepth() > 0) {
-            while (MyWorkSpace->TransactionDepth() > 0) MyWorkSpace->Rollback();
-            WriteLog("CLOSEWORKSPACE ROLLBACK " + m_formId + ": transazione pendente annullata", true);
+            while (MyWorkSpace->TransactionDepth() > 0)
+                MyWorkSpace->Rollback();
+            WriteLog("CLOSEWORKSPACE ROLLBACK " + m_formId + ": transazione pendente annullata",
+                     true);
         }
         if (MyDb && CurrentDatabase() == MyDb) CurrentDatabase().reset();
         if (MyWorkSpace && CurrentWorkspace() == MyWorkSpace) CurrentWorkspace().reset();
@@ -59,8 +62,10 @@ Owners::~Owners() {
         CloseRs(TbAutoincr);
         CloseRs(TbBudget);
         if (MyWorkSpace) {
-            std::vector<dao::DatabasePtr> open(MyWorkSpace->Databases().begin(), MyWorkSpace->Databases().end());
-            if (open.size() >= 2) WriteLog("CLOSEWORKSPACE DATABASES " + std::to_string(open.size()), true);
+            std::vector<dao::DatabasePtr> open(MyWorkSpace->Databases().begin(),
+                                               MyWorkSpace->Databases().end());
+            if (open.size() >= 2)
+                WriteLog("CLOSEWORKSPACE DATABASES " + std::to_string(open.size()), true);
             for (dao::DatabasePtr db : open) {
                 if (db == MyDb) MyDb.reset();
                 std::vector<dao::RecordsetPtr> sets = db->Recordsets();
@@ -100,7 +105,8 @@ void Owners::Unk(std::int16_t index, std::int32_t value) {
         Clear();
         return;
     }
-    if (index >= static_cast<int>(m_unk.size())) m_unk.resize(static_cast<std::size_t>(index) + 1, 0);
+    if (index >= static_cast<int>(m_unk.size()))
+        m_unk.resize(static_cast<std::size_t>(index) + 1, 0);
     m_unk[static_cast<std::size_t>(index)] = value;
 }
 
@@ -115,7 +121,8 @@ void Owners::flag(std::int16_t index, const std::string& value) {
         Clear();
         return;
     }
-    if (index >= static_cast<int>(m_flag.size())) m_flag.resize(static_cast<std::size_t>(index) + 1);
+    if (index >= static_cast<int>(m_flag.size()))
+        m_flag.resize(static_cast<std::size_t>(index) + 1);
     m_flag[static_cast<std::size_t>(index)] = value;
 }
 

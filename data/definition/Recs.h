@@ -47,7 +47,9 @@ public:
     // what it derives from it (list lookups, width and header).
     virtual void AssignMFIELDS(std::shared_ptr<MaskCollection> mask) { MFIELDS = std::move(mask); }
     virtual void AssignLFIELDS(std::shared_ptr<ListCollection> list) { LFIELDS = std::move(list); }
-    virtual void AssignLTABLES(std::shared_ptr<LinkCollection> links) { LTABLES = std::move(links); }
+    virtual void AssignLTABLES(std::shared_ptr<LinkCollection> links) {
+        LTABLES = std::move(links);
+    }
 
     // The columns of the set's recordset; none without a recordset.
     virtual std::optional<ColumnSource> Columns() const;

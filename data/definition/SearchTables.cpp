@@ -30,7 +30,8 @@ std::string DefaultOrder(DbObj& db, const std::string& table) {
     dao::IndexPtr idx = tdf->Indexes().Find(index);
     if (!idx) return {};
     std::string order;
-    for (const dao::FieldPtr& f : idx->Fields()) order += (order.empty() ? "" : ",") + table + "." + f->Name();
+    for (const dao::FieldPtr& f : idx->Fields())
+        order += (order.empty() ? "" : ",") + table + "." + f->Name();
     return order.empty() ? std::string() : " ORDER BY " + order;
 }
 
@@ -52,7 +53,8 @@ void DbObj::MakeSearches(StringsCollection& links, MaskField& field, const std::
     const std::string k = "K_" + l;
     const std::string tf = field.TableField;
     try {
-        if (field.GetDbg || field.NoVisible() || l.empty() || TbGeneral({}, "NOKTABLE", tName).Flag) return;
+        if (field.GetDbg || field.NoVisible() || l.empty() || TbGeneral({}, "NOKTABLE", tName).Flag)
+            return;
         dao::TableDefPtr kdef = TableDefs(k);
         if (!links.Contains(l)) {
             Holder(links, l);
@@ -60,8 +62,10 @@ void DbObj::MakeSearches(StringsCollection& links, MaskField& field, const std::
             SetDbProperty(kdef, "TableIndex", field.TableIndex);
             SetDbProperty(kdef, "OtherField", "");
         } else if (!SameText(GetDbProperty(kdef, "TableField"), tf)) {
-            vb::Raise(ErrGeneral, "MakeSearches",
-                      l + vb::Ansi(" non può essere usata per catturare campi diversi: usare OtherField"));
+            vb::Raise(
+                ErrGeneral, "MakeSearches",
+                l + vb::Ansi(
+                        " non può essere usata per catturare campi diversi: usare OtherField"));
         }
         if (!field.OtherField.empty()) {
             std::string other = GetDbProperty(kdef, "OtherField");
@@ -72,18 +76,21 @@ void DbObj::MakeSearches(StringsCollection& links, MaskField& field, const std::
         StringsRef& entry = Holder(*holder->StringCol(), tName);
         const bool linked = SameText(field.Fieldname, "LINKEDUNK");
         const std::string order = orderField.empty() ? k + ".VALUE" : tName + "." + orderField;
-        entry->Stringa = tName + "/AUTO" + (linked ? "/L=LEGATI/LINKED" : "") + ",SELECT DISTINCTROW " + tName +
-                         ".* FROM " + tName + " INNER JOIN " + k + " ON " + tName + ".UNK=" + k + ".UNKLNK" +
-                         " WHERE @@@(" + k + ".VALUE='$" + tf + "$'<< OR " + k + ".VALUE='$$'>>) AND @@@" + k +
+        entry->Stringa = tName + "/AUTO" + (linked ? "/L=LEGATI/LINKED" : "") +
+                         ",SELECT DISTINCTROW " + tName + ".* FROM " + tName + " INNER JOIN " + k +
+                         " ON " + tName + ".UNK=" + k + ".UNKLNK" + " WHERE @@@(" + k +
+                         ".VALUE='$" + tf + "$'<< OR " + k + ".VALUE='$$'>>) AND @@@" + k +
                          ".TABLELNK='" + tName + "'" + " ORDER BY " + order + "#";
         if (linked) {
             StringsRef& own = Holder(links, tName);
             if (!own->StringCol()->Contains("$LINKED$")) {
-                own->Stringa += tName + "/AUTO/LINKS/L=" + vb::UCase(field.FieldLabel) + ",SELECT DISTINCTROW " +
-                                tName + ".* FROM " + tName + " INNER JOIN " + k + " ON " + tName + ".UNK=VAL(" + k +
-                                ".VALUE) WHERE @@@(" + k + ".UNKLNK=$UNK$<< OR " + k + ".UNKLNK=$$>>) AND @@@" + k +
-                                ".TABLELNK='" + tName + "' AND " + k + ".FLDLNK='" + field.Fieldname + "'" +
-                                DefaultOrder(*this, tName) + "#";
+                own->Stringa += tName + "/AUTO/LINKS/L=" + vb::UCase(field.FieldLabel) +
+                                ",SELECT DISTINCTROW " + tName + ".* FROM " + tName +
+                                " INNER JOIN " + k + " ON " + tName + ".UNK=VAL(" + k +
+                                ".VALUE) WHERE @@@(" + k + ".UNKLNK=$UNK$<< OR " + k +
+                                ".UNKLNK=$$>>) AND @@@" + k + ".TABLELNK='" + tName + "' AND " + k +
+                                ".FLDLNK='" + field.Fieldname + "'" + DefaultOrder(*this, tName) +
+                                "#";
                 Collection_Add(*own->StringCol(), MakeStrings("$LINKED$"), "$LINKED$");
             }
         }
@@ -93,17 +100,19 @@ void DbObj::MakeSearches(StringsCollection& links, MaskField& field, const std::
     }
 }
 
-void DbObj::MakeKSearchSql(StringsCollection& links, const std::string& childName, const std::string& fatherName) {
+void DbObj::MakeKSearchSql(StringsCollection& links, const std::string& childName,
+                           const std::string& fatherName) {
     const std::string& c = childName;
     const std::string& f = fatherName;
     if (SameText(c, f)) return;
     dao::TableDefPtr child = TableDefs(c);
     const bool hasTableLnk = child && child->Fields().Find("TABLELNK");
-    std::string where = hasTableLnk ? " WHERE @@@(" + c + ".UNK=$UNK$<< OR " + c + ".UNK=$$>>) AND @@@" + c +
-                                          ".TABLELNK='" + f + "'"
+    std::string where = hasTableLnk ? " WHERE @@@(" + c + ".UNK=$UNK$<< OR " + c +
+                                          ".UNK=$$>>) AND @@@" + c + ".TABLELNK='" + f + "'"
                                     : "@@@ WHERE (" + c + ".UNK=$UNK$<< OR " + c + ".UNK=$$>>)@@@";
-    std::string entry = f + "/AUTO/SPECIAL, SELECT DISTINCTROW " + f + ".* FROM " + f + " INNER JOIN " + c + " ON " +
-                        f + ".UNK=" + c + ".UNKLNK" + where + DefaultOrder(*this, f) + "#";
+    std::string entry = f + "/AUTO/SPECIAL, SELECT DISTINCTROW " + f + ".* FROM " + f +
+                        " INNER JOIN " + c + " ON " + f + ".UNK=" + c + ".UNKLNK" + where +
+                        DefaultOrder(*this, f) + "#";
     StringsRef& holder = Holder(links, c);
     if (holder->StringCol()->Contains(f)) return;
     holder->Stringa += entry;

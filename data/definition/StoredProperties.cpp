@@ -7,7 +7,9 @@ namespace kora {
 
 namespace {
 
-std::string ChunkName(const std::string& name, int counter) { return name + std::to_string(counter); }
+std::string ChunkName(const std::string& name, int counter) {
+    return name + std::to_string(counter);
+}
 
 template <class Holder> std::string Read(Holder& holder, const std::string& name) {
     dao::Properties& properties = holder.Properties();
@@ -22,7 +24,8 @@ template <class Holder> std::string Read(Holder& holder, const std::string& name
     return value;
 }
 
-template <class Holder> void Write(Holder& holder, const std::string& name, const std::string& text) {
+template <class Holder>
+void Write(Holder& holder, const std::string& name, const std::string& text) {
     dao::Properties& properties = holder.Properties();
     properties.Refresh();
     auto home = properties.Home();
@@ -38,7 +41,8 @@ template <class Holder> void Write(Holder& holder, const std::string& name, cons
             if (dao::PropertyPtr chunk = properties.Find(chunkName)) {
                 chunk->SetValue(vb::Variant(chunkText));
             } else {
-                properties.Append(holder.CreateProperty(chunkName, dao::dbText, vb::Variant(chunkText)));
+                properties.Append(
+                    holder.CreateProperty(chunkName, dao::dbText, vb::Variant(chunkText)));
             }
         }
         while (properties.Find(ChunkName(name, counter))) {
@@ -65,13 +69,16 @@ std::string GetDbProperty(const dao::QueryDefPtr& holder, const std::string& nam
     return holder ? Read(*holder, name) : std::string();
 }
 
-void SetDbProperty(const dao::DatabasePtr& holder, const std::string& name, const std::string& text) {
+void SetDbProperty(const dao::DatabasePtr& holder, const std::string& name,
+                   const std::string& text) {
     if (holder) Write(*holder, name, text);
 }
-void SetDbProperty(const dao::TableDefPtr& holder, const std::string& name, const std::string& text) {
+void SetDbProperty(const dao::TableDefPtr& holder, const std::string& name,
+                   const std::string& text) {
     if (holder) Write(*holder, name, text);
 }
-void SetDbProperty(const dao::QueryDefPtr& holder, const std::string& name, const std::string& text) {
+void SetDbProperty(const dao::QueryDefPtr& holder, const std::string& name,
+                   const std::string& text) {
     if (holder) Write(*holder, name, text);
 }
 

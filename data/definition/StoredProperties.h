@@ -19,8 +19,11 @@ std::string GetDbProperty(const dao::QueryDefPtr& holder, const std::string& nam
 // Stores text (an empty text removes the value); nothing when the holder is
 // absent. All chunks are replaced in one transaction, so a failure leaves the
 // previous value whole and a shorter value leaves no old chunk behind.
-void SetDbProperty(const dao::DatabasePtr& holder, const std::string& name, const std::string& text);
-void SetDbProperty(const dao::TableDefPtr& holder, const std::string& name, const std::string& text);
-void SetDbProperty(const dao::QueryDefPtr& holder, const std::string& name, const std::string& text);
+void SetDbProperty(const dao::DatabasePtr& holder, const std::string& name,
+                   const std::string& text);
+void SetDbProperty(const dao::TableDefPtr& holder, const std::string& name,
+                   const std::string& text);
+void SetDbProperty(const dao::QueryDefPtr& holder, const std::string& name,
+                   const std::string& text);
 
 } // namespace kora

@@ -42,6 +42,7 @@ private:
 };
 
 // A new holder with a name, a text and an index, ready to file.
-StringsRef MakeStrings(const std::string& name, const std::string& text = {}, std::int16_t index = 0);
+StringsRef MakeStrings(const std::string& name, const std::string& text = {},
+                       std::int16_t index = 0);
 
 } // namespace kora

@@ -16,7 +16,9 @@ std::string PrinterPortOf(const std::string& settingsValue) {
 
 namespace {
 
-std::string RolePort(const std::string& key) { return PrinterPortOf(ReadIni("SETTINGS", key, "", DbIni())); }
+std::string RolePort(const std::string& key) {
+    return PrinterPortOf(ReadIni("SETTINGS", key, "", DbIni()));
+}
 
 // Bookmarks are byte arrays: compared by their bytes.
 std::string BookmarkText(const vb::Variant& v) {
@@ -48,10 +50,18 @@ MaskField* FindByNameOrAlias(MaskCollection& mask, const std::string& name) {
 
 } // namespace
 
-std::string TextPrinterPort() { return RolePort("TEXTPRINTER"); }
-std::string EticPrinterPort() { return RolePort("ETICPRINTER"); }
-std::string UsersPrinterPort() { return RolePort("USERSPRINTER"); }
-std::string RequestPrinterPort() { return RolePort("REQUESTPRINTER"); }
+std::string TextPrinterPort() {
+    return RolePort("TEXTPRINTER");
+}
+std::string EticPrinterPort() {
+    return RolePort("ETICPRINTER");
+}
+std::string UsersPrinterPort() {
+    return RolePort("USERSPRINTER");
+}
+std::string RequestPrinterPort() {
+    return RolePort("REQUESTPRINTER");
+}
 
 int FindLockUnk(const BoundedArray<RecLockEntry>& list, int start, std::int32_t unk) {
     return FindFrom(list, start, [unk](const RecLockEntry& e) { return e.Unk == unk; });
@@ -63,14 +73,19 @@ int FindLockName(const BoundedArray<RecLockEntry>& list, int start, const std::s
 
 int FindValueIndex(const BoundedArray<SelectionEntry>& list, int start, const vb::Variant& value) {
     const std::string wanted = BookmarkText(value);
-    return FindFrom(list, start, [&wanted](const SelectionEntry& e) { return BookmarkText(e.Bookmark) == wanted; });
+    return FindFrom(list, start, [&wanted](const SelectionEntry& e) {
+        return BookmarkText(e.Bookmark) == wanted;
+    });
 }
 
 void SetInfoLine(std::int16_t n, const std::string& text) {
     auto& lines = Lines();
-    if (n == 0) lines = BoundedArray<std::string>{0, {std::string()}};
-    else if (n == 1 && lines.lowerBound == 0) lines = BoundedArray<std::string>{1, {std::string()}};
-    if (lines.UpperBound() < n) lines.items.resize(static_cast<std::size_t>(n - lines.lowerBound + 1));
+    if (n == 0)
+        lines = BoundedArray<std::string>{0, {std::string()}};
+    else if (n == 1 && lines.lowerBound == 0)
+        lines = BoundedArray<std::string>{1, {std::string()}};
+    if (lines.UpperBound() < n)
+        lines.items.resize(static_cast<std::size_t>(n - lines.lowerBound + 1));
     lines[n] = text;
 }
 
@@ -80,21 +95,25 @@ std::string GetInfoLine(std::int16_t n) {
     return lines[n];
 }
 
-const BoundedArray<std::string>& InfoLines() { return Lines(); }
+const BoundedArray<std::string>& InfoLines() {
+    return Lines();
+}
 
-void SetOccValue(MaskField& field, const vb::Variant& value, std::int16_t areaOcc, std::int16_t fieldOcc) {
+void SetOccValue(MaskField& field, const vb::Variant& value, std::int16_t areaOcc,
+                 std::int16_t fieldOcc) {
     if (areaOcc > std::max<std::int16_t>(field.AreaOccs, 1)) return;
     OccurrenceTable table;
     SplitFieldValue(field, table);
     if (areaOcc < 1 || static_cast<std::size_t>(areaOcc) > table.size()) return;
     auto& texts = table[static_cast<std::size_t>(areaOcc) - 1];
     if (fieldOcc < 1 || static_cast<std::size_t>(fieldOcc) > texts.size()) return;
-    texts[static_cast<std::size_t>(fieldOcc) - 1] = value.IsNull() ? std::string() : value.ToString();
+    texts[static_cast<std::size_t>(fieldOcc) - 1] =
+        value.IsNull() ? std::string() : value.ToString();
     JoinFieldValues(field, table);
 }
 
-void SetMaskValue(MaskCollection& mask, const std::string& fieldName, std::string& value, std::int16_t areaOcc,
-                  std::int16_t fieldOcc, bool useDefault) {
+void SetMaskValue(MaskCollection& mask, const std::string& fieldName, std::string& value,
+                  std::int16_t areaOcc, std::int16_t fieldOcc, bool useDefault) {
     if (fieldName.empty()) return;
     if (fieldName.find(',') == std::string::npos) {
         MaskField* field = FindByNameOrAlias(mask, fieldName);

@@ -53,11 +53,12 @@ inline void TraceAreas(const std::string&) {}
 inline void TraceSets(const std::string&) {}
 
 // Sets one occurrence of a field's joined value.
-void SetOccValue(MaskField& field, const vb::Variant& value, std::int16_t areaOcc = 1, std::int16_t fieldOcc = 1);
+void SetOccValue(MaskField& field, const vb::Variant& value, std::int16_t areaOcc = 1,
+                 std::int16_t fieldOcc = 1);
 // Sets a field found by name or alias, or a ","-list of fields cut from value
 // by their lengths (value loses what was taken).
-void SetMaskValue(MaskCollection& mask, const std::string& fieldName, std::string& value, std::int16_t areaOcc = 1,
-                  std::int16_t fieldOcc = 1, bool useDefault = false);
+void SetMaskValue(MaskCollection& mask, const std::string& fieldName, std::string& value,
+                  std::int16_t areaOcc = 1, std::int16_t fieldOcc = 1, bool useDefault = false);
 std::int16_t HasVisibleLinkedUnk(MaskCollection& mask);
 
 } // namespace kora

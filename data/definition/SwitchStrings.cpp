@@ -1,5 +1,7 @@
 #include "data/definition/SwitchStrings.h"
 
+#include "platform/vb/Conversion.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 
 namespace kora {
@@ -23,7 +25,9 @@ std::size_t ValueEnd(std::string_view text, std::size_t from) {
     return i;
 }
 
-bool IsValueSwitch(std::string_view name) { return name.find('=') != std::string_view::npos; }
+bool IsValueSwitch(std::string_view name) {
+    return name.find('=') != std::string_view::npos;
+}
 
 } // namespace
 
@@ -40,7 +44,8 @@ SwitchValue GetSwitch(std::string_view text, std::string_view name) {
         if (end == std::string::npos) end = upper.size();
         std::string_view bare = name;
         if (!bare.empty() && bare.front() == '/') bare.remove_prefix(1);
-        result.Flag = vb::Trim(std::string_view(upper).substr(begin, end - begin)) == vb::UCase(bare);
+        result.Flag =
+            vb::Trim(std::string_view(upper).substr(begin, end - begin)) == vb::UCase(bare);
         return result;
     }
 
@@ -74,6 +79,16 @@ void RemoveSwitch(std::string& text, std::string_view name) {
     std::size_t end = pos + name.size();
     if (IsValueSwitch(name)) end = ValueEnd(text, end);
     text.erase(pos, end - pos);
+}
+
+std::string SwitchSeparator(std::string_view text, std::string_view name,
+                            const std::string& defaultSeparator) {
+    const std::string value = GetSwitch(text, name).Text;
+    if (value.empty()) return defaultSeparator;
+    if (!vb::UCase(value).starts_with("CHR(")) return value;
+    const double code = vb::Val(std::string_view(value).substr(4));
+    if (code < 0 || code > 255) vb::Raise(5, "SwitchSeparator");
+    return vb::Chr(vb::CLng(vb::Variant(code)));
 }
 
 } // namespace kora

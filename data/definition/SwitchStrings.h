@@ -13,7 +13,7 @@ struct SwitchValue {
     std::string Text;
 
     explicit operator bool() const { return Flag; }
-    operator const std::string&() const { return Text; }
+    operator std::string() const { return Text; }
     bool operator==(std::string_view other) const { return Text == other; }
 };
 
@@ -26,5 +26,11 @@ SwitchValue GetSwitch(std::string& text, std::string_view name, bool remove);
 
 // Cuts the first occurrence of the switch Name, with its value as written.
 void RemoveSwitch(std::string& text, std::string_view name);
+
+// A separator option ("/FIELDSEP=", "/AREASEP="): its value, or the default
+// when it is empty; "CHR(n)" stands for the character with code n (error 5
+// outside 0 to 255).
+std::string SwitchSeparator(std::string_view text, std::string_view name,
+                            const std::string& defaultSeparator);
 
 } // namespace kora

@@ -13,7 +13,8 @@
 namespace kora {
 
 bool IsSystemField(const std::string& fieldName) {
-    static const char* names[] = {"IDCREATOR", "DATECREATION", "IDLASTUPDATE", "DATELASTUPDATE", "UNIQUEKEY"};
+    static const char* names[] = {"IDCREATOR", "DATECREATION", "IDLASTUPDATE", "DATELASTUPDATE",
+                                  "UNIQUEKEY"};
     for (const char* n : names)
         if (vb::UCase(fieldName) == n) return true;
     return false;
@@ -37,9 +38,10 @@ std::string LookUp(const std::map<std::string, std::string>& map, const std::str
 
 std::string Tables(const std::string& name) {
     static const std::map<std::string, std::string> map = {
-        {"MOVIM", "Q_MOVIM"},   {"STORIA", "Q_STORIA"}, {"USERS", "Q_UTENTI"},   {"COLL", "Q_SEGNAT"},
-        {"MSG", "Q_MESSAG"},    {"INV", "Q_CTRINV"},    {"BIB", "Q_TABIB"},      {"TIP", "Q_TIPMOV"},
-        {"INVG", "NEWINVS"},    {"BOOK", "Q_LIBRI"},    {"COUNTERS", "COUNTERS"}, {"LOANSSTAT", "TBLOANSTAT"}};
+        {"MOVIM", "Q_MOVIM"}, {"STORIA", "Q_STORIA"},   {"USERS", "Q_UTENTI"},
+        {"COLL", "Q_SEGNAT"}, {"MSG", "Q_MESSAG"},      {"INV", "Q_CTRINV"},
+        {"BIB", "Q_TABIB"},   {"TIP", "Q_TIPMOV"},      {"INVG", "NEWINVS"},
+        {"BOOK", "Q_LIBRI"},  {"COUNTERS", "COUNTERS"}, {"LOANSSTAT", "TBLOANSTAT"}};
     ErrClear();
     try {
         std::string table = LookUp(map, name);
@@ -74,13 +76,13 @@ std::string Indexes(const std::string& name) {
 
 std::string Fields(const std::string& name) {
     static const std::map<std::string, std::string> map = {
-        {"UTECOD", "U_CODICE"},    {"OLDCOD", "U_OLDCOD"},     {"MOVCOD", "M_CODICE"},
-        {"MOVINV", "M_NINVENT"},   {"UTENOME", "U_NOME"},      {"FNOME", "U_FNOME"},
-        {"COGNOME", "U_COGNOME"},  {"UTEAUTO", "U_AUTORIZ"},   {"UTEPASS", "U_PASS"},
-        {"UTETESS", "U_TESSERA"},  {"UTEBIB", "U_BIBTES"},     {"UTEDAUT", "U_DATAUT"},
-        {"UTEDINI", "U_DATINI"},   {"UTEDFIN", "U_DATSCA"},    {"UTEDSOS", "U_DATSOSP"},
+        {"UTECOD", "U_CODICE"},      {"OLDCOD", "U_OLDCOD"},   {"MOVCOD", "M_CODICE"},
+        {"MOVINV", "M_NINVENT"},     {"UTENOME", "U_NOME"},    {"FNOME", "U_FNOME"},
+        {"COGNOME", "U_COGNOME"},    {"UTEAUTO", "U_AUTORIZ"}, {"UTEPASS", "U_PASS"},
+        {"UTETESS", "U_TESSERA"},    {"UTEBIB", "U_BIBTES"},   {"UTEDAUT", "U_DATAUT"},
+        {"UTEDINI", "U_DATINI"},     {"UTEDFIN", "U_DATSCA"},  {"UTEDSOS", "U_DATSOSP"},
         {"UTEATTE", "U_ATTENZIONE"}, {"UTENAS", "U_DATNAS"},   {"BIBNOME", "NOME"},
-        {"ACQUISTATUS", "STATUS"}, {"ACQUIMAT", "MATERIA"},    {"ACQUICOMPE", "COMPETENZA"},
+        {"ACQUISTATUS", "STATUS"},   {"ACQUIMAT", "MATERIA"},  {"ACQUICOMPE", "COMPETENZA"},
         {"ACQUIVOL", "FLAGVOLUMI"}};
     ErrClear();
     try {

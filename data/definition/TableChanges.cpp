@@ -44,15 +44,18 @@ void CopyValue(const dao::FieldPtr& from, const dao::FieldPtr& to) {
         SetFieldValue(to, vb::Variant(YesNo(!v.IsNull() && v.ToBool())));
     } else if (from->Type() == dao::dbText && to->Type() == dao::dbBoolean) {
         to->SetValue(vb::Variant(IsYes(FieldValueOf(from).ToString())));
-    } else if (from->Type() == dao::dbLong && to->Type() == dao::dbText && SameText(from->Name(), "M_FLAGS")) {
+    } else if (from->Type() == dao::dbLong && to->Type() == dao::dbText &&
+               SameText(from->Name(), "M_FLAGS")) {
         vb::Variant v = from->Value();
-        SetFieldValue(to, vb::Variant(MovementFlagLetters(v.IsNull() ? 0 : static_cast<std::int32_t>(v.ToLong()))));
+        SetFieldValue(to, vb::Variant(MovementFlagLetters(
+                              v.IsNull() ? 0 : static_cast<std::int32_t>(v.ToLong()))));
     } else {
         SetFieldValue(to, FieldValueOf(from, to->Type() == dao::dbText ? to->Size() : 0));
     }
 }
 
-std::vector<std::string> SharedFields(const dao::RecordsetPtr& source, const dao::RecordsetPtr& target) {
+std::vector<std::string> SharedFields(const dao::RecordsetPtr& source,
+                                      const dao::RecordsetPtr& target) {
     std::vector<std::string> names;
     for (const dao::FieldPtr& f : source->Fields())
         if (!KeyMissing(target->Fields(), f->Name())) names.push_back(f->Name());
@@ -62,7 +65,8 @@ std::vector<std::string> SharedFields(const dao::RecordsetPtr& source, const dao
 void CopyCurrent(const dao::RecordsetPtr& source, const dao::RecordsetPtr& target,
                  const std::vector<std::string>& names) {
     target->AddNew();
-    for (const std::string& name : names) CopyValue(source->Fields(name), target->Fields(name));
+    for (const std::string& name : names)
+        CopyValue(source->Fields(name), target->Fields(name));
     target->Update();
 }
 
@@ -73,10 +77,12 @@ struct TempDatabase {
 
     void Open() {
         path = TempFileName(std::nullopt, "mdb");
-        if (path.empty()) vb::Raise(ErrGeneral, "Mod_Fields", "Impossibile creare il database temporaneo");
+        if (path.empty())
+            vb::Raise(ErrGeneral, "Mod_Fields", "Impossibile creare il database temporaneo");
         KillFile(path);
         dao::DBEngine& engine = dao::engine();
-        ws = engine.CreateWorkspace(std::to_string(UniqueTick()), engine.Workspaces(0)->UserName(), "");
+        ws = engine.CreateWorkspace(std::to_string(UniqueTick()), engine.Workspaces(0)->UserName(),
+                                    "");
         db = ws->CreateDatabase(path, dao::dbLangGeneral, dao::dbVersion30);
     }
     // keep: the temporary file holds the only whole copy of the rows.
@@ -89,14 +95,16 @@ struct TempDatabase {
 };
 
 // Indexes all of whose fields stay.
-std::vector<dao::IndexPtr> KeptIndexes(const dao::TableDefPtr& stored, const dao::TableDefPtr& wanted,
+std::vector<dao::IndexPtr> KeptIndexes(const dao::TableDefPtr& stored,
+                                       const dao::TableDefPtr& wanted,
                                        const std::string& renamedFrom) {
     std::vector<dao::IndexPtr> kept;
     for (const dao::IndexPtr& index : stored->Indexes()) {
         bool keep = true;
         for (const dao::FieldPtr& f : index->Fields())
             if (KeyMissing(wanted->Fields(), f->Name())) keep = false;
-        if (!renamedFrom.empty() && vb::InStr(vb::UCase(index->FieldsText()), vb::UCase(renamedFrom)) > 0)
+        if (!renamedFrom.empty() &&
+            vb::InStr(vb::UCase(index->FieldsText()), vb::UCase(renamedFrom)) > 0)
             keep = false;
         if (!keep) continue;
         dao::IndexPtr copy = wanted->CreateIndex(index->Name());
@@ -119,7 +127,8 @@ std::vector<dao::PropertyPtr> KeptProperties(const dao::TableDefPtr& stored) {
 
 // The rebuild shared by Mod_Fields and Mod_Field: wanted holds the fields
 // of the new table in order.
-void Rebuild(const dao::DatabasePtr& db, const dao::TableDefPtr& wanted, const std::string& renamedFrom) {
+void Rebuild(const dao::DatabasePtr& db, const dao::TableDefPtr& wanted,
+             const std::string& renamedFrom) {
     TempDatabase temp;
     bool keepTemp = false;
     try {
@@ -151,7 +160,8 @@ void Rebuild(const dao::DatabasePtr& db, const dao::TableDefPtr& wanted, const s
 
         if (CopyRecords(db, temp.db, name, name))
             vb::Raise(ErrGeneral, "Mod_Fields",
-                      "Impossibile copiare i record della tabella " + name + ": la tabella non è stata modificata");
+                      "Impossibile copiare i record della tabella " + name +
+                          ": la tabella non è stata modificata");
 
         db->TableDefs().Delete(name);
         db->TableDefs().Refresh();
@@ -170,9 +180,10 @@ void Rebuild(const dao::DatabasePtr& db, const dao::TableDefPtr& wanted, const s
 
         // An append query keeps the numbers of an auto-increment UNK.
         std::string columns;
-        for (const dao::FieldPtr& f : wanted->Fields()) columns += (columns.empty() ? "[" : ", [") + f->Name() + "]";
-        db->Execute("INSERT INTO [" + name + "] (" + columns + ") SELECT " + columns + " FROM [" + name + "] IN '" +
-                        vb::Replace(temp.path, "'", "''") + "'",
+        for (const dao::FieldPtr& f : wanted->Fields())
+            columns += (columns.empty() ? "[" : ", [") + f->Name() + "]";
+        db->Execute("INSERT INTO [" + name + "] (" + columns + ") SELECT " + columns + " FROM [" +
+                        name + "] IN '" + vb::Replace(temp.path, "'", "''") + "'",
                     dao::dbFailOnError);
 
         dao::TableDefPtr rebuilt = db->TableDefs(name);
@@ -183,8 +194,8 @@ void Rebuild(const dao::DatabasePtr& db, const dao::TableDefPtr& wanted, const s
         }
         for (std::size_t i = 0; i < propertyValues.size(); ++i) {
             if (!KeyMissing(rebuilt->Properties(), propertyValues[i].first)) continue;
-            rebuilt->Properties().Append(
-                rebuilt->CreateProperty(propertyValues[i].first, propertyTypes[i], propertyValues[i].second));
+            rebuilt->Properties().Append(rebuilt->CreateProperty(
+                propertyValues[i].first, propertyTypes[i], propertyValues[i].second));
         }
         keepTemp = false;
     } catch (...) {
@@ -192,8 +203,8 @@ void Rebuild(const dao::DatabasePtr& db, const dao::TableDefPtr& wanted, const s
         vb::Error failure = vb::Err().ToError();
         if (keepTemp) {
             failure = vb::Error(ErrGeneral, failure.Source(),
-                                failure.Description() + "\r\nI record della tabella " + wanted->Name() +
-                                    " sono conservati in " + temp.path);
+                                failure.Description() + "\r\nI record della tabella " +
+                                    wanted->Name() + " sono conservati in " + temp.path);
         }
         Quietly([&] { db->TableDefs().Refresh(); });
         temp.Close(keepTemp);
@@ -214,7 +225,8 @@ void Mod_Fields(const dao::DatabasePtr& db, const dao::TableDefPtr& newDef) {
     }
 }
 
-void Mod_Field(const dao::DatabasePtr& db, dao::TableDefPtr& tdf, const dao::FieldPtr& newField, int position) {
+void Mod_Field(const dao::DatabasePtr& db, dao::TableDefPtr& tdf, const dao::FieldPtr& newField,
+               int position) {
     try {
         const std::string name = tdf->Name();
         dao::TableDefPtr stored = db->TableDefs(name);
@@ -239,9 +251,11 @@ void Mod_Field(const dao::DatabasePtr& db, dao::TableDefPtr& tdf, const dao::Fie
 }
 
 std::int16_t CopyTableStruct(const dao::DatabasePtr& source, const dao::DatabasePtr& target,
-                             const std::string& sourceName, std::string& targetName, std::int16_t withIndexes) {
+                             const std::string& sourceName, std::string& targetName,
+                             std::int16_t withIndexes) {
     if (target->TableDefs().Find(targetName)) target->TableDefs().Delete(targetName);
-    if (auto dot = targetName.find('.'); dot != std::string::npos) targetName = targetName.substr(dot + 1);
+    if (auto dot = targetName.find('.'); dot != std::string::npos)
+        targetName = targetName.substr(dot + 1);
     dao::TableDefPtr from = source->TableDefs(sourceName);
     dao::TableDefPtr def = target->CreateTableDef(targetName);
     for (const dao::FieldPtr& f : from->Fields()) {
@@ -257,7 +271,8 @@ std::int16_t CopyTableStruct(const dao::DatabasePtr& source, const dao::Database
     if (withIndexes) {
         for (const dao::IndexPtr& index : from->Indexes()) {
             dao::IndexPtr copy = def->CreateIndex(index->Name());
-            for (const dao::FieldPtr& f : index->Fields()) copy->Fields().Append(copy->CreateField(f->Name()));
+            for (const dao::FieldPtr& f : index->Fields())
+                copy->Fields().Append(copy->CreateField(f->Name()));
             copy->SetPrimary(index->Primary());
             copy->SetRequired(index->Required());
             copy->SetUnique(index->Unique());
@@ -271,8 +286,8 @@ std::int16_t CopyTableStruct(const dao::DatabasePtr& source, const dao::Database
     return 0;
 }
 
-bool CopyRecords(const dao::DatabasePtr& source, const dao::DatabasePtr& target, const std::string& sourceName,
-                 const std::string& targetName) {
+bool CopyRecords(const dao::DatabasePtr& source, const dao::DatabasePtr& target,
+                 const std::string& sourceName, const std::string& targetName) {
     bool failed = true;
     dao::RecordsetPtr from;
     dao::RecordsetPtr to;
@@ -358,11 +373,13 @@ template <class F> bool Agree(F&& f) {
 } // namespace
 
 bool SameFieldDef(const dao::FieldPtr& a, const dao::FieldPtr& b) {
-    return Agree([&] { return a->Name() == b->Name(); }) && Agree([&] { return a->Type() == b->Type(); }) &&
-           Agree([&] { return a->Size() == b->Size(); }) && Agree([&] { return a->Required() == b->Required(); }) &&
-           Agree([&] { return a->AllowZeroLength() == b->AllowZeroLength(); }) &&
-           Agree([&] {
-               return (a->Attributes() & ~dao::dbUpdatableField) == (b->Attributes() & ~dao::dbUpdatableField);
+    return Agree([&] { return a->Name() == b->Name(); }) &&
+           Agree([&] { return a->Type() == b->Type(); }) &&
+           Agree([&] { return a->Size() == b->Size(); }) &&
+           Agree([&] { return a->Required() == b->Required(); }) &&
+           Agree([&] { return a->AllowZeroLength() == b->AllowZeroLength(); }) && Agree([&] {
+               return (a->Attributes() & ~dao::dbUpdatableField) ==
+                      (b->Attributes() & ~dao::dbUpdatableField);
            }) &&
            Agree([&] { return a->ValidationText() == b->ValidationText(); }) &&
            Agree([&] { return a->ValidationRule() == b->ValidationRule(); }) &&
@@ -377,7 +394,8 @@ bool SameIndexDef(const dao::IndexPtr& a, const dao::IndexPtr& b) {
     if (!Agree([&] { return a->Clustered() == b->Clustered(); })) return false;
     if (!Agree([&] { return a->Fields().Count() == b->Fields().Count(); })) return false;
     for (int i = 0; i < a->Fields().Count(); ++i)
-        if (!Agree([&] { return SameText(a->Fields(i)->Name(), b->Fields(i)->Name()); })) return false;
+        if (!Agree([&] { return SameText(a->Fields(i)->Name(), b->Fields(i)->Name()); }))
+            return false;
     return true;
 }
 
@@ -388,7 +406,8 @@ std::int16_t CopyIndexes(const dao::DatabasePtr& source, const dao::DatabasePtr&
     dao::TableDefPtr from = source->TableDefs(sourceName);
     for (const dao::IndexPtr& index : from->Indexes()) {
         dao::IndexPtr copy = to->CreateIndex(index->Name());
-        for (const dao::FieldPtr& f : index->Fields()) copy->Fields().Append(copy->CreateField(f->Name()));
+        for (const dao::FieldPtr& f : index->Fields())
+            copy->Fields().Append(copy->CreateField(f->Name()));
         copy->SetUnique(index->Unique());
         to->Indexes().Append(copy);
     }

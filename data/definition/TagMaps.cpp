@@ -21,18 +21,28 @@ std::function<std::int16_t(const std::string&)>& ServerFieldHook() {
 
 std::int16_t BuiltInServerField(const std::string& tag) {
     switch (WholeNumber(tag)) {
-    case 1: return 14;
-    case 2: return 16;
-    case 3: return 17;
-    case 5: return 18;
-    case 17: return 19;
-    case 23: return 8;
-    case 26: return 9;
-    default: return 0;
+    case 1:
+        return 14;
+    case 2:
+        return 16;
+    case 3:
+        return 17;
+    case 5:
+        return 18;
+    case 17:
+        return 19;
+    case 23:
+        return 8;
+    case 26:
+        return 9;
+    default:
+        return 0;
     }
 }
 
-bool TagNumberIsZero(const std::string& tag) { return vb::Val(tag) == 0; }
+bool TagNumberIsZero(const std::string& tag) {
+    return vb::Val(tag) == 0;
+}
 
 bool Skipped(const MaskField& field, bool use330, bool useQTag) {
     if (field.NoInMask) return true;
@@ -55,7 +65,8 @@ void BuildMask(MaskCollection& mask, const std::string& entries, Finish finish) 
     std::int16_t position = 0;
     while (!text.empty()) {
         const std::size_t hash = text.find('#');
-        const std::size_t lengthEnd = hash == std::string::npos ? std::string::npos : text.find('#', hash + 1);
+        const std::size_t lengthEnd =
+            hash == std::string::npos ? std::string::npos : text.find('#', hash + 1);
         if (lengthEnd == std::string::npos) vb::Raise(5);
         const std::string head = text.substr(0, hash);
         auto field = std::make_shared<MaskField>();
@@ -65,7 +76,8 @@ void BuildMask(MaskCollection& mask, const std::string& entries, Finish finish) 
         text.erase(0, lengthEnd + 1);
         const std::size_t slash = head.find('/');
         if (slash != std::string::npos)
-            for (std::string option : vb::Split(head.substr(slash + 1), "/")) MFieldOption(*field, option);
+            for (std::string option : vb::Split(head.substr(slash + 1), "/"))
+                MFieldOption(*field, option);
         if (field->Level == 0 && field->MainField) field->Level = 1;
         finish(*field);
         if (field->FieldLen == 0) field->FieldLen = 255;
@@ -83,56 +95,58 @@ std::string HoldingsEntries330() {
         int qtag;
     };
     static const Row rows[] = {
-        {"NRE", 43, 2},      {"BARCODE", 44, 11}, {"SEGNA", 45, 3},           {"BIB", 46, 4},
-        {"VOL", 47, 5},      {"STATUS", 48, 9},   {"SEZIONE", 49, 10},        {"SPECIFICAZIONE", 50, 12},
-        {"SERIE", 51, 13},   {"NUMERO", 55, 17},  {"CONSERV", 56, 18},
+        {"NRE", 43, 2},    {"BARCODE", 44, 11}, {"SEGNA", 45, 3},    {"BIB", 46, 4},
+        {"VOL", 47, 5},    {"STATUS", 48, 9},   {"SEZIONE", 49, 10}, {"SPECIFICAZIONE", 50, 12},
+        {"SERIE", 51, 13}, {"NUMERO", 55, 17},  {"CONSERV", 56, 18},
     };
     std::string text;
     for (const Row& r : rows)
-        text += std::string(r.name) + "/330=" + std::to_string(r.tag330) + "/QTAG=" + std::to_string(r.qtag) + "#255#";
+        text += std::string(r.name) + "/330=" + std::to_string(r.tag330) +
+                "/QTAG=" + std::to_string(r.qtag) + "#255#";
     return text;
 }
 
-const char* const CatalogueEntries330 =
-    "BID/330=1000/QTAG=1#10#"
-    "NATURA/330=1/QTAG=2#1#"
-    "PAESE/330=3/QTAG=38#2#"
-    "LINGUA/330=4/QTAG=39#3#"
-    "VED1/330=5/QTAG=17/BEGINAREATAG=10005,TIPAUT1#255#"
-    "TIT_PRO/330=7/QTAG=5#255#"
-    "RESPONS/330=8/QTAG=6#255#"
-    "EDIZIO/330=9/QTAG=10#255#"
-    "NUMERAZ/330=10/QTAG=55#255#"
-    "NOTE_PUB/330=12/QTAG=11#255#"
-    "EDITORE/MAINFIELD/330=15/REPLICABLE/QTAG=112#255#"
-    "LUOGO/LEVEL=1/330=16/REPLICABLE/QTAG=111#255#"
-    "DAT1_BI/LEVEL=1/330=17/QTAG=3#255#"
-    "COLLAZ/330=14/QTAG=12#255#"
-    "COLLEZ/MAINFIELD/330=19/QTAG=13#255#"
-    "NUM_COL/LEVEL=1/330=20/QTAG=14#8#"
-    "COLLEZ2/MAINFIELD/330=19/QTAG=53#255#"
-    "NUM_CO2/LEVEL=1/330=20/QTAG=54#8#"
-    "NOTE/330=21/REPLICABLE/QTAG=15#255#"
-    "ISBN_IS/330=22/QTAG=28#13#"
-    "VED2/REPLICABLE/MAINFIELD/330=24/QTAG=19-21-64-68-72/#255#"
-    "TIPAUT2/LEVEL=1/330=25/QTAG=20-22-66-70-74#1#"
-    "TIT_UNI/330=27/QTAG=8#255#"
-    "TIT_ORI/330=28/QTAG=9#255#"
-    "LEGTIT1/330=29/QTAG=83-85-87#255#"
-    "DEWEY/REPLICABLE/330=31/QTAG=26#20#"
-    "SOG1/REPLICABLE/330=33/QTAG=23-24-25-76-77-78#255#"
-    "ABSTRA1/330=35/QTAG=79#255#"
-    "VEDREL1/REPLICABLE/330=36/QTAG=90-91-92-93-94-95#255#"
-    "PROVEN/330=38/QTAG=43#4#"
-    "PREZZO/330=39/QTAG=37#10#";
+const char* const CatalogueEntries330 = "BID/330=1000/QTAG=1#10#"
+                                        "NATURA/330=1/QTAG=2#1#"
+                                        "PAESE/330=3/QTAG=38#2#"
+                                        "LINGUA/330=4/QTAG=39#3#"
+                                        "VED1/330=5/QTAG=17/BEGINAREATAG=10005,TIPAUT1#255#"
+                                        "TIT_PRO/330=7/QTAG=5#255#"
+                                        "RESPONS/330=8/QTAG=6#255#"
+                                        "EDIZIO/330=9/QTAG=10#255#"
+                                        "NUMERAZ/330=10/QTAG=55#255#"
+                                        "NOTE_PUB/330=12/QTAG=11#255#"
+                                        "EDITORE/MAINFIELD/330=15/REPLICABLE/QTAG=112#255#"
+                                        "LUOGO/LEVEL=1/330=16/REPLICABLE/QTAG=111#255#"
+                                        "DAT1_BI/LEVEL=1/330=17/QTAG=3#255#"
+                                        "COLLAZ/330=14/QTAG=12#255#"
+                                        "COLLEZ/MAINFIELD/330=19/QTAG=13#255#"
+                                        "NUM_COL/LEVEL=1/330=20/QTAG=14#8#"
+                                        "COLLEZ2/MAINFIELD/330=19/QTAG=53#255#"
+                                        "NUM_CO2/LEVEL=1/330=20/QTAG=54#8#"
+                                        "NOTE/330=21/REPLICABLE/QTAG=15#255#"
+                                        "ISBN_IS/330=22/QTAG=28#13#"
+                                        "VED2/REPLICABLE/MAINFIELD/330=24/QTAG=19-21-64-68-72/#255#"
+                                        "TIPAUT2/LEVEL=1/330=25/QTAG=20-22-66-70-74#1#"
+                                        "TIT_UNI/330=27/QTAG=8#255#"
+                                        "TIT_ORI/330=28/QTAG=9#255#"
+                                        "LEGTIT1/330=29/QTAG=83-85-87#255#"
+                                        "DEWEY/REPLICABLE/330=31/QTAG=26#20#"
+                                        "SOG1/REPLICABLE/330=33/QTAG=23-24-25-76-77-78#255#"
+                                        "ABSTRA1/330=35/QTAG=79#255#"
+                                        "VEDREL1/REPLICABLE/330=36/QTAG=90-91-92-93-94-95#255#"
+                                        "PROVEN/330=38/QTAG=43#4#"
+                                        "PREZZO/330=39/QTAG=37#10#";
 
 // The legacy record layout; tags run on from the last one given.
 const char* const CatalogueMergeEntries =
-    "BID#10#NATURA#1#DAT1_BI#4#DAT2_BI#4#TIT_PRO#255#COMPLEMENTO/TAG=105#255#RESPONSABILITA/TAG=106#255#"
+    "BID#10#NATURA#1#DAT1_BI#4#DAT2_BI#4#TIT_PRO#255#COMPLEMENTO/TAG=105#255#RESPONSABILITA/"
+    "TAG=106#255#"
     "RESPONS/TAG=6#255#TIT_PAR#2#TIT_UNI#255#TIT_ORI#255#EDIZIO#255#NOTE_PUB#255#LUOGO/TAG=111#255#"
     "EDITORE/TAG=112#255#COLLAZ/TAG=12#255#COLLEZ#255#NUM_COL#255#NOTE#255#SPECILO#255#VED1#255#"
     "TIPAUT1#1#VED2#255#TIPAUT2#1#VED3#255#TIPAUT3#1#SOG1#255#SOG2#255#SOG3#255#DEWEY#255#N_BNI#8#"
-    "ISBN_IS#13#NINV#14#TIPDAT#1#BIBLIO#3#UTECLEC#10#ORACREA#5#RIPROD#1#CONTROl#2#STATUS#2#PREZZO#255#"
+    "ISBN_IS#13#NINV#14#TIPDAT#1#BIBLIO#3#UTECLEC#10#ORACREA#5#RIPROD#1#CONTROl#2#STATUS#2#PREZZO#"
+    "255#"
     "PAESE#2#LINGUA#3#BNIME#8#TIPPRE#1#PROVINC#2#PROVEN#4#VID1#255#VID2#255#VID3#255#TIPVED1#1#"
     "TIPVED2#1#TIPVED3#1#COLL_C#255#TIPINV#255#TIT_PR2#255#COLLEZ2#255#NUM_CO2#255#NUMERAZ#255#"
     "PERIODI#255#FORMAT#255#COLL_C2#255#DATCREA#255#BIDPA#10#NUMIMMAG#255#QUANTIMMAG#255#FILLER1#1#"
@@ -141,7 +155,8 @@ const char* const CatalogueMergeEntries =
     "LEGTIT1#255#CLETIT1#255#LEGTIT2#255#CLETIT2#255#LEGTIT3#255#CLETIT3#255#PARTE#255#VEDREL1#255#"
     "VEDREL2#255#VEDREL3#255#VEDREL4#255#VEDREL5#255#VEDREL6#255#TIPMAT#255#IMPRON#255#MOTIVO#1#";
 
-const char* const HoldingsMergeEntries = "BID/TAG=1#255#NRE/TAG=2#255#SEGNA/TAG=3#255#BIB/TAG=4#255#VOL/TAG=5#255#";
+const char* const HoldingsMergeEntries =
+    "BID/TAG=1#255#NRE/TAG=2#255#SEGNA/TAG=3#255#BIB/TAG=4#255#VOL/TAG=5#255#";
 
 } // namespace
 
@@ -158,8 +173,10 @@ void DbObj::MTagsInit(const MaskCollection& mask, StringsCollection& tags) {
         ClearCollection(tags);
         for (const MaskFieldRef& field : mask) {
             if (vb::Val(field->FieldTag) <= 0) continue;
-            Collection_Add(tags, MakeStrings(field->FieldTag, std::to_string(ServerFieldOf(field->FieldTag)),
-                                             static_cast<std::int16_t>(tags.Count() + 1)),
+            Collection_Add(tags,
+                           MakeStrings(field->FieldTag,
+                                       std::to_string(ServerFieldOf(field->FieldTag)),
+                                       static_cast<std::int16_t>(tags.Count() + 1)),
                            field->FieldTag);
         }
     } catch (...) {
@@ -219,9 +236,11 @@ void LoadTags(MaskCollection& mask, StringsCollection& tags, bool use330, bool u
             bool begin = true;
             if (field.MainField || field.Level > n) {
                 n = field.Level;
-                if (static_cast<std::int16_t>(levels.size()) <= n) levels.resize(static_cast<std::size_t>(n) + 1);
+                if (static_cast<std::int16_t>(levels.size()) <= n)
+                    levels.resize(static_cast<std::size_t>(n) + 1);
                 if (field.MainField && field.Level == 1)
-                    for (std::size_t e = 2; e < levels.size(); ++e) levels[e].occ = 0;
+                    for (std::size_t e = 2; e < levels.size(); ++e)
+                        levels[e].occ = 0;
             } else if (n == 0) {
                 levels.assign(2, TagLevel{});
                 n = 1;
@@ -239,14 +258,21 @@ void LoadTags(MaskCollection& mask, StringsCollection& tags, bool use330, bool u
             OccurrenceTable& table = tables[i];
             if (level.occ == 1) SplitFieldValue(field, table);
             std::int32_t occs = field.FieldOccs(level.occ);
-            if (occs == 0) occs = table.empty() ? 0 : static_cast<std::int32_t>(table.front().size());
+            if (occs == 0)
+                occs = table.empty() ? 0 : static_cast<std::int32_t>(table.front().size());
             const std::vector<std::string>* texts =
-                level.occ >= 1 && static_cast<std::size_t>(level.occ) <= table.size() ? &table[static_cast<std::size_t>(level.occ) - 1] : nullptr;
+                level.occ >= 1 && static_cast<std::size_t>(level.occ) <= table.size()
+                    ? &table[static_cast<std::size_t>(level.occ) - 1]
+                    : nullptr;
             for (std::int32_t k = 1; k <= occs; ++k) {
-                const std::string key = "#NAME#" + field.Fieldname + "#TAG#" + field.QTag + "#AREA#" +
-                                        std::to_string(level.occ) + "#OCC#" + std::to_string(k) + "#";
-                const std::string text = texts && static_cast<std::size_t>(k) <= texts->size() ? (*texts)[static_cast<std::size_t>(k) - 1] : std::string();
-                Collection_Add(tags, MakeStrings(key, text, static_cast<std::int16_t>(tags.Count() + 1)), key);
+                const std::string key = "#NAME#" + field.Fieldname + "#TAG#" + field.QTag +
+                                        "#AREA#" + std::to_string(level.occ) + "#OCC#" +
+                                        std::to_string(k) + "#";
+                const std::string text = texts && static_cast<std::size_t>(k) <= texts->size()
+                                             ? (*texts)[static_cast<std::size_t>(k) - 1]
+                                             : std::string();
+                Collection_Add(
+                    tags, MakeStrings(key, text, static_cast<std::int16_t>(tags.Count() + 1)), key);
             }
             bool ends = i == count;
             if (!ends) {
@@ -278,10 +304,12 @@ void LoadTags(MaskCollection& mask, StringsCollection& tags, bool use330, bool u
 }
 
 void Default330Tags(MaskCollection& mask, bool isPosse, std::int16_t& flags) {
-    BuildMask(mask, isPosse ? HoldingsEntries330() : std::string(CatalogueEntries330), [](MaskField& field) {
-        if (field.QTag.empty()) field.QTag = field.FieldTag;
-        if (field.FieldTag.empty()) field.FieldTag = field.QTag.substr(0, field.QTag.find('-'));
-    });
+    BuildMask(mask, isPosse ? HoldingsEntries330() : std::string(CatalogueEntries330),
+              [](MaskField& field) {
+                  if (field.QTag.empty()) field.QTag = field.FieldTag;
+                  if (field.FieldTag.empty())
+                      field.FieldTag = field.QTag.substr(0, field.QTag.find('-'));
+              });
     flags = 0;
     bool areas = false;
     for (const MaskFieldRef& field : mask) {
@@ -297,12 +325,15 @@ void Default330Tags(MaskCollection& mask, bool isPosse, std::int16_t& flags) {
 
 void DefaultMergeTags(MaskCollection& mask, bool isPosse) {
     std::int32_t running = 0;
-    BuildMask(mask, isPosse ? HoldingsMergeEntries : CatalogueMergeEntries, [&running](MaskField& field) {
-        if (!field.FieldTag.empty()) running = static_cast<std::int32_t>(vb::Val(field.FieldTag));
-        else ++running;
-        field.FieldTag = std::to_string(running);
-        field.QTag = field.FieldTag;
-    });
+    BuildMask(mask, isPosse ? HoldingsMergeEntries : CatalogueMergeEntries,
+              [&running](MaskField& field) {
+                  if (!field.FieldTag.empty())
+                      running = static_cast<std::int32_t>(vb::Val(field.FieldTag));
+                  else
+                      ++running;
+                  field.FieldTag = std::to_string(running);
+                  field.QTag = field.FieldTag;
+              });
 }
 
 } // namespace kora

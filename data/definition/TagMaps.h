@@ -15,7 +15,8 @@ namespace kora {
 // record loaded in mask: key and Name "#NAME#f#TAG#qtag#AREA#a#OCC#o#",
 // Stringa the occurrence's text. use330 selects fields by Export330Tag,
 // useQTag by a QTag of their own, neither by FieldTag.
-void LoadTags(MaskCollection& mask, StringsCollection& tags, bool use330 = false, bool useQTag = false);
+void LoadTags(MaskCollection& mask, StringsCollection& tags, bool use330 = false,
+              bool useQTag = false);
 
 // The built-in mask of the 330 layout (holdings or catalogue records);
 // flags gets 1 for areas plus 2 for repeatable fields.

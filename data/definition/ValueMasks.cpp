@@ -11,13 +11,16 @@ namespace kora {
 
 namespace {
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A plain whole number without its leading zeros.
 std::string DropLeadingZeros(const std::string& number) {
     const bool negative = !number.empty() && number[0] == '-';
     std::size_t first = negative ? 1 : 0;
-    while (first + 1 < number.size() && number[first] == '0') ++first;
+    while (first + 1 < number.size() && number[first] == '0')
+        ++first;
     std::string result;
     if (negative && number.compare(first, std::string::npos, "0") != 0) result.push_back('-');
     result.append(number, first, std::string::npos);
@@ -49,7 +52,8 @@ bool Fits(const std::string& text, const std::string& layout, bool strictAnyChar
 }
 
 // -1 and an empty text when no layout fits.
-std::int16_t CheckLayouts(std::string& text, const std::vector<std::string>& layouts, bool strictAnyChar) {
+std::int16_t CheckLayouts(std::string& text, const std::vector<std::string>& layouts,
+                          bool strictAnyChar) {
     for (const std::string& layout : layouts)
         if (Fits(text, layout, strictAnyChar)) return 0;
     text.clear();
@@ -62,18 +66,24 @@ std::vector<std::string> LayoutsOf(const std::string& mask) {
     return vb::Split(mask.substr(hash + 1), ",");
 }
 
-bool IsNamedMask(const std::string& name) { return name == "INVMASK" || name == "NAVOMASK" || name == "UTEMASK"; }
+bool IsNamedMask(const std::string& name) {
+    return name == "INVMASK" || name == "NAVOMASK" || name == "UTEMASK";
+}
 
-std::string NumberText(double value) { return vb::Trim(vb::Str(vb::Variant(value))); }
+std::string NumberText(double value) {
+    return vb::Trim(vb::Str(vb::Variant(value)));
+}
 
 // Check characters, then the MELVORE rule.
 void ScannedForms(std::string& text, const std::string& maskName) {
     const DbOptionsRecord& options = DbOptions();
     const std::int32_t length = vb::Len(text);
     if (options.Cin == "S") {
-        const std::string after = length > vb::Len(LibCode()) ? text.substr(LibCode().size(), 1) : std::string();
-        const bool inv = maskName == "INVMASK" && length > 2 &&
-                         (length == options.ChkUteLen || (length == options.InventoryLen && after != "0"));
+        const std::string after =
+            length > vb::Len(LibCode()) ? text.substr(LibCode().size(), 1) : std::string();
+        const bool inv =
+            maskName == "INVMASK" && length > 2 &&
+            (length == options.ChkUteLen || (length == options.InventoryLen && after != "0"));
         const bool ute = maskName == "UTEMASK" && length == options.ChkUteLen && length > 2;
         if (inv || ute) text.resize(text.size() - 2);
     }
@@ -117,7 +127,8 @@ std::int16_t IsbnRule(std::string& text, bool force) {
 void Normalise(std::string& text, const std::string& prefix, const std::string& layout1) {
     if (vb::Len(text) < vb::Len(layout1) && IsNumberText(text)) text = DropLeadingZeros(text);
     if (!text.empty() && IsDigit(static_cast<unsigned char>(text[0])) &&
-        vb::Len(prefix) + vb::Len(text) <= vb::Len(layout1) && !SameText(vb::Left(text, vb::Len(prefix)), prefix))
+        vb::Len(prefix) + vb::Len(text) <= vb::Len(layout1) &&
+        !SameText(vb::Left(text, vb::Len(prefix)), prefix))
         text = prefix + text;
 }
 
@@ -130,7 +141,8 @@ std::string ResolveMask(const std::string& maskName) {
     return maskName;
 }
 
-std::int16_t ApplyMask(std::string& text, const std::string& maskName, std::string* prefix, bool force) {
+std::int16_t ApplyMask(std::string& text, const std::string& maskName, std::string* prefix,
+                       bool force) {
     ScannedForms(text, maskName);
     if (maskName == "ISBN") return IsbnRule(text, force);
     const bool named = IsNamedMask(maskName);
@@ -162,7 +174,8 @@ std::int16_t ApplyMask(std::string& text, const std::string& maskName, std::stri
     return CheckLayouts(text, layouts, false);
 }
 
-std::int16_t ConvertMask(std::string& text, const std::string& fromMask, const std::string& toMask) {
+std::int16_t ConvertMask(std::string& text, const std::string& fromMask,
+                         const std::string& toMask) {
     if (fromMask == "ISBN" || toMask == "ISBN") return 0;
     const std::string source = IsNamedMask(fromMask) ? ResolveMask(fromMask) : std::string();
     const std::string target = IsNamedMask(toMask) ? ResolveMask(toMask) : std::string();
@@ -179,7 +192,8 @@ std::int16_t ConvertMask(std::string& text, const std::string& fromMask, const s
     const std::string layout1 = layouts.empty() ? std::string() : layouts.front();
     std::int16_t start = static_cast<std::int16_t>(vb::Len(head) + 1);
     text = vb::RTrim(text);
-    if (!(inv && DbOptions().Person == "TARNO" && text.starts_with("0"))) Normalise(text, head, layout1);
+    if (!(inv && DbOptions().Person == "TARNO" && text.starts_with("0")))
+        Normalise(text, head, layout1);
     if (text.empty()) return 0;
     if (text.size() != layout1.size()) PadKeyNumber(text, vb::Len(layout1), start);
     if (text.size() < layout1.size()) {
@@ -193,7 +207,8 @@ std::int16_t ConvertMask(std::string& text, const std::string& fromMask, const s
 std::string FieldFormat(MaskField& field, const vb::Variant* value, bool force, bool raiseError) {
     try {
         const vb::Variant& v = value ? *value : field.FieldValue;
-        const std::string written = v.IsNull() || v.IsObject() ? std::string() : vb::RTrim(v.ToString());
+        const std::string written =
+            v.IsNull() || v.IsObject() ? std::string() : vb::RTrim(v.ToString());
         std::string s = written;
         if (s.empty()) return {};
         if (field.FieldFormat > 0) {

@@ -12,8 +12,8 @@ namespace kora {
 // Brings text into the form of a mask ("INVMASK", "NAVOMASK", "UTEMASK",
 // "ISBN" or a mask text "prefix#layout,layout"). -1 when rejected (text is
 // then empty). An empty *prefix receives the mask's own prefix.
-std::int16_t ApplyMask(std::string& text, const std::string& maskName, std::string* prefix = nullptr,
-                       bool force = false);
+std::int16_t ApplyMask(std::string& text, const std::string& maskName,
+                       std::string* prefix = nullptr, bool force = false);
 // Rewrites text from one named mask into another; -1 when rejected.
 std::int16_t ConvertMask(std::string& text, const std::string& fromMask, const std::string& toMask);
 // The mask text of a named mask; any other argument unchanged.

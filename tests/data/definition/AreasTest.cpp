@@ -1,5 +1,5 @@
-#include "DefinitionTestSupport.h"
 #include "data/definition/Areas.h"
+#include "DefinitionTestSupport.h"
 #include "data/definition/MaskOptions.h"
 #include "platform/vb/Strings.h"
 
@@ -18,7 +18,8 @@ MaskCollection Mask(const std::vector<const char*>& entries) {
         field->Fieldname = text.substr(0, text.find('/'));
         field->FieldLen = 10;
         if (text.find('/') != std::string::npos)
-            for (std::string option : vb::Split(text.substr(text.find('/') + 1), "/")) MFieldOption(*field, option);
+            for (std::string option : vb::Split(text.substr(text.find('/') + 1), "/"))
+                MFieldOption(*field, option);
         if (field->Level == 0 && field->MainField) field->Level = 1;
         field->Index = ++index;
         mask.Add(field, vb::Variant(field->Fieldname));
@@ -26,7 +27,9 @@ MaskCollection Mask(const std::vector<const char*>& entries) {
     return mask;
 }
 
-MaskField& F(MaskCollection& mask, const char* name) { return *mask.Item(vb::Variant(name)); }
+MaskField& F(MaskCollection& mask, const char* name) {
+    return *mask.Item(vb::Variant(name));
+}
 
 class AreasTest : public test::DefinitionTest {};
 
@@ -38,8 +41,9 @@ struct FatherCase {
 };
 
 TEST_F(AreasTest, FathersOfAreasAndLevels) {
-    MaskCollection mask = Mask({"M1/MAINFIELD/REPLICABLE", "A/LEVEL=1", "B/LEVEL=1", "Z", "M2/MAINFIELD", "C/LEVEL=1",
-                                "S/LEVEL=2/MAINFIELD", "T/LEVEL=2", "D"});
+    MaskCollection mask =
+        Mask({"M1/MAINFIELD/REPLICABLE", "A/LEVEL=1", "B/LEVEL=1", "Z", "M2/MAINFIELD", "C/LEVEL=1",
+              "S/LEVEL=2/MAINFIELD", "T/LEVEL=2", "D"});
     FieldsInit(mask);
     const FatherCase cases[] = {
         {"M1", 1, -1, -1}, {"A", 1, 0, -1}, {"B", 1, 0, -1}, {"Z", 0, 0, 0}, {"M2", 5, -1, 0},
@@ -223,18 +227,19 @@ TEST_F(AreasTest, NoEmptyValuesRules) {
     F(mask, "TIPO").FieldValue = vb::Variant("m ; s");
     F(mask, "NATURA").FieldValue = vb::Variant("M");
     const RuleCase cases[] = {
-        {"TIPO=S", true},        {"TIPO=X-S", true},       {"TIPO=X-Y", false},  {"TIPO,S", true},
-        {"TIPO<>S", true},       {"TIPO<>M", false},       {"TIPO<>X-M", false}, {"NATURA", true},
-        {"VUOTO", false},        {"VUOTO=", false},        {"NATURA<>", true},   {"VUOTO;NATURA=m", true},
+        {"TIPO=S", true},        {"TIPO=X-S", true}, {"TIPO=X-Y", false},  {"TIPO,S", true},
+        {"TIPO<>S", true},       {"TIPO<>M", false}, {"TIPO<>X-M", false}, {"NATURA", true},
+        {"VUOTO", false},        {"VUOTO=", false},  {"NATURA<>", true},   {"VUOTO;NATURA=m", true},
         {"VUOTO;TIPO=Q", false}, {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(TestNoEmptyValues(mask, c.rule) != 0, c.holds) << c.rule;
+    for (const auto& c : cases)
+        EXPECT_EQ(TestNoEmptyValues(mask, c.rule) != 0, c.holds) << c.rule;
     EXPECT_EQ(RaisedBy([&] { TestNoEmptyValues(mask, "NOPE=1"); }).Number(), 5);
 }
 
 TEST_F(AreasTest, AutomaticFields) {
-    MaskCollection mask = Mask({"HIDDEN/NOVISIBLE", "RO/NOEDITABLE/SOURCEFIELD=A,B", "FREE/SOURCEFIELD=A",
-                                "COPY/COPYFIELD=RO", "PLAIN"});
+    MaskCollection mask = Mask({"HIDDEN/NOVISIBLE", "RO/NOEDITABLE/SOURCEFIELD=A,B",
+                                "FREE/SOURCEFIELD=A", "COPY/COPYFIELD=RO", "PLAIN"});
     EXPECT_EQ(IsAutoField(F(mask, "HIDDEN")), 0);
     EXPECT_EQ(IsAutoField(F(mask, "RO")), -1);
     EXPECT_EQ(IsAutoField(F(mask, "FREE")), 0);

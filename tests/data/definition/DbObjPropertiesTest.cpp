@@ -11,10 +11,13 @@ class DbObjPropertiesTest : public test::DefinitionTest {
 protected:
     void SetUp() override {
         test::DefinitionTest::SetUp();
-        libri = scratch.MakeTable("LIBRI", {{"UNK", dao::dbLong, 4}, {"TITOLO", dao::dbText, 80},
-                                            {"ANNO", dao::dbInteger, 2}, {"INV", dao::dbText, 12}});
+        libri = scratch.MakeTable("LIBRI", {{"UNK", dao::dbLong, 4},
+                                            {"TITOLO", dao::dbText, 80},
+                                            {"ANNO", dao::dbInteger, 2},
+                                            {"INV", dao::dbText, 12}});
         scratch.MakeTable("K_LIBRI", {{"VALUE", dao::dbText, 50}, {"UNKLNK", dao::dbLong, 4}});
-        auto params = scratch.MakeTable("PARAMETRI", {{"PREFISSO", dao::dbText, 5}, {"CODICE", dao::dbText, 5}});
+        auto params = scratch.MakeTable("PARAMETRI",
+                                        {{"PREFISSO", dao::dbText, 5}, {"CODICE", dao::dbText, 5}});
         auto rs = scratch.db->OpenRecordset("PARAMETRI", dao::dbOpenTable);
         rs->AddNew();
         rs->SetValue("PREFISSO", vb::Variant("BI"));
@@ -25,7 +28,8 @@ protected:
         handle = Open("LIBRI");
     }
 
-    std::string Open(const std::string& table, const std::string& kname = {}, const std::string& optName = {}) {
+    std::string Open(const std::string& table, const std::string& kname = {},
+                     const std::string& optName = {}) {
         auto set = std::make_shared<Recs>();
         set->Name = table;
         set->SetName = table;
@@ -71,8 +75,9 @@ TEST_F(DbObjPropertiesTest, TemporaryAndPermanentMasks) {
     SetDbProperty(libri, "MaskFields", "TITOLO#40#");
     db->MFieldsSet(handle, "ANNO/L=Anno#4#");
     EXPECT_EQ(GetDbProperty(libri, "MaskFields"), "TITOLO#40#");
-    EXPECT_EQ(db->MaskFields(handle), "ANNO/L=Anno#4#UNK/NOVISIBLE/NOEDITABLE#11#TITOLO/NOVISIBLE/NOEDITABLE#80#"
-                                      "INV/NOVISIBLE/NOEDITABLE#12#");
+    EXPECT_EQ(db->MaskFields(handle),
+              "ANNO/L=Anno#4#UNK/NOVISIBLE/NOEDITABLE#11#TITOLO/NOVISIBLE/NOEDITABLE#80#"
+              "INV/NOVISIBLE/NOEDITABLE#12#");
     // A set opened again reads the stored mask.
     EXPECT_EQ(db->MaskFields(Open("LIBRI")), "TITOLO#40#");
 
@@ -175,7 +180,9 @@ TEST_F(DbObjPropertiesTest, DefaultsAndFormatsLookUpTables) {
     EXPECT_EQ(ErrState().SavedNumber, 0);
     EXPECT_EQ(mask.Item(vb::Variant("ANNO"))->MaskFormat, "#X199,9");
     // A format that names a table the database lacks is a broken definition.
-    EXPECT_EQ(RaisedBy([&] { db->MFieldInit("ANNO/FORMAT=[NESSUNA.X]9#4#", handle, mask); }).Number(), 3078);
+    EXPECT_EQ(
+        RaisedBy([&] { db->MFieldInit("ANNO/FORMAT=[NESSUNA.X]9#4#", handle, mask); }).Number(),
+        3078);
     EXPECT_EQ(db->OneValue("PARAMETRI", "CODICE", "", "").ToString(), "X1");
     EXPECT_TRUE(db->OneValue("PARAMETRI", "CODICE", "CODICE", "").IsEmpty());
 }

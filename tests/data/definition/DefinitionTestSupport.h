@@ -102,7 +102,8 @@ public:
     }
     dao::TableDefPtr MakeTable(const std::string& name, std::initializer_list<FieldSpec> fields) {
         auto table = db->CreateTableDef(name);
-        for (const FieldSpec& f : fields) table->Fields().Append(table->CreateField(f.name, f.type, f.size));
+        for (const FieldSpec& f : fields)
+            table->Fields().Append(table->CreateField(f.name, f.type, f.size));
         db->TableDefs().Append(table);
         return db->TableDefs(name);
     }

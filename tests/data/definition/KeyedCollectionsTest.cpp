@@ -1,5 +1,5 @@
-#include "DefinitionTestSupport.h"
 #include "data/definition/KeyedCollections.h"
+#include "DefinitionTestSupport.h"
 #include "data/definition/Strings.h"
 
 namespace kora {
@@ -11,7 +11,8 @@ class KeyedCollectionsTest : public test::DefinitionTest {};
 
 StringsCollection Three() {
     StringsCollection col;
-    for (const char* name : {"UNO", "DUE", "TRE"}) col.Add(MakeStrings(name), vb::Variant(name));
+    for (const char* name : {"UNO", "DUE", "TRE"})
+        col.Add(MakeStrings(name), vb::Variant(name));
     return col;
 }
 

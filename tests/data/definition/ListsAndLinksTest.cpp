@@ -28,8 +28,8 @@ protected:
 };
 
 TEST_F(LFieldInitTest, ColumnsWithLabelsWidthsAndAliases) {
-    const std::string normalised =
-        db->LFieldInit("X/L=x#5#A/L=Titolo/T=Aut/TI=Nome/TF=Desc#20#[B]#0#Z/ALIAS=b/TOTAL#7#C#9#", handle, list);
+    const std::string normalised = db->LFieldInit(
+        "X/L=x#5#A/L=Titolo/T=Aut/TI=Nome/TF=Desc#20#[B]#0#Z/ALIAS=b/TOTAL#7#C#9#", handle, list);
     EXPECT_EQ(normalised, "A/L=Titolo/T=Aut/TI=Nome/TF=Desc#20#B#0#Z/ALIAS=b/TOTAL#7#C#9#");
     ASSERT_EQ(list.Count(), 4);
     EXPECT_EQ(L("A").FieldLabel, "Titolo");
@@ -72,11 +72,13 @@ struct LinkCase {
 
 TEST(LTablesInit, OrdinaryLinksFirstThenAutomaticOnes) {
     LinkCollection links;
-    LTablesInit("AUTORI/AUTO,SELECT * FROM AUTORI#POSSE/ISPOSSE/L=Copie,SELECT * FROM POSSE WHERE A=1, B=2#"
-                "[SERIE]/LINKED/K=F5,X#FIGLI/SQLUPDATE/ISCHILD/BACKLINK,Y#",
-                links);
+    LTablesInit(
+        "AUTORI/AUTO,SELECT * FROM AUTORI#POSSE/ISPOSSE/L=Copie,SELECT * FROM POSSE WHERE A=1, B=2#"
+        "[SERIE]/LINKED/K=F5,X#FIGLI/SQLUPDATE/ISCHILD/BACKLINK,Y#",
+        links);
     ASSERT_EQ(links.Count(), 4);
-    const LinkCase cases[] = {{"Copie", "Copie", 1}, {"FIGLI", "FIGLI", 2}, {"AUTO1", "AUTO1", 3}, {"AUTO2", "AUTO2", 4}};
+    const LinkCase cases[] = {
+        {"Copie", "Copie", 1}, {"FIGLI", "FIGLI", 2}, {"AUTO1", "AUTO1", 3}, {"AUTO2", "AUTO2", 4}};
     for (const auto& c : cases) {
         const LinkedTbl& link = *links.Item(vb::Variant(c.name));
         EXPECT_EQ(link.Key, c.key);
@@ -113,9 +115,13 @@ TEST(LTablesInit, OptionsAndHotKeys) {
         {"T/LINKS", [](const LinkedTbl& l) { return l.Search && l.Auto && l.Links && !l.Linked; }},
         {"T/SPECIAL", [](const LinkedTbl& l) { return l.Special == -1; }},
         {"T/testfield=Tipo/TESTVALUE=m/TESTNOVALUE=s",
-         [](const LinkedTbl& l) { return l.TestField == "Tipo" && l.TestValue == "m" && l.TestNOValue == "s"; }},
-        {"T/L=Vedi anche", [](const LinkedTbl& l) { return l.Caption == "Vedi anche" && l.Key == "Vedi anche"; }},
-        {"T/UNKNOWN", [](const LinkedTbl& l) { return l.Caption == "T" && !l.Search && l.SQL.empty(); }},
+         [](const LinkedTbl& l) {
+             return l.TestField == "Tipo" && l.TestValue == "m" && l.TestNOValue == "s";
+         }},
+        {"T/L=Vedi anche",
+         [](const LinkedTbl& l) { return l.Caption == "Vedi anche" && l.Key == "Vedi anche"; }},
+        {"T/UNKNOWN",
+         [](const LinkedTbl& l) { return l.Caption == "T" && !l.Search && l.SQL.empty(); }},
     };
     for (const auto& c : cases) {
         LinkCollection links;

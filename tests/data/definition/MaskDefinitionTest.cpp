@@ -61,7 +61,8 @@ TEST_F(MFieldInitTest, BracketsAndQualifiedNames) {
 }
 
 TEST_F(MFieldInitTest, NameIsNeverReadAsAnOption) {
-    ColumnSource cols = Columns("T", {{"VERIFY", Text, 5}, {"FORMATO", Text, 5}, {"NOEMPTY", Text, 5}});
+    ColumnSource cols =
+        Columns("T", {{"VERIFY", Text, 5}, {"FORMATO", Text, 5}, {"NOEMPTY", Text, 5}});
     db->MFieldInit("VERIFY#5#FORMATO#5#NOEMPTY#5#", "", mask, &cols);
     EXPECT_EQ(F("VERIFY").Verify, 0);
     EXPECT_EQ(F("FORMATO").FieldFormat, 0);
@@ -117,7 +118,9 @@ TEST(MFieldOption, EachOptionSetsItsMember) {
         {"QUERYNAVO=q", [](const MaskField& f) { return f.QueryNavo == "q"; }},
         {"330=21", [](const MaskField& f) { return f.Export330Tag == "21"; }},
         {"BEGINAREATAG=10005,TipAut1",
-         [](const MaskField& f) { return f.BeginAreaTag == "10005" && f.EndAreaField == "TipAut1"; }},
+         [](const MaskField& f) {
+             return f.BeginAreaTag == "10005" && f.EndAreaField == "TipAut1";
+         }},
         {"LEVEL=2", [](const MaskField& f) { return f.Level == 2; }},
         {"LEVEL= 2.5", [](const MaskField& f) { return f.Level == 2; }},
         {"LEVEL=x", [](const MaskField& f) { return f.Level == 0; }},
@@ -127,16 +130,23 @@ TEST(MFieldOption, EachOptionSetsItsMember) {
         {"NOEDITABLE", [](const MaskField& f) { return f.NoEditable == -1; }},
         {"NOEMPTY", [](const MaskField& f) { return f.NoEmpty == -1 && f.NoEmptyValues.empty(); }},
         {"NOIMPORT", [](const MaskField& f) { return f.NoImport == -1; }},
-        {"NOEMPTY=tipo=a", [](const MaskField& f) { return f.NoEmpty == -1 && f.NoEmptyValues == "TIPO=A"; }},
+        {"NOEMPTY=tipo=a",
+         [](const MaskField& f) { return f.NoEmpty == -1 && f.NoEmptyValues == "TIPO=A"; }},
         {"NOMODIFY", [](const MaskField& f) { return f.NoModify == -1; }},
         {"NOCOPY", [](const MaskField& f) { return f.NoCopy == -1; }},
-        {"NOVISIBLE", [](const MaskField& f) { return f.NoVisible() == -1 && f.LocalNoVisible == 0; }},
-        {"USETABLE=inv", [](const MaskField& f) { return f.UseTable == -1 && f.AutoincrField == "INV"; }},
-        {"USETABLE", [](const MaskField& f) { return f.UseTable == -1 && f.AutoincrField.empty(); }},
-        {"FORMAT=isbn", [](const MaskField& f) { return f.FieldFormat == -1 && f.MaskFormat == "ISBN"; }},
+        {"NOVISIBLE",
+         [](const MaskField& f) { return f.NoVisible() == -1 && f.LocalNoVisible == 0; }},
+        {"USETABLE=inv",
+         [](const MaskField& f) { return f.UseTable == -1 && f.AutoincrField == "INV"; }},
+        {"USETABLE",
+         [](const MaskField& f) { return f.UseTable == -1 && f.AutoincrField.empty(); }},
+        {"FORMAT=isbn",
+         [](const MaskField& f) { return f.FieldFormat == -1 && f.MaskFormat == "ISBN"; }},
         {"FORMATX", [](const MaskField& f) { return f.FieldFormat == -1 && f.MaskFormat.empty(); }},
-        {"COPYFATHER=bid", [](const MaskField& f) { return f.CopyFather == -1 && f.FatherField == "BID"; }},
-        {"COPYFATHERX", [](const MaskField& f) { return f.CopyFather == -1 && f.FatherField.empty(); }},
+        {"COPYFATHER=bid",
+         [](const MaskField& f) { return f.CopyFather == -1 && f.FatherField == "BID"; }},
+        {"COPYFATHERX",
+         [](const MaskField& f) { return f.CopyFather == -1 && f.FatherField.empty(); }},
         {"VISIBLE=a=1", [](const MaskField& f) { return f.VisibleValues == "A=1"; }},
         {"TESTEXIST=t", [](const MaskField& f) { return f.TestExist == "T"; }},
         {"GETDBG", [](const MaskField& f) { return f.GetDbg == -1; }},
@@ -146,7 +156,8 @@ TEST(MFieldOption, EachOptionSetsItsMember) {
         {"SORT=5", [](const MaskField& f) { return f.Sort == 5; }},
         {"STOPART", [](const MaskField& f) { return f.StopArt == -1; }},
         {"VERIFY", [](const MaskField& f) { return f.Verify == -1 && f.VerifyTables.empty(); }},
-        {"VERIFY=libri", [](const MaskField& f) { return f.Verify == 0 && f.VerifyTables == "LIBRI"; }},
+        {"VERIFY=libri",
+         [](const MaskField& f) { return f.Verify == 0 && f.VerifyTables == "LIBRI"; }},
         {"ALIAS=tit", [](const MaskField& f) { return f.Alias == "TIT"; }},
         {"ORIGINALTYPE=8", [](const MaskField& f) { return f.OriginalType == 8; }},
         {"SETDATE=d", [](const MaskField& f) { return f.SetDate == "D"; }},
@@ -175,7 +186,8 @@ TEST(MFieldOption, ListsOfOtherFieldsAndDates) {
 }
 
 TEST_F(MFieldInitTest, OtherFieldsAndDatesPointBack) {
-    ColumnSource cols = Columns("T", {{"A", Text, 5}, {"B", Text, 5}, {"C", Text, 5}, {"D", Date, 8}});
+    ColumnSource cols =
+        Columns("T", {{"A", Text, 5}, {"B", Text, 5}, {"C", Text, 5}, {"D", Date, 8}});
     db->MFieldInit("A/OF=B;C-X/SETDATE=D#5#B#5#C#5#D#0#", "", mask, &cols);
     EXPECT_EQ(F("B").ValidField, "A");
     EXPECT_EQ(F("C").ValidField, "A");
@@ -194,8 +206,8 @@ TEST_F(MFieldInitTest, MainFieldWithoutLevelIsLevelOne) {
 TEST_F(MFieldInitTest, TagDefaultsAndTagMaps) {
     StringsCollection tags, ptags;
     tags.Add(MakeStrings("old"), vb::Variant("old"));
-    db->MFieldInit("A/TAG=5/QPTAG=2#5#B/TAG=7/QTAG=19-21/330=30#5#C/TAG=9/NOVISIBLE#5#", "", mask, &abc, &tags,
-                   &ptags);
+    db->MFieldInit("A/TAG=5/QPTAG=2#5#B/TAG=7/QTAG=19-21/330=30#5#C/TAG=9/NOVISIBLE#5#", "", mask,
+                   &abc, &tags, &ptags);
     EXPECT_EQ(F("A").QTag, "5");
     EXPECT_EQ(F("A").Export330Tag, "5");
     EXPECT_EQ(F("B").QTag, "19-21");
@@ -231,10 +243,19 @@ TEST_F(MFieldInitTest, NoColumnsGiveNothing) {
 }
 
 TEST_F(MFieldInitTest, FieldsDefaultsUseTheDisplayWidths) {
-    ColumnSource cols = Columns("T", {{"BO", 1, 1}, {"BY", 2, 1}, {"I", 3, 2}, {"L", 4, 4}, {"CU", 5, 8},
-                                      {"SI", 6, 4}, {"DO", 7, 8}, {"DA", 8, 8}, {"TE", 10, 30}, {"ME", 12, 0},
+    ColumnSource cols = Columns("T", {{"BO", 1, 1},
+                                      {"BY", 2, 1},
+                                      {"I", 3, 2},
+                                      {"L", 4, 4},
+                                      {"CU", 5, 8},
+                                      {"SI", 6, 4},
+                                      {"DO", 7, 8},
+                                      {"DA", 8, 8},
+                                      {"TE", 10, 30},
+                                      {"ME", 12, 0},
                                       {"BI", 9, 10}});
-    EXPECT_EQ(db->FieldsDefaults("", &cols), "BO#1#BY#1#I#6#L#11#CU#22#SI#13#DO#22#DA#19#TE#30#ME#255#BI#255#");
+    EXPECT_EQ(db->FieldsDefaults("", &cols),
+              "BO#1#BY#1#I#6#L#11#CU#22#SI#13#DO#22#DA#19#TE#30#ME#255#BI#255#");
 }
 
 struct ErrorCase {

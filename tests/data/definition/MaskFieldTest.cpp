@@ -1,6 +1,6 @@
+#include "data/definition/MaskField.h"
 #include "common/ErrorConvention.h"
 #include "data/definition/DbObj.h"
-#include "data/definition/MaskField.h"
 #include "platform/vb/Clock.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Error.h"
@@ -54,7 +54,8 @@ TEST(MaskField, StagedAndAddedValues) {
     EXPECT_TRUE(f.FValue(1).IsEmpty());
     EXPECT_TRUE(f.FValue(2).IsEmpty());
     EXPECT_TRUE(f.FValue(9).IsEmpty());
-    for (int i = 1; i <= 5; ++i) f.AValue(i, vb::Variant(std::to_string(i)));
+    for (int i = 1; i <= 5; ++i)
+        f.AValue(i, vb::Variant(std::to_string(i)));
     f.AValueOccs(2);
     EXPECT_EQ(f.AValueOccs(), 2);
     EXPECT_EQ(f.AValue(2).ToString(), "2");

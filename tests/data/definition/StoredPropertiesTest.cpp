@@ -1,5 +1,5 @@
-#include "DefinitionTestSupport.h"
 #include "data/definition/StoredProperties.h"
+#include "DefinitionTestSupport.h"
 #include "platform/dao/Connection.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Strings.h"
@@ -14,7 +14,8 @@ using test::RaisedBy;
 std::string LongText(std::size_t n) {
     const std::string pattern = vb::Ansi("Città/perché=àèìòù#") + "0123456789";
     std::string text;
-    while (text.size() < n) text += pattern;
+    while (text.size() < n)
+        text += pattern;
     text.resize(n);
     return text;
 }
@@ -23,7 +24,8 @@ int Chunks(dao::Properties& properties, const std::string& name) {
     properties.Refresh();
     int count = 0;
     for (const dao::PropertyPtr& p : properties)
-        if (vb::UCase(p->Name()).starts_with(vb::UCase(name)) && p->Name().size() > name.size()) ++count;
+        if (vb::UCase(p->Name()).starts_with(vb::UCase(name)) && p->Name().size() > name.size())
+            ++count;
     return count;
 }
 
@@ -45,7 +47,8 @@ TEST_F(StoredPropertiesTest, LongValuesRoundTripInChunks) {
         EXPECT_EQ(Chunks(scratch.db->Properties(), "General"), c.chunks) << c.length;
         EXPECT_EQ(scratch.db->Properties("General1")->Type(), dao::dbText);
     }
-    EXPECT_EQ(scratch.db->Properties("General2")->Value().ToString(), LongText(2048 * 5 + 7).substr(2048, 2048));
+    EXPECT_EQ(scratch.db->Properties("General2")->Value().ToString(),
+              LongText(2048 * 5 + 7).substr(2048, 2048));
 }
 
 TEST_F(StoredPropertiesTest, AShorterValueLeavesNoOldChunk) {
@@ -91,9 +94,11 @@ TEST_F(StoredPropertiesTest, AFailureHalfWayLeavesTheOldValueWhole) {
     const std::string before = LongText(3000);
     SetDbProperty(scratch.db, "General", before);
     // The third chunk cannot be written: the first two must not change either.
-    scratch.db->Conn().Exec("CREATE TEMP TRIGGER NoThirdChunk BEFORE INSERT ON MSysProperties "
-                            "WHEN NEW.Name = 'General3' BEGIN SELECT RAISE(ABORT, 'disco pieno'); END");
-    EXPECT_THROW(SetDbProperty(scratch.db, "General", LongText(5000).substr(7) + "xyz"), std::exception);
+    scratch.db->Conn().Exec(
+        "CREATE TEMP TRIGGER NoThirdChunk BEFORE INSERT ON MSysProperties "
+        "WHEN NEW.Name = 'General3' BEGIN SELECT RAISE(ABORT, 'disco pieno'); END");
+    EXPECT_THROW(SetDbProperty(scratch.db, "General", LongText(5000).substr(7) + "xyz"),
+                 std::exception);
     EXPECT_EQ(GetDbProperty(scratch.db, "General"), before);
     scratch.Reopen();
     EXPECT_EQ(GetDbProperty(scratch.db, "General"), before);

@@ -1,6 +1,6 @@
+#include "data/definition/SupportRoutines.h"
 #include "DefinitionTestSupport.h"
 #include "common/IniProfile.h"
-#include "data/definition/SupportRoutines.h"
 
 #include <fstream>
 
@@ -21,12 +21,14 @@ TEST_F(SupportRoutinesTest, PrinterRoleGoesToItsPathElseItsDevice) {
         {"Tessere,Zebra,drv,COM1:,2,/srv/tessere", "/srv/tessere"},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PrinterPortOf(c.value), c.port) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(PrinterPortOf(c.value), c.port) << c.value;
 
     test::ScratchDir dir;
     const std::string ini = dir.file("CATALOGO.INI");
-    std::ofstream(ini) << "[SETTINGS]\r\nTEXTPRINTER=Testi,HP,drv,LPT1:,1,\r\n"
-                          "ETICPRINTER=Etic,,drv,LPT2:,1,/srv/etic\r\nUSERSPRINTER=Tess,Zebra,drv,COM1:,2,\r\n";
+    std::ofstream(ini)
+        << "[SETTINGS]\r\nTEXTPRINTER=Testi,HP,drv,LPT1:,1,\r\n"
+           "ETICPRINTER=Etic,,drv,LPT2:,1,/srv/etic\r\nUSERSPRINTER=Tess,Zebra,drv,COM1:,2,\r\n";
     IniProfile saved = DbIni();
     DbIni().Path = ini;
     EXPECT_EQ(TextPrinterPort(), "HP");
@@ -39,7 +41,8 @@ TEST_F(SupportRoutinesTest, PrinterRoleGoesToItsPathElseItsDevice) {
 TEST_F(SupportRoutinesTest, FindersAnswerTheOffsetFromTheStart) {
     BoundedArray<RecLockEntry> locks;
     locks.lowerBound = 1;
-    for (int i = 1; i <= 6; ++i) locks.items.push_back({i * 10, "LIBRI", 0, i == 5 ? "ST2" : "ST1", "1"});
+    for (int i = 1; i <= 6; ++i)
+        locks.items.push_back({i * 10, "LIBRI", 0, i == 5 ? "ST2" : "ST1", "1"});
     EXPECT_EQ(FindLockUnk(locks, 3, 50), 2);
     EXPECT_EQ(FindLockUnk(locks, 5, 50), 0);
     EXPECT_EQ(FindLockUnk(locks, 6, 50), -1);

@@ -1,5 +1,6 @@
-#include "data/definition/FieldItems.h"
 #include "data/definition/SwitchStrings.h"
+#include "data/definition/FieldItems.h"
+#include "platform/vb/Error.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ TEST(GetSwitch, FlagsExamineOnlyTheFirstOccurrence) {
         {"/A=1", "/B", false},
         {"", "/B", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(bool(GetSwitch(std::string_view(c.text), c.name)), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(bool(GetSwitch(std::string_view(c.text), c.name)), c.expected) << c.text;
 }
 
 struct ValueCase {
@@ -44,7 +46,8 @@ TEST(GetSwitch, ValuesRunToTheNextSingleSlash) {
         // The first occurrence decides, even inside a longer name.
         {"/L=uno/L=due", "/L=", "uno"},
     };
-    for (const auto& c : cases) EXPECT_EQ(GetSwitch(std::string_view(c.text), c.name).Text, c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(GetSwitch(std::string_view(c.text), c.name).Text, c.expected) << c.text;
 }
 
 TEST(GetSwitch, RemoveCutsTheSwitchWhateverTheResult) {
@@ -54,6 +57,27 @@ TEST(GetSwitch, RemoveCutsTheSwitchWhateverTheResult) {
     std::string flags = "/A/B";
     EXPECT_FALSE(GetSwitch(flags, "/C", true));
     EXPECT_EQ(flags, "/A/B");
+}
+
+struct SeparatorCase {
+    const char* text;
+    const char* expected;
+};
+
+TEST(SwitchSeparator, DefaultValueOrCharacterCode) {
+    const SeparatorCase cases[] = {
+        {"/FIELDSEP=CHR(9)/AREASEP=X", "\t"},
+        {"/FIELDSEP=chr(124)", "|"},
+        {"/FIELDSEP=-", "-"},
+        {"/FIELDSEP=", " ; "},
+        {"/LOAN=S", " ; "},
+        {"/FIELDSEP=//", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SwitchSeparator(c.text, "/FIELDSEP=", " ; "), std::string(c.expected)) << c.text;
+    EXPECT_EQ(SwitchSeparator("/FIELDSEP=CHR(0)", "/FIELDSEP=", " ; "), std::string(1, '\0'));
+    EXPECT_THROW(SwitchSeparator("/FIELDSEP=CHR(256)", "/FIELDSEP=", " ; "), vb::Error);
+    EXPECT_THROW(SwitchSeparator("/FIELDSEP=CHR(-1)", "/FIELDSEP=", " ; "), vb::Error);
 }
 
 struct RemoveCase {
@@ -110,12 +134,9 @@ struct EntryCase {
 
 TEST(FieldEntries, FindAndQuote) {
     const EntryCase cases[] = {
-        {"A#2#B/X#3#C#4#", "B", 5, 8, "B/X#3#C"},
-        {"A#2#B/X#3#C#4#", "A", 1, 2, "A#2#B"},
-        {"A#2#B/X#3#C#4#", "Z", 0, 0, ""},
-        {"A#2#CA/X#3#", "A", 1, 2, "A#2#C"},
-        {"A#2#B/X#12#C#4#", "B", 5, 8, "B/X#12#"},
-        {"A#2#B#255#", "B", 5, 6, "B#255"},
+        {"A#2#B/X#3#C#4#", "B", 5, 8, "B/X#3#C"},  {"A#2#B/X#3#C#4#", "A", 1, 2, "A#2#B"},
+        {"A#2#B/X#3#C#4#", "Z", 0, 0, ""},         {"A#2#CA/X#3#", "A", 1, 2, "A#2#C"},
+        {"A#2#B/X#12#C#4#", "B", 5, 8, "B/X#12#"}, {"A#2#B#255#", "B", 5, 6, "B#255"},
         {"a#2#b/x#3#", "B", 5, 8, "b/x#3#"},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
+#include "data/definition/TagMaps.h"
 #include "DefinitionTestSupport.h"
 #include "data/definition/Areas.h"
-#include "data/definition/TagMaps.h"
 
 namespace kora {
 namespace {
@@ -17,7 +17,8 @@ TEST_F(TagMapsTest, RecordTagsByKeyThenByList) {
     auto set = std::make_shared<test::FakeSet>(
         Columns("LIBRI", {{"BID", 10, 10}, {"VED2", 10, 255}, {"NRE", 10, 10}, {"SEGNA", 10, 20}}));
     const std::string handle = db->AttachSet(set);
-    db->MFieldInit("BID/TAG=1#10#VED2/TAG=19/QTAG=19-21-64-68-72#255#NRE/TAG=2/QPTAG=2#10#SEGNA/QPTAG=3/TAG=45#20#",
+    db->MFieldInit("BID/TAG=1#10#VED2/TAG=19/QTAG=19-21-64-68-72#255#NRE/TAG=2/QPTAG=2#10#SEGNA/"
+                   "QPTAG=3/TAG=45#20#",
                    handle, *set->MFIELDS, nullptr, set->MTAGS.get(), set->MPTAGS.get());
     struct Case {
         const char* tag;
@@ -26,7 +27,7 @@ TEST_F(TagMapsTest, RecordTagsByKeyThenByList) {
         std::int16_t pindex;
     };
     const Case cases[] = {
-        {"19", 2, "VED2", 0}, {"21", 2, "VED2", 0}, {"72", 2, "VED2", 0}, {"1", 1, "BID", 0},
+        {"19", 2, "VED2", 0}, {"21", 2, "VED2", 0}, {"72", 2, "VED2", 0},  {"1", 1, "BID", 0},
         {"2", 3, "NRE", 3},   {"3", 0, "", 4},      {"45", 4, "SEGNA", 0}, {"7", 0, "", 0},
     };
     for (const auto& c : cases) {
@@ -53,8 +54,9 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
     }
     StringsCollection tags;
     db->MTagsInit(mask, tags);
-    const std::pair<const char*, const char*> expected[] = {{"1", "14"}, {"2", "16"}, {"3", "17"}, {"5", "18"},
-                                                            {"17", "19"}, {"23", "8"}, {"26", "9"}, {"4", "0"}};
+    const std::pair<const char*, const char*> expected[] = {{"1", "14"}, {"2", "16"},  {"3", "17"},
+                                                            {"5", "18"}, {"17", "19"}, {"23", "8"},
+                                                            {"26", "9"}, {"4", "0"}};
     ASSERT_EQ(tags.Count(), 8);
     std::int16_t position = 0;
     for (const auto& [tag, server] : expected) {
@@ -70,7 +72,8 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
     EXPECT_EQ(e.Number(), 457);
     EXPECT_NE(e.Source().find("MTagsInit"), std::string::npos);
 
-    SetServerFieldOfTagHook([](const std::string& tag) -> std::int16_t { return tag == "4" ? 40 : 0; });
+    SetServerFieldOfTagHook(
+        [](const std::string& tag) -> std::int16_t { return tag == "4" ? 40 : 0; });
     MaskCollection one;
     auto f = std::make_shared<MaskField>();
     f->FieldTag = "4";
@@ -82,17 +85,23 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
 
 std::vector<std::string> Names(const StringsCollection& tags) {
     std::vector<std::string> names;
-    for (const StringsRef& item : tags) names.push_back(item->Name + "=" + item->Stringa);
+    for (const StringsRef& item : tags)
+        names.push_back(item->Name + "=" + item->Stringa);
     return names;
 }
 
 TEST_F(TagMapsTest, OccurrenceListOfARecord) {
-    ColumnSource cols = Columns("LIBRI", {{"TITOLO", 10, 255}, {"NOTE", 10, 255}, {"EDITORE", 10, 255},
-                                          {"LUOGO", 10, 255}, {"ANNO", 10, 4}, {"SENZA", 10, 5}});
+    ColumnSource cols = Columns("LIBRI", {{"TITOLO", 10, 255},
+                                          {"NOTE", 10, 255},
+                                          {"EDITORE", 10, 255},
+                                          {"LUOGO", 10, 255},
+                                          {"ANNO", 10, 4},
+                                          {"SENZA", 10, 5}});
     MaskCollection mask;
-    db->MFieldInit("TITOLO/TAG=5#255#NOTE/TAG=15/REPLICABLE#255#EDITORE/TAG=112/MAINFIELD/QTAG=12#255#"
-                   "LUOGO/TAG=111/LEVEL=1/REPLICABLE#255#ANNO/TAG=3#4#SENZA#5#",
-                   "", mask, &cols);
+    db->MFieldInit(
+        "TITOLO/TAG=5#255#NOTE/TAG=15/REPLICABLE#255#EDITORE/TAG=112/MAINFIELD/QTAG=12#255#"
+        "LUOGO/TAG=111/LEVEL=1/REPLICABLE#255#ANNO/TAG=3#4#SENZA#5#",
+        "", mask, &cols);
     MaskField& editore = *mask.Item(vb::Variant("EDITORE"));
     MaskField& luogo = *mask.Item(vb::Variant("LUOGO"));
     mask.Item(vb::Variant("TITOLO"))->FieldValue = vb::Variant("La casa");
@@ -108,14 +117,10 @@ TEST_F(TagMapsTest, OccurrenceListOfARecord) {
     StringsCollection tags;
     LoadTags(mask, tags);
     const std::vector<std::string> expected = {
-        "#NAME#TITOLO#TAG#5#AREA#1#OCC#1#=La casa",
-        "#NAME#NOTE#TAG#15#AREA#1#OCC#1#=uno",
-        "#NAME#NOTE#TAG#15#AREA#1#OCC#2#=due",
-        "#NAME#EDITORE#TAG#12#AREA#1#OCC#1#=Ed1",
-        "#NAME#LUOGO#TAG#111#AREA#1#OCC#1#=Roma",
-        "#NAME#LUOGO#TAG#111#AREA#1#OCC#2#=Milano",
-        "#NAME#EDITORE#TAG#12#AREA#2#OCC#1#=Ed2",
-        "#NAME#LUOGO#TAG#111#AREA#2#OCC#1#=Torino",
+        "#NAME#TITOLO#TAG#5#AREA#1#OCC#1#=La casa", "#NAME#NOTE#TAG#15#AREA#1#OCC#1#=uno",
+        "#NAME#NOTE#TAG#15#AREA#1#OCC#2#=due",      "#NAME#EDITORE#TAG#12#AREA#1#OCC#1#=Ed1",
+        "#NAME#LUOGO#TAG#111#AREA#1#OCC#1#=Roma",   "#NAME#LUOGO#TAG#111#AREA#1#OCC#2#=Milano",
+        "#NAME#EDITORE#TAG#12#AREA#2#OCC#1#=Ed2",   "#NAME#LUOGO#TAG#111#AREA#2#OCC#1#=Torino",
         "#NAME#ANNO#TAG#3#AREA#1#OCC#1#=1990",
     };
     EXPECT_EQ(Names(tags), expected);
@@ -169,9 +174,10 @@ TEST_F(TagMapsTest, BuiltMergeMasksNumberTheLegacyLayout) {
     DefaultMergeTags(mask, false);
     ASSERT_EQ(mask.Count(), 102);
     const std::pair<const char*, const char*> tags[] = {
-        {"BID", "1"},        {"TIT_PRO", "5"},  {"COMPLEMENTO", "105"}, {"RESPONSABILITA", "106"}, {"RESPONS", "6"},
-        {"TIT_PAR", "7"},    {"LUOGO", "111"},  {"EDITORE", "112"},     {"COLLAZ", "12"},          {"COLLEZ", "13"},
-        {"CONTROl", "35"},   {"VED4", "64"},    {"MOTIVO", "98"},       {"VEDREL6", "95"},         {"NUMERAZ", "55"},
+        {"BID", "1"},     {"TIT_PRO", "5"},  {"COMPLEMENTO", "105"}, {"RESPONSABILITA", "106"},
+        {"RESPONS", "6"}, {"TIT_PAR", "7"},  {"LUOGO", "111"},       {"EDITORE", "112"},
+        {"COLLAZ", "12"}, {"COLLEZ", "13"},  {"CONTROl", "35"},      {"VED4", "64"},
+        {"MOTIVO", "98"}, {"VEDREL6", "95"}, {"NUMERAZ", "55"},
     };
     for (const auto& [name, tag] : tags) {
         const MaskField& field = *mask.Item(vb::Variant(name));

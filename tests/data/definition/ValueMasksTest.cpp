@@ -1,5 +1,5 @@
-#include "DefinitionTestSupport.h"
 #include "data/definition/ValueMasks.h"
+#include "DefinitionTestSupport.h"
 
 namespace kora {
 namespace {
@@ -41,8 +41,16 @@ TEST_F(ValueMasksTest, ApplyMaskCases) {
         {"AB#AB99999,AB9999!", "", "AB1234-", false, "", true},
         {"AB#AB99999,AB9999!", "", "AB1234X", false, "AB1234X", false},
         {"AB#AB99999,AB9999!", "", "AB1234 ", false, "AB01234", false},
-        {"#?" "?-999", "", "xy-123", false, "xy-123", false},
-        {"#!!999", "", "\xe0" "b123", false, "\xe0" "b123", false},
+        {"#?"
+         "?-999",
+         "", "xy-123", false, "xy-123", false},
+        {"#!!999", "",
+         "\xe0"
+         "b123",
+         false,
+         "\xe0"
+         "b123",
+         false},
         {"#!!999", "", "1b123", false, "", true},
         // A named mask whose option is absent accepts any non-empty value.
         {"UTEMASK", "", "0042", false, "42", false},
@@ -56,7 +64,8 @@ TEST_F(ValueMasksTest, ApplyMaskCases) {
         DbOptions().InvMask = "AB#AB99999";
         DbOptions().Person = c.person;
         std::string text = c.input;
-        EXPECT_EQ(ApplyMask(text, c.mask, nullptr, c.force) != 0, c.rejected) << c.mask << " " << c.input;
+        EXPECT_EQ(ApplyMask(text, c.mask, nullptr, c.force) != 0, c.rejected)
+            << c.mask << " " << c.input;
         EXPECT_EQ(text, c.output) << c.mask << " " << c.input;
     }
 }
@@ -94,12 +103,9 @@ TEST_F(ValueMasksTest, CheckCharactersOfScannedCodes) {
     DbOptions().InvMask = "AB#AB9999999";
     LibCode() = "AB";
     const ScanCase cases[] = {
-        {"UTEMASK", "1234567890", "12345678"},
-        {"UTEMASK", "123456789", ""},
-        {"UTEMASK", "12", "00000012"},
-        {"INVMASK", "AB12345678", "AB0123456"},
-        {"INVMASK", "AB1234567", "AB0012345"},
-        {"INVMASK", "AB0234567", "AB0234567"},
+        {"UTEMASK", "1234567890", "12345678"}, {"UTEMASK", "123456789", ""},
+        {"UTEMASK", "12", "00000012"},         {"INVMASK", "AB12345678", "AB0123456"},
+        {"INVMASK", "AB1234567", "AB0012345"}, {"INVMASK", "AB0234567", "AB0234567"},
     };
     for (const auto& c : cases) {
         std::string text = c.input;
@@ -191,7 +197,8 @@ TEST_F(ValueMasksTest, ConvertBetweenNamedMasks) {
     };
     for (const auto& c : cases) {
         std::string text = c.input;
-        EXPECT_EQ(ConvertMask(text, c.from, c.to) != 0, c.rejected) << c.from << ">" << c.to << " " << c.input;
+        EXPECT_EQ(ConvertMask(text, c.from, c.to) != 0, c.rejected)
+            << c.from << ">" << c.to << " " << c.input;
         EXPECT_EQ(text, c.output) << c.from << ">" << c.to << " " << c.input;
     }
 }
@@ -215,7 +222,8 @@ TEST_F(ValueMasksTest, FieldFormatOfAMaskField) {
     EXPECT_EQ(FieldFormat(field, &bad), "");
     const vb::Error e = RaisedBy([&] { FieldFormat(field, &bad, false, true); });
     EXPECT_EQ(e.Number(), 32008);
-    EXPECT_NE(e.Description().find("FORMAT NON CORRISPONDENTE: CAMPO CODICE=12A"), std::string::npos);
+    EXPECT_NE(e.Description().find("FORMAT NON CORRISPONDENTE: CAMPO CODICE=12A"),
+              std::string::npos);
     EXPECT_NE(e.Source().find("FieldFormat"), std::string::npos);
 
     field.FieldValue = vb::Variant("12");

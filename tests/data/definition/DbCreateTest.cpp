@@ -1,0 +1,289 @@
+// Creating a catalogue database from the example definition and bringing
+// it in line when the text changes.
+
+#include "DbTestSupport.h"
+
+#include "data/definition/StoredProperties.h"
+#include "platform/dao/Dao.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace kora::test {
+namespace {
+
+// Everything a re-run could change: columns, indexes and stored texts.
+std::string Shape(const dao::DatabasePtr& db) {
+    std::ostringstream out;
+    for (const dao::TableDefPtr& t : db->TableDefs()) {
+        if (t->Attributes() & dao::dbSystemObject) continue;
+        out << "T " << t->Name() << "\n";
+        for (const dao::FieldPtr& f : t->Fields())
+            out << "  F " << f->Name() << " " << f->Type() << " " << f->Size() << " "
+                << f->Attributes() << "\n";
+        for (const dao::IndexPtr& i : t->Indexes())
+            out << "  I " << i->Name() << " " << i->FieldsText() << " " << i->Unique()
+                << i->Primary() << "\n";
+        for (const char* p : {"MaskFields", "ListFields", "General", "LinkedTables", "Fathers",
+                              "Childs", "IsSpecial"})
+            out << "  P " << p << "=" << GetDbProperty(t, p) << "\n";
+    }
+    for (const char* p :
+         {"Tables", "KTables", "MainTables", "MenuItems", "General", "Queries", "QueryNames",
+          "MainTable", "Posse", "ListProperties", "ELENCOBREVE", "QueryDefs"})
+        out << "D " << p << "=" << GetDbProperty(db, p) << "\n";
+    return out.str();
+}
+
+// Row contents of a table, keyed by UNK.
+std::map<long, std::string> Rows(const dao::DatabasePtr& db, const std::string& table,
+                                 const std::vector<std::string>& columns) {
+    std::map<long, std::string> rows;
+    dao::RecordsetPtr rs = db->OpenRecordset(table, dao::dbOpenDynaset);
+    while (!rs->Eof()) {
+        std::string text;
+        for (const std::string& c : columns)
+            text += rs->Value(c).IsNull() ? "<null>|" : rs->Value(c).ToString() + "|";
+        rows[static_cast<long>(rs->Value("UNK").ToLong())] = text;
+        rs->MoveNext();
+    }
+    rs->Close();
+    return rows;
+}
+
+void AddBook(const dao::DatabasePtr& db, const std::string& title, const std::string& edition) {
+    dao::RecordsetPtr rs = db->OpenRecordset("CATALOGO", dao::dbOpenTable);
+    rs->AddNew();
+    rs->SetValue("TITOLO", vb::Variant(title));
+    rs->SetValue("EDIZIONE", vb::Variant(edition));
+    rs->SetValue("AUTORE", vb::Variant("Rossi, Mario ; Bianchi, Anna"));
+    rs->Update();
+    rs->Close();
+}
+
+class DbCreateTest : public DefinitionTest {};
+
+TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
+    ExampleFolder folder;
+    ASSERT_EQ(Create(folder.Fld()), "");
+    dao::DatabasePtr db = dao::engine().OpenDatabase(folder.Mdb());
+    for (const char* table :
+         {"AUTORI", "SOGGETTI", "EDITORI", "COLLANE", "LINGUE", "CATALOGO", "POSSEDUTO", "K_AUTORI",
+          "K_SOGGETTI", "K_EDITORI", "K_COLLANE", "K_@POSSEDUTO", "@IDUSERS"})
+        EXPECT_TRUE(db->TableDefs().Find(table)) << table;
+    EXPECT_FALSE(db->TableDefs().Find("K_LINGUE"));
+    EXPECT_EQ(GetDbProperty(db, "Tables"),
+              "AUTORI\tSOGGETTI\tEDITORI\tCOLLANE\tLINGUE\tCATALOGO\tPOSSEDUTO");
+    EXPECT_EQ(GetDbProperty(db, "KTables"),
+              "\tK_AUTORI\tK_EDITORI\tK_COLLANE\tK_SOGGETTI\tK_@POSSEDUTO");
+    EXPECT_EQ(GetDbProperty(db, "MainTable"), "CATALOGO");
+    EXPECT_EQ(GetDbProperty(db, "Posse"), "POSSEDUTO");
+    EXPECT_EQ(GetDbProperty(db, "MainTables"), "CATALOGO\tPOSSEDUTO");
+    EXPECT_EQ(GetDbProperty(db, "QueryNames"), "RECENTI\tSENZAPOSS");
+    EXPECT_EQ(GetDbProperty(db, "QueryDefs"), "QTITOLI");
+    EXPECT_EQ(GetDbProperty(db, "ListProperties"), "ELENCOBREVE");
+    EXPECT_EQ(GetDbProperty(db, "ELENCOBREVE"), "TITOLO/L=Titolo#60#");
+    EXPECT_EQ(GetDbProperty(db, "General"), "/PERSON=DEMO/RETRYSECONDS=5/INVMASK=INV ######");
+
+    dao::TableDefPtr catalogo = db->TableDefs("CATALOGO");
+    // Repeated fields and fields of a repeated area are stored as Memo.
+    for (const char* memo : {"AUTORE", "SOGGETTO", "COLLANA", "NUMCOLL"})
+        EXPECT_EQ(catalogo->Fields(memo)->Type(), dao::dbMemo) << memo;
+    EXPECT_EQ(catalogo->Fields("TITOLO")->Type(), dao::dbText);
+    EXPECT_EQ(catalogo->Fields("TITOLO")->Size(), 250);
+    for (const char* system :
+         {"UNK", "DATECREATION", "DATELASTUPDATE", "IDCREATOR", "IDLASTUPDATE"})
+        EXPECT_TRUE(catalogo->Fields().Find(system)) << system;
+    EXPECT_FALSE(catalogo->Fields().Find("MAINUNK"));
+    EXPECT_TRUE(db->TableDefs("POSSEDUTO")->Fields().Find("MAINUNK"));
+    EXPECT_TRUE(catalogo->Indexes("PRIMARY")->Primary());
+    EXPECT_EQ(GetDbProperty(catalogo, "General"),
+              "/MAINTABLE/I=TITOLO,Titolo\tAUTORE,Autore\tISBN,ISBN/C=Scheda "
+              "catalografica/VERIFY=TITOLO/ISBD");
+    EXPECT_EQ(GetDbProperty(db->TableDefs("POSSEDUTO"), "Fathers"), "CATALOGO");
+    EXPECT_EQ(GetDbProperty(catalogo, "Childs"), "POSSEDUTO");
+
+    // The mask keeps its items first and every other column hidden after them.
+    std::string mask = GetDbProperty(catalogo, "MaskFields");
+    EXPECT_EQ(mask.rfind("TITOLO/L=Titolo/NOEMPTY/STOPART/ORIGINALTYPE=10/TAG=200#80#", 0), 0u)
+        << mask;
+    EXPECT_NE(mask.find("UNK/NOINMASK/NOVISIBLE/TAG=0#11#"), std::string::npos);
+
+    // Seed records went into the empty table.
+    EXPECT_EQ(Rows(db, "LINGUE", {"CODICE", "DESCRIZIONE"}).size(), 3u);
+    EXPECT_EQ(GetDbProperty(db->TableDefs("K_AUTORI"), "TableField"), "NOME");
+    EXPECT_EQ(GetDbProperty(db->TableDefs("K_@POSSEDUTO"), "IsSpecial"), "-1");
+    std::string authors = GetDbProperty(db->TableDefs("AUTORI"), "LinkedTables");
+    EXPECT_EQ(authors,
+              "CATALOGO/AUTO,SELECT DISTINCTROW CATALOGO.* FROM CATALOGO INNER JOIN K_AUTORI ON "
+              "CATALOGO.UNK=K_AUTORI.UNKLNK WHERE @@@(K_AUTORI.VALUE='$NOME$'<< OR "
+              "K_AUTORI.VALUE='$$'>>) "
+              "AND @@@K_AUTORI.TABLELNK='CATALOGO' ORDER BY K_AUTORI.VALUE#");
+    EXPECT_EQ(GetDbProperty(db->TableDefs("POSSEDUTO"), "LinkedTables"),
+              "CATALOGO/AUTO/SPECIAL, SELECT DISTINCTROW CATALOGO.* FROM CATALOGO INNER JOIN "
+              "POSSEDUTO ON "
+              "CATALOGO.UNK=POSSEDUTO.UNKLNK@@@ WHERE (POSSEDUTO.UNK=$UNK$<< OR "
+              "POSSEDUTO.UNK=$$>>)@@@ ORDER BY "
+              "CATALOGO.TITOLO#");
+    db->Close();
+}
+
+TEST_F(DbCreateTest, RerunningTheSameTextChangesNothing) {
+    ExampleFolder folder;
+    ASSERT_EQ(Create(folder.Fld()), "");
+    dao::DatabasePtr db = dao::engine().OpenDatabase(folder.Mdb());
+    AddBook(db, "Il nome della rosa", "2. ed.");
+    std::string before = Shape(db);
+    auto rows = Rows(db, "CATALOGO", {"TITOLO", "EDIZIONE", "AUTORE"});
+    db->Close();
+
+    ASSERT_EQ(Create(folder.Fld()), "");
+    db = dao::engine().OpenDatabase(folder.Mdb());
+    EXPECT_EQ(Shape(db), before);
+    EXPECT_EQ(Rows(db, "CATALOGO", {"TITOLO", "EDIZIONE", "AUTORE"}), rows);
+    EXPECT_EQ(Rows(db, "LINGUE", {"CODICE"}).size(), 3u); // seeds only into an empty table
+    db->Close();
+}
+
+TEST_F(DbCreateTest, ChangedTextAddsRemovesAndDropsKeepingRowsAndUnk) {
+    ExampleFolder folder;
+    ASSERT_EQ(Create(folder.Fld()), "");
+    dao::DatabasePtr db = dao::engine().OpenDatabase(folder.Mdb());
+    AddBook(db, "Primo", "1. ed.");
+    AddBook(db, "Secondo", "2. ed.");
+    {
+        // A gap in the numbers shows whether UNK values are kept or renumbered.
+        dao::RecordsetPtr rs = db->OpenRecordset("CATALOGO", dao::dbOpenDynaset);
+        rs->MoveFirst();
+        rs->Delete();
+        rs->Close();
+    }
+    AddBook(db, "Terzo", "3. ed.");
+    auto before = Rows(db, "CATALOGO", {"TITOLO", "AUTORE"});
+    auto authorsBefore = Rows(db, "AUTORI", {"NOME"});
+    db->Close();
+
+    std::string text = folder.Text();
+    text = Edited(text, "\t\t212,ANNO,[TXT],10\r\n",
+                  "\t\t212,ANNO,[TXT],10\r\n\t\t213,PAESE,[TXT],40\r\n");
+    text = Edited(text, "\t\t205,EDIZIONE,[TXT],60\r\n", "");
+    text = Edited(text, "\t\tEDIZIONE/L=Edizione#60#\r\n", "");
+    text = Edited(text, "\t\tISBN,ISBN/L=ISBN\r\n", "\t\tISBN,ISBN/UNIQUE/L=ISBN\r\n");
+    // TITOLO grows: the table is rebuilt through a temporary database.
+    text = Edited(text, "\t\t200,TITOLO,[TXT],250\r\n", "\t\t200,TITOLO,12\r\n");
+    // The series authority goes, and the field that looked it up.
+    auto from = text.find("BEGIN TABLE COLLANE");
+    auto to = text.find("END TABLE", from) + std::string("END TABLE\r\n").size();
+    text.erase(from, to - from);
+    text = Edited(text, "/REPLICABLE/T=COLLANE/TI=COLLANA/TF=COLLANA#60#", "/REPLICABLE#60#");
+    folder.SetText(text);
+
+    ASSERT_EQ(Create(folder.Fld()), "");
+    db = dao::engine().OpenDatabase(folder.Mdb());
+    dao::TableDefPtr catalogo = db->TableDefs("CATALOGO");
+    EXPECT_TRUE(catalogo->Fields().Find("PAESE"));
+    EXPECT_FALSE(catalogo->Fields().Find("EDIZIONE"));
+    EXPECT_EQ(catalogo->Fields("TITOLO")->Type(), dao::dbMemo);
+    EXPECT_TRUE(catalogo->Indexes("ISBN")->Unique());
+    EXPECT_FALSE(db->TableDefs().Find("COLLANE"));
+    EXPECT_FALSE(db->TableDefs().Find("K_COLLANE"));
+    EXPECT_EQ(GetDbProperty(catalogo, "MaskFields").find("EDIZIONE"), std::string::npos);
+    EXPECT_EQ(Rows(db, "CATALOGO", {"TITOLO", "AUTORE"}), before);
+    EXPECT_EQ(Rows(db, "AUTORI", {"NOME"}), authorsBefore);
+    db->Close();
+}
+
+// Faults in the text: the message, the line and the table they stand in.
+struct TextFault {
+    const char* what;
+    const char* with;
+    const char* message;
+    const char* table;
+};
+
+const TextFault kTextFaults[] = {
+    {"\tEND FIELDS\r\n\tBEGIN INDEXES\r\n\t\tNOME,", "\tBEGIN INDEXES\r\n\t\tNOME,",
+     "MISSING END FIELDS", "AUTORI"},
+    {"END TABLE\r\n\r\nBEGIN TABLE SOGGETTI", "BEGIN TABLE SOGGETTI", "MISSING END TABLE",
+     "SOGGETTI"},
+    {"BEGIN TABLE LINGUE /C=Lingue", "BEGIN TABLE", "MISSING TABLE NAME", nullptr},
+    {"\t\tDATE/L=Date#20#", "\t\tDATA/L=Data#20#", "MISSING FIELD DATA", "AUTORI"},
+    {"\t\tNOME,NOME/UNIQUE", "\t\tPRIMARY,NOME/UNIQUE", "NOME INDICE PRIMARY RISERVATO", "AUTORI"},
+    {"BEGIN GENERAL\r\n", "BEGIN GENERAL\r\nBEGIN MACROS\r\nX=1\r\nEND MACROS\r\n",
+     "LA SEZIONE MACROS DEVE ESSERE LA PRIMA", nullptr},
+    {"\t\t701,DATE", "\t\t701,NOME", "NOME", "AUTORI"},
+    {"POSSEDUTO/ISPOSSE/L=Posseduto,", "MAGAZZINO/ISPOSSE/L=Magazzino,",
+     "MISSING LINKEDTABLE MAGAZZINO", "CATALOGO"},
+    {"/T=SOGGETTI/TI=SOGGETTO", "/T=TEMI/TI=SOGGETTO", "MISSING TABLE TEMI", "CATALOGO"},
+    {"FIELDS\r\n\t\t606,SOGGETTO", "INDEXES\r\n\t\t606,SOGGETTO", "MISSING BEGIN INDEXES",
+     "SOGGETTI"},
+    // A text that ends inside a section is incomplete.
+    {"\tEND LISTPROPERTIES\r\nEND LISTS\r\n", "", "MISSING END LISTPROPERTIES", nullptr},
+};
+
+TEST_F(DbCreateTest, FaultyTextReportsMessageLineAndTableAndLeavesNoFile) {
+    for (const TextFault& fault : kTextFaults) {
+        SCOPED_TRACE(fault.message);
+        ExampleFolder folder;
+        folder.SetText(Edited(folder.Text(), fault.what, fault.with));
+        std::string error = Create(folder.Fld());
+        EXPECT_EQ(error.rfind(fault.message, 0), 0u) << error;
+        if (fault.table) {
+            std::string tail = std::string("\r\n[Tabella ") + fault.table + "]";
+            EXPECT_TRUE(error.size() >= tail.size() &&
+                        error.compare(error.size() - tail.size(), tail.size(), tail) == 0)
+                << error;
+        } else {
+            EXPECT_EQ(error.find("[Tabella"), std::string::npos) << error;
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder.Mdb()));
+    }
+}
+
+TEST_F(DbCreateTest, ErrorTextNamesTheLineOfTheFault) {
+    ExampleFolder folder;
+    std::string text = folder.Text();
+    text = Edited(text, "\t\tDATE/L=Date#20#", "\t\tDATA/L=Data#20#");
+    folder.SetText(text);
+    int line = 1;
+    for (std::size_t i = 0; i < text.find("DATA/L=Data"); ++i)
+        if (text[i] == '\n') ++line;
+    std::string error = Create(folder.Fld());
+    EXPECT_NE(error.find("[RIGA " + std::to_string(line) + "]"), std::string::npos) << error;
+}
+
+TEST_F(DbCreateTest, IncompleteTextChangesNothingInAnExistingDatabase) {
+    ExampleFolder folder;
+    ASSERT_EQ(Create(folder.Fld()), "");
+    dao::DatabasePtr db = dao::engine().OpenDatabase(folder.Mdb());
+    AddBook(db, "Uno", "1. ed.");
+    std::string before = Shape(db);
+    auto rows = Rows(db, "CATALOGO", {"TITOLO", "EDIZIONE"});
+    db->Close();
+
+    // Everything after the middle of CATALOGO is lost: POSSEDUTO and the
+    // query definition are not named, and CATALOGO never ends.
+    std::string text = folder.Text();
+    text = text.substr(0, text.find("\tBEGIN LISTPROPERTIES /C=Elenco"));
+    text = Edited(text, "\t\t205,EDIZIONE,[TXT],60\r\n", "");
+    folder.SetText(text);
+    std::string error = Create(folder.Fld());
+    EXPECT_EQ(error.rfind("MISSING END TABLE", 0), 0u) << error;
+
+    db = dao::engine().OpenDatabase(folder.Mdb());
+    EXPECT_EQ(Shape(db), before);
+    EXPECT_EQ(Rows(db, "CATALOGO", {"TITOLO", "EDIZIONE"}), rows);
+    db->Close();
+}
+
+TEST_F(DbCreateTest, TextWithoutSectionsStillMakesADatabase) {
+    ScratchDir dir;
+    WriteBytes(dir.file("VUOTO.Fld"), "solo testo libero\r\nEND TABLE\r\n");
+    ASSERT_EQ(Create(dir.file("VUOTO.Fld")), "");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("VUOTO.MDB")));
+}
+
+} // namespace
+} // namespace kora::test
