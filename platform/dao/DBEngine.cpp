@@ -62,8 +62,9 @@ DatabasePtr DBEngine::CreateDatabase(const std::string& path, const std::string&
     return Workspaces(0)->CreateDatabase(path, locale, options);
 }
 
-void DBEngine::CompactDatabase(const std::string& source, const std::string& destination, const std::string& locale,
-                               int options) {
+void DBEngine::CompactDatabase(const std::string& givenSource, const std::string& destination,
+                               const std::string& locale, int options) {
+    const std::string source = ResolveDatabasePath(givenSource);
     (void)locale;
     (void)options;
     std::error_code ec;
@@ -82,7 +83,8 @@ void DBEngine::CompactDatabase(const std::string& source, const std::string& des
     }
 }
 
-void DBEngine::RepairDatabase(const std::string& path) {
+void DBEngine::RepairDatabase(const std::string& givenPath) {
+    const std::string path = ResolveDatabasePath(givenPath);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) Raise(3024, "DBEngine", path);
     LockFile lock(path, true);

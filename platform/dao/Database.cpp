@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "platform/dao/Connection.h"
@@ -43,6 +44,24 @@ FieldInfo FromExternal(const drivers::ExternalField& field) {
 
 } // namespace
 
+std::string ResolveDatabasePath(const std::string& path) {
+    // Stored paths may carry Windows separators and a drive letter.
+    std::string normal = path;
+    for (auto& c : normal)
+        if (c == '\\') c = '/';
+    if (normal.size() >= 2 && normal[1] == ':' && std::isalpha(static_cast<unsigned char>(normal[0])))
+        normal.erase(0, 2);
+    std::error_code ec;
+    if (normal.empty() || std::filesystem::exists(normal, ec)) return normal;
+    // Windows finds files without regard to case; look the name up in its folder.
+    std::filesystem::path wanted(normal);
+    auto folder = wanted.parent_path().empty() ? std::filesystem::path(".") : wanted.parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (SameName(entry.path().filename().string(), wanted.filename().string()))
+            return (wanted.parent_path() / entry.path().filename()).string();
+    return normal;
+}
+
 Database::~Database() {
     try {
         Close();
@@ -50,10 +69,11 @@ Database::~Database() {
     }
 }
 
-DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& path, bool exclusive, bool readOnly,
-                           const std::string& connect) {
+DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& givenPath, bool exclusive,
+                           bool readOnly, const std::string& connect) {
     std::shared_ptr<Database> database(new Database());
-    database->m_name = path;
+    database->m_name = drivers::IsExternalConnect(connect) ? givenPath : ResolveDatabasePath(givenPath);
+    const std::string& path = database->m_name;
     database->m_connect = connect;
     database->m_readOnly = readOnly;
     database->m_exclusive = exclusive;

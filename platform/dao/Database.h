@@ -26,6 +26,10 @@ namespace dao {
 class Connection;
 class LockFile;
 
+// A database path as the program stores it (backslashes, a drive letter,
+// any letter case) turned into the file's path here.
+std::string ResolveDatabasePath(const std::string& path);
+
 class Database : public std::enable_shared_from_this<Database>, public sql::Catalog {
 public:
     ~Database() override;

@@ -224,6 +224,19 @@ TEST_F(Catalogue, StatementsReachTablesOfAnotherFile) {
     EXPECT_EQ(Count(), 0);
 }
 
+TEST_F(Catalogue, StoredPathsFindTheFileAsWindowsWould) {
+    std::string windows = "C:" + dir.file("CAT.MDB");
+    for (auto& c : windows)
+        if (c == '/') c = '\\';
+    for (const std::string& given : {dir.file("CAT.MDB"), windows}) {
+        auto other = dao::engine().CreateWorkspace("paths", "admin", "");
+        auto opened = other->OpenDatabase(given);
+        EXPECT_EQ(opened->Name(), path) << given;
+        EXPECT_EQ(opened->OpenRecordset("Q_UTENTI")->RecordCount(), 2) << given;
+        other->Close();
+    }
+}
+
 TEST_F(Catalogue, TableDefsShowSystemTablesAsSystemObjects) {
     bool sawSystem = false;
     for (const auto& table : db->TableDefs()) {
