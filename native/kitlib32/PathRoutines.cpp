@@ -167,6 +167,8 @@ int32_t FileDate(const char* path, KitDateTime* date) {
         int statResult = fstat(fd, &info);
         close(fd);
         if (statResult != 0) return 2;
+        // A folder is no file to be opened for reading.
+        if (S_ISDIR(info.st_mode)) return 1;
         struct tm local {};
         if (!localtime_r(&info.st_mtim.tv_sec, &local)) return 3;
         if (local.tm_year + 1900 < 1601 || local.tm_year + 1900 > 30827) return 4;

@@ -158,6 +158,9 @@ TEST(KitFiles, FileDateGivesLocalLastWriteTime) {
     EXPECT_EQ(date.second, 30);
     EXPECT_EQ(date.millisecond, 250);
     EXPECT_EQ(FileDate(scratch.file("none").c_str(), &date), 1);
+    KitDateTime untouched{};
+    EXPECT_EQ(FileDate(scratch.str().c_str(), &untouched), 1);
+    EXPECT_EQ(untouched.year, 0);
 }
 
 TEST(KitFiles, FileVersionOfFilesWithoutVersionRecord) {
