@@ -192,7 +192,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs)
             if (run.iterations > 0)
-                perIteration[run.benchmark_name()] = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+                perIteration[run.benchmark_name()] = run.GetAdjustedCPUTime(); // in the benchmark's unit
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> perIteration;
@@ -206,9 +206,12 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.perIteration;
-    auto Ratio = [&](const char* a, const char* b) {
-        return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : 0.0;
+    // With repetitions the medians count.
+    auto Time = [&](const std::string& name) {
+        if (t.count(name + "_median")) return t[name + "_median"];
+        return t.count(name) ? t[name] : 0.0;
     };
+    auto Ratio = [&](const char* a, const char* b) { return Time(b) > 0 ? Time(a) / Time(b) : 0.0; };
     std::printf("\nRows: %ld\n", Rows());
     std::printf("Seek + field read, rate of layer / raw:       %.2f (target >= 0.5)\n",
                 Ratio("BM_SeekRaw", "BM_SeekDao"));
