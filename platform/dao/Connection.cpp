@@ -108,10 +108,7 @@ bool Statement::Step() {
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    int extended = sqlite3_extended_errcode(m_connection->m_db);
-    sqlite3_reset(m_stmt);
     std::string message = sqlite3_errmsg(m_connection->m_db);
-    (void)extended;
     m_connection->Fail(rc, vb::Utf8ToAnsi(message));
 }
 

@@ -138,12 +138,14 @@ void Database::Init() {
         if (!table || table->Name().empty()) Raise(3264, "TableDefs");
         if (table->Stored()) Raise(3012, "TableDefs", table->Name());
         TableInfo info = table->Info();
-        database->m_schema.CreateTable(*database->m_connection, info);
         if (database->m_external) {
+            // The file first: a table the driver refuses never appears.
+            if (database->m_schema.FindTable(info.name)) Raise(3010, "TableDefs", info.name);
             std::vector<drivers::ExternalField> fields;
             for (const auto& f : info.fields) fields.push_back(drivers::ExternalField{f.name, f.type, f.size, 0});
             database->m_external->CreateTable(info.name, fields);
         }
+        database->m_schema.CreateTable(*database->m_connection, info);
         table->AttachTo(database);
         database->m_tableDefs.Invalidate();
     };

@@ -800,7 +800,6 @@ void Recordset::Find(std::string_view criteria, int how) {
     auto connection = m_rows->connection.lock();
     if (!connection) Raise(3420, "Recordset");
     // how: 0 first, 1 last, 2 next, 3 previous.
-    bool hasCurrent = m_position == Position::Row;
     long cursor = m_cursor;
     if (how == 2 && m_position == Position::Bof) how = 0;
     if (how == 3 && m_position == Position::Eof) how = 1;
@@ -812,7 +811,6 @@ void Recordset::Find(std::string_view criteria, int how) {
         m_noMatch = true;
         return;
     }
-    (void)hasCurrent;
     bool backward = how == 1 || how == 3;
     std::string sqlText = "SELECT rowid FROM " + Quote(m_rows->source) + " WHERE (" + expression.sql + ")";
     std::optional<long> best;
