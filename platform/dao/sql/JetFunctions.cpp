@@ -200,6 +200,7 @@ const Function kFunctions[] = {
     // Operators the translator writes as calls, so that they follow VB.
     {"Concat", 2, 2, NullRule::Accept, true, false, [](const Args& a) { return vb::Concat(a[0], a[1]); }},
     {"Plus", 2, 2, NullRule::Propagate, true, false, [](const Args& a) { return a[0] + a[1]; }},
+    {"Divide", 2, 2, NullRule::Propagate, true, false, [](const Args& a) { return a[0] / a[1]; }},
     {"IntDiv", 2, 2, NullRule::Propagate, true, false, [](const Args& a) { return vb::IntDiv(a[0], a[1]); }},
     {"Mod", 2, 2, NullRule::Propagate, true, false, [](const Args& a) { return vb::Mod(a[0], a[1]); }},
     {"Power", 2, 2, NullRule::Propagate, true, false,
@@ -207,7 +208,8 @@ const Function kFunctions[] = {
 };
 
 bool IsOperatorName(std::string_view name) {
-    return name == "Concat" || name == "Plus" || name == "IntDiv" || name == "Mod" || name == "Power";
+    return name == "Concat" || name == "Plus" || name == "Divide" || name == "IntDiv" || name == "Mod" ||
+           name == "Power";
 }
 
 void CallFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {

@@ -897,8 +897,8 @@ public:
         if (op == "&") return "jet_concat(" + a + ", " + b + ")";
         if (op == "+") return "jet_plus(" + a + ", " + b + ")";
         if (op == "-" || op == "*") return "(" + a + " " + op + " " + b + ")";
-        // "/" always divides as reals, as Jet does.
-        if (op == "/") return "(CAST(" + a + " AS REAL) / " + b + ")";
+        // "/" divides as reals and refuses a zero divisor, as Jet does.
+        if (op == "/") return "jet_divide(" + a + ", " + b + ")";
         if (op == "\\") return "jet_intdiv(" + a + ", " + b + ")";
         if (op == "MOD") return "jet_mod(" + a + ", " + b + ")";
         if (op == "^") return "jet_power(" + a + ", " + b + ")";

@@ -205,6 +205,7 @@ TEST_F(JetSqlFunctions, VbSemantics) {
         {"N Mod 4", "3"},
         {"N \\ 2", "3"},
         {"N / 2", "3.5"},
+        {"Z / 0", "<null>"},
         {"2 ^ 10", "1024.0"},
         {"-2 ^ 2", "-4.0"},
         {"'a' + 'b'", "ab"},
@@ -232,7 +233,7 @@ TEST_F(JetSqlFunctions, VbSemantics) {
 
 TEST_F(JetSqlFunctions, ConversionsOfNullAndBadArgumentsFailTheStatement) {
     for (const char* expr : {"CStr(Z)", "CInt(Z)", "CLng('abc')", "Chr(300)", "Asc('')", "DateAdd('x', 1, 46387)",
-                             "Mid(S, 0)", "CInt(40000)"}) {
+                             "Mid(S, 0)", "CInt(40000)", "N / 0", "N \\ 0", "N Mod 0"}) {
         SCOPED_TRACE(expr);
         try {
             Eval(expr);
