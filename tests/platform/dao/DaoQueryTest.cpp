@@ -204,6 +204,24 @@ TEST_F(Circulation, BuiltInLoanQueriesTranslateAndRun) {
     EXPECT_TRUE(segna->Eof());
 }
 
+TEST_F(Circulation, JoinsNameSharedColumnsByTableAndUpdateOnlyFromOneTable) {
+    auto both = db->OpenRecordset("SELECT * FROM Q_MOVIM, Q_PARPRE WHERE M_CODICE='B2'", dao::dbOpenDynaset);
+    EXPECT_EQ(both->RecordCount(), 3);
+    EXPECT_EQ(both->Fields("Q_MOVIM.UNK")->Value().ToLong(), 5);
+    EXPECT_EQ(both->Fields("Q_PARPRE.UNK")->Value().ToLong(), 1);
+    EXPECT_EQ(ErrorOf([&] { both->Fields("UNK"); }), 3265);
+    EXPECT_EQ(both->Value("GIOSOL").ToLong(), 10);
+    EXPECT_FALSE(both->Updatable()) << "columns of two tables";
+    EXPECT_EQ(ErrorOf([&] { both->Edit(); }), 3027);
+    auto one = db->OpenRecordset(
+        "SELECT Q_MOVIM.* FROM Q_MOVIM INNER JOIN Q_PARPRE ON Q_MOVIM.M_NUMRIC >= Q_PARPRE.UNK WHERE M_FLAG='4'",
+        dao::dbOpenDynaset);
+    EXPECT_TRUE(one->Updatable()) << "every column from Q_MOVIM";
+    EXPECT_EQ(one->Fields("M_FLAG")->SourceTable(), "Q_MOVIM");
+    one->Delete();
+    EXPECT_EQ(Unks("SELECT * FROM Q_MOVIM WHERE M_FLAG='4'"), (std::set<long>{6, 7}));
+}
+
 TEST_F(Circulation, DatesAreNumbersForArithmeticAndLiterals) {
     struct Case {
         const char* where;
