@@ -56,6 +56,8 @@ public:
     virtual std::vector<std::string> TableColumns(std::string_view table) const = 0;
 };
 
+// Ddl is reserved: the program runs no DDL texts, and CREATE, DROP and ALTER
+// raise 3075 naming the statement.
 enum class StatementKind { Select, Insert, Update, Delete, SelectInto, Ddl };
 
 // Parameter i (1-based) of a translation is "?i" in its SQL text; a name used
