@@ -896,16 +896,17 @@ PictureBox::PictureBox(Form& form, std::string name, Control* container, int ind
 
 PictureBox::~PictureBox() { static_cast<Surface*>(m_surface)->Detach(); }
 
+// In twips the inner size is exact; in pixels it is whole pixels.
 double PictureBox::ScaleWidth() const {
     int border = m_borderStyle ? 2 : 0;
-    double px = std::max(0, TwipsToPixels(Width() * UnitTwips()) - 2 * border);
-    return PixelsToUnits(px);
+    if (m_scaleMode != ScalePixels) return std::max(0.0, Width() * UnitTwips() - 2.0 * border * TwipsPerPixel);
+    return std::max(0, TwipsToPixels(Width() * UnitTwips()) - 2 * border);
 }
 
 double PictureBox::ScaleHeight() const {
     int border = m_borderStyle ? 2 : 0;
-    double px = std::max(0, TwipsToPixels(Height() * UnitTwips()) - 2 * border);
-    return PixelsToUnits(px);
+    if (m_scaleMode != ScalePixels) return std::max(0.0, Height() * UnitTwips() - 2.0 * border * TwipsPerPixel);
+    return std::max(0, TwipsToPixels(Height() * UnitTwips()) - 2 * border);
 }
 
 void PictureBox::SetBorderStyle(int style) {
