@@ -1,6 +1,7 @@
 // DbObj: the open sets as the definition half reaches them, and the values
 // that defaults and mask formats look up.
 
+#include "data/definition/DaoHelpers.h"
 #include "data/definition/DbObj.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/DateTime.h"
@@ -43,6 +44,7 @@ dao::RecordsetPtr DbObj::GetRs(const std::string& workSet) {
     RecsRef set = FindSet(workSet);
     if (!set) return nullptr;
     LetActiveSet(workSet);
+    CurrentRecordset() = set->Rs;
     return set->Rs;
 }
 

@@ -1,5 +1,6 @@
 #include "data/definition/Strings.h"
 
+#include "data/definition/DaoHelpers.h"
 #include "data/definition/KeyedCollections.h"
 #include "platform/dao/Recordset.h"
 
@@ -17,11 +18,7 @@ Strings::~Strings() {
     } catch (...) {
     }
     StringCol2.reset();
-    try {
-        if (Rs) Rs->Close();
-    } catch (...) {
-    }
-    Rs.reset();
+    CloseRs(Rs);
     try {
         if (frm) {
             std::vector<vb::Variant*> none;

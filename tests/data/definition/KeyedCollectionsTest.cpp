@@ -1,5 +1,6 @@
 #include "data/definition/KeyedCollections.h"
 #include "DefinitionTestSupport.h"
+#include "data/definition/DaoHelpers.h"
 #include "data/definition/Strings.h"
 
 namespace kora {
@@ -112,6 +113,18 @@ TEST_F(KeyedCollectionsTest, StringsReleasesWhatItOwns) {
     EXPECT_TRUE(unloaded);
     { auto bare = MakeStrings("NIENTE"); }
     EXPECT_EQ(vb::Err().Number(), 0);
+
+    // The recordset handed out as the current one stops being current.
+    auto set = std::make_shared<Recs>();
+    set->Rs = scratch.db->OpenRecordset("LIBRI", dao::dbOpenTable);
+    auto db = std::make_shared<DbObj>();
+    const std::string handle = db->AttachSet(set);
+    {
+        auto item = MakeStrings("CORRENTE");
+        item->Rs = db->GetRs(handle);
+        EXPECT_EQ(CurrentRecordset(), item->Rs);
+    }
+    EXPECT_EQ(CurrentRecordset(), nullptr);
 }
 
 } // namespace
