@@ -40,7 +40,9 @@ public:
     ParameterPtr Parameters(std::string_view name) { return m_parameters(name); }
     ParameterPtr Parameters(int position) { return m_parameters(position); }
     // The columns a select gives (name and type as far as they are known).
-    Collection<Field>& Fields();
+    Collection<Field>& Fields() { return m_fields; }
+    FieldPtr Fields(std::string_view name) { return m_fields(name); }
+    FieldPtr Fields(int position) { return m_fields(position); }
     dao::Properties& Properties() { return m_properties; }
     PropertyPtr CreateProperty(const std::string& name = {}, int type = dbText,
                                const vb::Variant& value = vb::Variant());

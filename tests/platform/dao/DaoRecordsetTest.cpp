@@ -245,6 +245,35 @@ TEST_F(Books, SortAndFilterApplyToTheNextRecordset) {
     EXPECT_TRUE(sorted->Updatable());
 }
 
+TEST_F(Books, RequeryShowsRowsAddedByOthersAndDescriptionsFollowTheSource) {
+    auto rs = db->OpenRecordset("SELECT * FROM TITOLI WHERE ANNO < 1950", dao::dbOpenDynaset);
+    EXPECT_EQ(rs->RecordCount(), 3);
+    db->Execute("INSERT INTO TITOLI (TITOLO, ANNO) VALUES ('Vecchio', 1800)");
+    EXPECT_EQ(rs->RecordCount(), 3);
+    rs->Requery();
+    EXPECT_EQ(rs->RecordCount(), 4);
+    EXPECT_EQ(rs->Value("TITOLO").ToString(), "La coscienza");
+    auto title = rs->Fields("TITOLO");
+    EXPECT_EQ(title->Type(), dao::dbText);
+    EXPECT_EQ(title->Size(), 40);
+    EXPECT_EQ(title->SourceTable(), "TITOLI");
+    EXPECT_TRUE(title->DataUpdatable());
+    EXPECT_FALSE(rs->Fields("UNK")->DataUpdatable());
+    EXPECT_EQ(title->Properties()("Value")->Value().ToString(), "La coscienza");
+    auto query = db->CreateQueryDef("QANNI", "SELECT TITOLO, ANNO * 2 AS DOPPIO FROM TITOLI");
+    ASSERT_EQ(query->Fields().Count(), 2);
+    EXPECT_EQ(query->Fields(0)->Name(), "TITOLO");
+    EXPECT_EQ(query->Fields(0)->Size(), 40);
+    EXPECT_EQ(query->Fields(1)->Name(), "DOPPIO");
+    EXPECT_EQ(query->Type(), dao::dbQSelect);
+    auto computed = query->OpenRecordset(dao::dbOpenDynaset);
+    EXPECT_FALSE(computed->Updatable());
+    EXPECT_EQ(computed->Value("DOPPIO").ToLong(), 3960);
+    auto table = db->TableDefs("TITOLI")->OpenRecordset();
+    EXPECT_EQ(table->Type(), dao::dbOpenTable);
+    EXPECT_EQ(db->Properties("Version")->Value().ToString(), "3.0");
+}
+
 TEST_F(Books, ClosingTheDatabaseClosesItsRecordsets) {
     auto a = db->OpenRecordset("TITOLI", dao::dbOpenTable);
     auto b = db->OpenRecordset("TITOLI", dao::dbOpenDynaset);
