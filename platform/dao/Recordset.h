@@ -148,7 +148,6 @@ private:
 
     bool ValuesStale() const;
     void EnsureValues();
-    std::vector<int> WritableFields() const;
     void Validate(bool adding);
     std::int64_t WriteRow(bool adding);
 

@@ -237,6 +237,26 @@ TEST_F(Catalogue, StoredPathsFindTheFileAsWindowsWould) {
     }
 }
 
+TEST_F(Catalogue, MakeTableQueriesGetADescriptionFromTheirSource) {
+    db->Execute("SELECT U_CODICE, U_NOME INTO COPIA FROM Q_UTENTI WHERE U_CODICE='ROSSI'");
+    EXPECT_EQ(db->RecordsAffected(), 1);
+    auto copy = db->TableDefs("COPIA");
+    EXPECT_EQ(copy->Fields("U_CODICE")->Size(), 8) << "the description comes from the source field";
+    EXPECT_EQ(copy->Fields("U_NOME")->Type(), dao::dbText);
+    EXPECT_EQ(ErrorOf([&] { db->Execute("SELECT U_CODICE INTO COPIA FROM Q_UTENTI"); }), 3010);
+    auto rs = db->OpenRecordset("COPIA", dao::dbOpenTable);
+    rs->AddNew();
+    rs->SetValue("U_CODICE", "VERDI");
+    rs->Update();
+    EXPECT_EQ(ErrorOf([&] {
+                  rs->AddNew();
+                  rs->SetValue("U_CODICE", "TROPPO LUNGO");
+              }),
+              3163);
+    rs->CancelUpdate();
+    EXPECT_EQ(Count("COPIA"), 2);
+}
+
 TEST_F(Catalogue, TableDefsShowSystemTablesAsSystemObjects) {
     bool sawSystem = false;
     for (const auto& table : db->TableDefs()) {
