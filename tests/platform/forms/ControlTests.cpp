@@ -210,3 +210,94 @@ TEST(MenuTest, MenuArraysLoadAfterTheirMembersAndClick) {
 }
 
 } // namespace
+
+namespace {
+
+class Sheet : public Form {
+public:
+    Sheet() : Form("Sheet") {}
+    Grid Grid1{*this, "Grid1"};
+    TabControl Tabs{*this, "Tabs"};
+    TextBox OnFirst{*this, "OnFirst"};
+    TextBox OnSecond{*this, "OnSecond"};
+    PictureClip Strip{*this, "Strip"};
+    SerialPort Comm{*this, "Comm"};
+};
+
+TEST(GridTest, CellsRowsAndFixedHeadings) {
+    Sheet form;
+    form.Grid1.SetCols(3);
+    form.Grid1.SetRows(2);
+    form.Grid1.SetTextMatrix(0, 1, "Titolo");
+    form.Grid1.AddItem("\tIl nome della rosa\tEco");
+    form.Grid1.AddItem("\tPinocchio\tCollodi", 1);
+    EXPECT_EQ(form.Grid1.Rows(), 4);
+    EXPECT_EQ(form.Grid1.TextMatrix(1, 1), "Pinocchio");
+    EXPECT_EQ(form.Grid1.TextMatrix(3, 2), "Eco");
+    form.Grid1.SetRow(3);
+    form.Grid1.SetCol(1);
+    EXPECT_EQ(form.Grid1.Text(), "Il nome della rosa");
+    form.Grid1.SetColWidth(1, 3000);
+    EXPECT_EQ(form.Grid1.ColWidth(1), 3000);
+    form.Grid1.RemoveItem(1);
+    EXPECT_EQ(form.Grid1.TextMatrix(1, 1), "");
+    EXPECT_THROW(form.Grid1.TextMatrix(9, 0), vb::Error);
+    EXPECT_THROW(form.Grid1.RemoveItem(0), vb::Error) << "fixed rows stay";
+}
+
+TEST(TabControlTest, ControlsShowOnlyOnTheirTab) {
+    Sheet form;
+    form.Tabs.SetTabs(2);
+    form.Tabs.SetTabCaption(0, "&Dati");
+    form.Tabs.PlaceOnTab(0, form.OnFirst);
+    form.Tabs.PlaceOnTab(1, form.OnSecond);
+    int previous = -1;
+    form.Tabs.OnTabClick = [&](int p) { previous = p; };
+    form.Show();
+    EXPECT_TRUE(form.OnFirst.Widget()->isVisible());
+    EXPECT_FALSE(form.OnSecond.Widget()->isVisible());
+    form.Tabs.SetTab(1);
+    EXPECT_EQ(previous, 0);
+    EXPECT_FALSE(form.OnFirst.Widget()->isVisible());
+    EXPECT_TRUE(form.OnSecond.Widget()->isVisible());
+    EXPECT_EQ(form.Tabs.TabCaption(0), "&Dati");
+    EXPECT_THROW(form.Tabs.SetTab(5), vb::Error);
+    form.Unload();
+}
+
+TEST(PictureClipTest, CellsAreCutAlongTheRows) {
+    Sheet form;
+    QImage strip(40, 20, QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 30; x < 40; ++x) strip.setPixel(x, y, qRgb(255, 0, 0));
+    form.Strip.SetPicture(strip);
+    form.Strip.SetCols(4);
+    form.Strip.SetRows(2);
+    QImage cell = form.Strip.GraphicCell(7);
+    EXPECT_EQ(cell.size(), QSize(10, 10));
+    EXPECT_EQ(cell.pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(form.Strip.GraphicCell(3).pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_THROW(form.Strip.GraphicCell(8), vb::Error);
+}
+
+TEST(SerialPortTest, SettingsAndAPortThatCannotOpen) {
+    Sheet form;
+    EXPECT_EQ(SerialPort::DeviceOf(2), "/dev/ttyS1");
+    setenv("KORA_COM7", "/nonexistent/tty-kora", 1);
+    EXPECT_EQ(SerialPort::DeviceOf(7), "/nonexistent/tty-kora");
+    form.Comm.SetCommPort(7);
+    EXPECT_THROW(form.Comm.SetSettings("9600,n,8"), vb::Error);
+    form.Comm.SetSettings("2400,e,7,2");
+    try {
+        form.Comm.SetPortOpen(true);
+        ADD_FAILURE() << "opened a missing device";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.Number(), 8002);
+    }
+    EXPECT_FALSE(form.Comm.PortOpen());
+    EXPECT_THROW(form.Comm.Output("x"), vb::Error);
+    unsetenv("KORA_COM7");
+}
+
+} // namespace
