@@ -128,6 +128,29 @@ TEST_F(DbfFolder, TablesCreatedThroughTheLayerReadBackInEveryFlavour) {
     }
 }
 
+TEST_F(DbfFolder, TextFilesAreTablesToo) {
+    std::string texts = dir.file("testi");
+    std::filesystem::create_directories(texts);
+    {
+        std::FILE* f = std::fopen((texts + "/ELENCO.TXT").c_str(), "wb");
+        std::fputs("CODICE,NOME\r\nA1,Rossi\r\nB2,Bianchi\r\n", f);
+        std::fclose(f);
+    }
+    {
+        auto db = ws->OpenDatabase(texts, false, false, "Text;");
+        auto rs = db->OpenRecordset("SELECT * FROM ELENCO WHERE CODICE='b2'", dao::dbOpenDynaset);
+        ASSERT_EQ(rs->RecordCount(), 1);
+        EXPECT_EQ(rs->Value("NOME").ToString(), "Bianchi");
+        rs->Edit();
+        rs->SetValue("NOME", "Verdi");
+        rs->Update();
+        db->Close();
+    }
+    auto db = ws->OpenDatabase(texts, false, false, "Text;");
+    auto rs = db->OpenRecordset("SELECT NOME FROM ELENCO WHERE CODICE='B2'", dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Value("NOME").ToString(), "Verdi");
+}
+
 TEST_F(DbfFolder, ReadOnlyAndMissingDrivers) {
     auto db = ws->OpenDatabase(folder, false, true, "dBASE III;");
     EXPECT_EQ(ErrorOf([&] { db->Execute("DELETE FROM CLIENTI"); }), 3027);
