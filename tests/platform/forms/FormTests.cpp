@@ -1,10 +1,12 @@
 // Forms: twips, modal show and its hook, keys through default and cancel
 // buttons and KeyPreview, and unload with its question.
 #include "platform/forms/Forms.h"
+#include "platform/vb/DoEvents.h"
 #include "platform/vb/Error.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -170,6 +172,46 @@ TEST_F(FormTest, ScreenSizeSeamAndTextMeasuring) {
     // A monospaced font: ten letters are ten times one letter.
     EXPECT_DOUBLE_EQ(form.TextWidth("WWWWWWWWWW"), 10 * form.TextWidth("W"));
     EXPECT_GT(form.TextHeight("A\r\nB"), form.TextHeight("A"));
+}
+
+} // namespace
+
+namespace {
+
+class Child : public Form {
+public:
+    explicit Child(const char* name) : Form(name) { SetMdiChild(true); }
+    void Form_Activate() override { ++activations; }
+    int activations = 0;
+};
+
+TEST(MdiFormTest, ChildWindowsLiveInTheMainWindowAndOneIsActive) {
+    MdiForm main;
+    EXPECT_EQ(MdiForm::Instance(), &main);
+    main.Show();
+    Child a("A"), b("B");
+    a.Move(0, 0, 3000, 2000);
+    a.Show();
+    b.Show();
+    QApplication::processEvents();
+    EXPECT_TRUE(a.HostedInMdi());
+    EXPECT_EQ(main.ActiveForm(), &b);
+    EXPECT_GE(b.activations, 1);
+    a.SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(main.ActiveForm(), &a);
+    EXPECT_EQ(main.Children().size(), 2u);
+    b.Unload();
+    EXPECT_EQ(main.Children().size(), 1u);
+    a.Unload();
+    main.Unload();
+}
+
+TEST(DoEventsTest, TheRuntimesDoEventsRunsPendingWindowEvents) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    vb::DoEvents();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace
