@@ -1,5 +1,6 @@
 #include "common/Dialogs.h"
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
@@ -94,7 +95,7 @@ TEST_F(DialogsTest, PointerAndWaitMessageWithoutWindows) {
 
 TEST_F(DialogsTest, FileDialogSettingsAndCancel) {
     kora::test::ScratchDir home;
-    setenv("KORA62_HOME", home.str().c_str(), 1);
+    kora::test::ScopedEnv homeVariable("KORA62_HOME", home.str());
     InitIni(AppProfile(), "KORLIBRI.INI");
     struct Case {
         std::optional<std::string> filter;

@@ -1,5 +1,6 @@
 #include "common/FieldUtilities.h"
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/FileAccess.h"
 #include "platform/dao/Dao.h"
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -15,7 +17,7 @@ using namespace kora;
 class FieldUtilitiesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TMPDIR", m_dir.file("").c_str(), 1);
+        m_tmp.emplace("TMPDIR", m_dir.file(""));
         m_path = m_dir.file("CATALOGO.MDB");
         m_db = dao::engine().CreateDatabase(m_path);
         auto table = m_db->CreateTableDef("LIBRI");
@@ -42,7 +44,7 @@ protected:
     }
     void TearDown() override {
         if (m_db && m_db->IsOpen()) m_db->Close();
-        unsetenv("TMPDIR");
+        m_tmp.reset();
     }
     dao::RecordsetPtr Table() {
         auto rs = m_db->OpenRecordset("LIBRI", dao::dbOpenTable);
@@ -50,6 +52,7 @@ protected:
         return rs;
     }
     kora::test::ScratchDir m_dir;
+    std::optional<kora::test::ScopedEnv> m_tmp;
     std::string m_path;
     dao::DatabasePtr m_db;
 };

@@ -1,5 +1,6 @@
 #include "common/FileAccess.h"
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "platform/vb/Clock.h"
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +20,10 @@ using namespace kora;
 
 class FileAccessTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("KORA62_HOME", m_dir.str().c_str(), 1); }
+    void SetUp() override { m_home.emplace("KORA62_HOME", m_dir.str()); }
     void TearDown() override {
         for (std::int16_t n : m_open) CloseFile(n);
+        m_home.reset();
     }
     std::string Path(const std::string& name) const { return m_dir.file(name); }
     void Write(const std::string& name, const std::string& content) const {
@@ -40,6 +43,7 @@ protected:
     }
     kora::test::ScratchDir m_dir;
     std::vector<std::int16_t> m_open;
+    std::optional<kora::test::ScopedEnv> m_home;
 };
 
 TEST_F(FileAccessTest, FlagWordsAndTheirResults) {
@@ -64,6 +68,11 @@ TEST_F(FileAccessTest, FlagWordsAndTheirResults) {
         {"share value 8", 257, 8, true, 255, "old"},
         {"no mode", 1, 64, true, 255, "old"},
         {"no access", 256, 64, true, 255, "old"},
+        // The creation rules answer before the mode and share checks, and an
+        // invalid call empties nothing.
+        {"share value 8, missing", 257, 8, false, 53, nullptr},
+        {"no mode, must not exist, exists", 16 + 64 + 2, 64, true, 58, "old"},
+        {"no mode, truncate", 16 + 32 + 2, 64, true, 255, "old"},
         {"text read", 129, 0, true, 0, "old"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "common/IniProfile.h"
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/Neighbours.h"
 #include "platform/vb/Error.h"
@@ -9,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -19,9 +22,13 @@ class IniProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* folder : {"home", "win", "tmp"}) std::filesystem::create_directories(m_dir.file(folder));
-        setenv("KORA62_HOME", m_dir.file("home").c_str(), 1);
-        setenv("KORA62_WINDIR", m_dir.file("win").c_str(), 1);
-        setenv("TMPDIR", m_dir.file("tmp").c_str(), 1);
+        m_env.emplace_back(std::make_unique<kora::test::ScopedEnv>("KORA62_HOME", m_dir.file("home")));
+        m_env.emplace_back(std::make_unique<kora::test::ScopedEnv>("KORA62_WINDIR", m_dir.file("win")));
+        m_env.emplace_back(std::make_unique<kora::test::ScopedEnv>("TMPDIR", m_dir.file("tmp")));
+    }
+    // Put back before the scratch folder goes, in reverse order.
+    void TearDown() override {
+        while (!m_env.empty()) m_env.pop_back();
     }
     std::string Upper(const std::string& folder) const { return vb::UCase(m_dir.file(folder)) + "/"; }
     std::string Read(const std::string& path) const {
@@ -29,6 +36,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     kora::test::ScratchDir m_dir;
+    std::vector<std::unique_ptr<kora::test::ScopedEnv>> m_env;
 };
 
 TEST_F(IniProfileTest, InitIniNamesTheFileAndTheFolders) {

@@ -1,5 +1,6 @@
 #include "common/Paths.h"
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "platform/vb/Clock.h"
 
@@ -113,7 +114,7 @@ TEST(Paths, DosDates) {
 
 TEST(Paths, TempFileNamesAreClaimedExclusively) {
     kora::test::ScratchDir dir;
-    setenv("TMPDIR", dir.str().c_str(), 1);
+    kora::test::ScopedEnv tmp("TMPDIR", dir.str());
     std::string folder = TempFolder();
     EXPECT_EQ(folder, dir.str() + "/");
     std::set<std::string> names;
@@ -141,7 +142,6 @@ TEST(Paths, TempFileNamesAreClaimedExclusively) {
     EXPECT_NE(name, dir.file("777.x"));
     EXPECT_NE(name, dir.file("778.x"));
     EXPECT_EQ(TempFileName(dir.file("missing") + "/", "x"), "");
-    unsetenv("TMPDIR");
 }
 
 TEST(Paths, FolderExists) {

@@ -1,5 +1,6 @@
 #include "common/WorkProgress.h"
 
+#include "ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "platform/com/Com.h"
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -16,13 +18,13 @@ const std::string TestLibrary = std::string(KORA_BINARY_DIR) + "/lib/libkora_com
 
 class WorkProgressTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("KORA62_WINDIR", m_windir.str().c_str(), 1); }
+    void SetUp() override { m_env.emplace("KORA62_WINDIR", m_windir.str()); }
     void TearDown() override {
         try {
             WorkClose();
         } catch (...) {
         }
-        unsetenv("KORA62_WINDIR");
+        m_env.reset();
     }
     void Register() {
         ASSERT_TRUE(std::filesystem::exists(TestLibrary));
@@ -43,6 +45,7 @@ protected:
         return done;
     }
     kora::test::ScratchDir m_windir;
+    std::optional<kora::test::ScopedEnv> m_env;
 };
 
 TEST_F(WorkProgressTest, WithoutTheObjectTheLoopRunsToItsEnd) {
