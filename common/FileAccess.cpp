@@ -93,11 +93,9 @@ std::int16_t File_Open(const std::string& path, int flags, int share, std::int16
     fileNumber = 0;
     const bool binary = flags & Binary;
     const bool text = !binary && (flags & Text);
-    // An invalid call changes nothing, not even a file to be emptied.
-    if ((!binary && !text) || !(flags & (Read | Write | ReadWrite)) || !ValidShare(share)) {
-        TraceFailure(path, 255);
-        return 255;
-    }
+    // Checked after the creation rules, as callers see it; an invalid call
+    // still changes nothing, not even a file that was to be emptied.
+    const bool invalid = (!binary && !text) || !(flags & (Read | Write | ReadWrite)) || !ValidShare(share);
     const bool exists = win::FileExists(path);
     if (flags & MayCreate) {
         if ((flags & Read) || ((flags & Truncate) && (flags & MustNotExist))) {
@@ -117,6 +115,10 @@ std::int16_t File_Open(const std::string& path, int flags, int share, std::int16
             TraceFailure(path, 53);
             return 53;
         }
+    }
+    if (invalid) {
+        TraceFailure(path, 255);
+        return 255;
     }
 
     win::FileAccess access;
