@@ -373,6 +373,18 @@ private:
     bool m_setting = false;
 };
 
+// The two kinds of scroll bar, with the common constructor of controls.
+class HScrollBar : public ScrollBar {
+public:
+    HScrollBar(Form& form, std::string name, Control* container = nullptr, int index = -1)
+        : ScrollBar(form, std::move(name), false, container, index) {}
+};
+class VScrollBar : public ScrollBar {
+public:
+    VScrollBar(Form& form, std::string name, Control* container = nullptr, int index = -1)
+        : ScrollBar(form, std::move(name), true, container, index) {}
+};
+
 class Timer : public Control {
 public:
     Timer(Form& form, std::string name, Control* container = nullptr, int index = -1);
