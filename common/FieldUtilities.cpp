@@ -251,10 +251,12 @@ int SetFieldText(const dao::FieldPtr& field, const std::string& text) {
 int CheckFieldValue(std::string& value, std::string& compareValue, int fieldType, bool required, bool compare) {
     value = vb::UCase(vb::Trim(value));
     compareValue = vb::UCase(vb::Trim(compareValue));
-    if (value.empty()) {
-        if (required) return 1;
-    } else if (fieldType == dao::dbBoolean) {
-        value = (value == "N" || value == "0") ? "0" : "-1";
+    if (value.empty() && required) return 1;
+    if (fieldType == dao::dbBoolean) {
+        // An empty flag that is not required is a "no".
+        value = (value.empty() || value == "N" || value == "0") ? "0" : "-1";
+    } else if (value.empty()) {
+        // Not required: an empty value is valid for every other type.
     } else if (fieldType >= dao::dbInteger && fieldType <= dao::dbDouble) {
         if (!IsNumberText(value)) return -1;
     } else if (fieldType == dao::dbDate) {
@@ -383,10 +385,13 @@ int CompactInPlace(const std::string& path) {
     std::string nativeFolder = win::NativePath(folder);
     if (!mkdtemp(nativeFolder.data())) return -1;
     std::string compacted = win::ProgramPath(nativeFolder) + "/" + FileBaseName(path) + ".TMP";
+    std::error_code ec;
     try {
         dao::engine().CompactDatabase(path, compacted);
     } catch (...) {
         vb::Err().Clear();
+        std::filesystem::remove(win::ResolvePathNoCase(compacted), ec);
+        std::filesystem::remove(nativeFolder, ec);
         return -1;
     }
     std::string beside = TempFileName(FolderOf(path), "TMP");
@@ -394,8 +399,13 @@ int CompactInPlace(const std::string& path) {
         if (!beside.empty()) KillFile(beside);
         return -1;
     }
-    std::error_code ec;
-    std::filesystem::rename(win::ResolvePathNoCase(beside), win::ResolvePathNoCase(path), ec);
+    // The new file takes the database's permissions: other stations must
+    // still reach it, not only the one that compacted it.
+    std::filesystem::path original = win::ResolvePathNoCase(path);
+    auto permissions = std::filesystem::status(original, ec).permissions();
+    if (!ec) std::filesystem::permissions(win::ResolvePathNoCase(beside), permissions, ec);
+    ec.clear();
+    std::filesystem::rename(win::ResolvePathNoCase(beside), original, ec);
     if (ec) {
         KillFile(beside);
         return -1;

@@ -29,9 +29,12 @@ void WorkShow(const std::optional<std::string>& caption) {
             if (caption) SetCaption(*caption);
         } catch (const vb::Error& error) {
             // A negative number: the object no longer answers; take a new one.
-            if (error.Number() >= 0) throw;
-            g_work = com::createObject(WorkProgId);
-            if (caption) SetCaption(*caption);
+            // Any other failure is ignored and the window still shown.
+            if (error.Number() < 0) {
+                g_work.reset();
+                g_work = com::createObject(WorkProgId);
+                if (caption) SetCaption(*caption);
+            }
         }
         com::invoke(g_work, "Show", com::Method);
     } catch (...) {

@@ -161,6 +161,10 @@ TEST_F(FieldUtilitiesTest, CheckFieldValue) {
         {"12.5", "", dao::dbDouble, false, false, -1, "12.5"},
         {"", "", dao::dbText, true, false, 1, ""},
         {"", "", dao::dbText, false, false, 0, ""},
+        {"", "", dao::dbBoolean, false, false, 0, "0"},
+        {"", "", dao::dbBoolean, true, false, 1, ""},
+        {"", "", dao::dbLong, false, false, 0, ""},
+        {"", "", dao::dbDate, false, false, 0, ""},
         {"12", "13", dao::dbInteger, false, true, 2, "12"},
         {"12", "012", dao::dbInteger, false, true, 0, "12"},
         {"12", "", dao::dbInteger, false, true, 0, "12"},
@@ -256,7 +260,13 @@ TEST_F(FieldUtilitiesTest, FreeTickKeyIsNotInTheIndex) {
 
 TEST_F(FieldUtilitiesTest, CompactionReplacesTheDatabaseOnlyWhenItsCopyIsWhole) {
     m_db->Close();
+    // Other stations keep their access to the compacted database.
+    const auto shared = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                        std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                        std::filesystem::perms::others_read;
+    std::filesystem::permissions(m_path, shared);
     EXPECT_EQ(CompactInPlace(m_path), 0);
+    EXPECT_EQ(std::filesystem::status(m_path).permissions(), shared);
     m_db = dao::engine().OpenDatabase(m_path);
     EXPECT_EQ(Table()->RecordCount(), 5);
     m_db->Close();
@@ -271,6 +281,8 @@ TEST_F(FieldUtilitiesTest, CompactionReplacesTheDatabaseOnlyWhenItsCopyIsWhole) 
     EXPECT_EQ(CompactInPlace(broken), -1);
     std::ifstream in(broken, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a database at all");
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        EXPECT_FALSE(entry.is_directory()) << "left behind: " << entry.path();
     EXPECT_EQ(CompactInPlace(m_dir.file("MISSING.MDB")), -1);
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("MISSING.MDB")));
 }

@@ -105,6 +105,16 @@ TEST_F(WorkProgressTest, ADeadObjectIsReplacedAtShowButItsErrorsReachTheOtherCal
     EXPECT_EQ(Get("Caption").ToString(), "Secondo");
 }
 
+TEST_F(WorkProgressTest, ADeadObjectThatCannotBeReplacedIsLetGo) {
+    Register();
+    WorkShow(std::string("Primo"));
+    com::invoke(WorkObject(), "Break", com::Method);
+    com::RegisterProgId(WorkProgId, m_windir.file("missing.so"));
+    EXPECT_NO_THROW(WorkShow(std::string("Secondo")));
+    EXPECT_FALSE(WorkActive());
+    EXPECT_EQ(WorkStopped(), 0);
+}
+
 TEST_F(WorkProgressTest, ErrorReportClosesTheWindow) {
     Register();
     WorkShow(std::string("Stampa..."));
