@@ -66,8 +66,13 @@ public:
     forms::ControlArray<forms::Menu>& M_Lnk() override { return m_lnk; }
     forms::ControlArray<forms::Menu>& M_Auto() override { return m_auto; }
 
+    void SetMode(int m) override { mode = m; }
+    void SetFatherForm(forms::Form* f) override { father = f; }
+
     Fault fault = Fault::None;
     int refuse = 0;
+    int mode = 0;
+    forms::Form* father = nullptr;
     std::vector<std::string> log;
 
 private:
@@ -208,6 +213,32 @@ TEST_F(ChildWindowTest, LinkMenusListPlainLinksAndAutoLinksApart) {
     EXPECT_EQ(window.MnuLink().Tag(), "False");
     EXPECT_FALSE(window.M_Lnk()(0).Enabled());
     EXPECT_EQ(window.M_Lnk()(0).Caption(), "");
+}
+
+TEST_F(ChildWindowTest, TheRecordCardOpensModallyWithTheOwnersMode) {
+    class Owner : public RecordWindow {
+    public:
+        int Mode() const override { return 3; }
+    } owner;
+    RecordWindow* card = nullptr;
+    int modeSeen = -1;
+    forms::Form* fatherSeen = nullptr;
+    SetNotiziaFactory([&] {
+        auto window = std::make_shared<RecordWindow>();
+        card = window.get();
+        return window;
+    });
+    WhenModal([&](forms::Form& f) {
+        auto& shown = dynamic_cast<RecordWindow&>(f);
+        modeSeen = shown.mode;
+        fatherSeen = shown.father;
+        f.Hide();
+    });
+    ShowNotizia(owner);
+    SetNotiziaFactory(nullptr);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(modeSeen, 3);
+    EXPECT_EQ(fatherSeen, &owner);
 }
 
 } // namespace

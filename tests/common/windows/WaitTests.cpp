@@ -140,5 +140,21 @@ TEST_F(WaitTest, MessageBoxesEndTheWaitWhileShownAndRestoreTheHourglass) {
     EndWait();
 }
 
+// An outside wait object that no longer answers.
+class DeadObject : public vb::Object {
+public:
+    vb::Variant Invoke(const std::string&, int, std::vector<vb::Variant*>&) override {
+        throw vb::Error(static_cast<std::int32_t>(0x800706BA), "WaitObj.Wait", "Il server RPC non \xE8 disponibile");
+    }
+};
+
+TEST_F(WaitTest, AnObjectThatNoLongerAnswersIsDroppedForGood) {
+    SharedWaitObject() = std::make_shared<DeadObject>();
+    ShowWaitMessage(std::string("Attendere"));
+    EXPECT_EQ(SharedWaitObject(), nullptr);
+    ShowWaitMessage(std::string("Attendere"));
+    EXPECT_FALSE(WaitForm());
+}
+
 } // namespace
 } // namespace kora::test
