@@ -1194,6 +1194,8 @@ void Recordset::Close() {
     m_open = false;
     m_editMode = dbEditNone;
     m_rows.reset();
+    // The connection goes with its database, even while handles remain.
+    m_connection.reset();
 }
 
 } // namespace dao
