@@ -1,6 +1,7 @@
 #include "common/windows/InputForm.h"
 
 #include "common/ErrorConvention.h"
+#include "common/StringUtilities.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/DialogParts.h"
 #include "common/windows/ScreenScaling.h"
@@ -127,9 +128,9 @@ void InputForm::Form_Resize() {
 void InputForm::Layout() {
     const InputTexts& texts = InputBoxTexts();
     SetCaption(texts.title);
-    int maxLength = ResultCode();
+    int maxLength = DialogResult();
     // From here the code is the answer: a box closed without a choice answers 0.
-    ResultCode() = 0;
+    SetDialogResult(static_cast<std::int16_t>(0));
     Text1.SetMaxLength(maxLength);
     Text1.SetText(texts.defaultText);
     if (Tag() == "FIND") {
@@ -193,7 +194,7 @@ void InputForm::OrderClick(int index) {
 }
 
 void InputForm::ButtonClick(int index) {
-    ResultCode() = ButtonCode(Command1(index));
+    SetDialogResult(static_cast<std::int16_t>(ButtonCode(Command1(index))));
     InputBoxTexts().defaultText = Text1.Text();
     Hide();
 }
@@ -240,7 +241,7 @@ int InputTextWindow(const std::string& prompt, const std::string& title, const s
     ShowWaitMessage();
     int pointer = forms::Screen::MousePointer();
     EndWait();
-    ResultCode() = maxLength;
+    SetDialogResult(static_cast<std::int16_t>(maxLength));
     InputBoxTexts() = {title, prompt, defaultText};
     auto box = std::make_shared<InputForm>();
     if (findMode) box->SetTag("FIND");
@@ -256,7 +257,7 @@ int InputTextWindow(const std::string& prompt, const std::string& title, const s
         ShowInputForm(form);
         answered = true;
     }
-    int code = answered ? ResultCode() : 0;
+    int code = answered ? DialogResult() : 0;
     if (code != 1 && code != 2) code = 0;
     result = code == 1 ? InputBoxTexts().defaultText : std::string();
     if (pointer == PointerHourglass)

@@ -17,10 +17,6 @@ std::string& ResultText() {
     static std::string text;
     return text;
 }
-int& ResultCode() {
-    static int code = 0;
-    return code;
-}
 vb::Variant& ResultVariant() {
     static vb::Variant value;
     return value;

@@ -39,11 +39,12 @@ void SetCurrentForm(forms::Form* form);
 // Set by the shell when the command line holds "/DEBUG".
 inline bool DebugMode = false;
 
-// Shared results: a text, a code and a variant that a called window leaves
-// for its caller. The message box uses the text as its message buffer and
-// the code as its flag word in and button code out.
+// Shared results: a text and a variant that a called window leaves for its
+// caller, beside the shared numeric result of common/StringUtilities.h
+// (SetDialogResult, DialogResult, TakeDialogResult). The message box uses the
+// text as its message buffer and the numeric result as its flag word in and
+// button code out.
 std::string& ResultText();
-int& ResultCode();
 vb::Variant& ResultVariant();
 
 } // namespace kora

@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/StringUtilities.h"
 #include "common/Neighbours.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/DialogParts.h"
@@ -122,7 +123,7 @@ void MsgForm::Layout() {
     Command1(0).SetTop(Label1.Top() + Label1.Height() + buttonHeight / 2);
     SetHeight((Height() - ScaleHeight()) + Command1(0).Top() + buttonHeight + buttonHeight / 2);
     CenterForm(*this);
-    m_defaultButton = SetUpButtons(*this, Command1, Picture1, ResultCode());
+    m_defaultButton = SetUpButtons(*this, Command1, Picture1, DialogResult());
 }
 
 void MsgForm::Form_Activate() {
@@ -131,7 +132,7 @@ void MsgForm::Form_Activate() {
 }
 
 void MsgForm::ButtonClick(int index) {
-    ResultCode() = ButtonCode(Command1(index));
+    SetDialogResult(static_cast<std::int16_t>(ButtonCode(Command1(index))));
     Hide();
 }
 
@@ -193,9 +194,9 @@ int ShowMessageWindow(const std::string& text, int flags, const std::optional<st
     std::string caption = title ? *title : AppTitle();
     if (title && title->empty()) caption = ProgramFileName();
     ResultText() = caption + "|" + text;
-    ResultCode() = flags;
+    SetDialogResult(static_cast<std::int16_t>(flags));
     ShowMessageForm();
-    int result = ResultCode();
+    int result = DialogResult();
     if (pointer == PointerHourglass)
         BeginWait(std::nullopt, true);
     else

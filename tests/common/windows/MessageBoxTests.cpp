@@ -3,6 +3,8 @@
 // mode; pictures of both for people to look at.
 #include "WindowsFixture.h"
 
+#include "common/StringUtilities.h"
+
 #include "common/Neighbours.h"
 #include "common/windows/InputForm.h"
 #include "common/windows/MsgForm.h"
@@ -88,7 +90,7 @@ TEST_F(MessageBoxTest, EachFlagWordShowsItsButtonsAndEachButtonAnswersItsCode) {
             EXPECT_EQ(seen.captions, c.captions) << c.flags;
             EXPECT_EQ(seen.defaultButton, c.defaultButton) << c.flags;
             EXPECT_EQ(answer, c.codes[i]) << c.flags << " button " << i;
-            EXPECT_EQ(ResultCode(), c.codes[i]);
+            EXPECT_EQ(DialogResult(), c.codes[i]);
         }
     }
 }
