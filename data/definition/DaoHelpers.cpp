@@ -155,6 +155,7 @@ bool RsMoveLast(const dao::RecordsetPtr& rs) {
 namespace {
 
 constexpr int RecordDeleted = 3167;
+constexpr int NoCurrentRecord = 3021;
 
 bool IsDeletedError() {
     return vb::Err().Number() == RecordDeleted;
@@ -171,10 +172,22 @@ bool RsIsEmpty(const dao::RecordsetPtr& rs) {
     try {
         if (clone->Eof()) clone->MoveLast();
         if (clone->Bof()) clone->MoveFirst();
-        if (!(clone->Bof() && clone->Eof())) {
-            bool deleted = false;
+        bool reached = !(clone->Bof() && clone->Eof());
+        if (reached) {
+            // A fresh clone has no position yet; no current record after
+            // MoveFirst means there is no row at all.
             try {
                 clone->MoveFirst();
+            } catch (...) {
+                vb::Err().CaptureCurrent();
+                if (vb::Err().Number() != NoCurrentRecord) throw;
+                reached = false;
+            }
+            if (reached && (clone->Eof() || clone->Bof())) reached = false;
+        }
+        if (reached) {
+            bool deleted = false;
+            try {
                 (void)clone->Fields(0)->Value();
             } catch (...) {
                 vb::Err().CaptureCurrent();

@@ -945,11 +945,9 @@ void DbObj::CreateDataBase(const std::string& fileName, bool clearAuthorities) {
         run.Run(fileName);
     } catch (...) {
         failed = true;
-        vb::Err().CaptureCurrent();
+        ErrSaveCurrent("CreateDataBase");
         if (run.m_lineNumber > 0)
-            vb::Err().SetDescription(vb::Err().Description() + "\r\n[Riga " +
-                                     std::to_string(run.m_lineNumber) + "]");
-        ErrSave(std::string("CreateDataBase"));
+            ErrState().Description += "\r\n[Riga " + std::to_string(run.m_lineNumber) + "]";
         if (!run.m_objectName.empty())
             ErrState().Description += "\r\n[Tabella " + run.m_objectName + "]";
     }

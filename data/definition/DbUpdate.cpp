@@ -203,11 +203,9 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
             MyQuerySql(q.name, sql);
         }
     } catch (...) {
-        vb::Err().CaptureCurrent();
-        if (lineNumber > 0 && vb::Err().Number() == ErrGeneral)
-            vb::Err().SetDescription(vb::Err().Description() + "\r\n[Riga " +
-                                     std::to_string(lineNumber) + "]");
-        ErrSave(std::string("UpdateDataBase"));
+        ErrSaveCurrent("UpdateDataBase");
+        if (lineNumber > 0)
+            ErrState().Description += "\r\n[Riga " + std::to_string(lineNumber) + "]";
         {
             ErrLockGuard quiet;
             clear();

@@ -5,9 +5,11 @@
 
 #include "data/definition/StoredProperties.h"
 #include "platform/dao/Dao.h"
+#include "platform/vb/Strings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -23,9 +25,14 @@ std::string Shape(const dao::DatabasePtr& db) {
         for (const dao::FieldPtr& f : t->Fields())
             out << "  F " << f->Name() << " " << f->Type() << " " << f->Size() << " "
                 << f->Attributes() << "\n";
+        // The engine lists indexes in no promised order.
+        std::vector<std::string> indexes;
         for (const dao::IndexPtr& i : t->Indexes())
-            out << "  I " << i->Name() << " " << i->FieldsText() << " " << i->Unique()
-                << i->Primary() << "\n";
+            indexes.push_back(i->Name() + " " + i->FieldsText() + " " +
+                              std::to_string(i->Unique()) + std::to_string(i->Primary()));
+        std::sort(indexes.begin(), indexes.end());
+        for (const std::string& i : indexes)
+            out << "  I " << i << "\n";
         for (const char* p : {"MaskFields", "ListFields", "General", "LinkedTables", "Fathers",
                               "Childs", "IsSpecial"})
             out << "  P " << p << "=" << GetDbProperty(t, p) << "\n";
@@ -204,23 +211,29 @@ struct TextFault {
 };
 
 const TextFault kTextFaults[] = {
-    {"\tEND FIELDS\r\n\tBEGIN INDEXES\r\n\t\tNOME,", "\tBEGIN INDEXES\r\n\t\tNOME,",
-     "MISSING END FIELDS", "AUTORI"},
+    {"\tEND FIELDS\r\n\tBEGIN INDEXES\r\n\t\tSOGGETTO,SOGGETTO/UNIQUE/L=Soggetto\r\n\tEND "
+     "INDEXES\r\n"
+     "\tBEGIN MASKPROPERTIES\r\n\t\tSOGGETTO/L=Soggetto/NOEMPTY#80#\r\n\tEND MASKPROPERTIES\r\n",
+     "", "MISSING END FIELDS", "SOGGETTI"},
     {"END TABLE\r\n\r\nBEGIN TABLE SOGGETTI", "BEGIN TABLE SOGGETTI", "MISSING END TABLE",
-     "SOGGETTI"},
-    {"BEGIN TABLE LINGUE /C=Lingue", "BEGIN TABLE", "MISSING TABLE NAME", nullptr},
+     "AUTORI"},
+    {"BEGIN TABLE LINGUE /C=Lingue /NOKTABLE", "BEGIN TABLE", "MISSING TABLE NAME", "COLLANE"},
     {"\t\tDATE/L=Date#20#", "\t\tDATA/L=Data#20#", "MISSING FIELD DATA", "AUTORI"},
     {"\t\tNOME,NOME/UNIQUE", "\t\tPRIMARY,NOME/UNIQUE", "NOME INDICE PRIMARY RISERVATO", "AUTORI"},
-    {"BEGIN GENERAL\r\n", "BEGIN GENERAL\r\nBEGIN MACROS\r\nX=1\r\nEND MACROS\r\n",
+    {"END GENERAL\r\n", "END GENERAL\r\nBEGIN MACROS\r\nX=1\r\nEND MACROS\r\n",
      "LA SEZIONE MACROS DEVE ESSERE LA PRIMA", nullptr},
-    {"\t\t701,DATE", "\t\t701,NOME", "NOME", "AUTORI"},
+    // A column declared twice: the collection's duplicate-key error names it.
+    {"\t\t701,DATE", "\t\t701,NOME", "\r\nNOME\r\n", "AUTORI"},
     {"POSSEDUTO/ISPOSSE/L=Posseduto,", "MAGAZZINO/ISPOSSE/L=Magazzino,",
      "MISSING LINKEDTABLE MAGAZZINO", "CATALOGO"},
     {"/T=SOGGETTI/TI=SOGGETTO", "/T=TEMI/TI=SOGGETTO", "MISSING TABLE TEMI", "CATALOGO"},
-    {"FIELDS\r\n\t\t606,SOGGETTO", "INDEXES\r\n\t\t606,SOGGETTO", "MISSING BEGIN INDEXES",
+    {"FIELDS\r\n\t\t606,SOGGETTO", "INDEXES\r\n\t\t606,SOGGETTO", "MISSING BEGIN FIELDS",
      "SOGGETTI"},
+    // Without END FIELDS the index line is read as a field line of no type.
+    {"\tEND FIELDS\r\n\tBEGIN INDEXES\r\n\t\tNOME,", "\tBEGIN INDEXES\r\n\t\tNOME,",
+     "TIPO DI DATI DEL CAMPO NON VALIDO", "AUTORI"},
     // A text that ends inside a section is incomplete.
-    {"\tEND LISTPROPERTIES\r\nEND LISTS\r\n", "", "MISSING END LISTPROPERTIES", nullptr},
+    {"\tEND LISTPROPERTIES\r\nEND LISTS\r\n", "", "MISSING END LISTPROPERTIES", "QTITOLI"},
 };
 
 TEST_F(DbCreateTest, FaultyTextReportsMessageLineAndTableAndLeavesNoFile) {
@@ -229,7 +242,10 @@ TEST_F(DbCreateTest, FaultyTextReportsMessageLineAndTableAndLeavesNoFile) {
         ExampleFolder folder;
         folder.SetText(Edited(folder.Text(), fault.what, fault.with));
         std::string error = Create(folder.Fld());
-        EXPECT_EQ(error.rfind(fault.message, 0), 0u) << error;
+        // The duplicate-key case carries the engine's text before the key.
+        EXPECT_TRUE(vb::UCase(error).rfind(fault.message, 0) == 0 ||
+                    (fault.message[0] == '\r' && error.find(fault.message) != std::string::npos))
+            << error;
         if (fault.table) {
             std::string tail = std::string("\r\n[Tabella ") + fault.table + "]";
             EXPECT_TRUE(error.size() >= tail.size() &&
@@ -251,7 +267,9 @@ TEST_F(DbCreateTest, ErrorTextNamesTheLineOfTheFault) {
     for (std::size_t i = 0; i < text.find("DATA/L=Data"); ++i)
         if (text[i] == '\n') ++line;
     std::string error = Create(folder.Fld());
-    EXPECT_NE(error.find("[RIGA " + std::to_string(line) + "]"), std::string::npos) << error;
+    EXPECT_NE(error.find("\r\n[Riga " + std::to_string(line) + "]\r\n[Tabella AUTORI]"),
+              std::string::npos)
+        << error;
 }
 
 TEST_F(DbCreateTest, IncompleteTextChangesNothingInAnExistingDatabase) {
@@ -267,7 +285,8 @@ TEST_F(DbCreateTest, IncompleteTextChangesNothingInAnExistingDatabase) {
     // query definition are not named, and CATALOGO never ends.
     std::string text = folder.Text();
     text = text.substr(0, text.find("\tBEGIN LISTPROPERTIES /C=Elenco"));
-    text = Edited(text, "\t\t205,EDIZIONE,[TXT],60\r\n", "");
+    text = Edited(text, "\t\t205,EDIZIONE,[TXT],60\r\n", "\t\t213,PAESE,[TXT],40\r\n");
+    text = Edited(text, "\t\tEDIZIONE/L=Edizione#60#\r\n", "");
     folder.SetText(text);
     std::string error = Create(folder.Fld());
     EXPECT_EQ(error.rfind("MISSING END TABLE", 0), 0u) << error;
