@@ -256,6 +256,10 @@ std::string WrapLine(std::string& text, const std::function<int(const std::strin
     return head;
 }
 
+int TextWidthOnDc(std::intptr_t deviceContext, const std::string& text) {
+    return deviceContext == 0 ? static_cast<int>(text.size()) : 0;
+}
+
 std::int16_t BytesToInt(const std::string& bytes) { return FromBytes<std::int16_t>(bytes); }
 std::int32_t BytesToLong(const std::string& bytes) { return FromBytes<std::int32_t>(bytes); }
 float BytesToSingle(const std::string& bytes) { return FromBytes<float>(bytes); }

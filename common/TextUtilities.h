@@ -35,6 +35,10 @@ std::string OemToAnsi(const std::string& text);
 // text becomes the rest without leading blanks.
 std::string WrapLine(std::string& text, const std::function<int(const std::string&)>& textWidth, int indent,
                      int maxWidth);
+// `TextWidthOnDc` (device context, text): the length of the text for the
+// handle 0. There are no device contexts on Linux, so any other handle is a
+// measuring that fails: 0.
+int TextWidthOnDc(std::intptr_t deviceContext, const std::string& text);
 
 std::int16_t BytesToInt(const std::string& bytes);
 std::int32_t BytesToLong(const std::string& bytes);

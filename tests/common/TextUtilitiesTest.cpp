@@ -141,6 +141,8 @@ TEST(TextUtilities, WrapLineBreaksAtTheLastBlankThatFits) {
         EXPECT_EQ(WrapLine(text, width, c.indent, c.maxWidth), c.head) << c.text << " " << c.maxWidth;
         EXPECT_EQ(text, c.rest) << c.text << " " << c.maxWidth;
     }
+    EXPECT_EQ(TextWidthOnDc(0, "abc"), 3);
+    EXPECT_EQ(TextWidthOnDc(1234, "abc"), 0);
 }
 
 TEST(TextUtilities, UniqueTickNeverRepeats) {
