@@ -3,6 +3,7 @@
 //     kora-regsvr [-u] library.so
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
@@ -20,8 +21,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "uso: kora-regsvr [-u] libreria.so\n");
         return 2;
     }
+    // The library registers the path it was loaded by: make it absolute, or
+    // the entry would only work from the folder the tool ran in.
     std::string path = library;
-    if (path.find('/') == std::string::npos) path = "./" + path;
+    if (char* full = realpath(library, nullptr)) {
+        path = full;
+        std::free(full);
+    } else if (path.find('/') == std::string::npos) {
+        path = "./" + path;
+    }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "kora-regsvr: impossibile caricare %s: %s\n", library, dlerror());

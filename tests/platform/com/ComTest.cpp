@@ -4,6 +4,7 @@
 #include "platform/win/Profile.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -117,6 +118,15 @@ TEST_F(ComTest, RegisterToolCallsTheLibrarysEntryPoints) {
 
     EXPECT_NE(RunTool("'" + m_windir.file("missing.so") + "'"), 0);
     EXPECT_NE(RunTool(""), 0);
+}
+
+TEST_F(ComTest, RegisterToolRunInTheLibrarysFolderRegistersAFullPath) {
+    const std::filesystem::path library(TestLibrary);
+    std::string command = "cd '" + library.parent_path().string() + "' && KORA62_WINDIR='" + m_windir.str() + "' '" +
+                          KORA_BINARY_DIR + "/bin/kora-regsvr' '" + library.filename().string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(RegistrationText().find("Library=" + library.string()), std::string::npos) << RegistrationText();
+    EXPECT_TRUE(com::createObject("Kora.TestWork"));
 }
 
 TEST_F(ComTest, LibraryPathOfNamesTheLoadedObject) {
