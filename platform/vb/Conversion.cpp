@@ -163,12 +163,19 @@ double Round(double value, std::int32_t decimals) {
     if (!std::isfinite(value)) return value;
     if (decimals == 0) return std::nearbyint(value);
     double scale = std::pow(10.0, decimals);
+    double product = value * scale;
+    // A product that overflows or holds no fraction any more has nothing to
+    // round: the value already has no more decimals than asked for.
+    if (!std::isfinite(product) || std::fabs(product) >= 4503599627370496.0) return value;
     // Snap the product to 15 significant digits so that binary noise does not
-    // move a written half (2.675 * 100 is 267.49999...).
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value * scale);
-    double rounded = std::nearbyint(std::strtod(buffer, nullptr));
-    return rounded / scale;
+    // move a written half (2.675 * 100 is 267.49999...). Past 15 integer
+    // digits the snap itself would cut real digits, so those round as they are.
+    if (std::fabs(product) < 1e15) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.15g", product);
+        product = std::strtod(buffer, nullptr);
+    }
+    return std::nearbyint(product) / scale;
 }
 
 double Abs(double value) { return std::fabs(value); }

@@ -66,7 +66,12 @@ void CheckRange(double ole) {
 }
 
 // Whole seconds of the time line, rounded as the runtime rounds for display.
-std::int64_t LinearSeconds(double ole) { return std::llround(OleToLinear(ole) * 86400.0); }
+// A value outside the date range (or NaN) is an overflow, as when the runtime
+// turns such a number into a date; it would otherwise give garbage parts.
+std::int64_t LinearSeconds(double ole) {
+    if (!DateInRange(ole)) Raise(6);
+    return std::llround(OleToLinear(ole) * 86400.0);
+}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
@@ -249,6 +254,9 @@ std::int32_t WeekOfYear(double date, int firstDayOfWeek, int firstWeekOfYear) {
 
 double DateAdd(std::string_view interval, double number, double date) {
     Interval kind = ParseInterval(interval);
+    // Any count beyond this leaves the date range even in seconds; checked
+    // first so that the conversion to an integer stays defined.
+    if (!std::isfinite(number) || std::fabs(number) > 1e12) Raise(5);
     std::int64_t n = static_cast<std::int64_t>(std::trunc(number));
     double result;
     switch (kind) {

@@ -265,67 +265,71 @@ std::string RSet(std::string_view s, std::int32_t width) {
 
 namespace {
 
-bool LikeAt(std::string_view s, std::size_t si, std::string_view p, std::size_t pi, int compare) {
-    while (pi < p.size()) {
-        char pc = p[pi];
-        if (pc == '*') {
+// One pattern element (a character, "?", "#" or a "[list]") against c; next
+// receives the index after the element.
+bool ElementMatches(unsigned char c, std::string_view p, std::size_t pi, std::size_t& next, int compare) {
+    char pc = p[pi];
+    next = pi + 1;
+    if (pc == '?') return true;
+    if (pc == '#') return c >= '0' && c <= '9';
+    if (pc != '[') return CharsEqual(c, static_cast<unsigned char>(pc), compare);
+    std::size_t close = p.find(']', pi + 1);
+    if (close == std::string_view::npos) Raise(93);
+    next = close + 1;
+    std::string_view set = p.substr(pi + 1, close - pi - 1);
+    bool negate = !set.empty() && set[0] == '!';
+    if (negate) set.remove_prefix(1);
+    bool found = false;
+    for (std::size_t k = 0; k < set.size(); ++k) {
+        unsigned char lo = static_cast<unsigned char>(set[k]), hi = lo;
+        if (k + 2 < set.size() && set[k + 1] == '-') {
+            hi = static_cast<unsigned char>(set[k + 2]);
+            k += 2;
+        }
+        unsigned char x = c;
+        if (compare == vbTextCompare) {
+            x = Fold(x);
+            lo = Fold(lo);
+            hi = Fold(hi);
+        }
+        if (x >= lo && x <= hi) found = true;
+    }
+    return found != negate;
+}
+
+// Every element but "*" takes exactly one character, so on a mismatch it is
+// enough to let the last "*" take one more character: linear in practice and
+// never exponential, whatever the number of "*" in the pattern.
+bool LikeMatch(std::string_view s, std::string_view p, int compare) {
+    std::size_t si = 0, pi = 0;
+    std::size_t starPattern = std::string_view::npos, starText = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] == '*') {
             while (pi < p.size() && p[pi] == '*') ++pi;
             if (pi == p.size()) return true;
-            for (std::size_t k = si; k <= s.size(); ++k)
-                if (LikeAt(s, k, p, pi, compare)) return true;
-            return false;
-        }
-        if (si >= s.size()) return false;
-        unsigned char c = static_cast<unsigned char>(s[si]);
-        if (pc == '?') {
-            ++si;
-            ++pi;
+            starPattern = pi;
+            starText = si;
             continue;
         }
-        if (pc == '#') {
-            if (c < '0' || c > '9') return false;
+        std::size_t next;
+        if (pi < p.size() && ElementMatches(static_cast<unsigned char>(s[si]), p, pi, next, compare)) {
             ++si;
-            ++pi;
+            pi = next;
             continue;
         }
-        if (pc == '[') {
-            std::size_t close = p.find(']', pi + 1);
-            if (close == std::string_view::npos) Raise(93);
-            std::string_view set = p.substr(pi + 1, close - pi - 1);
-            bool negate = !set.empty() && set[0] == '!';
-            if (negate) set.remove_prefix(1);
-            bool found = false;
-            for (std::size_t k = 0; k < set.size(); ++k) {
-                unsigned char lo = static_cast<unsigned char>(set[k]), hi = lo;
-                if (k + 2 < set.size() && set[k + 1] == '-') {
-                    hi = static_cast<unsigned char>(set[k + 2]);
-                    k += 2;
-                }
-                unsigned char x = c;
-                if (compare == vbTextCompare) {
-                    x = Fold(x);
-                    lo = Fold(lo);
-                    hi = Fold(hi);
-                }
-                if (x >= lo && x <= hi) found = true;
-            }
-            if (found == negate) return false;
-            ++si;
-            pi = close + 1;
-            continue;
-        }
-        if (!CharsEqual(c, static_cast<unsigned char>(pc), compare)) return false;
-        ++si;
-        ++pi;
+        if (starPattern == std::string_view::npos) return false;
+        si = ++starText;
+        pi = starPattern;
     }
-    return si == s.size();
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
 }
 
 } // namespace
 
 bool Like(std::string_view s, std::string_view pattern, int compare) {
     CheckCompare(compare);
-    return LikeAt(s, 0, pattern, 0, compare);
+    return LikeMatch(s, pattern, compare);
 }
 
 } // namespace vb

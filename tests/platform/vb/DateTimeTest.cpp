@@ -2,6 +2,7 @@
 #include "platform/vb/Clock.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,12 @@ TEST(VbDates, AddDiffPart) {
     }
     EXPECT_EQ(ErrorOf([] { DateAdd("x", 1, 0); }), 5);
     EXPECT_EQ(ErrorOf([] { DateAdd("yyyy", 9000, 46377); }), 5);
+    // Counts too large for any date, or no number at all, are refused before
+    // they are turned into whole intervals.
+    for (const char* interval : {"yyyy", "m", "d", "h", "s"}) {
+        SCOPED_TRACE(interval);
+        for (double n : {1e300, -1e300, 1e18, double(NAN), double(INFINITY)}) EXPECT_EQ(ErrorOf([&] { DateAdd(interval, n, 46377); }), 5);
+    }
 
     const double a = DateSerial(2025, 12, 31) + TimeSerial(23, 59, 0);
     const double b = DateSerial(2026, 1, 1) + TimeSerial(0, 1, 0);
@@ -132,6 +139,27 @@ TEST(VbDates, AddDiffPart) {
     EXPECT_EQ(DatePart("n", x), 5);
     EXPECT_EQ(Weekday(x, vbMonday), 1);
     EXPECT_EQ(Weekday(x, vbUseSystemDayOfWeek), 1);
+}
+
+TEST(VbDates, ValuesOutsideTheDateRangeOverflow) {
+    // A number that is no date gives the runtime's overflow, never parts or a
+    // text made of garbage.
+    const double outside[] = {double(NAN), double(INFINITY), -double(INFINITY), 1e300, -1e300, 2958466.5, -657435.0, 1e15};
+    for (double v : outside) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(ErrorOf([&] { Year(v); }), 6);
+        EXPECT_EQ(ErrorOf([&] { Day(v); }), 6);
+        EXPECT_EQ(ErrorOf([&] { Weekday(v); }), 6);
+        EXPECT_EQ(ErrorOf([&] { DatePart("ww", v); }), 6);
+        EXPECT_EQ(ErrorOf([&] { DatePartOnly(v); }), 6);
+        EXPECT_EQ(ErrorOf([&] { DateDiff("s", 0, v); }), 6);
+        EXPECT_EQ(ErrorOf([&] { DateDiff("d", v, 0); }), 6);
+        EXPECT_EQ(ErrorOf([&] { DateAdd("h", 1, v); }), 6);
+        EXPECT_EQ(ErrorOf([&] { Variant(Date{v}).ToString(); }), 6);
+    }
+    // The ends of the range still work.
+    EXPECT_EQ(DateDiff("d", MinDate, 2958465.0), 2958465 + 657434);
+    EXPECT_EQ(Year(2958465.5), 9999);
 }
 
 TEST(VbDates, ReadingItalianTexts) {

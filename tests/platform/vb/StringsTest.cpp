@@ -161,6 +161,11 @@ TEST(VbStrings, LikePatterns) {
         {"a1c", "a#c", true}, {"abc", "a#c", false},   {"b", "[a-c]", true}, {"d", "[a-c]", false},
         {"d", "[!a-c]", true}, {"", "*", true},        {"", "?", false},     {"ABC", "abc", false},
         {"a*c", "a[*]c", true}, {"abcabc", "*b*b*", true},
+        {"xaab", "*a?", true},  {"aab", "*ab", true},    {"abab", "*ab*ab", true}, {"abac", "*ab*ab", false},
+        {"a-b", "*[-]b", true}, {"12x", "*#x", true},    {"ab", "a**", true},     {"", "**", true},
+        // Many stars against a long text that fails at the end: answered at once,
+        // where trying every split of the text would take ages.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.s) + " like " + c.pattern);

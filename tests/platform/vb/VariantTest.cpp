@@ -191,7 +191,11 @@ TEST(VbVariantConversion, StrIntFixRoundHex) {
         double value;
         int decimals;
         double expected;
-    } rounds[] = {{2.5, 0, 2}, {3.5, 0, 4}, {0.125, 2, 0.12}, {0.135, 2, 0.14}, {2.675, 2, 2.68}, {-1.005, 2, -1.0}, {1234.5678, 1, 1234.6}};
+    } rounds[] = {{2.5, 0, 2}, {3.5, 0, 4}, {0.125, 2, 0.12}, {0.135, 2, 0.14}, {2.675, 2, 2.68}, {-1.005, 2, -1.0}, {1234.5678, 1, 1234.6},
+                  // Large values keep their digits: nothing overflows to infinity and
+                  // the snap to 15 digits never cuts into the integer part.
+                  {1e308, 2, 1e308}, {-1e300, 22, -1e300}, {123456789012345.67, 2, 123456789012345.67},
+                  {1234567890123.455, 1, 1234567890123.5}};
     for (const auto& r : rounds) {
         SCOPED_TRACE(r.value);
         EXPECT_DOUBLE_EQ(Round(r.value, r.decimals), r.expected);
