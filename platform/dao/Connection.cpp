@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/dao/sql/DaoError.h"
@@ -29,6 +30,8 @@ int JetNumberOf(int rc, int extended) {
     case SQLITE_CORRUPT:
         return 3343;
     case SQLITE_FULL:
+        return 3026;
+    case SQLITE_NOMEM:
         return 3035;
     case SQLITE_TOOBIG:
         return 3163;
@@ -37,6 +40,24 @@ int JetNumberOf(int rc, int extended) {
     default:
         return 3000;
     }
+}
+
+// The path as an SQLite file URI (every byte outside the plain set escaped,
+// so the file name stays byte for byte what the program gave).
+std::string FileUri(std::string_view path, bool readOnly) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    uri += readOnly ? "?mode=ro" : "?mode=rw";
+    return uri;
 }
 
 } // namespace
@@ -156,8 +177,10 @@ vb::Variant Statement::Value(int column) const {
 Connection::Connection(const std::string& path, bool readOnly, bool create) : m_readOnly(readOnly) {
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
-    flags |= SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    // URIs are on for the files of IN 'file'; a main path that looks like one stays a path.
+    flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+    const bool uriLike = path.size() >= 5 && sqlite3_strnicmp(path.c_str(), "file:", 5) == 0;
+    int rc = sqlite3_open_v2(uriLike ? ("./" + path).c_str() : path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -238,6 +261,18 @@ void Connection::ClearCache() {
         }
         sqlite3_finalize(it->second);
         it = m_cache.erase(it);
+    }
+}
+
+void Connection::Attach(const std::string& ansiPath, const std::string& schema) {
+    // mode=rw (ro on a read-only open): a mistyped path fails instead of creating an empty file.
+    auto st = Prepare("ATTACH DATABASE ? AS " + Quote(schema));
+    st.BindText(1, FileUri(ansiPath, m_readOnly));
+    try {
+        st.Run();
+    } catch (const dao::Error& error) {
+        if (error.Number() == 3044 || error.Number() == 3075) Raise(3024, "Database", ansiPath);
+        throw;
     }
 }
 

@@ -81,6 +81,9 @@ public:
     std::int64_t LastRowid() const;
     void ClearCache();
 
+    // Attaches another database file under `schema`; 3024 when it is not there.
+    void Attach(const std::string& ansiPath, const std::string& schema);
+
     // Raises the Jet error for an SQLite result code.
     [[noreturn]] void Fail(int rc, std::string_view detail = {}) const;
 

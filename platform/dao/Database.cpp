@@ -376,10 +376,7 @@ long Database::RunAction(const sql::Translation& translation, const std::vector<
     } detach{*m_connection, attached};
     for (const auto& attachment : translation.attachments) {
         if (!attachment.connect.empty()) Raise(3170, "Database", attachment.connect);
-        std::error_code ec;
-        if (!std::filesystem::exists(attachment.path, ec)) Raise(3024, "Database", attachment.path);
-        auto st = m_connection->Prepare("ATTACH DATABASE ? AS " + Quote(attachment.schema));
-        st.BindText(1, attachment.path).Run();
+        m_connection->Attach(attachment.path, attachment.schema);
         attached.push_back(attachment.schema);
     }
     // Jet applies an action query whole or not at all when it fails.

@@ -69,7 +69,7 @@ void Properties::Bind(std::function<std::vector<PropertyPtr>()> builtIns, std::s
 
 void Properties::Append(const PropertyPtr& property) {
     if (!property || property->m_get) Raise(3367, "Properties");
-    if (property->m_name.empty()) Raise(3003, "Properties", "Name");
+    if (property->m_name.empty()) Raise(3125, "Properties");
     Invalidate();
     if (Find(property->m_name)) Raise(3367, "Properties", property->m_name);
     if (m_home && m_home->attached) {

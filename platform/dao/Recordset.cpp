@@ -143,10 +143,7 @@ std::int64_t DataVersion(Connection& connection) {
 void AttachFiles(Connection& connection, const std::vector<sql::Attachment>& attachments) {
     for (const auto& attachment : attachments) {
         if (!attachment.connect.empty()) Raise(3170, "Database", attachment.connect);
-        std::error_code ec;
-        if (!std::filesystem::exists(attachment.path, ec)) Raise(3024, "Database", attachment.path);
-        auto st = connection.Prepare("ATTACH DATABASE ? AS " + Quote(attachment.schema));
-        st.BindText(1, attachment.path).Run();
+        connection.Attach(attachment.path, attachment.schema);
     }
 }
 

@@ -16,6 +16,7 @@ struct ErrorEntry {
 };
 
 constexpr std::array kErrors{
+    ErrorEntry{3000, "Errore riservato (|): non esiste alcun messaggio per questo errore."},
     ErrorEntry{3001, "Argomento non valido: |."},
     ErrorEntry{3003, "Impossibile avviare la transazione: ci sono già troppe transazioni nidificate."},
     ErrorEntry{3010, "La tabella '|' esiste già."},
@@ -26,8 +27,10 @@ constexpr std::array kErrors{
     ErrorEntry{3022, "Le modifiche richieste non sono state apportate perché creerebbero valori duplicati "
                      "nell'indice, nella chiave primaria o nella relazione."},
     ErrorEntry{3024, "Impossibile trovare il file '|'."},
+    ErrorEntry{3026, "Spazio su disco insufficiente: |."},
     ErrorEntry{3027, "Impossibile aggiornare. Il database o l'oggetto è di sola lettura."},
     ErrorEntry{3034, "Si è tentato di eseguire il commit o il rollback di una transazione senza averla iniziata."},
+    ErrorEntry{3035, "Risorse di sistema esaurite."},
     ErrorEntry{3044, "'|' non è un percorso valido."},
     ErrorEntry{3045, "Impossibile utilizzare '|'. Il file è già in uso."},
     ErrorEntry{3046, "Impossibile salvare. Il record è attualmente bloccato da un altro utente."},

@@ -1344,6 +1344,8 @@ Translation TranslateInsert(Parser& parser, const Catalog& catalog, ParameterLis
         } while (parser.AcceptSymbol(","));
         parser.ExpectSymbol(")");
     }
+    // Jet takes the file after the column list too.
+    if (path.empty() && parser.AcceptWord("IN")) parser.ParseInClause(path, connect);
     Translation t;
     t.kind = StatementKind::Insert;
     t.targetTable = table;

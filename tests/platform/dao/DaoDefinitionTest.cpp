@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "DaoTestSupport.h"
 
 using kora::test::ErrorOf;
@@ -166,6 +168,7 @@ TEST_F(Catalogue, UserPropertiesOfAnyLengthSurviveReopen) {
     auto query = db->CreateQueryDef("QATTIVI", "SELECT * FROM Q_UTENTI WHERE U_ATTIVO");
     query->Properties().Append(query->CreateProperty("Descr", dao::dbText, "attivi"));
     EXPECT_EQ(ErrorOf([&] { db->Properties().Append(db->CreateProperty("General", dao::dbText, "x")); }), 3367);
+    EXPECT_EQ(ErrorOf([&] { db->Properties().Append(db->CreateProperty("", dao::dbText, "x")); }), 3125);
     Reopen();
     EXPECT_EQ(db->Properties("General")->Value().ToString(), longText);
     table = db->TableDefs("Q_UTENTI");
@@ -215,11 +218,23 @@ TEST_F(Catalogue, StatementsReachTablesOfAnotherFile) {
     otherDb->Close();
     db->Execute("INSERT INTO ESTERNI IN '" + other + "' (U_CODICE, U_NOME) SELECT U_CODICE, U_NOME FROM Q_UTENTI");
     EXPECT_EQ(db->RecordsAffected(), 2);
+    db->Execute("INSERT INTO ESTERNI (U_CODICE, U_NOME) IN '" + other + "' SELECT U_CODICE, U_NOME FROM Q_UTENTI");
+    EXPECT_EQ(db->RecordsAffected(), 2) << "the file may follow the column list";
     auto rs = db->OpenRecordset("SELECT * FROM ESTERNI IN '" + other + "' WHERE U_CODICE='ROSSI'", dao::dbOpenDynaset);
-    EXPECT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->RecordCount(), 2);
     EXPECT_EQ(rs->Value("U_NOME").ToString(), "Mario Rossi");
     EXPECT_FALSE(rs->Updatable());
-    EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("SELECT * FROM ESTERNI IN '" + dir.file("manca.mdb") + "'"); }), 3024);
+    const std::string missing = dir.file("manca.mdb");
+    for (const std::string& jet : {"SELECT * FROM ESTERNI IN '" + missing + "'",
+                                   "INSERT INTO ESTERNI (U_CODICE) IN '" + missing + "' VALUES ('X')"}) {
+        EXPECT_EQ(ErrorOf([&] {
+                      if (jet.starts_with("SELECT")) db->OpenRecordset(jet);
+                      else db->Execute(jet);
+                  }),
+                  3024)
+            << jet;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << "a mistyped path creates no file: " << jet;
+    }
     db->Execute("DELETE FROM Q_UTENTI"); // the file is no longer attached
     EXPECT_EQ(Count(), 0);
 }
