@@ -1179,7 +1179,7 @@ RecordsetPtr Recordset::OpenRecordset(int type, int options) {
         if (!expression.parameters.empty()) Raise(3061, "Recordset", std::to_string(expression.parameters.size()));
         where = " WHERE (" + expression.sql + ")";
     }
-    if (!m_sort.empty()) order = " ORDER BY " + sql::TranslateOrderBy(m_sort, *database);
+    if (!m_sort.empty()) order = " ORDER BY " + sql::TranslateOrderBy(m_sort, *database, names);
     source.translation.sql = "SELECT * FROM (" + source.translation.sql + ")" + where + order;
     if (!source.translation.keyedSql.empty())
         source.translation.keyedSql = "SELECT * FROM (" + source.translation.keyedSql + ")" + where + order;

@@ -213,6 +213,12 @@ TEST_F(Circulation, JoinsNameSharedColumnsByTableAndUpdateOnlyFromOneTable) {
     EXPECT_EQ(both->Value("GIOSOL").ToLong(), 10);
     EXPECT_FALSE(both->Updatable()) << "columns of two tables";
     EXPECT_EQ(ErrorOf([&] { both->Edit(); }), 3027);
+    both->SetFilter("Q_MOVIM.UNK <> 6");
+    both->SetSort("Q_MOVIM.UNK DESC");
+    auto sorted = both->OpenRecordset();
+    EXPECT_EQ(sorted->Fields("Q_MOVIM.UNK")->Value().ToLong(), 7) << "Sort resolves the set's TABLE.FIELD names";
+    sorted->MoveNext();
+    EXPECT_EQ(sorted->Fields("Q_MOVIM.UNK")->Value().ToLong(), 5);
     auto one = db->OpenRecordset(
         "SELECT Q_MOVIM.* FROM Q_MOVIM INNER JOIN Q_PARPRE ON Q_MOVIM.M_NUMRIC >= Q_PARPRE.UNK WHERE M_FLAG='4'",
         dao::dbOpenDynaset);
