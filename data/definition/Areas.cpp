@@ -95,6 +95,10 @@ void FieldsInit(MaskCollection& mask) {
             MaskField& field = *mask.Item(vb::Variant(i));
             field.Reset();
             if (field.NoInMask) continue;
+            // A level below 0 can only come from a broken definition; refused
+            // here rather than read as a position in the level table.
+            if (field.Level < 0)
+                vb::Raise(ErrGeneral, "FieldsInit", "Dichiarazione livelli incongruente.");
             if (field.MainField || field.Level > n) {
                 repeat = (repeat || field.Replicable) ? -1 : 0;
                 ++n;

@@ -4,13 +4,20 @@
 #include "common/ErrorConvention.h"
 #include "data/definition/DbObj.h"
 #include "platform/vb/Err.h"
+#include "platform/vb/Error.h"
 
 namespace kora {
 
 namespace {
 
+// A position below the lists' first slot is out of range, as in any array.
+void CheckIndex(std::int32_t index) {
+    if (index < 0) vb::Raise(9);
+}
+
 // Grows a 1-based list so that index exists, new entries 0.
 void Grow(std::vector<std::int16_t>& list, std::int16_t index) {
+    CheckIndex(index);
     if (static_cast<std::int32_t>(list.size()) <= index)
         list.resize(static_cast<std::size_t>(index) + 1, 0);
 }
@@ -31,6 +38,7 @@ std::int16_t MaskField::GridRow(std::int16_t areaOcc) {
 }
 
 void MaskField::GridRow(std::int16_t areaOcc, std::int16_t value) {
+    CheckIndex(areaOcc);
     m_gridRows.resize(static_cast<std::size_t>(areaOcc) + 1, 0);
     m_gridRows[static_cast<std::size_t>(areaOcc)] = value;
 }
@@ -41,11 +49,13 @@ std::int16_t MaskField::FathersOcc(std::int16_t areaOcc) {
 }
 
 void MaskField::FathersOcc(std::int16_t areaOcc, std::int16_t value) {
+    CheckIndex(areaOcc);
     m_fathersOcc.resize(static_cast<std::size_t>(areaOcc) + 1, 0);
     m_fathersOcc[static_cast<std::size_t>(areaOcc)] = value;
 }
 
 std::int16_t MaskField::FieldOccs(std::int16_t areaOcc) {
+    CheckIndex(areaOcc);
     if (static_cast<std::int32_t>(m_areas.size()) <= areaOcc)
         m_areas.resize(static_cast<std::size_t>(areaOcc) + 1);
     return m_areas[static_cast<std::size_t>(areaOcc)].fieldOccs;
@@ -123,18 +133,21 @@ vb::Variant MaskField::AValue(std::int32_t r) const {
 }
 
 void MaskField::FValue(std::int32_t r, const vb::Variant& value) {
+    CheckIndex(r);
     if (static_cast<std::int32_t>(m_fValues.size()) <= r)
         m_fValues.resize(static_cast<std::size_t>(r) + 1);
     m_fValues[static_cast<std::size_t>(r)] = value;
 }
 
 void MaskField::AValue(std::int32_t r, const vb::Variant& value) {
+    CheckIndex(r);
     if (static_cast<std::int32_t>(m_aValues.size()) <= r)
         m_aValues.resize(static_cast<std::size_t>(r) + 1);
     m_aValues[static_cast<std::size_t>(r)] = value;
 }
 
 void MaskField::FValueOccs(std::int32_t n) {
+    CheckIndex(n);
     if (n == 0)
         m_fValues.assign(1, vb::Variant());
     else
@@ -142,6 +155,7 @@ void MaskField::FValueOccs(std::int32_t n) {
 }
 
 void MaskField::AValueOccs(std::int32_t n) {
+    CheckIndex(n);
     if (n == 0)
         m_aValues.assign(1, vb::Variant());
     else

@@ -20,6 +20,9 @@ std::function<std::int16_t(const std::string&)>& ServerFieldHook() {
 }
 
 std::int16_t BuiltInServerField(const std::string& tag) {
+    // Compared as a number: a tag beyond the 16-bit range has no server field.
+    const double number = vb::Val(tag);
+    if (number < 1 || number > 26) return 0;
     switch (WholeNumber(tag)) {
     case 1:
         return 14;
@@ -234,11 +237,15 @@ void LoadTags(MaskCollection& mask, StringsCollection& tags, bool use330, bool u
                 continue;
             }
             bool begin = true;
-            if (field.MainField || field.Level > n) {
-                n = field.Level;
+            // A level below 0 must not index the table: a main field there opens
+            // a top-level area, any other field counts as outside any area.
+            const std::int16_t fieldLevel =
+                field.MainField && field.Level < 1 ? 1 : std::max<std::int16_t>(field.Level, 0);
+            if (field.MainField || fieldLevel > n) {
+                n = fieldLevel;
                 if (static_cast<std::int16_t>(levels.size()) <= n)
                     levels.resize(static_cast<std::size_t>(n) + 1);
-                if (field.MainField && field.Level == 1)
+                if (field.MainField && fieldLevel == 1)
                     for (std::size_t e = 2; e < levels.size(); ++e)
                         levels[e].occ = 0;
             } else if (n == 0) {

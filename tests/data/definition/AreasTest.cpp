@@ -68,6 +68,9 @@ TEST_F(AreasTest, LevelsMustRiseOneAtATime) {
     const std::vector<std::vector<const char*>> bad = {
         {"Z", "A/LEVEL=2"},
         {"M/MAINFIELD", "S/MAINFIELD/LEVEL=2", "T/LEVEL=2", "U/MAINFIELD/LEVEL=2"},
+        // A level below 0 is refused, not read as a place in the level table.
+        {"Z", "A/LEVEL=-1"},
+        {"M/MAINFIELD", "A/LEVEL=1", "B/LEVEL=-1"},
     };
     for (const auto& entries : bad) {
         MaskCollection mask = Mask(entries);

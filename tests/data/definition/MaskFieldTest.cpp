@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace kora {
 namespace {
 
@@ -43,6 +46,36 @@ TEST(MaskField, FlagsNeedTheAreaOccurrence) {
         EXPECT_EQ(e.Number(), 9);
     }
     EXPECT_THROW(fresh.DataChanged(2, 0, -1), vb::Error);
+}
+
+TEST(MaskField, PositionsBelowTheListsAreOutOfRange) {
+    const std::pair<const char*, std::function<void(MaskField&)>> cases[] = {
+        {"GridRow get", [](MaskField& f) { f.GridRow(-1); }},
+        {"GridRow let", [](MaskField& f) { f.GridRow(-2, 1); }},
+        {"FathersOcc get", [](MaskField& f) { f.FathersOcc(-1); }},
+        {"FathersOcc let", [](MaskField& f) { f.FathersOcc(-1, 1); }},
+        {"FieldOccs get", [](MaskField& f) { f.FieldOccs(-1); }},
+        {"FieldOccs let", [](MaskField& f) { f.FieldOccs(-3, 2); }},
+        {"FValue let", [](MaskField& f) { f.FValue(-1, vb::Variant("x")); }},
+        {"AValue let", [](MaskField& f) { f.AValue(-1, vb::Variant("x")); }},
+        {"FValueOccs let", [](MaskField& f) { f.FValueOccs(-1); }},
+        {"AValueOccs let", [](MaskField& f) { f.AValueOccs(-5); }},
+    };
+    for (const auto& [name, call] : cases) {
+        MaskField f;
+        try {
+            call(f);
+            ADD_FAILURE() << name << ": no error";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Number(), 9) << name;
+        }
+        // The field is still whole afterwards.
+        EXPECT_EQ(f.FValueOccs(), 0) << name;
+        EXPECT_EQ(f.GridRow(1), 0) << name;
+    }
+    MaskField f;
+    EXPECT_TRUE(f.FValue(-1).IsEmpty());
+    EXPECT_TRUE(f.AValue(-1).IsEmpty());
 }
 
 TEST(MaskField, StagedAndAddedValues) {

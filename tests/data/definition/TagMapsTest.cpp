@@ -46,7 +46,7 @@ TEST_F(TagMapsTest, RecordTagsByKeyThenByList) {
 TEST_F(TagMapsTest, ServerFieldNumbers) {
     MaskCollection mask;
     std::int16_t index = 0;
-    for (const char* tag : {"1", "2", "3", "5", "17", "23", "26", "4", "", "0", "abc"}) {
+    for (const char* tag : {"1", "2", "3", "5", "17", "23", "26", "4", "", "0", "abc", "99999"}) {
         auto field = std::make_shared<MaskField>();
         field->Fieldname = std::string("F") + std::to_string(++index);
         field->FieldTag = tag;
@@ -56,8 +56,9 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
     db->MTagsInit(mask, tags);
     const std::pair<const char*, const char*> expected[] = {{"1", "14"}, {"2", "16"},  {"3", "17"},
                                                             {"5", "18"}, {"17", "19"}, {"23", "8"},
-                                                            {"26", "9"}, {"4", "0"}};
-    ASSERT_EQ(tags.Count(), 8);
+                                                            {"26", "9"}, {"4", "0"},
+                                                            {"99999", "0"}};
+    ASSERT_EQ(tags.Count(), 9);
     std::int16_t position = 0;
     for (const auto& [tag, server] : expected) {
         const Strings& item = *tags.Item(vb::Variant(tag));
@@ -135,6 +136,18 @@ TEST_F(TagMapsTest, OccurrenceListOfARecord) {
     LoadTags(mask, tags, true);
     EXPECT_EQ(tags.Count(), 9);
     EXPECT_EQ(tags.Item(vb::Variant(1))->Name, "#NAME#TITOLO#TAG#5#AREA#1#OCC#1#");
+}
+
+TEST_F(TagMapsTest, LevelsBelowZeroAreListedAsTopLevel) {
+    ColumnSource cols = Columns("LIBRI", {{"A", 10, 10}, {"B", 10, 10}});
+    MaskCollection mask;
+    db->MFieldInit("A/TAG=5/MAINFIELD/LEVEL=-1#10#B/TAG=6/LEVEL=-1#10#", "", mask, &cols);
+    mask.Item(vb::Variant("A"))->FieldValue = vb::Variant("uno");
+    mask.Item(vb::Variant("B"))->FieldValue = vb::Variant("due");
+    StringsCollection tags;
+    LoadTags(mask, tags);
+    EXPECT_EQ(Names(tags), (std::vector<std::string>{"#NAME#A#TAG#5#AREA#1#OCC#1#=uno",
+                                                      "#NAME#B#TAG#6#AREA#1#OCC#1#=due"}));
 }
 
 TEST_F(TagMapsTest, Built330Masks) {
