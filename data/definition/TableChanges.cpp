@@ -11,6 +11,7 @@
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/FieldValues.h"
 #include "data/definition/KeyedCollections.h"
+#include "platform/vb/Ansi.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
 
@@ -161,7 +162,7 @@ void Rebuild(const dao::DatabasePtr& db, const dao::TableDefPtr& wanted,
         if (CopyRecords(db, temp.db, name, name))
             vb::Raise(ErrGeneral, "Mod_Fields",
                       "Impossibile copiare i record della tabella " + name +
-                          ": la tabella non è stata modificata");
+                          vb::Ansi(": la tabella non è stata modificata"));
 
         db->TableDefs().Delete(name);
         db->TableDefs().Refresh();

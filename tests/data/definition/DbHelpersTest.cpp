@@ -8,6 +8,8 @@
 #include "data/definition/StoredProperties.h"
 #include "data/definition/TableChanges.h"
 #include "platform/dao/Dao.h"
+#include "platform/vb/Ansi.h"
+#include "platform/vb/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +73,180 @@ TEST_F(DbHelpersTest, EmptinessAndCountOfEachKindOfSet) {
 }
 
 } // namespace
+} // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+struct LiteralCase {
+    const char* text;
+    int type;
+    const char* literal;
+};
+
+TEST(DbFieldValuesTest, SqlLiteralsInTheJetDialect) {
+    const LiteralCase cases[] = {
+        {"D'Annunzio", dao::dbText, "'D''Annunzio'"},
+        {"D''Annunzio", dao::dbText, "'D''Annunzio'"},
+        {"a'''b", dao::dbText, "'a''''b'"},
+        {"", dao::dbText, "NULL"},
+        {"05/03/2004", dao::dbDate, "#3-5-2004#"},
+        {"", dao::dbDate, "NULL"},
+        {"non una data", dao::dbDate, "NULL"},
+        {"12", dao::dbLong, "12"},
+        {"", dao::dbLong, "NULL"},
+    };
+    for (const LiteralCase& c : cases)
+        EXPECT_EQ(SqlLiteral(c.text, c.type), c.literal) << c.text;
+}
+
+TEST(DbFieldValuesTest, ComparisonAndSeekValues) {
+    EXPECT_TRUE(TextToKeyValue("   ", dao::dbText).IsNull());
+    EXPECT_EQ(TextToKeyValue("ROMA  ", dao::dbText).ToString(), "ROMA");
+    EXPECT_TRUE(TextToValue("31/02/2004", dao::dbDate).IsNull());
+    EXPECT_EQ(TextToValue("12abc", dao::dbLong).ToDouble(), 12);
+    EXPECT_EQ(TextToValue("abc", dao::dbLong).ToDouble(), 0);
+}
+
+TEST(DbFieldValuesTest, LockErrorsAreTheEnginesElevenCodes) {
+    for (int n : {3046, 3186, 3187, 3188, 3189, 3211, 3212, 3218, 3260, 3261, 3262})
+        EXPECT_TRUE(IsLockError(n)) << n;
+    for (int n : {3022, 32006, 0, 326})
+        EXPECT_FALSE(IsLockError(n)) << n;
+}
+
+} // namespace
+
+TEST_F(DbHelpersTest, FieldValuesNeverMeetNull) {
+    dao::RecordsetPtr rs = m_db->OpenRecordset("T", dao::dbOpenTable);
+    rs->AddNew();
+    rs->Update();
+    rs->MoveFirst();
+    EXPECT_EQ(RsFieldValue(rs, "N").ToDouble(), 0);
+    EXPECT_EQ(RsFieldValue(rs, "CODICE").ToString(), "");
+    EXPECT_TRUE(RsFieldValue(rs, "MANCA").IsEmpty());
+    EXPECT_TRUE(IsEmptyFieldValue(rs, "N"));
+    EXPECT_FALSE(IsEmptyFieldValue(rs, "MANCA"));
+    EXPECT_EQ(FieldPadded(rs->Fields("CODICE")).ToString(), std::string(10, ' '));
+
+    rs->Edit();
+    SetFieldValue(rs->Fields("CODICE"), vb::Variant("12345678901"));
+    SetFieldValue(rs->Fields("N"), vb::Variant("42"));
+    EXPECT_THROW(SetFieldValue(rs->Fields("FLAG"), vb::Variant("forse")), vb::Error);
+    SetFieldValue(rs->Fields("UNK"), vb::Variant("")); // auto-increment: left alone
+    rs->Update();
+    ErrClear(true);
+    rs->MoveFirst();
+    EXPECT_EQ(RsFieldValue(rs, "CODICE").ToString(), "1234567890");
+    EXPECT_EQ(FieldPadded(rs->Fields("CODICE"), 2).ToString(), "12");
+    EXPECT_EQ(RsFieldValue(rs, "N").ToDouble(), 42);
+    rs->Edit();
+    SetFieldValue(rs->Fields("CODICE"), vb::Variant::Null());
+    rs->Update();
+    rs->MoveFirst();
+    EXPECT_TRUE(rs->Value("CODICE").IsNull());
+    rs->Close();
+}
+
+TEST_F(DbHelpersTest, IndexByFieldsComparesAsFarAsBothGo) {
+    dao::TableDefPtr t = m_db->TableDefs("T");
+    dao::IndexPtr both = t->CreateIndex("CODN");
+    both->Fields().Append(both->CreateField("CODICE"));
+    both->Fields().Append(both->CreateField("N"));
+    both->SetUnique(true);
+    t->Indexes().Append(both);
+    EXPECT_EQ(IndexByFields(t, "CODICE,N"), "CODICE");
+    EXPECT_EQ(IndexByFields(t, "CODICE,N", true), "CODN");
+    EXPECT_EQ(IndexByFields(t, "N"), "");
+}
+
+TEST_F(DbHelpersTest, RebuildKeepsRowsNumbersIndexesAndDefinitions) {
+    Add("A", 1, true);
+    Add("B", 2, false);
+    Add("C", 3, true);
+    {
+        dao::RecordsetPtr rs = m_db->OpenRecordset("T", dao::dbOpenTable);
+        rs->MoveFirst();
+        rs->Delete(); // UNK 1 goes: the others must keep 2 and 3
+        rs->Close();
+    }
+    dao::TableDefPtr stored = m_db->TableDefs("T");
+    SetDbProperty(stored, "MaskFields", "CODICE/L=Codice#10#");
+    stored->Fields("N")->SetRequired(true);
+
+    dao::TableDefPtr wanted = dao::TableDef::Create("T");
+    for (const dao::FieldPtr& f : stored->Fields()) {
+        dao::FieldPtr copy = wanted->CreateField(f->Name(), f->Type(), f->Size());
+        CopyFieldDef(copy, f);
+        if (f->Name() == "CODICE") copy->SetSize(20);
+        if (f->Name() == "FLAG") {
+            copy->SetType(dao::dbText);
+            copy->SetSize(1);
+            copy->SetAttributes(dao::dbVariableField);
+        }
+        wanted->Fields().Append(copy);
+    }
+    Mod_Fields(m_db, wanted);
+
+    dao::TableDefPtr t = m_db->TableDefs("T");
+    EXPECT_EQ(t->Fields("CODICE")->Size(), 20);
+    EXPECT_TRUE(t->Fields("N")->Required());
+    EXPECT_TRUE(t->Fields("UNK")->Attributes() & dao::dbAutoIncrField);
+    EXPECT_TRUE(t->Indexes().Find("CODICE"));
+    EXPECT_TRUE(t->Indexes("PRIMARY")->Primary());
+    EXPECT_EQ(GetDbProperty(t, "MaskFields"), "CODICE/L=Codice#10#");
+    dao::RecordsetPtr rs = m_db->OpenRecordset("T", dao::dbOpenTable);
+    rs->SetIndex("PRIMARY");
+    std::vector<std::string> rows;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        rows.push_back(rs->Value("UNK").ToString() + rs->Value("CODICE").ToString() +
+                       rs->Value("FLAG").ToString());
+    rs->Close();
+    EXPECT_EQ(rows, (std::vector<std::string>{"2BN", "3CS"}));
+    // New rows still number on from the highest.
+    rs = m_db->OpenRecordset("T", dao::dbOpenTable);
+    rs->AddNew();
+    rs->SetValue("CODICE", vb::Variant("D"));
+    rs->SetValue("N", vb::Variant(4));
+    rs->Update();
+    rs->SetIndex("PRIMARY");
+    rs->MoveLast();
+    EXPECT_EQ(rs->Value("UNK").ToLong(), 4);
+    rs->Close();
+}
+
+TEST_F(DbHelpersTest, RebuildThatCannotCopyTheRowsLeavesTheTableAsItWas) {
+    Add("ABC", 1, true);
+    dao::TableDefPtr stored = m_db->TableDefs("T");
+    dao::TableDefPtr wanted = dao::TableDef::Create("T");
+    for (const dao::FieldPtr& f : stored->Fields()) {
+        // CODICE becomes a number: "ABC" does not convert.
+        dao::FieldPtr copy =
+            wanted->CreateField(f->Name(), f->Name() == "CODICE" ? dao::dbLong : f->Type(),
+                                f->Name() == "CODICE" ? 0 : f->Size());
+        wanted->Fields().Append(copy);
+    }
+    EXPECT_THROW(Mod_Fields(m_db, wanted), vb::Error);
+    EXPECT_NE(ErrState().Description.find(vb::UCase(vb::Ansi("non è stata modificata"))),
+              std::string::npos)
+        << ErrState().Description;
+    ErrClear(true);
+    dao::TableDefPtr t = m_db->TableDefs("T");
+    EXPECT_EQ(t->Fields("CODICE")->Type(), dao::dbText);
+    dao::RecordsetPtr rs = m_db->OpenRecordset("T", dao::dbOpenTable);
+    rs->MoveFirst();
+    EXPECT_EQ(rs->Value("CODICE").ToString(), "ABC");
+    rs->Close();
+}
+
+TEST_F(DbHelpersTest, CopyIndexesIntoAMissingTableNamesIt) {
+    try {
+        CopyIndexes(m_db, m_db, "T", "TITOLI");
+        ADD_FAILURE();
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.Number(), 32000);
+        EXPECT_EQ(e.Description(), "TITOLI not exists!");
+    }
+}
+
 } // namespace kora::test
