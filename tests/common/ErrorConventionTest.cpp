@@ -48,9 +48,15 @@ protected:
         SetDbPath(m_dir.file("CATALOGO.MDB"));
         SetAppTitle("Kora62 prova");
     }
+    // The flags and the error record are process-wide: leave them as found.
     void TearDown() override {
         SetDialogBackend(nullptr);
         SetDbPath("");
+        ErrLock = false;
+        EventLock = false;
+        ErrClear(true);
+        vb::Err().Clear();
+        ClearNextAnswers();
     }
     std::string LogText() const {
         std::ifstream in(m_dir.file("CATALOGO.LOG"), std::ios::binary);
