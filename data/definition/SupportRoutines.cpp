@@ -84,6 +84,8 @@ void SetInfoLine(std::int16_t n, const std::string& text) {
         lines = BoundedArray<std::string>{0, {std::string()}};
     else if (n == 1 && lines.lowerBound == 0)
         lines = BoundedArray<std::string>{1, {std::string()}};
+    // A line before the list's first one is out of range, as GetInfoLine says.
+    if (n < lines.lowerBound) vb::Raise(9);
     if (lines.UpperBound() < n)
         lines.items.resize(static_cast<std::size_t>(n - lines.lowerBound + 1));
     lines[n] = text;

@@ -70,6 +70,8 @@ TEST_F(SupportRoutinesTest, InformationLines) {
     EXPECT_EQ(RaisedBy([] { GetInfoLine(0); }).Number(), 9);
     SetInfoLine(5, "Quinta");
     EXPECT_EQ(GetInfoLine(2), "Seconda");
+    EXPECT_EQ(RaisedBy([] { SetInfoLine(-1, "x"); }).Number(), 9);
+    EXPECT_EQ(GetInfoLine(5), "Quinta");
     EXPECT_EQ(GetInfoLine(4), "");
     SetInfoLine(0, "");
     EXPECT_EQ(InfoLines().UpperBound(), 0);
