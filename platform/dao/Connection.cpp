@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dao/sql/DaoError.h"
@@ -278,6 +279,9 @@ void Connection::Attach(const std::string& ansiPath, const std::string& schema) 
 
 void Connection::Fail(int rc, std::string_view detail) const {
     int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    // The layer's own rule triggers name their number and field: "jet:3163:NOME".
+    if (detail.starts_with("jet:") && detail.size() > 9 && detail[8] == ':')
+        Raise(std::atoi(std::string(detail.substr(4, 4)).c_str()), "Database", detail.substr(9));
     int number = JetNumberOf(rc & 0xff, extended);
     if (number == 3022 || number == 3260 || number == 3027) Raise(number, "Database");
     Raise(number, "Database", detail);

@@ -42,6 +42,34 @@ FieldInfo FromExternal(const drivers::ExternalField& field) {
     return info;
 }
 
+// Temporary triggers that hold an action query to the field rules a
+// recordset write checks (size, Required, zero-length texts); an UPDATE
+// answers only for the values it changes. Empty when the table has none.
+std::vector<std::string> RuleTriggers(const TableInfo& table) {
+    std::string insertChecks, updateChecks;
+    auto Check = [&](const std::string& number, const FieldInfo& f, const std::string& failing) {
+        const std::string column = Quote(f.name);
+        std::string name = vb::AnsiToUtf8(f.name);
+        for (auto at = name.find('\''); at != std::string::npos; at = name.find('\'', at + 2)) name.insert(at, "'");
+        const std::string fail = "SELECT RAISE(ABORT, 'jet:" + number + ":" + name + "') WHERE ";
+        insertChecks += fail + failing + ";";
+        updateChecks += fail + "NEW." + column + " IS NOT OLD." + column + " AND " + failing + ";";
+    };
+    for (const auto& f : table.fields) {
+        if (f.AutoIncrement()) continue;
+        const std::string value = "NEW." + Quote(f.name);
+        if (f.required) Check("3314", f, value + " IS NULL");
+        if ((f.type == dbText || f.type == dbMemo) && !f.allowZeroLength)
+            Check("3315", f, "typeof(" + value + ") = 'text' AND " + value + " = ''");
+        if (f.type == dbText && f.size > 0)
+            Check("3163", f, "typeof(" + value + ") = 'text' AND length(" + value + ") > " + std::to_string(f.size));
+    }
+    if (insertChecks.empty()) return {};
+    const std::string target = "main." + Quote(table.name);
+    return {"CREATE TEMP TRIGGER jetrules_insert BEFORE INSERT ON " + target + " BEGIN " + insertChecks + " END",
+            "CREATE TEMP TRIGGER jetrules_update BEFORE UPDATE ON " + target + " BEGIN " + updateChecks + " END"};
+}
+
 } // namespace
 
 std::string ResolveDatabasePath(const std::string& path) {
@@ -164,6 +192,11 @@ void Database::Init() {
             query->m_sql = *database->m_schema.FindQuery(name);
             query->m_stored = true;
             query->m_properties.Attach(PropertyOwner::Query, database, name);
+            try {
+                query->RefreshParameters();
+            } catch (const vb::Error&) {
+                // A query whose sources are gone still lists; it fails when opened.
+            }
             list.push_back(query);
         }
     });
@@ -381,6 +414,25 @@ long Database::RunAction(const sql::Translation& translation, const std::vector<
     }
     // Jet applies an action query whole or not at all when it fails.
     WriteGuard guard(*m_connection);
+    struct Rules {
+        Connection& connection;
+        bool set = false;
+        ~Rules() {
+            if (set)
+                sqlite3_exec(connection.Handle(),
+                             "DROP TRIGGER IF EXISTS temp.jetrules_insert; DROP TRIGGER IF EXISTS temp.jetrules_update",
+                             nullptr, nullptr, nullptr);
+        }
+    } rules{*m_connection};
+    if (translation.kind == sql::StatementKind::Insert || translation.kind == sql::StatementKind::Update) {
+        const TableInfo* table = m_schema.FindTable(translation.targetTable);
+        if (table && translation.attachments.empty()) {
+            for (const auto& trigger : RuleTriggers(*table)) {
+                rules.set = true;
+                m_connection->Exec(trigger);
+            }
+        }
+    }
     long affected = 0;
     if (translation.kind == sql::StatementKind::SelectInto) {
         CreateSelectInto(translation, values);

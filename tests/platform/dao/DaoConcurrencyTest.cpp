@@ -138,7 +138,7 @@ TEST_F(TwoUsers, NestedTransactionsFollowJet) {
     EXPECT_EQ(Flags(), "444");
     EXPECT_EQ(ErrorOf([&] { one->Rollback(); }), 3034);
     for (int i = 0; i < dao::Workspace::kMaxDepth; ++i) one->BeginTrans();
-    EXPECT_NE(ErrorOf([&] { one->BeginTrans(); }), 0);
+    EXPECT_EQ(ErrorOf([&] { one->BeginTrans(); }), 3003) << "too many nested transactions";
     for (int i = 0; i < dao::Workspace::kMaxDepth; ++i) one->Rollback();
 }
 

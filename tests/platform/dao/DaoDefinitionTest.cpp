@@ -96,6 +96,35 @@ TEST_F(Catalogue, WritesCheckWhatSQLiteDoesNot) {
     auto bools = db->OpenRecordset("SELECT U_ATTIVO FROM Q_UTENTI", dao::dbOpenSnapshot);
 }
 
+TEST_F(Catalogue, ActionQueriesKeepTheFieldRules) {
+    db->Execute("UPDATE Q_UTENTI SET U_NOTE='' WHERE U_CODICE='ROSSI'");
+    struct Case {
+        const char* sql;
+        int error;
+    } cases[] = {
+        {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME) VALUES ('123456789', 'Nome')", 3163},
+        {"INSERT INTO Q_UTENTI (U_CODICE) VALUES ('VERDI')", 3314},
+        {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME) VALUES ('VERDI', '')", 3315},
+        {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME) SELECT U_CODICE & 'XX', U_NOME FROM Q_UTENTI", 3163},
+        {"UPDATE Q_UTENTI SET U_NOME=Null WHERE U_CODICE='BIANCHI'", 3314},
+        {"UPDATE Q_UTENTI SET U_NOME=U_NOME & 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'", 3163},
+        {"UPDATE Q_UTENTI SET U_CODICE='', U_MAX=1 WHERE U_CODICE='ROSSI'", 3315},
+        {"UPDATE Q_UTENTI SET U_MAX=1", 0},
+        {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME, U_NOTE) VALUES ('VERDI', 'Luca Verdi', '')", 0},
+        {"UPDATE Q_UTENTI SET U_MAX=2 WHERE U_CODICE='VERDI'", 0},
+    };
+    for (const auto& c : cases) {
+        const long before = Count();
+        const int error = ErrorOf([&] { db->Execute(c.sql, dao::dbFailOnError); });
+        EXPECT_EQ(error, c.error) << c.sql;
+        if (c.error) {
+            EXPECT_EQ(Count(), before) << c.sql;
+        }
+    }
+    EXPECT_EQ(db->OpenRecordset("SELECT * FROM Q_UTENTI WHERE U_MAX=1")->RecordCount(), 2)
+        << "a failed action query changes nothing";
+}
+
 TEST_F(Catalogue, UniqueIndexRefusesDuplicatesButAdmitsNulls) {
     EXPECT_EQ(ErrorOf([&] { Add("rossi", "Altro Rossi"); }), 3022) << "duplicates compare without case";
     EXPECT_EQ(ErrorOf([&] { Add(vb::Variant::Null(), "Senza codice 1"); }), 0);
@@ -207,6 +236,10 @@ TEST_F(Catalogue, StoredQueriesSelectFromStoredQueriesAndTakeParameters) {
     EXPECT_EQ(db->QueryDefs().Count(), 3);
     Reopen();
     EXPECT_EQ(db->QueryDefs("QROSSI")->SQL(), "SELECT * FROM QNOMI WHERE U_CODICE LIKE 'R*'");
+    auto stored = db->QueryDefs("QCODICE");
+    ASSERT_EQ(stored->Parameters().Count(), 1) << "a stored query read back knows its parameters";
+    stored->Parameters("codice")->SetValue("ROSSI");
+    EXPECT_EQ(stored->OpenRecordset(dao::dbOpenSnapshot)->Value("U_NOME").ToString(), "Mario Rossi");
     db->QueryDefs().Delete("QROSSI");
     EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("QROSSI"); }), 3078);
 }
