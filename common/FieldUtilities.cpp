@@ -230,6 +230,7 @@ vb::Currency FieldCurrency(const dao::FieldPtr& field) {
 }
 
 std::string FitToField(const dao::FieldPtr& field, const std::string& text) {
+    if (!field) return {};
     try {
         return CutToField(field, text);
     } catch (...) {
@@ -239,6 +240,7 @@ std::string FitToField(const dao::FieldPtr& field, const std::string& text) {
 }
 
 int SetFieldText(const dao::FieldPtr& field, const std::string& text) {
+    if (!field) return -1;
     try {
         field->SetValue(vb::Variant(CutToField(field, text)));
         return 0;
@@ -426,6 +428,7 @@ int RepairDb(const std::string& path) {
 }
 
 std::string MemoText(const dao::FieldPtr& field) {
+    if (!field) return {};
     try {
         return BytesOfValue(field->Value());
     } catch (...) {
@@ -435,6 +438,8 @@ std::string MemoText(const dao::FieldPtr& field) {
 }
 
 int FlushChunk(ChunkWriter& writer) {
+    // A writer whose set-up failed has no field: a failure, not a crash.
+    if (!writer.field) return -1;
     try {
         writer.field->AppendChunk(vb::Variant(writer.pending));
         writer.count += static_cast<std::int32_t>(writer.pending.size());
@@ -456,6 +461,7 @@ int ChunkWriterInit(ChunkWriter& writer, const dao::FieldPtr& field) {
 }
 
 int ChunkRead(ChunkWriter& writer, std::int32_t offset) {
+    if (!writer.field) return -1;
     try {
         writer.count = offset;
         writer.written = 1;
@@ -542,6 +548,7 @@ int ChunkReadValue(ChunkWriter& writer, vb::Variant& value) {
             gathered += writer.pending.substr(position, take);
             writer.written = static_cast<std::int16_t>(position + take + 1);
             if (gathered.size() == size) break;
+            if (!writer.field) return -1;
             writer.count += static_cast<std::int32_t>(writer.pending.size());
             writer.pending = BytesOfValue(writer.field->GetChunk(writer.count, 4096));
             writer.written = 1;

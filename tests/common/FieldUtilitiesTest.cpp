@@ -248,6 +248,18 @@ TEST_F(FieldUtilitiesTest, ChunkValuesRoundTrip) {
     }
     vb::Variant beyond(static_cast<std::int16_t>(0));
     EXPECT_EQ(ChunkReadValue(reader, beyond), -1);
+
+    // A writer whose set-up failed answers -1 from then on.
+    ChunkWriter orphan;
+    EXPECT_EQ(ChunkWriterInit(orphan, nullptr), -1);
+    EXPECT_EQ(ChunkAppendValue(orphan, vb::Variant(std::string(5000, 'x'))), -1);
+    EXPECT_EQ(FlushChunk(orphan), -1);
+    EXPECT_EQ(ChunkRead(orphan, 0), -1);
+    ChunkWriter empty;
+    vb::Variant number(static_cast<std::int32_t>(0));
+    EXPECT_EQ(ChunkReadValue(empty, number), -1);
+    EXPECT_EQ(MemoText(nullptr), "");
+    EXPECT_EQ(SetFieldText(nullptr, "x"), -1);
 }
 
 TEST_F(FieldUtilitiesTest, FreeTickKeyIsNotInTheIndex) {
