@@ -26,6 +26,29 @@ forms::ComboBox* AsCombo(forms::Control& c) {
 const forms::ComboBox* AsCombo(const forms::Control& c) {
     return c.Kind() == forms::ControlKind::ComboBox ? static_cast<const forms::ComboBox*>(&c) : nullptr;
 }
+// A width past the 16-bit range is the overflow the routine ignores: 0.
+std::int16_t ToTwips16(double twips) {
+    long long v = std::llround(twips);
+    return v > 32767 || v < -32768 ? 0 : static_cast<std::int16_t>(v);
+}
+// Pixels to dialog units and back, as the edit and list boxes keep tab stops.
+int QuarterBaseUnit() { return std::max(1, static_cast<int>(std::nearbyint(forms::DialogBaseUnitX() / 4.0))); }
+int DialogUnitsToPixels(int units) {
+    return static_cast<int>(std::llround(static_cast<double>(units) * forms::DialogBaseUnitX() / 4.0));
+}
+// Whether the control draws a border; a control whose border cannot be read counts as bordered.
+bool HasBorder(const forms::Control& c) {
+    switch (c.Kind()) {
+    case forms::ControlKind::Label:
+        return static_cast<const forms::Label&>(c).BorderStyle() != 0;
+    case forms::ControlKind::TextBox:
+        return static_cast<const forms::TextBox&>(c).BorderStyle() != 0;
+    case forms::ControlKind::PictureBox:
+        return static_cast<const forms::PictureBox&>(c).BorderStyle() != 0;
+    default:
+        return true;
+    }
+}
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -39,12 +62,12 @@ std::int16_t TextWidthOf(const forms::Control& control, const std::string& text)
         forms::Label* label = host ? host->LabelFont() : nullptr;
         if (!label) {
             // Without a main window the text is measured in the control's font directly.
-            return static_cast<std::int16_t>(forms::TextWidthPixels(control.GetFont(), text) * forms::TwipsPerPixel);
+            return ToTwips16(double(forms::TextWidthPixels(control.GetFont(), text)) * forms::TwipsPerPixel);
         }
         CopyFont(*label, control);
         label->SetAutoSize(true);
         label->SetCaption(text);
-        return static_cast<std::int16_t>(label->Width() * label->UnitTwips());
+        return ToTwips16(label->Width() * label->UnitTwips());
     } catch (...) {
         return 0;
     }
@@ -165,7 +188,16 @@ void SetFormatWidth(forms::TextBox& box, int chars) {
 void SetTabStopChars(forms::TextBox& box, int chars) {
     int width = TextWidthPx(box, std::string(static_cast<size_t>(std::max(0, chars)), 'A'));
     if (width == 0) return;
-    box.SetTabStopPixels(width);
+    box.SetTabStopPixels(DialogUnitsToPixels(width / QuarterBaseUnit()));
+    box.Refresh();
+}
+
+void FormatLines(forms::TextBox& box, bool on) { box.SetFormatLines(on); }
+
+void SetCheckStyle(forms::CheckBox& box, int plain) {
+    int style = plain != 0 ? 2 : 3;
+    if (box.Alignment() != 0) style |= 0x20;
+    box.SetButtonStyle(style);
     box.Refresh();
 }
 
@@ -213,9 +245,10 @@ void ScreenPosOf(const forms::Control& control, double& x, double& y) {
         x = y = -1;
         return;
     }
+    int border = HasBorder(control) ? 1 : 0;
     QPoint p = w->mapToGlobal(QPoint(0, 0));
-    x = (p.x() - 1) * double(forms::TwipsPerPixel);
-    y = (p.y() - 1) * double(forms::TwipsPerPixel);
+    x = (p.x() - border) * double(forms::TwipsPerPixel);
+    y = (p.y() - border) * double(forms::TwipsPerPixel);
 }
 
 void SwapColors(forms::Control& control) {
@@ -242,19 +275,51 @@ int GetSelectedItems(const forms::ListBox& list, std::vector<std::int16_t>& item
     }
 }
 
+// A list box with single selection refuses both selection messages.
 int SelectAllItems(forms::Control& control, bool select) {
     forms::ListBox* list = AsList(control);
-    if (!list) return -1;
+    if (!list || list->MultiSelect() == 0) return -1;
     for (int i = 0; i < list->ListCount(); ++i) list->SetSelected(i, select);
+    list->Refresh();
     return 0;
 }
 
 int SelectItemRange(forms::Control& control, int first, int last, bool select) {
     forms::ListBox* list = AsList(control);
-    if (!list) return -1;
+    if (!list || list->MultiSelect() == 0) return -1;
     if (last < 0) last = list->ListCount() - 1;
     for (int i = std::max(0, first); i <= last && i < list->ListCount(); ++i) list->SetSelected(i, select);
+    list->Refresh();
     return 0;
+}
+
+int ListItemRect(const forms::Control& control, ListRect& rect, int index) {
+    const forms::ListBox* list = AsList(control);
+    if (!list) return -1;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (!list->ItemRect(index, left, top, right, bottom)) return -1;
+    rect = {left, top, right, bottom};
+    return 1;
+}
+
+int SetListTabStops(forms::Control& control, const std::vector<int>& stops) {
+    forms::ListBox* list = AsList(control);
+    if (!list) return -1;
+    std::vector<int> pixels;
+    pixels.reserve(stops.size());
+    for (int stop : stops)
+        pixels.push_back(DialogUnitsToPixels(static_cast<int>(std::nearbyint(stop / (forms::DialogBaseUnitX() / 4.0)))));
+    list->SetTabStopsPixels(pixels);
+    list->Refresh();
+    return 1;
+}
+
+void ListRedrawOn(forms::Control& control) {
+    if (forms::ListBox* list = AsList(control)) list->SetRedraw(true);
+}
+
+void ListRedrawOff(forms::Control& control) {
+    if (forms::ListBox* list = AsList(control)) list->SetRedraw(false);
 }
 
 int FindItemData(const forms::ListControl& list, std::int32_t value) {
@@ -330,6 +395,15 @@ int LimitComboText(forms::Control& combo, int limit) {
     if (!c) return -1;
     c->SetMaxLength(limit);
     return 0;
+}
+
+std::int32_t SendTextRecord(forms::Control& control, std::int32_t code, const std::string& text, std::int32_t& a,
+                            std::int32_t& b) {
+    std::int32_t recordA = a, recordB = b;
+    std::int32_t answer = control.OnTextRecord ? control.OnTextRecord(code, text, recordA, recordB) : 0;
+    a = recordA;
+    b = recordB;
+    return answer;
 }
 
 } // namespace kora

@@ -54,6 +54,8 @@ int CaretLine(const forms::TextBox& box);
 int CaretColumn(const forms::TextBox& box);
 int LineStart(const forms::TextBox& box, int line);
 int GetTextLine(const forms::TextBox& box, int line, std::string& text);
+// Soft line breaks (CR CR LF) in the box's text, or not.
+void FormatLines(forms::TextBox& box, bool on);
 void UndoEdit(forms::TextBox& box);
 bool CanUndo(const forms::TextBox& box);
 void SetFormatWidth(forms::TextBox& box, int chars);
@@ -63,17 +65,35 @@ int TextHeightPx(const forms::Control& control, const std::string& text);
 bool HasScrollBar(const forms::Control& control, int which);
 void ScreenPosOf(const forms::Control& control, double& x, double& y);
 void SwapColors(forms::Control& control);
+// Plain (non-zero: a click changes nothing) or automatic check box; the text
+// goes on the left when the box's alignment is non-zero.
+void SetCheckStyle(forms::CheckBox& box, int plain);
 int GetSelectedItems(const forms::ListBox& list, std::vector<std::int16_t>& items);
 int SelectAllItems(forms::Control& list, bool select);
 int SelectItemRange(forms::Control& list, int first, int last, bool select);
+// A list item's rectangle in the list's client area, pixels (right and
+// bottom just outside); 1, or -1 for a bad index or another kind of control.
+struct ListRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+int ListItemRect(const forms::Control& list, ListRect& rect, int index);
 int FindItemData(const forms::ListControl& list, std::int32_t value);
 int FindListString(const forms::Control& control, const std::string& text, int after, bool exact);
 int AddListItem(forms::Control& control, int index, const std::string& text, std::int32_t itemData, int append);
+// Tab stops of a list box in pixels, kept in dialog units as the list box
+// keeps them; 1, or -1 for another kind of control.
+int SetListTabStops(forms::Control& list, const std::vector<int>& stops);
 int GetItemHeight(const forms::Control& control);
 int SetItemHeight(forms::Control& control, int height);
+void ListRedrawOn(forms::Control& list);
+void ListRedrawOff(forms::Control& list);
 void DropDownOpen(forms::Control& combo);
 void DropDownClose(forms::Control& combo);
 int IsDroppedDown(const forms::Control& combo);
 int LimitComboText(forms::Control& combo, int limit);
+// The windows' private record message (code, text, two numbers): the
+// control's answer, with a and b as the control left them.
+std::int32_t SendTextRecord(forms::Control& control, std::int32_t code, const std::string& text, std::int32_t& a,
+                            std::int32_t& b);
 
 } // namespace kora

@@ -1,10 +1,14 @@
 #include "platform/forms/Controls.h"
+#include "platform/forms/DeviceContext.h"
 
 #include "platform/forms/Form.h"
 #include "platform/forms/MdiForm.h"
 #include "platform/vb/Error.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -153,7 +157,7 @@ TextBox::TextBox(Form& form, std::string name, Control* container, int index)
 }
 
 void TextBox::BuildWidget() {
-    std::string text = m_line || m_edit ? Text() : std::string();
+    std::string text = m_line || m_edit ? UnformattedText() : std::string();
     m_line = nullptr;
     m_edit = nullptr;
     if (m_multiLine) {
@@ -189,7 +193,7 @@ void TextBox::BuildWidget() {
     if (!text.empty()) SetText(text);
 }
 
-std::string TextBox::Text() const {
+std::string TextBox::UnformattedText() const {
     if (m_edit) return FromQtLines(m_edit->toPlainText());
     return m_line ? FromQString(m_line->text()) : std::string();
 }
@@ -284,7 +288,7 @@ namespace {
 // Visual lines of a text box: start and length in the box's text, CR LF counted.
 std::vector<std::pair<int, int>> VisualLines(const TextBox& box) {
     std::vector<std::pair<int, int>> lines;
-    std::string text = box.Text();
+    std::string text = box.UnformattedText();
     if (!box.MultiLine()) {
         lines.push_back({0, static_cast<int>(text.size())});
         return lines;
@@ -328,6 +332,22 @@ std::vector<std::pair<int, int>> VisualLines(const TextBox& box) {
 
 int TextBox::LineCount() const { return static_cast<int>(VisualLines(*this).size()); }
 
+std::string TextBox::Text() const {
+    std::string text = UnformattedText();
+    if (!m_formatLines || !m_multiLine) return text;
+    // A soft break is CR CR LF after a wrapped line; a hard break stays CR LF.
+    std::string out;
+    auto lines = VisualLines(*this);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int start = lines[i].first, length = lines[i].second;
+        out += text.substr(start, length);
+        if (i + 1 == lines.size()) break;
+        int next = lines[i + 1].first;
+        out += next == start + length ? "\r\r\n" : text.substr(start + length, next - start - length);
+    }
+    return out;
+}
+
 int TextBox::LineFromChar(int charIndex) const {
     if (charIndex < 0) charIndex = SelStart() + SelLength();
     auto lines = VisualLines(*this);
@@ -352,7 +372,7 @@ int TextBox::LineLength(int charIndex) const {
 std::string TextBox::Line(int line) const {
     auto lines = VisualLines(*this);
     if (line < 0 || line >= static_cast<int>(lines.size())) return {};
-    return Text().substr(lines[line].first, lines[line].second);
+    return UnformattedText().substr(lines[line].first, lines[line].second);
 }
 
 bool TextBox::CanUndo() const {
@@ -451,7 +471,8 @@ std::unique_ptr<TextBox> TextBox::CreateSibling(int index) const {
     c->SetPasswordChar(m_passwordChar);
     c->SetScrollBars(m_scrollBars);
     c->SetBorderStyle(m_borderStyle);
-    c->SetText(Text());
+    c->SetText(UnformattedText());
+    c->m_formatLines = m_formatLines;
     return c;
 }
 
@@ -500,9 +521,26 @@ std::unique_ptr<CommandButton> CommandButton::CreateSibling(int index) const {
 
 // ---------------------------------------------------------------- CheckBox
 
+namespace {
+// A check box that a click leaves alone in the plain style.
+class StyledCheckBox : public QCheckBox {
+public:
+    bool plain = false;
+
+protected:
+    void nextCheckState() override {
+        if (!plain) QCheckBox::nextCheckState();
+    }
+};
+} // namespace
+
 CheckBox::CheckBox(Form& form, std::string name, Control* container, int index)
-    : Control(form, std::move(name), container, index), m_box(new QCheckBox()) {
+    : Control(form, std::move(name), container, index), m_box(new StyledCheckBox()) {
     QObject::connect(m_box, &QCheckBox::stateChanged, Guard(), [this](int) { Fire(OnClick); });
+    // A plain box changes no state, yet the click still reaches the program.
+    QObject::connect(m_box, &QCheckBox::clicked, Guard(), [this](bool) {
+        if (static_cast<StyledCheckBox*>(m_box)->plain) Fire(OnClick);
+    });
     AttachWidget(m_box);
     Control::Move(0, 0, 1215, 255);
 }
@@ -529,11 +567,19 @@ void CheckBox::SetValue(int value) {
     m_box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
+void CheckBox::SetButtonStyle(int style) {
+    m_buttonStyle = style;
+    static_cast<StyledCheckBox*>(m_box)->plain = (style & 0x0F) == 2;
+    m_box->setLayoutDirection(style & 0x20 ? Qt::RightToLeft : Qt::LeftToRight);
+    m_box->update();
+}
+
 std::unique_ptr<CheckBox> CheckBox::CreateSibling(int index) const {
     auto c = std::make_unique<CheckBox>(Parent(), Name(), Container(), index);
     c->CopyBaseFrom(*this);
     c->SetCaption(m_caption);
     c->m_alignment = m_alignment;
+    c->SetButtonStyle(m_buttonStyle);
     return c;
 }
 
@@ -602,9 +648,50 @@ int ListControl::SortedPosition(const std::string& item) const {
     return count;
 }
 
+namespace {
+// Draws a list item's TAB-separated columns at the list's tab stops.
+class TabbedItemDelegate : public QStyledItemDelegate {
+public:
+    TabbedItemDelegate(const ListBox& list, QObject* parent) : QStyledItemDelegate(parent), m_list(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (!opt.text.contains(QChar('\t'))) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        QString text = opt.text;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        painter->save();
+        painter->setFont(opt.font);
+        bool selected = opt.state & QStyle::State_Selected;
+        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        QFontMetrics metrics(opt.font);
+        int x = 0;
+        const QStringList columns = text.split(QChar('\t'));
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (i > 0) x = m_list.NextTabStop(x);
+            QRect cell(textRect.left() + x, textRect.top(), std::max(0, textRect.width() - x), textRect.height());
+            painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, columns[i]);
+            x += metrics.horizontalAdvance(columns[i]);
+        }
+        painter->restore();
+    }
+
+private:
+    const ListBox& m_list;
+};
+} // namespace
+
 ListBox::ListBox(Form& form, std::string name, Control* container, int index)
     : ListControl(form, std::move(name), container, index), m_list(new QListWidget()) {
     m_backColor = White;
+    m_list->setItemDelegate(new TabbedItemDelegate(*this, m_list));
     QObject::connect(m_list, &QListWidget::currentRowChanged, Guard(), [this](int) {
         if (!m_setting) Fire(OnClick);
     });
@@ -713,13 +800,48 @@ void ListBox::SetItemHeightPixels(int pixels) {
     for (int i = 0; i < ListCount(); ++i) m_list->item(i)->setSizeHint(QSize(0, pixels));
 }
 
-void ListBox::SetTabStopsPixels(const std::vector<int>& stops) { (void)stops; }
+void ListBox::SetTabStopsPixels(const std::vector<int>& stops) {
+    m_tabStops = stops;
+    m_list->viewport()->update();
+}
+
+int ListBox::NextTabStop(int x) const {
+    std::vector<int> stops;
+    for (int stop : m_tabStops)
+        if (stop > 0) stops.push_back(stop);
+    // One stop, or none (32 dialog units), repeats across the line.
+    if (stops.size() <= 1) {
+        int step = stops.empty() ? 8 * DialogBaseUnitX() : stops[0];
+        return (x / step + 1) * step;
+    }
+    for (int stop : stops)
+        if (stop > x) return stop;
+    // Past the last stop a TAB is one blank.
+    return x + std::max(1, TextWidthPixels(GetFont(), " "));
+}
+
+bool ListBox::ItemRect(int index, int& left, int& top, int& right, int& bottom) const {
+    if (index < 0 || index >= ListCount()) return false;
+    QRect r = m_list->visualItemRect(m_list->item(index));
+    left = r.left();
+    top = r.top();
+    right = r.left() + r.width();
+    bottom = r.top() + r.height();
+    return true;
+}
+
+void ListBox::SetRedraw(bool on) {
+    m_redraw = on;
+    m_list->setUpdatesEnabled(on);
+    if (on) m_list->viewport()->update();
+}
 
 std::unique_ptr<ListBox> ListBox::CreateSibling(int index) const {
     auto c = std::make_unique<ListBox>(Parent(), Name(), Container(), index);
     c->CopyBaseFrom(*this);
     c->m_sorted = m_sorted;
     c->SetMultiSelect(m_multiSelect);
+    c->SetTabStopsPixels(m_tabStops);
     return c;
 }
 
@@ -894,7 +1016,12 @@ PictureBox::PictureBox(Form& form, std::string name, Control* container, int ind
     Control::Move(0, 0, 1215, 1215);
 }
 
-PictureBox::~PictureBox() { static_cast<Surface*>(m_surface)->Detach(); }
+PictureBox::~PictureBox() {
+    ReleaseDeviceContext(this);
+    static_cast<Surface*>(m_surface)->Detach();
+}
+
+std::intptr_t PictureBox::hDC() const { return DeviceContextOf(this); }
 
 // In twips the inner size is exact; in pixels it is whole pixels.
 double PictureBox::ScaleWidth() const {

@@ -63,7 +63,10 @@ class TextBox : public Control {
 public:
     TextBox(Form& form, std::string name, Control* container = nullptr, int index = -1);
     ControlKind Kind() const override { return ControlKind::TextBox; }
+    // With soft line breaks on, the text holds CR CR LF where a line wraps.
     std::string Text() const;
+    // The text as typed, without soft line breaks.
+    std::string UnformattedText() const;
     void SetText(const std::string& text);
     int MaxLength() const { return m_maxLength; }
     void SetMaxLength(int length); // 0: no limit
@@ -97,6 +100,8 @@ public:
     void SetFormatWidthPixels(int pixels);
     int FormatWidthPixels() const { return m_formatWidth; }
     void SetTabStopPixels(int pixels);
+    bool FormatLines() const { return m_formatLines; }
+    void SetFormatLines(bool on) { m_formatLines = on; }
 
     std::unique_ptr<TextBox> CreateSibling(int index) const;
     std::function<void()> OnChange;
@@ -119,6 +124,7 @@ private:
     int m_scrollBars = 0;
     int m_borderStyle = 1;
     int m_formatWidth = 0;
+    bool m_formatLines = false;
     bool m_trimming = false;
 };
 
@@ -155,12 +161,18 @@ public:
     void SetValue(int value);
     int Alignment() const { return m_alignment; }
     void SetAlignment(int alignment) { m_alignment = alignment; }
+    // Button style bits: 2 plain (a click does not change the value),
+    // 3 automatic; 0x20 puts the text on the left.
+    int ButtonStyle() const { return m_buttonStyle; }
+    void SetButtonStyle(int style);
     std::unique_ptr<CheckBox> CreateSibling(int index) const;
+    QCheckBox* Box() const { return m_box; }
 
 private:
     QCheckBox* m_box;
     std::string m_caption;
     int m_alignment = 0;
+    int m_buttonStyle = 3;
     bool m_setting = false;
 };
 
@@ -243,7 +255,17 @@ public:
     std::string Text() const;
     int ItemHeightPixels() const;
     void SetItemHeightPixels(int pixels);
+    // Items draw TAB-separated columns at these stops (pixels); none: a stop
+    // every 32 dialog units; one: a stop at every multiple of it.
     void SetTabStopsPixels(const std::vector<int>& stops);
+    const std::vector<int>& TabStopsPixels() const { return m_tabStops; }
+    // Where a TAB that starts at x (pixels from the item's text) ends.
+    int NextTabStop(int x) const;
+    // The item's rectangle in the list's client area, pixels; false when the
+    // index is out of range.
+    bool ItemRect(int index, int& left, int& top, int& right, int& bottom) const;
+    bool Redraw() const { return m_redraw; }
+    void SetRedraw(bool on);
     std::unique_ptr<ListBox> CreateSibling(int index) const;
     QListWidget* ListWidget() const { return m_list; }
 
@@ -251,6 +273,8 @@ private:
     QListWidget* m_list;
     int m_multiSelect = 0;
     int m_itemHeight = 0;
+    std::vector<int> m_tabStops;
+    bool m_redraw = true;
     bool m_setting = false;
 };
 
@@ -325,6 +349,9 @@ public:
     void PaintPicture(const QImage& image, double x, double y, double width = -1, double height = -1);
     const QImage& Image() const { return m_image; }
     void SetPicture(const QImage& image);
+    // The handle of its device context, for routines that measure or draw by
+    // handle (see DeviceContext.h); valid while the picture box lives.
+    std::intptr_t hDC() const;
     std::unique_ptr<PictureBox> CreateSibling(int index) const;
     std::function<void()> OnPaint;
     std::function<void()> OnResize;

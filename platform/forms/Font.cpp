@@ -54,6 +54,12 @@ int TextWidthPixels(const Font& font, const std::string& text) {
     return width;
 }
 
+int DialogBaseUnitX() {
+    // The average over the 52 letters, rounded: how dialog units are reckoned.
+    int letters = TextWidthPixels(Font{}, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return std::max(1, (letters / 26 + 1) / 2);
+}
+
 int TextHeightPixels(const Font& font, const std::string& text) {
     QFontMetrics metrics(ToQFont(font));
     int lines = 1;

@@ -53,6 +53,10 @@ QFont ToQFont(const Font& font);
 int TextWidthPixels(const Font& font, const std::string& text);
 int TextHeightPixels(const Font& font, const std::string& text);
 
+// The horizontal dialog base unit in pixels: the average character width of
+// the windows' default font, as dialog units are reckoned from it.
+int DialogBaseUnitX();
+
 // 1252 text to and from Qt.
 QString ToQString(const std::string& ansi);
 std::string FromQString(const QString& text);
