@@ -469,6 +469,9 @@ void DefinitionRun::IndexLine(const std::string& line) {
             TextError("Nome indice " + name + " riservato");
         index->SetUnique(true);
         index->SetPrimary(std::string(reserved) == "PRIMARY");
+        // The engine keeps a primary index required; so must the wanted one,
+        // or every run would find it different and replace it.
+        if (std::string(reserved) == "PRIMARY") index->SetRequired(true);
     }
     if (dao::IndexPtr existing = m_obj.tdf->Indexes().Find(name)) {
         if (SameIndexDef(existing, index)) return;
@@ -567,6 +570,7 @@ void DefinitionRun::FinishTable() {
         index->Fields().Append(index->CreateField(s.column));
         index->SetUnique(s.unique);
         index->SetPrimary(s.primary);
+        if (s.primary) index->SetRequired(true);
         dao::IndexPtr existing = tdf->Indexes().Find(s.name);
         if (!existing || !SameIndexDef(existing, index)) {
             if (existing) tdf->Indexes().Delete(s.name);
@@ -729,6 +733,7 @@ dao::TableDefPtr DefinitionRun::SearchTable(const std::string& name) {
         for (const char* c : w.columns)
             index->Fields().Append(index->CreateField(c));
         index->SetPrimary(w.primary);
+        if (w.primary) index->SetRequired(true);
         index->SetUnique(w.primary);
         if (!existing) {
             s->Indexes().Append(index);

@@ -25,14 +25,10 @@ std::string Shape(const dao::DatabasePtr& db) {
         for (const dao::FieldPtr& f : t->Fields())
             out << "  F " << f->Name() << " " << f->Type() << " " << f->Size() << " "
                 << f->Attributes() << "\n";
-        // The engine lists indexes in no promised order.
-        std::vector<std::string> indexes;
+        // In stored order: an index replaced for nothing moves to the end.
         for (const dao::IndexPtr& i : t->Indexes())
-            indexes.push_back(i->Name() + " " + i->FieldsText() + " " +
-                              std::to_string(i->Unique()) + std::to_string(i->Primary()));
-        std::sort(indexes.begin(), indexes.end());
-        for (const std::string& i : indexes)
-            out << "  I " << i << "\n";
+            out << "  I " << i->Name() << " " << i->FieldsText() << " " << i->Unique()
+                << i->Primary() << "\n";
         for (const char* p : {"MaskFields", "ListFields", "General", "LinkedTables", "Fathers",
                               "Childs", "IsSpecial"})
             out << "  P " << p << "=" << GetDbProperty(t, p) << "\n";
