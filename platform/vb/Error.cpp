@@ -29,6 +29,7 @@ static const char* ErrorTextUtf8(std::int32_t number) {
     case 75: return "Errore di accesso al percorso o al file";
     case 76: return "Impossibile trovare il percorso";
     case 91: return "Variabile oggetto o variabile del blocco With non impostata";
+    case 93: return "Stringa di modello non valida";
     case 94: return "Uso non valido di Null";
     case 424: return "Necessario oggetto";
     case 438: return "Proprietà o metodo non supportati dall'oggetto";

@@ -172,6 +172,14 @@ TEST(VbStrings, LikePatterns) {
         EXPECT_EQ(Like(c.s, c.pattern), c.expected);
     }
     EXPECT_TRUE(Like("ABC", "abc", vbTextCompare));
+    // A list left open is a bad pattern, with the runtime's own text.
+    try {
+        Like("abc", "*[ab");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.Number(), 93);
+        EXPECT_EQ(e.Description(), "Stringa di modello non valida");
+    }
 }
 
 } // namespace
