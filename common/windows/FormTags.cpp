@@ -377,4 +377,6 @@ void RestoreFormLayout(forms::Form& form, const std::string& file, int flags) {
     }
 }
 
+void UpdateFormTag(forms::Form&) {}
+
 } // namespace kora

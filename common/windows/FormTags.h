@@ -24,6 +24,8 @@ std::string TagChildKey(const forms::Form& form);
 std::int16_t TagId(const forms::Form& form);
 void TagClearIds(forms::Form& form);
 std::string MakeChildKey(forms::Form& form);
+// Part of the family's interface for windows that call it; it has nothing to do.
+void UpdateFormTag(forms::Form& form);
 
 // Window slots: the caller puts its window into the slot it was given.
 std::vector<forms::Form*>& FormSlots();

@@ -1,8 +1,10 @@
 // Controls: fonts, keys, control arrays, the message-bus label, text box
 // limits, lists and menus.
+#include "platform/forms/DeviceContext.h"
 #include "platform/forms/Forms.h"
 #include "platform/vb/Error.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -175,6 +177,115 @@ TEST(ListBoxTest, SortedInsertionItemDataAndIndexErrors) {
     EXPECT_EQ(form.List1.ListCount(), 2);
     EXPECT_THROW(form.List1.RemoveItem(5), vb::Error);
     EXPECT_THROW(form.List1.SetListIndex(7), vb::Error);
+}
+
+// Where the first dark pixel of a list's first row lies, from the left.
+int FirstInkColumn(ListBox& list) {
+    QImage image = list.ListWidget()->grab().toImage();
+    int left = 0, top = 0, right = 0, bottom = 0;
+    list.ItemRect(0, left, top, right, bottom);
+    QPoint origin = list.ListWidget()->viewport()->geometry().topLeft();
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = origin.y() + top; y < origin.y() + bottom && y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 100) return x;
+    return -1;
+}
+
+TEST(ListBoxTest, TabsMoveTheColumnsToTheStops) {
+    int unit = DialogBaseUnitX();
+    struct Case {
+        std::vector<int> stops;
+        int from, to;
+    } cases[] = {
+        {{}, 0, 8 * unit},         {{}, 8 * unit, 16 * unit}, // a stop every 32 dialog units
+        {{50}, 0, 50},             {{50}, 120, 150},          // one stop repeats
+        {{30, 80}, 10, 30},        {{30, 80}, 30, 80},        // several: the next one
+        {{0, 60}, 10, 60},                                    // stops of 0 do not count
+    };
+    Panel form;
+    for (const Case& c : cases) {
+        form.List1.SetTabStopsPixels(c.stops);
+        EXPECT_EQ(form.List1.NextTabStop(c.from), c.to) << c.stops.size() << " stops from " << c.from;
+    }
+    form.List1.SetTabStopsPixels({30, 80});
+    EXPECT_GT(form.List1.NextTabStop(90), 90) << "past the last stop a TAB still moves on";
+
+    // Drawn: the column after the TAB starts at the stop.
+    form.List1.SetFontName("Courier New");
+    form.List1.Move(0, 0, 6000, 2000);
+    form.List1.AddItem("\tX");
+    form.List1.SetTabStopsPixels({40});
+    int near = FirstInkColumn(form.List1);
+    form.List1.SetTabStopsPixels({120});
+    int far = FirstInkColumn(form.List1);
+    ASSERT_GE(near, 0);
+    EXPECT_NEAR(far - near, 80, 2);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    form.List1.AddItem("Y");
+    ASSERT_TRUE(form.List1.ItemRect(1, left, top, right, bottom));
+    int left0 = 0, top0 = 0, right0 = 0, bottom0 = 0;
+    form.List1.ItemRect(0, left0, top0, right0, bottom0);
+    EXPECT_EQ(top, bottom0) << "rows lie one under the other";
+    EXPECT_FALSE(form.List1.ItemRect(2, left, top, right, bottom));
+}
+
+TEST(TextBoxTest, SoftLineBreaksShowOnlyWhileFormatted) {
+    Panel form;
+    form.Entry.SetMultiLine(true);
+    form.Entry.SetFontName("Courier New");
+    form.Entry.SetFormatWidthPixels(TextWidthPixels(form.Entry.GetFont(), "AAAAAAAAAA"));
+    form.Entry.SetText("uno due tre quattro\r\ncinque");
+    std::string plain = form.Entry.Text();
+    EXPECT_EQ(plain, "uno due tre quattro\r\ncinque");
+    form.Entry.SetFormatLines(true);
+    std::string shown = form.Entry.Text();
+    EXPECT_NE(shown.find("\r\r\n"), std::string::npos);
+    EXPECT_NE(shown.find("quattro\r\ncinque"), std::string::npos) << "a hard break stays CR LF";
+    std::string back = shown;
+    for (size_t at; (at = back.find("\r\r\n")) != std::string::npos;) back.erase(at, 3);
+    EXPECT_EQ(back, plain) << "only breaks are added";
+    EXPECT_EQ(form.Entry.UnformattedText(), plain);
+    form.Entry.SetFormatLines(false);
+    EXPECT_EQ(form.Entry.Text(), plain);
+}
+
+TEST(CheckBoxTest, APlainBoxClicksWithoutChangingItsValue) {
+    Panel form;
+    CheckBox box(form, "Check1");
+    int clicks = 0;
+    box.OnClick = [&] { ++clicks; };
+    struct Case {
+        int style;
+        int valueAfterClick;
+        Qt::LayoutDirection direction;
+    } cases[] = {{3, 1, Qt::LeftToRight}, {2, 0, Qt::LeftToRight}, {2 | 0x20, 0, Qt::RightToLeft}};
+    for (const Case& c : cases) {
+        box.SetValue(0);
+        box.SetButtonStyle(c.style);
+        clicks = 0;
+        box.Box()->click();
+        EXPECT_EQ(box.Value(), c.valueAfterClick) << c.style;
+        EXPECT_EQ(clicks, 1) << c.style;
+        EXPECT_EQ(box.Box()->layoutDirection(), c.direction) << c.style;
+    }
+}
+
+TEST(PictureBoxTest, DeviceContextHandlesMeasureOnTheirSurface) {
+    Panel form;
+    std::intptr_t handle = 0;
+    {
+        PictureBox picture(form, "Picture1");
+        picture.SetFontName("Courier New");
+        handle = picture.hDC();
+        EXPECT_NE(handle, 0);
+        EXPECT_EQ(picture.hDC(), handle);
+        EXPECT_EQ(TextWidthOnDeviceContext(handle, "abcd"), TextWidthPixels(picture.GetFont(), "abcd"));
+        PictureBox other(form, "Picture2");
+        EXPECT_NE(other.hDC(), handle);
+    }
+    EXPECT_EQ(TextWidthOnDeviceContext(handle, "abcd"), 0) << "a dead surface's handle no longer answers";
+    EXPECT_EQ(TextWidthOnDeviceContext(0, "abcd"), 4);
+    EXPECT_EQ(TextWidthOnDeviceContext(12345, "abcd"), 0);
 }
 
 TEST(PlacelessControlTest, TimersAndMenusHaveNoGeometry) {
