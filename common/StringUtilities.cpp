@@ -121,7 +121,8 @@ std::string AccessKeyWord(const std::string& text) {
 }
 
 std::string ParentFolder(const std::string& path) {
-    auto cut = path.rfind('\\');
+    // Linux paths divide their folders with "/" as well.
+    auto cut = path.find_last_of("\\/");
     if (cut == std::string::npos) return {};
     return path.substr(0, cut);
 }

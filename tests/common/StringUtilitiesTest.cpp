@@ -55,6 +55,7 @@ TEST(StringUtilities, PiecesOfTexts) {
         {"AccessKeyWord none", AccessKeyWord("Nuovo record"), "Nuovo record"},
         {"ParentFolder", ParentFolder("C:\\A\\B.TXT"), "C:\\A"},
         {"ParentFolder none", ParentFolder("B.TXT"), ""},
+        {"ParentFolder of a Linux path", ParentFolder("/srv/dati/B.TXT"), "/srv/dati"},
         {"BareFieldName", BareFieldName("[TAB].[CAMPO]/X"), "TAB"},
         {"BareFieldName plain", BareFieldName("CAMPO/S=1"), "CAMPO"},
         {"BareFieldName open", BareFieldName("[CAMPO"), "CAMPO"},
