@@ -3,6 +3,10 @@
 
 #include "common/windows/TextMeasuring.h"
 
+#include <QListWidget>
+#include <cmath>
+#include <functional>
+
 namespace kora::test {
 namespace {
 
@@ -120,6 +124,124 @@ TEST_F(TextMeasuringTest, ListWrappers) {
     EXPECT_EQ(AddListItem(sheet.List, 0, "Neri", 77, 0), 0);
     EXPECT_EQ(FindItemData(sheet.List, 77), 0);
     EXPECT_EQ(SelectAllItems(sheet.Box, true), -1) << "other kinds answer -1";
+}
+
+TEST_F(TextMeasuringTest, WrappersThatAnswerMinusOneForOtherKinds) {
+    Sheet sheet;
+    forms::ComboBox combo(sheet, "Combo");
+    ListRect rect;
+    struct Case {
+        const char* name;
+        std::function<int(forms::Control&)> call;
+    } cases[] = {
+        {"SelectAllItems", [](forms::Control& c) { return SelectAllItems(c, true); }},
+        {"SelectItemRange", [](forms::Control& c) { return SelectItemRange(c, 0, -1, true); }},
+        {"ListItemRect", [&rect](forms::Control& c) { return ListItemRect(c, rect, 0); }},
+        {"SetListTabStops", [](forms::Control& c) { return SetListTabStops(c, {40}); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(sheet.Box), -1) << c.name;
+        EXPECT_EQ(c.call(combo), -1) << c.name;
+    }
+    // A list box with single selection refuses the selection messages and keeps its selection.
+    sheet.List.AddItem("Rossi");
+    sheet.List.AddItem("Bianchi");
+    EXPECT_EQ(SelectAllItems(sheet.List, true), -1);
+    EXPECT_EQ(SelectItemRange(sheet.List, 0, 1, true), -1);
+    EXPECT_EQ(sheet.List.SelCount(), 0);
+}
+
+TEST_F(TextMeasuringTest, ListItemRectsAndTabStopsInDialogUnits) {
+    Sheet sheet;
+    sheet.List.AddItem("Rossi");
+    sheet.List.AddItem("Bianchi");
+    ListRect first, second;
+    EXPECT_EQ(ListItemRect(sheet.List, first, 0), 1);
+    EXPECT_EQ(ListItemRect(sheet.List, second, 1), 1);
+    EXPECT_EQ(second.top, first.bottom);
+    EXPECT_GT(first.right, first.left);
+    ListRect untouched{1, 2, 3, 4};
+    EXPECT_EQ(ListItemRect(sheet.List, untouched, 5), -1);
+    EXPECT_EQ(untouched.bottom, 4) << "a bad index leaves the rectangle alone";
+
+    // Stops go through dialog units: a quarter base unit is the grain.
+    int quarter = static_cast<int>(std::nearbyint(forms::DialogBaseUnitX() / 4.0));
+    EXPECT_EQ(SetListTabStops(sheet.List, {quarter * 10, quarter * 25}), 1);
+    ASSERT_EQ(sheet.List.TabStopsPixels().size(), 2u);
+    EXPECT_NEAR(sheet.List.TabStopsPixels()[0], quarter * 10, 10 / 2 + 1);
+    EXPECT_LT(sheet.List.TabStopsPixels()[0], sheet.List.TabStopsPixels()[1]);
+    EXPECT_EQ(SetListTabStops(sheet.List, {}), 1);
+    EXPECT_TRUE(sheet.List.TabStopsPixels().empty()) << "no stops: the default ones";
+}
+
+TEST_F(TextMeasuringTest, RedrawCheckStyleSoftBreaksAndTheRecordMessage) {
+    Sheet sheet;
+    ListRedrawOff(sheet.List);
+    EXPECT_FALSE(sheet.List.ListWidget()->updatesEnabled());
+    ListRedrawOn(sheet.List);
+    EXPECT_TRUE(sheet.List.ListWidget()->updatesEnabled());
+    ListRedrawOff(sheet.Box); // other kinds are left alone
+    EXPECT_TRUE(sheet.Box.Widget()->updatesEnabled());
+
+    forms::CheckBox check(sheet, "Check");
+    struct Style {
+        int plain, alignment, style;
+    } styles[] = {{1, 0, 2}, {0, 0, 3}, {-1, 1, 2 | 0x20}, {0, 1, 3 | 0x20}};
+    for (const Style& c : styles) {
+        check.SetAlignment(c.alignment);
+        SetCheckStyle(check, c.plain);
+        EXPECT_EQ(check.ButtonStyle(), c.style) << c.plain << "," << c.alignment;
+    }
+
+    sheet.Box.SetText(std::string(60, 'A'));
+    FormatLines(sheet.Box, true);
+    EXPECT_NE(sheet.Box.Text().find("\r\r\n"), std::string::npos);
+    FormatLines(sheet.Box, false);
+    EXPECT_EQ(sheet.Box.Text(), std::string(60, 'A'));
+
+    std::int32_t a = 3, b = 4;
+    EXPECT_EQ(SendTextRecord(sheet.Box, 7, "testo", a, b), 0) << "a control that does not answer";
+    EXPECT_EQ(a, 3);
+    EXPECT_EQ(b, 4);
+    std::string seen;
+    sheet.Box.OnTextRecord = [&](std::int32_t code, const std::string& text, std::int32_t& x, std::int32_t& y) {
+        seen = text;
+        x += code;
+        y = -1;
+        return 99;
+    };
+    EXPECT_EQ(SendTextRecord(sheet.Box, 7, "testo", a, b), 99);
+    EXPECT_EQ(seen, "testo");
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(b, -1);
+}
+
+TEST_F(TextMeasuringTest, ScreenPositionMovesOutOnlyForABorder) {
+    Sheet sheet;
+    sheet.Show();
+    forms::Label label(sheet, "Caption");
+    label.Move(300, 300, 1000, 300);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ScreenPosOf(label, x0, y0);
+    label.SetBorderStyle(1);
+    QApplication::processEvents();
+    ScreenPosOf(label, x1, y1);
+    QPoint origin = label.Widget()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(x0, origin.x() * 15.0) << "no border: the client origin itself";
+    EXPECT_EQ(x1, (origin.x() - 1) * 15.0);
+    EXPECT_EQ(y1, (origin.y() - 1) * 15.0);
+    sheet.Unload();
+}
+
+TEST_F(TextMeasuringTest, AWidthPastTheSixteenBitRangeIsZero) {
+    Sheet sheet;
+    TestMain main;
+    SetMainWindow(&main);
+    std::string longText(3000, 'W');
+    EXPECT_EQ(TextWidthOf(sheet.Box, longText), 0);
+    SetMainWindow(nullptr);
+    EXPECT_EQ(TextWidthOf(sheet.Box, longText), 0);
+    EXPECT_GT(TextWidthOf(sheet.Box, "W"), 0);
 }
 
 } // namespace
