@@ -1,6 +1,9 @@
 #include "data/definition/ColumnSource.h"
 
+#include "data/definition/FieldValues.h"
 #include "platform/dao/Dao.h"
+
+#include <memory>
 
 namespace kora {
 
@@ -31,26 +34,12 @@ ColumnSource ColumnSource::FromTableDef(const dao::TableDef& tdf) {
 }
 
 std::int16_t ColumnDisplayLen(std::int16_t type, std::int32_t size) {
-    switch (type) {
-    case dao::dbBoolean:
-    case dao::dbByte:
-        return 1;
-    case dao::dbInteger:
-        return 6;
-    case dao::dbLong:
-        return 11;
-    case dao::dbCurrency:
-    case dao::dbDouble:
-        return 22;
-    case dao::dbSingle:
-        return 13;
-    case dao::dbDate:
-        return 19;
-    case dao::dbText:
-        return static_cast<std::int16_t>(size);
-    default:
-        return 255;
-    }
+    // One rule for every display width: the field routine's, on a detached
+    // description of the column.
+    dao::FieldInfo info;
+    info.type = type;
+    info.size = static_cast<int>(size);
+    return FieldDisplayLen(std::make_shared<dao::Field>(info), type);
 }
 
 } // namespace kora
