@@ -48,6 +48,7 @@ std::string NumberTextOf(const vb::Variant& value) { return vb::LTrim(vb::Str(vb
 
 std::string FirstChar(const std::string& fill) { return fill.empty() ? std::string(" ") : fill.substr(0, 1); }
 
+DeviceContextMeasure g_deviceContextMeasure;
 std::uint32_t g_keptTick = 0;
 double g_keptTimer = -1;
 
@@ -257,8 +258,16 @@ std::string WrapLine(std::string& text, const std::function<int(const std::strin
 }
 
 int TextWidthOnDc(std::intptr_t deviceContext, const std::string& text) {
-    return deviceContext == 0 ? static_cast<int>(text.size()) : 0;
+    if (deviceContext == 0) return static_cast<int>(text.size());
+    if (!g_deviceContextMeasure) return 0;
+    try {
+        return g_deviceContextMeasure(deviceContext, text);
+    } catch (...) {
+        return 0;
+    }
 }
+
+void SetDeviceContextMeasure(DeviceContextMeasure measure) { g_deviceContextMeasure = std::move(measure); }
 
 std::int16_t BytesToInt(const std::string& bytes) { return FromBytes<std::int16_t>(bytes); }
 std::int32_t BytesToLong(const std::string& bytes) { return FromBytes<std::int32_t>(bytes); }

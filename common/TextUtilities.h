@@ -36,9 +36,13 @@ std::string OemToAnsi(const std::string& text);
 std::string WrapLine(std::string& text, const std::function<int(const std::string&)>& textWidth, int indent,
                      int maxWidth);
 // `TextWidthOnDc` (device context, text): the length of the text for the
-// handle 0. There are no device contexts on Linux, so any other handle is a
-// measuring that fails: 0.
+// handle 0; else the width measured by the window layer's function, 0 when
+// there is none or the measuring fails.
 int TextWidthOnDc(std::intptr_t deviceContext, const std::string& text);
+// The window layer measures texts on its device-context handles; the logic
+// does not link the windows, so the function is handed in.
+using DeviceContextMeasure = std::function<int(std::intptr_t deviceContext, const std::string& text)>;
+void SetDeviceContextMeasure(DeviceContextMeasure measure);
 
 std::int16_t BytesToInt(const std::string& bytes);
 std::int32_t BytesToLong(const std::string& bytes);
