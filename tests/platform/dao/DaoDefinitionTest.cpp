@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "DaoTestSupport.h"
+#include "platform/dao/Connection.h"
 
 using kora::test::ErrorOf;
 
@@ -94,6 +95,46 @@ TEST_F(Catalogue, WritesCheckWhatSQLiteDoesNot) {
     EXPECT_EQ(rs->Value("U_CASSA").Type(), vb::VarType::Currency);
     EXPECT_DOUBLE_EQ(rs->Value("U_CASSA").ToDouble(), 12.3457);
     auto bools = db->OpenRecordset("SELECT U_ATTIVO FROM Q_UTENTI", dao::dbOpenSnapshot);
+}
+
+TEST_F(Catalogue, EveryTypeReadsBackAsItsVariantAndStoresAsJetDoes) {
+    struct Case {
+        const char* field;
+        int type;
+        vb::Variant value;
+        vb::VarType read;
+        const char* stored; // the value SQLite holds, as quote() shows it
+    } cases[] = {
+        {"F_BOOL", dao::dbBoolean, true, vb::VarType::Boolean, "-1"},
+        {"F_BYTE", dao::dbByte, 200, vb::VarType::Byte, "200"},
+        {"F_INT", dao::dbInteger, -32768, vb::VarType::Integer, "-32768"},
+        {"F_LONG", dao::dbLong, 2147483647, vb::VarType::Long, "2147483647"},
+        {"F_CUR", dao::dbCurrency, 1.23456, vb::VarType::Currency, "1.2346"},
+        {"F_SNG", dao::dbSingle, 0.5, vb::VarType::Single, "0.5"},
+        {"F_DBL", dao::dbDouble, 1e300, vb::VarType::Double, "1.0e+300"},
+        {"F_DATE", dao::dbDate, vb::Variant(vb::Date{46387.5}), vb::VarType::Date, "46387.5"},
+        {"F_BIN", dao::dbLongBinary, vb::Variant(vb::Bytes{0, 1, 255}), vb::VarType::ByteArray, "X'0001FF'"},
+    };
+    auto table = db->CreateTableDef("TIPI");
+    for (const auto& c : cases) table->Fields().Append(table->CreateField(c.field, c.type));
+    db->TableDefs().Append(table);
+    auto rs = db->OpenRecordset("TIPI", dao::dbOpenDynaset);
+    rs->AddNew();
+    for (const auto& c : cases) rs->SetValue(c.field, c.value);
+    rs->Update();
+    Reopen();
+    rs = db->OpenRecordset("TIPI", dao::dbOpenTable);
+    for (const auto& c : cases) {
+        EXPECT_EQ(rs->Value(c.field).Type(), c.read) << c.field;
+        auto raw = db->Conn().Prepare(std::string("SELECT quote(") + c.field + ") FROM TIPI");
+        ASSERT_TRUE(raw.Step());
+        EXPECT_EQ(raw.Text(0), c.stored) << c.field;
+    }
+    EXPECT_EQ(rs->Value("F_BIN").ToBytes(), (vb::Bytes{0, 1, 255}));
+    rs->Edit();
+    for (const auto& [field, value] : {std::pair{"F_BYTE", vb::Variant(256)}, std::pair{"F_INT", vb::Variant(40000)},
+                                       std::pair{"F_DATE", vb::Variant("non una data")}})
+        EXPECT_EQ(ErrorOf([&] { rs->SetValue(field, value); }), 3421) << field;
 }
 
 TEST_F(Catalogue, ActionQueriesKeepTheFieldRules) {
