@@ -309,6 +309,13 @@ TEST_F(Catalogue, StatementsReachTablesOfAnotherFile) {
             << jet;
         EXPECT_FALSE(std::filesystem::exists(missing)) << "a mistyped path creates no file: " << jet;
     }
+    // Characters that mean something in a file URI stay part of the name.
+    const std::string odd = dir.file("altro 100% #1?.mdb");
+    auto oddDb = ws->CreateDatabase(odd);
+    kora::test::MakeTable(oddDb, "ESTERNI", {{"U_CODICE", dao::dbText, 8}});
+    oddDb->Close();
+    db->Execute("INSERT INTO ESTERNI (U_CODICE) IN '" + odd + "' SELECT U_CODICE FROM Q_UTENTI");
+    EXPECT_EQ(db->OpenRecordset("SELECT * FROM ESTERNI IN '" + odd + "'", dao::dbOpenSnapshot)->RecordCount(), 2);
     db->Execute("DELETE FROM Q_UTENTI"); // the file is no longer attached
     EXPECT_EQ(Count(), 0);
 }
