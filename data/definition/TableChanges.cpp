@@ -74,13 +74,16 @@ void CopyCurrent(const dao::RecordsetPtr& source, const dao::RecordsetPtr& targe
 struct TempDatabase {
     dao::WorkspacePtr ws;
     dao::DatabasePtr db;
+    std::string reserved;
     std::string path;
 
     void Open() {
-        path = TempFileName(std::nullopt, "mdb");
-        if (path.empty())
+        // The empty file TempFileName makes stays until the end: it keeps the
+        // name, and the database beside it, from any other process.
+        reserved = TempFileName(std::nullopt, "mdb");
+        if (reserved.empty())
             vb::Raise(ErrGeneral, "Mod_Fields", "Impossibile creare il database temporaneo");
-        KillFile(path);
+        path = PathNoExt(reserved) + "-T.mdb";
         dao::DBEngine& engine = dao::engine();
         ws = engine.CreateWorkspace(std::to_string(UniqueTick()), engine.Workspaces(0)->UserName(),
                                     "");
@@ -92,6 +95,7 @@ struct TempDatabase {
         CloseDb(db);
         CloseWs(ws);
         if (!keep && !path.empty()) KillFile(path);
+        if (!reserved.empty()) KillFile(reserved);
     }
 };
 
