@@ -219,6 +219,22 @@ bool ShowModalForm(forms::Form& form) {
     return ErrState().Number != 0;
 }
 
+void ClearOptionMenus(forms::Form& form) {
+    auto* window = dynamic_cast<OptionMenuHost*>(&form);
+    if (!window) return;
+    try {
+        window->MnuList().SetEnabled(false);
+        window->MnuMask().SetEnabled(false);
+        for (int i = 1; window->M_Mask().Exists(i); ++i) window->M_Mask().Unload(i);
+        for (forms::ControlArray<forms::Menu>* array : {&window->M_List(), &window->M_Mask()}) {
+            (*array)(0).SetCaption(std::string());
+            (*array)(0).SetTag(std::string());
+        }
+    } catch (...) {
+    }
+    vb::Err().Clear();
+}
+
 void ShowNotAvailable() { ShowMessage("FUNZIONE NON DISPONIBILE", 0); }
 
 void ShowPendingTransactions() {

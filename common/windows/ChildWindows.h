@@ -72,8 +72,21 @@ void BuildLinkMenusFrom(LinkMenuHost& window, const Links& links) {
     BuildLinkMenus(window, entries);
 }
 
+// The option menus of a list window.
+class OptionMenuHost {
+public:
+    virtual ~OptionMenuHost() = default;
+    virtual forms::Menu& MnuList() = 0;
+    virtual forms::Menu& MnuMask() = 0;
+    virtual forms::ControlArray<forms::Menu>& M_List() = 0;
+    virtual forms::ControlArray<forms::Menu>& M_Mask() = 0;
+};
+
 // Smaller routines of the family.
 bool ShowModalForm(forms::Form& form);
+// On a list window: both option menus disabled, the mask entries unloaded
+// and the first entries blanked; any other window is left alone.
+void ClearOptionMenus(forms::Form& form);
 void ShowNotAvailable();
 void ShowPendingTransactions();
 bool CloseOtherForms(forms::Form& form, bool force);

@@ -12,6 +12,8 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Keys.h"
 
+#include <QApplication>
+#include <QPalette>
 #include <algorithm>
 #include <cmath>
 
@@ -46,7 +48,7 @@ MsgForm::MsgForm() : forms::Form("MsgForm") {
 
     Picture1.SetBorderStyle(0);
     Picture1.SetAutoSize(true);
-    Picture1.SetBackColor(forms::LightGrey);
+    Picture1.SetBackColor(forms::FromQColor(QApplication::palette().color(QPalette::Active, QPalette::Base)));
     Picture1.Move(240, 210, 675, 585);
 
     forms::CommandButton& ok = Command1(0);

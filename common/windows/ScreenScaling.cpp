@@ -156,10 +156,9 @@ bool AllineButts(forms::PictureBox& box, forms::CommandButton* closeButton, doub
             b->SetTabIndex(static_cast<int>(i) + 1);
             b->SetVisible(true);
         }
+        // The box's outer height: its rows and half its frame.
         double heightUnits = row * rowHeight + halfFrame;
-        double heightTwips = heightUnits * (pixels ? forms::TwipsPerPixel : 1.0) +
-                             (box.BorderStyle() ? 4.0 * forms::TwipsPerPixel : 0.0);
-        double boxHeight = heightTwips / formUnit;
+        double boxHeight = heightUnits * (pixels ? forms::TwipsPerPixel : 1.0) / formUnit;
         box.Move(0, form.ScaleHeight() - boxHeight - bottomOffset, box.Width(), boxHeight);
         box.SetVisible(wasVisible);
         return true;

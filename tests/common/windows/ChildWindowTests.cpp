@@ -215,6 +215,43 @@ TEST_F(ChildWindowTest, LinkMenusListPlainLinksAndAutoLinksApart) {
     EXPECT_EQ(window.M_Lnk()(0).Caption(), "");
 }
 
+// A list window with its option menus.
+class ListWindow : public forms::Form, public OptionMenuHost {
+public:
+    ListWindow() : forms::Form("ListWindow") {
+        m_list(0).SetCaption("Per autore");
+        m_list(0).SetTag("AUT");
+        m_mask(0).SetCaption("Scheda");
+        m_mask(0).SetTag("SCH");
+        m_mask.Load(1).SetCaption("Breve");
+        m_mask.Load(2).SetCaption("Estesa");
+    }
+    forms::Menu& MnuList() override { return m_mnuList; }
+    forms::Menu& MnuMask() override { return m_mnuMask; }
+    forms::ControlArray<forms::Menu>& M_List() override { return m_list; }
+    forms::ControlArray<forms::Menu>& M_Mask() override { return m_mask; }
+    forms::Menu m_mnuList{*this, "MnuList"};
+    forms::ControlArray<forms::Menu> m_list{*this, "M_List", &m_mnuList};
+    forms::Menu m_mnuMask{*this, "MnuMask"};
+    forms::ControlArray<forms::Menu> m_mask{*this, "M_Mask", &m_mnuMask};
+};
+
+TEST_F(ChildWindowTest, OptionMenusOfAListWindowAreEmptiedAndDisabled) {
+    ListWindow window;
+    ClearOptionMenus(window);
+    EXPECT_FALSE(window.MnuList().Enabled());
+    EXPECT_FALSE(window.MnuMask().Enabled());
+    EXPECT_FALSE(window.M_Mask().Exists(1));
+    EXPECT_FALSE(window.M_Mask().Exists(2));
+    for (forms::ControlArray<forms::Menu>* array : {&window.M_List(), &window.M_Mask()}) {
+        EXPECT_EQ((*array)(0).Caption(), "");
+        EXPECT_EQ((*array)(0).Tag(), "");
+    }
+    RecordWindow other;
+    ClearOptionMenus(other); // not a list window: nothing happens, nothing raised
+    EXPECT_EQ(ErrState().Number, 0);
+}
+
 TEST_F(ChildWindowTest, TheRecordCardOpensModallyWithTheOwnersMode) {
     class Owner : public RecordWindow {
     public:

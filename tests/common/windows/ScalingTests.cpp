@@ -140,6 +140,32 @@ TEST_F(ScalingTest, AllineButtsOrdersByTabWrapsAndKeepsTheCloseButtonRight) {
     EXPECT_GT(form.Box.Height(), nuovo.Height());
 }
 
+TEST_F(ScalingTest, AllineButtsBoxHeightIsItsRowsAndHalfItsFrame) {
+    struct Case {
+        int border;
+        int scaleMode;
+        bool narrow;
+        int rows;
+    } cases[] = {{0, forms::ScaleTwips, false, 1},  {1, forms::ScaleTwips, false, 1},
+                 {1, forms::ScaleTwips, true, 2},   {1, forms::ScalePixels, false, 1},
+                 {1, forms::ScalePixels, true, 2}};
+    for (const Case& c : cases) {
+        ButtonRow form;
+        form.Box.SetBorderStyle(c.border);
+        form.Box.SetScaleMode(c.scaleMode);
+        bool pixels = c.scaleMode == forms::ScalePixels;
+        for (auto& b : form.Buttons) b->Move(0, 0, pixels ? 66 : 1000, pixels ? 26 : 400);
+        form.Close.Move(0, 0, pixels ? 66 : 1000, pixels ? 26 : 400);
+        if (c.narrow) form.Move(0, 0, 2 * 1000 + 600, 4000);
+        ASSERT_TRUE(AllineButts(form.Box, &form.Close));
+        double rowTwips = 400 - (pixels ? 10 : 0); // 26 pixels
+        double halfFrame = c.border ? 2 * 15 : 0;
+        EXPECT_DOUBLE_EQ(form.Box.Height(), c.rows * rowTwips + halfFrame)
+            << "border " << c.border << " mode " << c.scaleMode << " narrow " << c.narrow;
+        EXPECT_DOUBLE_EQ(form.Box.Top() + form.Box.Height(), form.ScaleHeight());
+    }
+}
+
 TEST(TagStoreTest, KeysValuesAndRemovals) {
     struct KeyCase {
         const char* key;
