@@ -300,5 +300,25 @@ TEST_F(DbCreateTest, TextWithoutSectionsStillMakesADatabase) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("VUOTO.MDB")));
 }
 
+TEST_F(DbCreateTest, ClearingAuthoritiesEmptiesOnlyTheAuthorityTables) {
+    ExampleFolder folder;
+    ASSERT_EQ(Create(folder.Fld()), "");
+    dao::DatabasePtr db = dao::engine().OpenDatabase(folder.Mdb());
+    AddBook(db, "Uno", "1. ed.");
+    dao::RecordsetPtr rs = db->OpenRecordset("AUTORI", dao::dbOpenTable);
+    rs->AddNew();
+    rs->SetValue("NOME", vb::Variant("Rossi"));
+    rs->Update();
+    rs->Close();
+    db->Close();
+
+    ASSERT_EQ(Create(folder.Fld(), true), "");
+    db = dao::engine().OpenDatabase(folder.Mdb());
+    EXPECT_TRUE(Rows(db, "AUTORI", {"NOME"}).empty());
+    EXPECT_EQ(Rows(db, "CATALOGO", {"TITOLO"}).size(), 1u);
+    EXPECT_EQ(Rows(db, "LINGUE", {"CODICE"}).size(), 3u);
+    db->Close();
+}
+
 } // namespace
 } // namespace kora::test

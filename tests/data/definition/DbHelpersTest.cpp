@@ -250,3 +250,46 @@ TEST_F(DbHelpersTest, CopyIndexesIntoAMissingTableNamesIt) {
 }
 
 } // namespace kora::test
+
+namespace kora::test {
+
+TEST_F(DbHelpersTest, MovesNeverLeaveTheSetWithoutACurrentRecord) {
+    Add("A", 1, true);
+    Add("B", 2, false);
+    dao::RecordsetPtr rs = Open_Recordset(m_db, "T", dao::dbOpenDynaset);
+    rs->MoveLast();
+    EXPECT_TRUE(RsMoveNext(rs));
+    EXPECT_EQ(rs->Value("CODICE").ToString(), "B");
+    EXPECT_FALSE(RsMoveFirst(rs));
+    EXPECT_EQ(rs->Value("CODICE").ToString(), "A");
+    EXPECT_TRUE(RsMoveFirst(rs));
+    EXPECT_TRUE(RsMovePrevious(rs));
+    EXPECT_EQ(rs->Value("CODICE").ToString(), "A");
+    EXPECT_FALSE(RsMoveLast(rs));
+    EXPECT_EQ(rs->Value("CODICE").ToString(), "B");
+    vb::Variant foreign = vb::Variant(std::string("no"));
+    EXPECT_TRUE(RsSetBookmark(rs, &foreign));
+    EXPECT_TRUE(foreign.IsNull());
+    EXPECT_EQ(rs->Value("CODICE").ToString(), "B");
+    CloseRs(rs);
+    EXPECT_FALSE(rs);
+    EXPECT_EQ(CloseRs(rs), 0);
+}
+
+TEST_F(DbHelpersTest, StructureCopyDropsAnOwnerPrefix) {
+    SetDbProperty(m_db->TableDefs("T"), "MaskFields", "CODICE#10#");
+    std::string target = "DBO.TITOLI";
+    CopyTableStruct(m_db, m_db, "T", target, -1);
+    EXPECT_EQ(target, "TITOLI");
+    dao::TableDefPtr copy = m_db->TableDefs("TITOLI");
+    EXPECT_EQ(copy->Fields("CODICE")->Size(), 10);
+    EXPECT_TRUE(copy->Indexes().Find("CODICE"));
+    EXPECT_EQ(GetDbProperty(copy, "MaskFields"), "CODICE#10#");
+    Add("A", 1, true);
+    EXPECT_FALSE(CopyRecords(m_db, m_db, "T", "TITOLI"));
+    dao::RecordsetPtr rs = m_db->OpenRecordset("TITOLI", dao::dbOpenDynaset);
+    EXPECT_EQ(rs->RecordCount(), 1);
+    rs->Close();
+}
+
+} // namespace kora::test
