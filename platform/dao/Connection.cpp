@@ -127,6 +127,7 @@ Statement& Statement::Bind(int index, const vb::Variant& value) {
 }
 
 bool Statement::Step() {
+    if (m_connection->m_open < m_connection->m_depth && !sqlite3_stmt_readonly(m_stmt)) m_connection->Materialize();
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -203,7 +204,7 @@ Connection::Connection(const std::string& path, bool readOnly, bool create) : m_
 
 Connection::~Connection() {
     if (!m_db) return;
-    if (m_depth > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_open > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     for (auto& [text, stmt] : m_cache) sqlite3_finalize(stmt);
     sqlite3_close_v2(m_db);
 }
@@ -239,6 +240,11 @@ Statement Connection::Prepare(const std::string& sql) {
 }
 
 void Connection::Exec(const std::string& sql) {
+    if (m_open < m_depth) Materialize();
+    RawExec(sql);
+}
+
+void Connection::RawExec(const std::string& sql) {
     char* message = nullptr;
     int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -287,37 +293,54 @@ void Connection::Fail(int rc, std::string_view detail) const {
     Raise(number, "Database", detail);
 }
 
-void Connection::Begin() {
-    if (m_depth == 0) Exec("BEGIN");
-    else Exec("SAVEPOINT jet" + std::to_string(m_depth));
-    ++m_depth;
+// Levels are counted at BeginTrans and reach SQLite at the first write:
+// until then reads see what others commit, as under Jet, and a stale read
+// snapshot cannot make the first write fail for good.
+void Connection::Begin() { ++m_depth; }
+
+void Connection::Materialize() {
+    if (m_open == 0) {
+        // The write lock is taken now (waiting the busy time), so later writes
+        // of this transaction never meet a snapshot another commit made stale.
+        RawExec("BEGIN IMMEDIATE");
+        m_open = 1;
+    }
+    for (; m_open < m_depth; ++m_open) RawExec("SAVEPOINT jet" + std::to_string(m_open));
 }
 
 void Connection::Commit() {
     if (m_depth == 0) return;
-    if (m_depth == 1) Exec("COMMIT");
-    else Exec("RELEASE jet" + std::to_string(m_depth - 1));
+    if (m_open == m_depth) {
+        if (m_depth == 1) RawExec("COMMIT");
+        else RawExec("RELEASE jet" + std::to_string(m_depth - 1));
+        --m_open;
+    }
     --m_depth;
 }
 
 void Connection::Rollback() {
     if (m_depth == 0) return;
-    if (m_depth == 1) {
-        if (!sqlite3_get_autocommit(m_db)) Exec("ROLLBACK");
-    } else {
-        std::string name = "jet" + std::to_string(m_depth - 1);
-        Exec("ROLLBACK TO " + name + "; RELEASE " + name);
+    if (m_open == m_depth) {
+        if (m_depth == 1) {
+            if (!sqlite3_get_autocommit(m_db)) RawExec("ROLLBACK");
+        } else {
+            std::string name = "jet" + std::to_string(m_depth - 1);
+            RawExec("ROLLBACK TO " + name + "; RELEASE " + name);
+        }
+        --m_open;
     }
     --m_depth;
 }
 
 void Connection::RollbackAll() {
-    if (m_depth > 0 && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_open > 0 && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_depth = 0;
+    m_open = 0;
 }
 
 WriteGuard::WriteGuard(Connection& connection) : m_connection(connection) {
     // Guards nest; each level has its own name, so the statements stay cached.
+    if (m_connection.m_open < m_connection.m_depth) m_connection.Materialize();
     m_name = "guard" + std::to_string(m_connection.m_guards++);
     try {
         m_connection.Prepare("SAVEPOINT " + m_name).Run();

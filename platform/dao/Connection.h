@@ -87,8 +87,8 @@ public:
     // Raises the Jet error for an SQLite result code.
     [[noreturn]] void Fail(int rc, std::string_view detail = {}) const;
 
-    // Savepoint stack: depth 0 = no transaction. Begin opens SQLite's
-    // transaction at depth 1 and a savepoint above.
+    // Savepoint stack: depth 0 = no transaction. The levels reach SQLite at
+    // the first write (BEGIN IMMEDIATE for depth 1, a savepoint above).
     int Depth() const { return m_depth; }
     void Begin();
     void Commit();
@@ -101,7 +101,10 @@ public:
 private:
     sqlite3* m_db = nullptr;
     bool m_readOnly = false;
-    int m_depth = 0;
+    int m_depth = 0; // levels begun
+    int m_open = 0;  // levels SQLite holds
+    void Materialize();
+    void RawExec(const std::string& sql);
     int m_guards = 0;
     std::unordered_map<std::string, sqlite3_stmt*> m_cache;
     std::vector<sqlite3_stmt*> m_inUse;

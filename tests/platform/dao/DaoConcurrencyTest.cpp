@@ -108,6 +108,31 @@ TEST_F(TwoUsers, TransactionsAreIndependentAndBusyWritesWaitThenFail) {
     EXPECT_EQ(flags, "291");
 }
 
+TEST_F(TwoUsers, AWriteInATransactionThatHasReadSucceedsOnceTheOtherCommits) {
+    two->BeginTrans();
+    two->BeginTrans();
+    EXPECT_EQ(db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='4'", dao::dbOpenSnapshot)->RecordCount(), 3);
+    db1->Execute("UPDATE Q_MOVIM SET M_FLAG='1' WHERE M_CODICE='A1'"); // committed by the other user meanwhile
+    EXPECT_EQ(db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='4'", dao::dbOpenSnapshot)->RecordCount(), 2)
+        << "reads see what others committed, as in Jet";
+    db2->Execute("UPDATE Q_MOVIM SET M_FLAG='2' WHERE M_CODICE='B2'");
+    auto rs = db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_CODICE='C3'", dao::dbOpenDynaset);
+    rs->Edit();
+    rs->SetValue("M_FLAG", "3");
+    rs->Update();
+    two->CommitTrans();
+    EXPECT_TRUE(dao::IsBusyError(ErrorOf([&] { db1->Execute("UPDATE Q_MOVIM SET M_FLAG='9'"); })))
+        << "the outer level still holds the writes";
+    two->CommitTrans();
+    auto check = db1->OpenRecordset("SELECT M_FLAG FROM Q_MOVIM ORDER BY UNK", dao::dbOpenSnapshot);
+    std::string flags;
+    while (!check->Eof()) {
+        flags += check->Value("M_FLAG").ToString();
+        check->MoveNext();
+    }
+    EXPECT_EQ(flags, "123");
+}
+
 TEST_F(TwoUsers, NestedTransactionsFollowJet) {
     auto Flags = [&] {
         auto rs = db1->OpenRecordset("SELECT M_FLAG FROM Q_MOVIM ORDER BY UNK", dao::dbOpenSnapshot);
