@@ -8,7 +8,6 @@
 #include "platform/vb/Err.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QWindow>
 #include <QPainter>
 #include <QVariant>
@@ -260,14 +259,19 @@ void SoundBeep(int type) {
 }
 
 void Draw3DFrames(forms::Form& form) {
+    // One pixel in the window's scale.
+    double px = forms::TwipsPerPixel / form.ScaleUnitTwips();
     for (forms::Control* c : form.Controls()) {
         if (c->Kind() == forms::ControlKind::Menu || !c->HasGeometry()) continue;
         std::string tag = c->Tag();
         for (char& ch : tag) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-        if (tag != "OL" || !c->Widget()) continue;
-        // The frame is a thin sunken border drawn by the widget itself.
-        if (auto* frame = qobject_cast<QFrame*>(c->Widget())) frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        c->Widget()->setProperty("koraFrame3D", true);
+        if (tag != "OL") continue;
+        double x1 = c->Left() - px, y1 = c->Top() - px;
+        double x2 = c->Left() + c->Width(), y2 = c->Top() + c->Height();
+        form.Line(x1, y1, x2, y1, forms::RGB(128, 128, 128));
+        form.Line(x1, y1, x1, y2, forms::RGB(128, 128, 128));
+        form.Line(x1, y2, x2, y2, forms::RGB(255, 255, 255));
+        form.Line(x2, y1, x2, y2, forms::RGB(255, 255, 255));
     }
 }
 

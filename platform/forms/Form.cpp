@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -75,6 +76,25 @@ private:
     Form* m_form;
 };
 
+// Paints the window's kept lines on its client area, after the background.
+class ClientPainter : public QObject {
+public:
+    ClientPainter(Form* form, QObject* parent) : QObject(parent), m_form(form) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched == m_form->Client() && !m_form->DrawnLines().empty()) {
+            QPainter painter(m_form->Client());
+            for (const Form::DrawnLine& l : m_form->DrawnLines()) {
+                painter.setPen(QPen(ToQColor(l.colour), 1));
+                painter.drawLine(l.x1, l.y1, l.x2, l.y2);
+            }
+        }
+        return false;
+    }
+
+private:
+    Form* m_form;
+};
+
 void ActivateTopLevel(QWidget* window) { ActivateWindow(window); }
 
 int Px(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
@@ -92,6 +112,7 @@ Form::Form(std::string name) : m_name(std::move(name)), m_guard(std::make_unique
     m_client->setProperty(kFormProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
     m_client->setAutoFillBackground(true);
     m_layout->addWidget(m_client, 1);
+    m_client->installEventFilter(new ClientPainter(this, m_client));
     m_window->installEventFilter(m_guard.get());
     SetBackColor(m_backColor);
     m_window->setFont(ToQFont(m_font));
@@ -317,6 +338,17 @@ void Form::SetMousePointer(int pointer) {
         m_window->setCursor(Qt::WaitCursor);
     else
         m_window->unsetCursor();
+}
+
+void Form::Line(double x1, double y1, double x2, double y2, std::int32_t colour) {
+    double unit = ScaleUnitTwips();
+    m_lines.push_back({Px(x1 * unit), Px(y1 * unit), Px(x2 * unit), Px(y2 * unit), colour});
+    m_client->update();
+}
+
+void Form::Cls() {
+    m_lines.clear();
+    m_client->update();
 }
 
 void Form::SetBackColor(std::int32_t colour) {

@@ -135,6 +135,15 @@ public:
     void ForceUnload();
     bool IsShownModal() const { return m_modalLoop != nullptr; }
     void ZOrder(int position = 0);
+    // Lines drawn on the client area in the window's scale, kept and drawn
+    // under the controls until Cls.
+    struct DrawnLine {
+        int x1, y1, x2, y2; // pixels
+        std::int32_t colour;
+    };
+    void Line(double x1, double y1, double x2, double y2, std::int32_t colour);
+    void Cls();
+    const std::vector<DrawnLine>& DrawnLines() const { return m_lines; }
     void SetFocus();
     void Refresh();
     void PopupMenu(Menu& menu);
@@ -213,6 +222,7 @@ private:
     Font m_font;
     bool m_mdiChild = false;
     std::vector<Control*> m_controls;
+    std::vector<DrawnLine> m_lines;
     std::vector<Menu*> m_menus;
     QEventLoop* m_modalLoop = nullptr;
     bool m_inResize = false;

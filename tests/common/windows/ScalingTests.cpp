@@ -9,7 +9,9 @@
 #include "common/windows/ScreenScaling.h"
 #include "common/windows/WindowPlacement.h"
 
+#include <QImage>
 #include <filesystem>
+#include <tuple>
 #include <unistd.h>
 
 namespace kora::test {
@@ -315,6 +317,33 @@ TEST_F(ScalingTest, PlacementRoutines) {
     disabled.SetEnabled(false);
     EXPECT_NO_THROW(SafeSetFocus(&disabled));
     form.Unload();
+}
+
+TEST_F(ScalingTest, SunkenFramesAreDrawnOnePixelOutsideTheTaggedControls) {
+    forms::Form form("Framed");
+    form.Move(0, 0, 6000, 4000);
+    forms::TextBox framed(form, "Framed");
+    framed.Move(300, 300, 1500, 300);
+    framed.SetTag("ol");
+    forms::TextBox plain(form, "Plain");
+    plain.Move(300, 1500, 1500, 300);
+    forms::Menu menu(form, "MnuFile");
+    menu.SetTag("OL");
+    Draw3DFrames(form);
+    const std::int32_t grey = forms::RGB(128, 128, 128), white = forms::RGB(255, 255, 255);
+    std::vector<forms::Form::DrawnLine> expected = {
+        {19, 19, 120, 19, grey}, {19, 19, 19, 40, grey}, {19, 40, 120, 40, white}, {120, 19, 120, 40, white}};
+    ASSERT_EQ(form.DrawnLines().size(), expected.size()) << "only the tagged control, never a menu";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto& l = form.DrawnLines()[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(std::tie(l.x1, l.y1, l.x2, l.y2, l.colour), std::tie(e.x1, e.y1, e.x2, e.y2, e.colour)) << i;
+    }
+    QImage image = form.Client()->grab().toImage();
+    EXPECT_EQ(forms::FromQColor(image.pixelColor(19, 30)), grey) << "the left edge is drawn";
+    EXPECT_EQ(forms::FromQColor(image.pixelColor(70, 40)), white) << "the bottom edge is drawn";
+    form.Cls();
+    EXPECT_TRUE(form.DrawnLines().empty());
 }
 
 TEST_F(ScalingTest, FileDialogCompletesItsArgumentsAndCancelIsAnEmptyAnswer) {
