@@ -372,17 +372,26 @@ int GetItemHeight(const forms::Control& control) {
 int SetItemHeight(forms::Control& control, int height) {
     if (forms::ListBox* list = AsList(control)) {
         list->SetItemHeightPixels(height);
+        list->Refresh();
         return 0;
     }
-    return AsCombo(control) ? 0 : -1;
+    if (!AsCombo(control)) return -1;
+    control.Refresh();
+    return 0;
 }
 
 void DropDownOpen(forms::Control& combo) {
-    if (forms::ComboBox* c = AsCombo(combo)) c->ShowDropDown(true);
+    if (forms::ComboBox* c = AsCombo(combo)) {
+        c->ShowDropDown(true);
+        c->Refresh();
+    }
 }
 
 void DropDownClose(forms::Control& combo) {
-    if (forms::ComboBox* c = AsCombo(combo)) c->ShowDropDown(false);
+    if (forms::ComboBox* c = AsCombo(combo)) {
+        c->ShowDropDown(false);
+        c->Refresh();
+    }
 }
 
 int IsDroppedDown(const forms::Control& combo) {
