@@ -49,8 +49,11 @@ std::vector<std::string> RuleTriggers(const TableInfo& table) {
     std::string insertChecks, updateChecks;
     auto Check = [&](const std::string& number, const FieldInfo& f, const std::string& failing) {
         const std::string column = Quote(f.name);
-        std::string name = vb::AnsiToUtf8(f.name);
-        for (auto at = name.find('\''); at != std::string::npos; at = name.find('\'', at + 2)) name.insert(at, "'");
+        std::string name;
+        for (char c : vb::AnsiToUtf8(f.name)) {
+            if (c == '\'') name += '\'';
+            name += c;
+        }
         const std::string fail = "SELECT RAISE(ABORT, 'jet:" + number + ":" + name + "') WHERE ";
         insertChecks += fail + failing + ";";
         updateChecks += fail + "NEW." + column + " IS NOT OLD." + column + " AND " + failing + ";";
