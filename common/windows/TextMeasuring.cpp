@@ -263,7 +263,8 @@ void SwapColors(forms::Control& control) {
 int GetSelectedItems(const forms::ListBox& list, std::vector<std::int16_t>& items) {
     try {
         items.clear();
-        for (int i = 0; i < list.ListCount(); ++i)
+        // A single-selection list answers the count with -1: no selection.
+        for (int i = 0; list.MultiSelect() != 0 && i < list.ListCount(); ++i)
             if (list.Selected(i)) items.push_back(static_cast<std::int16_t>(i));
         if (items.empty()) {
             items.push_back(-1);

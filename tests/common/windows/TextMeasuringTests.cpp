@@ -149,6 +149,10 @@ TEST_F(TextMeasuringTest, WrappersThatAnswerMinusOneForOtherKinds) {
     EXPECT_EQ(SelectAllItems(sheet.List, true), -1);
     EXPECT_EQ(SelectItemRange(sheet.List, 0, 1, true), -1);
     EXPECT_EQ(sheet.List.SelCount(), 0);
+    sheet.List.SetListIndex(1);
+    std::vector<std::int16_t> items;
+    EXPECT_EQ(GetSelectedItems(sheet.List, items), 0) << "a single-selection list has no selected items to give";
+    EXPECT_EQ(items, std::vector<std::int16_t>{-1});
 }
 
 TEST_F(TextMeasuringTest, ListItemRectsAndTabStopsInDialogUnits) {
