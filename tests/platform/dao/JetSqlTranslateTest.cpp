@@ -363,6 +363,13 @@ TEST_F(JetSqlTranslate, InFileSourcesAreAttached) {
     EXPECT_EQ(t.attachments[0].path, other);
     db.Exec("ATTACH DATABASE '" + other + "' AS " + t.attachments[0].schema);
     EXPECT_EQ(Joined(db.Column(t.sql, "UNK")), "2");
+    for (const char* jet : {"INSERT INTO ESTERNA IN 'altro.mdb' (NOME) VALUES ('tre')",
+                            "INSERT INTO ESTERNA (NOME) IN 'altro.mdb' VALUES ('tre')"}) {
+        const auto insert = dao::sql::Translate(jet, catalog);
+        ASSERT_EQ(insert.attachments.size(), 1u) << jet;
+        EXPECT_EQ(insert.attachments[0].path, "altro.mdb") << jet;
+        EXPECT_NE(insert.sql.find(insert.attachments[0].schema), std::string::npos) << insert.sql;
+    }
     const auto dbf = dao::sql::Translate("SELECT * FROM CLIENTI IN '' [dBASE III;DATABASE=/dati/dbf]", catalog);
     ASSERT_EQ(dbf.attachments.size(), 1u);
     EXPECT_EQ(dbf.attachments[0].path, "/dati/dbf");
