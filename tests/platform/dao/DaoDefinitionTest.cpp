@@ -390,6 +390,18 @@ TEST_F(Catalogue, BadInputRaisesItsErrorAndChangesNothing) {
         {"missing query def", [&] { db->QueryDefs(5); }, {3265}},
         {"bad recordset type", [&] { db->OpenRecordset("Q_UTENTI", 3); }, {3001}},
         {"table set on SQL", [&] { db->OpenRecordset("SELECT * FROM Q_UTENTI", dao::dbOpenTable); }, {3219}},
+        {"key of the wrong type", [&] {
+             auto rs = db->OpenRecordset("Q_UTENTI");
+             rs->SetIndex("PRIMARY");
+             rs->Seek("=", {vb::Variant("dieci")});
+         }, {3464}},
+        {"unknown field in criteria",
+         [&] { db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset)->FindFirst("NESSUNO = 1"); }, {3070}},
+        {"unknown name in SQL", [&] { db->OpenRecordset("SELECT NESSUNO FROM Q_UTENTI"); }, {3061}},
+        {"bookmark of another set", [&] {
+             auto one = db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset);
+             db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset)->SetBookmark(one->Bookmark());
+         }, {3159}},
     };
     for (const auto& c : cases) {
         int error = 0;
