@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <regex>
 #include <set>
 
@@ -202,6 +203,46 @@ TEST_F(Circulation, BuiltInLoanQueriesTranslateAndRun) {
     EXPECT_EQ(segna->Value("KEYROW").ToString(), "B");
     segna->MoveNext();
     EXPECT_TRUE(segna->Eof());
+}
+
+TEST_F(Circulation, LoanQueriesOfTheLettersFormRunWhenTheFlagsColumnIsThere) {
+    auto movements = db->TableDefs("Q_MOVIM");
+    movements->Fields().Append(movements->CreateField("M_FLAGS", dao::dbText, 10));
+    db->Execute("UPDATE Q_MOVIM SET M_BIBCON='BIB2', M_FLAGS='F' WHERE M_NUMRIC IN (3, 10)");
+    db->Execute("UPDATE Q_MOVIM SET M_FLAGS='H' WHERE M_NUMRIC=7");
+    // The marked parts stay (markers dropped) and the flag letters fill their slots.
+    auto Letters = [&](std::string text, const char* multi) {
+        for (std::size_t at; (at = text.find("@@@")) != std::string::npos;) text.erase(at, 3);
+        for (auto [slot, value] : {std::pair{"$QFLAG_SPEDITO$", "F"}, std::pair{"$QFLAG_PRENO$", "C"},
+                                   std::pair{"$QFLAG_SOLLE1$", "G"}, std::pair{"$QFLAG_SOLLE2$", "H"},
+                                   std::pair{"$TIPO_MULT$", multi}, std::pair{"$IDBIB$", "BIB1"}})
+            for (std::size_t at; (at = text.find(slot)) != std::string::npos;) text.replace(at, std::strlen(slot), value);
+        return text;
+    };
+    const std::string prenoEst =
+        "SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_FLAG='7' OR M_FLAG='8') AND ('$TIPO_MULT$'='N' OR "
+        "('$TIPO_MULT$'='S' AND M_BIB='$IDBIB$' AND M_BIB<>M_BIBCON@@@ AND (M_SOLLE='D' AND "
+        "INSTR(M_FLAGS,'$QFLAG_SPEDITO$')=0 OR M_SOLLE = 'N' AND INSTR(M_FLAGS,'$QFLAG_PRENO$')=0)@@@))";
+    const std::string solleciti =
+        "SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_FLAG='4' AND "
+        "(((DATEVALUE(NOW)-M_DATARES)>=Q_PARPRE.GIOSOL AND (IIF(ISNULL(M_SOLLE),0,VAL(M_SOLLE))=0@@@ OR "
+        "INSTR(M_FLAGS,'$QFLAG_SOLLE1$')>0@@@)) OR ((DATEVALUE(NOW)-M_DATASOLL)>=Q_PARPRE.GIOPRS AND "
+        "(IIF(ISNULL(M_SOLLE),0,VAL(M_SOLLE))=1@@@ AND INSTR(M_FLAGS,'$QFLAG_SOLLE1$')=0 OR "
+        "INSTR(M_FLAGS,'$QFLAG_SOLLE2$')>0@@@))))";
+    struct Case {
+        const char* name;
+        std::string sql;
+        std::set<long> unks;
+    } cases[] = {
+        {"SQLPRENOEST one library", Letters(prenoEst, "N"), {3, 4, 10}},
+        {"SQLPRENOEST several libraries", Letters(prenoEst, "S"), {10}},
+        {"SQLSOLLECITI", Letters(solleciti, "N"), {5, 7}},
+    };
+    for (const auto& c : cases) {
+        std::set<long> got;
+        EXPECT_EQ(ErrorOf([&] { got = Unks(c.sql); }), 0) << c.name << ": " << c.sql;
+        EXPECT_EQ(got, c.unks) << c.name;
+    }
 }
 
 TEST_F(Circulation, JoinsNameSharedColumnsByTableAndUpdateOnlyFromOneTable) {
