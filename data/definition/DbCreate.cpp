@@ -58,6 +58,13 @@ std::vector<std::string> TabList(const std::string& text) {
 std::string Before(const std::string& text, char c) {
     return text.substr(0, text.find(c));
 }
+// The whole-number value of a text; one out of the 32-bit range overflows
+// (error 6) instead of wrapping into some other type or size.
+int WholeNumber(const std::string& text) {
+    const double value = vb::Val(text);
+    if (!(value >= -2147483648.0 && value <= 2147483647.0)) vb::Raise(6, "CreateDataBase");
+    return static_cast<int>(value);
+}
 
 // Sections that hold content, in the order a content line looks for them.
 enum Section {
@@ -402,8 +409,8 @@ void DefinitionRun::FieldLine(const std::string& line) {
     const std::string& tag = parts[0];
     const std::string name = vb::UCase(parts[1]);
     m_obj.fieldList.push_back(parts[1]);
-    const int type = static_cast<int>(vb::Val(parts[2]));
-    const int size = type == dao::dbText ? static_cast<int>(vb::Val(parts[3])) : 0;
+    const int type = WholeNumber(parts[2]);
+    const int size = type == dao::dbText ? WholeNumber(parts[3]) : 0;
     dao::FieldPtr field = m_obj.tdf->CreateField(name, type, size);
     int attributes = name == "UNK" ? dao::dbAutoIncrField : 0;
     attributes |=
@@ -441,6 +448,9 @@ void DefinitionRun::EndFields() {
 }
 
 void DefinitionRun::IndexLine(const std::string& line) {
+    // Index lines before any table, or inside a query definition, have no
+    // table to act on.
+    if (!m_obj.tdf) TextError("MISSING BEGIN TABLE");
     const std::string name = Before(line, ',');
     dao::IndexPtr index = m_obj.tdf->CreateIndex(name);
     m_obj.indexList.push_back(name);
@@ -493,7 +503,7 @@ void DefinitionRun::MaskItem(const std::string& line) {
     if (start == 0) TextError("MISSING FIELD " + name);
     std::string options = PopHashField(m_obj.autoItems, name);
     const std::string type =
-        std::to_string(static_cast<int>(vb::Val(GetSwitch(options, "/ORIGINALTYPE=").Text)));
+        std::to_string(WholeNumber(GetSwitch(options, "/ORIGINALTYPE=").Text));
     auto firstHash = line.find('#');
     std::string head = line.substr(0, firstHash);
     std::string length;

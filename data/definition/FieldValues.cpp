@@ -12,6 +12,8 @@
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
 
+#include <cctype>
+
 namespace kora {
 
 namespace {
@@ -186,9 +188,36 @@ vb::Variant TextToKeyValue(const std::string& text, int fieldType) {
     }
 }
 
+namespace {
+
+// A number as Jet reads it in SQL: sign, digits, one point, an exponent.
+bool IsSqlNumber(const std::string& text) {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    std::size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        std::size_t exponent = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == text.size();
+}
+
+} // namespace
+
 std::string SqlLiteral(const std::string& text, int fieldType) {
     try {
-        if (fieldType == dao::dbText) {
+        // Memo and the other non-numeric types are quoted like texts: a
+        // value typed by the operator must never become SQL of its own.
+        if (fieldType == dao::dbText || (!IsNumericType(fieldType) && fieldType != dao::dbDate)) {
             std::string doubled;
             for (std::size_t i = 0; i < text.size(); ++i) {
                 doubled += text[i];
@@ -213,7 +242,11 @@ std::string SqlLiteral(const std::string& text, int fieldType) {
                    "-" + std::to_string(vb::Year(date)) + "#";
         }
         if (text.empty()) return "NULL";
-        return text;
+        // A numeric column takes a number and nothing else; anything else
+        // answers the empty text, so the statement fails rather than runs.
+        if (fieldType == dao::dbBoolean && (SameText(text, "True") || SameText(text, "False")))
+            return text;
+        return IsSqlNumber(text) ? text : std::string();
     } catch (...) {
         vb::Err().Clear();
         return {};

@@ -88,7 +88,7 @@ TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
     EXPECT_EQ(GetDbProperty(db, "QueryDefs"), "QTITOLI");
     EXPECT_EQ(GetDbProperty(db, "ListProperties"), "ELENCOBREVE");
     EXPECT_EQ(GetDbProperty(db, "ELENCOBREVE"), "TITOLO/L=Titolo#60#");
-    EXPECT_EQ(GetDbProperty(db, "General"), "/PERSON=DEMO/RETRYSECONDS=5/INVMASK=INV ######");
+    EXPECT_EQ(GetDbProperty(db, "General"), "/PERSON=DEMO/RETRYSECONDS=5/INVMASK=INV#INV999999");
 
     dao::TableDefPtr catalogo = db->TableDefs("CATALOGO");
     // Repeated fields and fields of a repeated area are stored as Memo.
@@ -228,6 +228,16 @@ const TextFault kTextFaults[] = {
     // Without END FIELDS the index line is read as a field line of no type.
     {"\tEND FIELDS\r\n\tBEGIN INDEXES\r\n\t\tNOME,", "\tBEGIN INDEXES\r\n\t\tNOME,",
      "TIPO DI DATI DEL CAMPO NON VALIDO", "AUTORI"},
+    // Index lines with no table to act on: before any table, or in a query
+    // definition.
+    {"BEGIN ISBD\r\n", "BEGIN INDEXES\r\nX,TITOLO\r\nEND INDEXES\r\nBEGIN ISBD\r\n",
+     "MISSING BEGIN TABLE", nullptr},
+    {"\tBEGIN LISTPROPERTIES\r\n\t\tTITOLO/L=Titolo#50#",
+     "\tBEGIN INDEXES\r\n\t\tX,TITOLO\r\n\tEND INDEXES\r\n\tBEGIN LISTPROPERTIES\r\n\t\tTITOLO/"
+     "L=Titolo#50#",
+     "MISSING BEGIN TABLE", "QTITOLI"},
+    // A size beyond any whole number overflows instead of wrapping round.
+    {"\t\t702,NOTE,12", "\t\t702,NOTE,10,99999999999", "OVERFLOW", "AUTORI"},
     // A text that ends inside a section is incomplete.
     {"\tEND LISTPROPERTIES\r\nEND LISTS\r\n", "", "MISSING END LISTPROPERTIES", "QTITOLI"},
 };

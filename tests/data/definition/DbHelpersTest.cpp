@@ -95,6 +95,13 @@ TEST(DbFieldValuesTest, SqlLiteralsInTheJetDialect) {
         {"non una data", dao::dbDate, "NULL"},
         {"12", dao::dbLong, "12"},
         {"", dao::dbLong, "NULL"},
+        {"-1.5E3", dao::dbDouble, "-1.5E3"},
+        // What is not a number never reaches the statement as SQL.
+        {"1 OR 1=1", dao::dbLong, ""},
+        {"0); DELETE FROM T", dao::dbDouble, ""},
+        {"12,5", dao::dbCurrency, ""},
+        {"True", dao::dbBoolean, "True"},
+        {"note' OR 'a'='a", dao::dbMemo, "'note'' OR ''a''=''a'"},
     };
     for (const LiteralCase& c : cases)
         EXPECT_EQ(SqlLiteral(c.text, c.type), c.literal) << c.text;
