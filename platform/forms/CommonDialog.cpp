@@ -5,6 +5,7 @@
 #include "platform/vb/Error.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
 
@@ -48,7 +49,8 @@ void CommonDialog::SetAction(int action) {
         QFileDialog dialog(Parent().Window(), ToQString(DialogTitle));
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setAcceptMode(action == 1 ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-        bool mustExist = action == 1 && (Flags & 0x1000 || Flags & 0x800);
+        // 0x1000 asks for an existing file; 0x800 only for an existing folder.
+        bool mustExist = action == 1 && (Flags & 0x1000);
         dialog.setFileMode(action == 1 ? (mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile)
                                        : QFileDialog::AnyFile);
         if (Flags & 0x4) dialog.setOption(QFileDialog::ReadOnly, false);
@@ -67,7 +69,10 @@ void CommonDialog::SetAction(int action) {
             if (info.isAbsolute() && InitDir.empty()) dialog.setDirectory(info.absolutePath());
             dialog.selectFile(info.fileName());
         }
-        chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        // A name in a folder that does not exist is not taken: the dialog stays.
+        do {
+            chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        } while (chosen && (Flags & 0x800) && !QFileInfo(dialog.selectedFiles().front()).absoluteDir().exists());
         if (chosen) {
             FileName = FromQString(dialog.selectedFiles().front());
             FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;

@@ -4,7 +4,13 @@
 #include "platform/forms/Forms.h"
 #include "platform/vb/Error.h"
 
+#include "TestSupport.h"
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -286,6 +292,66 @@ TEST(PictureBoxTest, DeviceContextHandlesMeasureOnTheirSurface) {
     EXPECT_EQ(TextWidthOnDeviceContext(handle, "abcd"), 0) << "a dead surface's handle no longer answers";
     EXPECT_EQ(TextWidthOnDeviceContext(0, "abcd"), 4);
     EXPECT_EQ(TextWidthOnDeviceContext(12345, "abcd"), 0);
+}
+
+// The file dialog on screen, if any.
+QFileDialog* OpenFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) return dialog;
+    return nullptr;
+}
+
+// Types a path into the open file dialog and accepts it; a dialog still up a
+// little later is cancelled, so a refused name cannot hang the test.
+void AnswerFileDialog(const QString& path) {
+    QTimer::singleShot(100, [path] {
+        if (QFileDialog* dialog = OpenFileDialog()) {
+            // Typed into the name box, as the operator would.
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) name->setText(path);
+            static_cast<QDialog*>(dialog)->accept(); // as the Open button does
+        }
+        QTimer::singleShot(300, [] {
+            // A refused name may have put up the dialog's own warning first.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* warning = qobject_cast<QMessageBox*>(w); warning && warning->isVisible()) warning->reject();
+            QTimer::singleShot(50, [] {
+                if (QFileDialog* dialog = OpenFileDialog()) dialog->reject();
+            });
+        });
+    });
+}
+
+TEST(CommonDialogTest, OpenNeedsAnExistingFolderButNotAnExistingFile) {
+    kora::test::ScratchDir scratch;
+    Panel form;
+    CommonDialog dialog(form, "CommonDialog1");
+    dialog.CancelError = true;
+    struct Case {
+        long flags;
+        std::string path;
+        bool taken;
+    } cases[] = {
+        {0x80804, scratch.file("NUOVO.DAT"), true},                 // the folder exists, the file need not
+        {0x80804 | 0x1000, scratch.file("NUOVO.DAT"), false},       // unless the file must exist
+        {0x80804, scratch.file("MANCANTE") + "/NUOVO.DAT", false}, // a folder that does not exist
+    };
+    for (const Case& c : cases) {
+        dialog.Flags = c.flags;
+        dialog.FileName.clear();
+        dialog.InitDir = scratch.str();
+        AnswerFileDialog(QString::fromStdString(c.path));
+        bool taken = true;
+        try {
+            dialog.ShowOpen();
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Number(), ErrDialogCancelled);
+            taken = false;
+        }
+        EXPECT_EQ(taken, c.taken) << c.flags << " " << c.path;
+        if (c.taken) {
+            EXPECT_EQ(dialog.FileName, c.path);
+        }
+    }
 }
 
 TEST(PlacelessControlTest, TimersAndMenusHaveNoGeometry) {
