@@ -1,6 +1,7 @@
 #include "common/windows/WindowedDialogs.h"
 
 #include "common/Neighbours.h"
+#include "common/TextUtilities.h"
 #include "common/windows/FileDialog.h"
 #include "common/windows/InputForm.h"
 #include "common/windows/MainWindow.h"
@@ -8,6 +9,7 @@
 #include "common/windows/WaitWindow.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/DeviceContext.h"
 #include "platform/forms/Font.h"
 
 #include <QMessageBox>
@@ -117,6 +119,8 @@ void InstallWindowedDialogs() {
     static WindowedDialogBackend backend;
     SetDialogBackend(&backend);
     SetBeepHook([] { forms::Beep(); });
+    // Text measured on a drawing surface needs the windows layer.
+    SetDeviceContextMeasure(forms::TextWidthOnDeviceContext);
 }
 
 } // namespace kora

@@ -1,7 +1,10 @@
 // Text measuring, line counting, wrapped printing and the list wrappers.
 #include "WindowsFixture.h"
 
+#include "common/TextUtilities.h"
 #include "common/windows/TextMeasuring.h"
+#include "common/windows/WindowedDialogs.h"
+#include "platform/forms/DeviceContext.h"
 
 #include <QListWidget>
 #include <cmath>
@@ -52,6 +55,17 @@ public:
 };
 
 class TextMeasuringTest : public WindowsTest {};
+
+TEST_F(TextMeasuringTest, DeviceContextWidthsReachTheWindowsOnceInstalled) {
+    Sheet sheet;
+    const std::intptr_t handle = sheet.Picture.hDC();
+    InstallWindowedDialogs();
+    EXPECT_EQ(TextWidthOnDc(handle, "abcd"), forms::TextWidthOnDeviceContext(handle, "abcd"));
+    EXPECT_GT(TextWidthOnDc(handle, "abcd"), 0);
+    EXPECT_EQ(TextWidthOnDc(0, "abcd"), 4);
+    SetDeviceContextMeasure(nullptr);
+    EXPECT_EQ(TextWidthOnDc(handle, "abcd"), 0) << "without the windows layer only handle 0 answers";
+}
 
 TEST_F(TextMeasuringTest, WidthsThroughTheMainWindowsLabelOrTheControlsFont) {
     Sheet sheet;
