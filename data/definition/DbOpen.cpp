@@ -20,6 +20,7 @@
 #include "platform/vb/Strings.h"
 #include "platform/win/FilePath.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +47,21 @@ std::int16_t ToInt16(const std::string& text) {
     double v = vb::Val(text);
     if (v > 32767 || v < -32768) return 0;
     return static_cast<std::int16_t>(v);
+}
+
+// The runtime's number for why a lock file could not be written.
+int LockFileError(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return 70;
+    case ENOENT:
+    case ENOTDIR:
+        return 76;
+    default:
+        return 75;
+    }
 }
 
 std::string Separator(const std::string& value, const std::string& fallback) {
@@ -130,10 +146,12 @@ void DbObj::InitLock(bool create) {
         if (!create) return;
         const std::string base = PathNoExt(WorkDb->Name());
         for (const char* ext : {".LK2", ".LCK"}) {
+            errno = 0;
             std::ofstream lock(base + ext, std::ios::binary | std::ios::trunc);
             if (!lock)
                 vb::Raise(ErrGeneral, "InitLock",
-                          "Impossibile inizializzare i Lock: " + base + ext);
+                          "Impossibile inizializzare i Lock: " + vb::ErrorText(LockFileError(errno)) +
+                              " (" + base + ext + ")");
         }
         if (WorkDb->TableDefs().Find("@IDUSERS")) WorkDb->TableDefs().Delete("@IDUSERS");
         dao::TableDefPtr users = WorkDb->CreateTableDef("@IDUSERS");
