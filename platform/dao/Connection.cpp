@@ -9,6 +9,7 @@
 #include "platform/dao/sql/DaoError.h"
 #include "platform/dao/sql/JetSql.h"
 #include "platform/vb/Ansi.h"
+#include "platform/win/FilePath.h"
 
 namespace dao {
 
@@ -43,8 +44,8 @@ int JetNumberOf(int rc, int extended) {
     }
 }
 
-// The path as an SQLite file URI (every byte outside the plain set escaped,
-// so the file name stays byte for byte what the program gave).
+// The file-system path as an SQLite file URI (every byte outside the plain
+// set escaped, so the file name stays byte for byte the UTF-8 path).
 std::string FileUri(std::string_view path, bool readOnly) {
     static const char* hex = "0123456789ABCDEF";
     std::string uri = "file:";
@@ -93,6 +94,10 @@ Statement& Statement::BindReal(int index, double value) {
 }
 Statement& Statement::BindText(int index, std::string_view ansi) {
     std::string utf8 = vb::AnsiToUtf8(ansi);
+    sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+Statement& Statement::BindUtf8(int index, std::string_view utf8) {
     sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     return *this;
 }
@@ -181,8 +186,8 @@ Connection::Connection(const std::string& path, bool readOnly, bool create) : m_
     if (create) flags |= SQLITE_OPEN_CREATE;
     // URIs are on for the files of IN 'file'; a main path that looks like one stays a path.
     flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
-    const bool uriLike = path.size() >= 5 && sqlite3_strnicmp(path.c_str(), "file:", 5) == 0;
-    int rc = sqlite3_open_v2(uriLike ? ("./" + path).c_str() : path.c_str(), &m_db, flags, nullptr);
+    const std::string file = PlainPath(path);
+    int rc = sqlite3_open_v2(file.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -271,10 +276,15 @@ void Connection::ClearCache() {
     }
 }
 
+std::string Connection::PlainPath(const std::string& nativePath) {
+    const bool uriLike = nativePath.size() >= 5 && sqlite3_strnicmp(nativePath.c_str(), "file:", 5) == 0;
+    return uriLike ? "./" + nativePath : nativePath;
+}
+
 void Connection::Attach(const std::string& ansiPath, const std::string& schema) {
     // mode=rw (ro on a read-only open): a mistyped path fails instead of creating an empty file.
     auto st = Prepare("ATTACH DATABASE ? AS " + Quote(schema));
-    st.BindText(1, FileUri(ansiPath, m_readOnly));
+    st.BindUtf8(1, FileUri(win::ResolvePathNoCase(ansiPath), m_readOnly));
     try {
         st.Run();
     } catch (const dao::Error& error) {

@@ -35,6 +35,8 @@ public:
     Statement& BindInt(int index, std::int64_t value);
     Statement& BindReal(int index, double value);
     Statement& BindText(int index, std::string_view ansi);
+    // Text already UTF-8 (a file-system path), bound as it is.
+    Statement& BindUtf8(int index, std::string_view utf8);
     Statement& BindBlob(int index, const std::vector<std::uint8_t>& bytes);
     // A Variant by its own type (Booleans as -1/0, dates as OLE numbers).
     Statement& Bind(int index, const vb::Variant& value);
@@ -62,9 +64,9 @@ private:
 
 class Connection {
 public:
-    // Opens (or creates with `create`) the file; registers the Jet collation
-    // and functions; WAL and a short busy timeout. ":memory:" opens a private
-    // in-memory database.
+    // Opens (or creates with `create`) the file at the file-system (UTF-8)
+    // path; registers the Jet collation and functions; WAL and a short busy
+    // timeout. ":memory:" opens a private in-memory database.
     Connection(const std::string& path, bool readOnly, bool create);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -81,8 +83,13 @@ public:
     std::int64_t LastRowid() const;
     void ClearCache();
 
-    // Attaches another database file under `schema`; 3024 when it is not there.
+    // Attaches another database file, given as program text and found
+    // without regard to case, under `schema`; 3024 when it is not there.
     void Attach(const std::string& ansiPath, const std::string& schema);
+
+    // A file-system path as SQLite takes it where URIs are on (VACUUM INTO,
+    // the main file): one that starts like a URI stays a path.
+    static std::string PlainPath(const std::string& nativePath);
 
     // Raises the Jet error for an SQLite result code.
     [[noreturn]] void Fail(int rc, std::string_view detail = {}) const;

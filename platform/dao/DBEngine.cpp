@@ -10,6 +10,7 @@
 #include "platform/dao/Schema.h"
 #include "platform/dao/Workspace.h"
 #include "platform/vb/Ansi.h"
+#include "platform/win/FilePath.h"
 
 namespace dao {
 
@@ -62,19 +63,22 @@ DatabasePtr DBEngine::CreateDatabase(const std::string& path, const std::string&
     return Workspaces(0)->CreateDatabase(path, locale, options);
 }
 
-void DBEngine::CompactDatabase(const std::string& givenSource, const std::string& destination,
+void DBEngine::CompactDatabase(const std::string& givenSource, const std::string& givenDestination,
                                const std::string& locale, int options) {
-    const std::string source = ResolveDatabasePath(givenSource);
     (void)locale;
     (void)options;
+    // Both files are found as Windows would find them; messages name them as program text.
+    const std::string source = win::ResolvePathNoCase(givenSource);
+    const std::string destination = win::ResolvePathNoCase(givenDestination);
     std::error_code ec;
-    if (!std::filesystem::exists(source, ec)) Raise(3024, "DBEngine", source);
-    if (std::filesystem::exists(destination, ec)) Raise(3204, "DBEngine", destination);
+    if (source.empty() || !std::filesystem::exists(source, ec)) Raise(3024, "DBEngine", win::ProgramPath(source));
+    if (destination.empty()) Raise(3044, "DBEngine", givenDestination);
+    if (std::filesystem::exists(destination, ec)) Raise(3204, "DBEngine", win::ProgramPath(destination));
     // Nobody may have the source open while it is copied.
     LockFile lock(source, true);
     Connection connection(source, false, false);
     auto st = connection.Prepare("VACUUM INTO ?");
-    st.BindText(1, destination);
+    st.BindUtf8(1, Connection::PlainPath(destination));
     try {
         st.Run();
     } catch (...) {
@@ -84,9 +88,9 @@ void DBEngine::CompactDatabase(const std::string& givenSource, const std::string
 }
 
 void DBEngine::RepairDatabase(const std::string& givenPath) {
-    const std::string path = ResolveDatabasePath(givenPath);
+    const std::string path = win::ResolvePathNoCase(givenPath);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) Raise(3024, "DBEngine", path);
+    if (path.empty() || !std::filesystem::exists(path, ec)) Raise(3024, "DBEngine", win::ProgramPath(path));
     LockFile lock(path, true);
     bool healthy = false;
     {
@@ -105,7 +109,7 @@ void DBEngine::RepairDatabase(const std::string& givenPath) {
     {
         Connection connection(path, false, false);
         auto st = connection.Prepare("VACUUM INTO ?");
-        st.BindText(1, rebuilt);
+        st.BindUtf8(1, Connection::PlainPath(rebuilt));
         st.Run();
     }
     {
@@ -113,13 +117,13 @@ void DBEngine::RepairDatabase(const std::string& givenPath) {
         auto st = check.Prepare("PRAGMA integrity_check");
         if (!(st.Step() && st.Text(0) == "ok")) {
             std::filesystem::remove(rebuilt, ec);
-            Raise(3343, "DBEngine", path);
+            Raise(3343, "DBEngine", win::ProgramPath(path));
         }
     }
     std::filesystem::remove(path + "-wal", ec);
     std::filesystem::remove(path + "-shm", ec);
     std::filesystem::rename(rebuilt, path, ec);
-    if (ec) Raise(3044, "DBEngine", path);
+    if (ec) Raise(3044, "DBEngine", win::ProgramPath(path));
 }
 
 } // namespace dao

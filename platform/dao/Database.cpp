@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <filesystem>
 
 #include "platform/dao/Connection.h"
@@ -11,6 +10,7 @@
 #include "platform/dao/Workspace.h"
 #include "platform/dao/drivers/ExternalSource.h"
 #include "platform/vb/Ansi.h"
+#include "platform/win/FilePath.h"
 
 namespace dao {
 
@@ -76,21 +76,7 @@ std::vector<std::string> RuleTriggers(const TableInfo& table) {
 } // namespace
 
 std::string ResolveDatabasePath(const std::string& path) {
-    // Stored paths may carry Windows separators and a drive letter.
-    std::string normal = path;
-    for (auto& c : normal)
-        if (c == '\\') c = '/';
-    if (normal.size() >= 2 && normal[1] == ':' && std::isalpha(static_cast<unsigned char>(normal[0])))
-        normal.erase(0, 2);
-    std::error_code ec;
-    if (normal.empty() || std::filesystem::exists(normal, ec)) return normal;
-    // Windows finds files without regard to case; look the name up in its folder.
-    std::filesystem::path wanted(normal);
-    auto folder = wanted.parent_path().empty() ? std::filesystem::path(".") : wanted.parent_path();
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (SameName(entry.path().filename().string(), wanted.filename().string()))
-            return (wanted.parent_path() / entry.path().filename()).string();
-    return normal;
+    return win::ProgramPath(win::ResolvePathNoCase(path));
 }
 
 Database::~Database() {
@@ -103,13 +89,16 @@ Database::~Database() {
 DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& givenPath, bool exclusive,
                            bool readOnly, const std::string& connect) {
     std::shared_ptr<Database> database(new Database());
-    database->m_name = drivers::IsExternalConnect(connect) ? givenPath : ResolveDatabasePath(givenPath);
+    const bool external = drivers::IsExternalConnect(connect);
+    // The file system gets the UTF-8 form; the name stays program text.
+    const std::string native = external ? std::string() : win::ResolvePathNoCase(givenPath);
+    database->m_name = external ? givenPath : win::ProgramPath(native);
     const std::string& path = database->m_name;
     database->m_connect = connect;
     database->m_readOnly = readOnly;
     database->m_exclusive = exclusive;
     database->m_workspace = workspace;
-    if (drivers::IsExternalConnect(connect)) {
+    if (external) {
         database->m_external = drivers::OpenExternal(connect, path, readOnly);
         database->m_readOnly = readOnly || database->m_external->ReadOnly();
         database->m_connection = std::make_shared<Connection>(":memory:", false, true);
@@ -117,10 +106,10 @@ DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& giv
         database->LoadExternal();
     } else {
         std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) Raise(3024, "Workspace", path);
-        if (std::filesystem::is_directory(path, ec)) Raise(3044, "Workspace", path);
-        database->m_lock = std::make_unique<LockFile>(path, exclusive);
-        database->m_connection = std::make_shared<Connection>(path, readOnly, false);
+        if (native.empty() || !std::filesystem::exists(native, ec)) Raise(3024, "Workspace", path);
+        if (std::filesystem::is_directory(native, ec)) Raise(3044, "Workspace", path);
+        database->m_lock = std::make_unique<LockFile>(native, exclusive);
+        database->m_connection = std::make_shared<Connection>(native, readOnly, false);
         if (!readOnly) {
             try {
                 Schema::EnsureSystemTables(*database->m_connection);
@@ -139,12 +128,15 @@ DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& p
                              int options) {
     (void)locale;
     (void)options;
+    // An existing file in another letter case is the same file, as on Windows.
+    const std::string native = win::ResolvePathNoCase(path);
     std::error_code ec;
-    if (std::filesystem::exists(path, ec)) Raise(3204, "Workspace", path);
-    auto folder = std::filesystem::path(path).parent_path();
+    if (native.empty()) Raise(3024, "Workspace", path);
+    if (std::filesystem::exists(native, ec)) Raise(3204, "Workspace", path);
+    auto folder = std::filesystem::path(native).parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) Raise(3044, "Workspace", path);
     {
-        Connection created(path, false, true);
+        Connection created(native, false, true);
         Schema::EnsureSystemTables(created);
     }
     return Open(workspace, path, false, false, {});

@@ -27,7 +27,8 @@ class Connection;
 class LockFile;
 
 // A database path as the program stores it (backslashes, a drive letter,
-// any letter case) turned into the file's path here.
+// any letter case) turned into the file's path here, still program text
+// (1252): "/" separators, every folder and the file as found on disk.
 std::string ResolveDatabasePath(const std::string& path);
 
 class Database : public std::enable_shared_from_this<Database>, public sql::Catalog {

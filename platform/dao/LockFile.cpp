@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/dao/sql/DaoError.h"
+#include "platform/win/FilePath.h"
 
 namespace dao {
 
@@ -27,7 +28,7 @@ LockFile::LockFile(const std::string& databasePath, bool exclusive) : m_path(Pat
         if (fd < 0) return;
         if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
             ::close(fd);
-            Raise(exclusive ? 3045 : 3356, "Workspace", databasePath);
+            Raise(exclusive ? 3045 : 3356, "Workspace", win::ProgramPath(databasePath));
         }
         // The last user removes the file; a lock on a file removed meanwhile
         // protects nothing, so take it again on the file now there.

@@ -10,6 +10,7 @@ namespace dao {
 
 class LockFile {
 public:
+    // `databasePath` is the file-system (UTF-8) path of the database.
     // Raises 3045 when an exclusive open meets another open, 3356 when an
     // open meets an exclusive one. A folder where no lock file can be made
     // (read-only media) gives no lock: nothing else could write there either.

@@ -7,6 +7,7 @@
 #include "platform/dao/sql/DaoError.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/DateTime.h"
+#include "platform/win/FilePath.h"
 
 namespace dao::drivers {
 
@@ -112,7 +113,7 @@ private:
 
     DbfTable ReadHeader(const std::string& file, std::string_view table) const {
         std::ifstream in(Path(file), std::ios::binary);
-        if (!in) Raise(3024, "Database", file);
+        if (!in) Raise(3024, "Database", vb::Utf8ToAnsi(file));
         std::string head(32, '\0');
         in.read(head.data(), 32);
         if (in.gcount() < 32) return ParseDbfHeader(std::string_view(head.data(), in.gcount()), table);
@@ -178,9 +179,10 @@ private:
 } // namespace
 
 std::unique_ptr<ExternalSource> OpenDbfFolder(const std::string& folder, DbfFlavor flavor, bool readOnly) {
+    const std::string native = win::ResolvePathNoCase(folder);
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) Raise(3044, "Workspace", folder);
-    return std::make_unique<DbfSource>(folder, flavor, readOnly);
+    if (native.empty() || !fs::is_directory(native, ec)) Raise(3044, "Workspace", folder);
+    return std::make_unique<DbfSource>(native, flavor, readOnly);
 }
 
 } // namespace dao::drivers

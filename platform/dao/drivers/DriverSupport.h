@@ -43,20 +43,27 @@ void InsertRows(sqlite3* db, std::string_view sqliteTable, const std::vector<Ext
 // The rows of sqliteTable in rowid order, the columns named by the fields.
 std::vector<Row> SelectRows(sqlite3* db, std::string_view sqliteTable, const std::vector<ExternalField>& fields);
 
+// Inside the drivers, folders and file names are file-system (UTF-8) text;
+// table names and error texts are program (1252) text.
+
 // Whole file contents; raises 3024 when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 // Writes a file aside (exclusive creation in the same folder), flushes it and
 // renames it over path, so that path holds either the old or the new bytes.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
-// The entry of folder whose name equals name without regard to case; "" when none.
+// The entry of folder whose name equals name without regard to case (as
+// Windows compares file names); "" when none.
 std::string FindInFolder(const std::string& folder, std::string_view name);
 // Names of the folder's files, sorted.
 std::vector<std::string> FolderFiles(const std::string& folder);
+// Two file names (UTF-8) equal without regard to case.
+bool SameFileName(std::string_view a, std::string_view b);
 
 bool SameNoCase(std::string_view a, std::string_view b);
 
 enum class DbfFlavor { DBase3, DBase4, FoxPro };
 
+// Folders and the workbook as the program names them (1252, any case).
 std::unique_ptr<ExternalSource> OpenDbfFolder(const std::string& folder, DbfFlavor flavor, bool readOnly);
 std::unique_ptr<ExternalSource> OpenTextFolder(const std::string& folder, bool readOnly);
 std::unique_ptr<ExternalSource> OpenExcelWorkbook(const std::string& path);

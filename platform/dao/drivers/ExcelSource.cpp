@@ -9,6 +9,7 @@
 #include "platform/dao/sql/DaoError.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/DateTime.h"
+#include "platform/win/FilePath.h"
 
 namespace dao::drivers {
 
@@ -33,10 +34,11 @@ double CellDate(const char* text) {
 
 class Workbook {
 public:
+    // The file-system (UTF-8) path.
     explicit Workbook(const std::string& path) {
         if (freexl_open(path.c_str(), &m_handle) != FREEXL_OK) {
             Close();
-            Raise(3274, "Database", path);
+            Raise(3274, "Database", win::ProgramPath(path));
         }
     }
     ~Workbook() { Close(); }
@@ -129,7 +131,7 @@ class ExcelSource : public ExternalSource {
 public:
     explicit ExcelSource(const std::string& path) {
         Workbook book(path);
-        m_sheets = book.ReadAll(path);
+        m_sheets = book.ReadAll(win::ProgramPath(path));
     }
 
     bool ReadOnly() const override { return true; }
@@ -163,9 +165,10 @@ private:
 } // namespace
 
 std::unique_ptr<ExternalSource> OpenExcelWorkbook(const std::string& path) {
+    const std::string native = win::ResolvePathNoCase(path);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) Raise(3024, "Workspace", path);
-    return std::make_unique<ExcelSource>(path);
+    if (native.empty() || !std::filesystem::is_regular_file(native, ec)) Raise(3024, "Workspace", path);
+    return std::make_unique<ExcelSource>(native);
 }
 
 } // namespace dao::drivers

@@ -15,12 +15,17 @@
 #include "platform/dao/sql/JetSql.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Strings.h"
+#include "platform/win/FilePath.h"
 
 namespace dao::drivers {
 
 namespace fs = std::filesystem;
 
 bool SameNoCase(std::string_view a, std::string_view b) { return vb::StrComp(a, b, vb::vbTextCompare) == 0; }
+
+bool SameFileName(std::string_view a, std::string_view b) {
+    return win::EqualsNoCase(win::ProgramPath(a), win::ProgramPath(b));
+}
 
 namespace {
 
@@ -124,10 +129,10 @@ std::vector<Row> SelectRows(sqlite3* db, std::string_view sqliteTable, const std
 
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) Raise(3024, "Database", path);
+    if (!in) Raise(3024, "Database", win::ProgramPath(path));
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    if (in.bad()) Raise(3024, "Database", path);
+    if (in.bad()) Raise(3024, "Database", win::ProgramPath(path));
     return buffer.str();
 }
 
@@ -135,7 +140,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const fs::path target(path);
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
-    if (fd < 0) Raise(3027, "Database", path);
+    if (fd < 0) Raise(3027, "Database", win::ProgramPath(path));
     bool ok = true;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
@@ -157,7 +162,7 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     }
     if (!ok) {
         ::unlink(pattern.c_str());
-        Raise(3027, "Database", path);
+        Raise(3027, "Database", win::ProgramPath(path));
     }
 }
 
@@ -169,7 +174,7 @@ std::string FindInFolder(const std::string& folder, std::string_view name) {
     std::error_code ec;
     if (fs::exists(fs::path(folder) / std::string(name), ec)) return std::string(name);
     for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (SameNoCase(entry.path().filename().string(), name)) return entry.path().filename().string();
+        if (SameFileName(entry.path().filename().string(), name)) return entry.path().filename().string();
     return {};
 }
 

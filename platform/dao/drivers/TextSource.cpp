@@ -11,6 +11,7 @@
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
+#include "platform/win/FilePath.h"
 
 namespace dao::drivers {
 
@@ -33,7 +34,7 @@ std::string TableName(const std::string& file, const std::vector<std::string>& f
     const fs::path p(file);
     int sharing = 0;
     for (const auto& other : files)
-        if (SameNoCase(fs::path(other).stem().string(), p.stem().string())) ++sharing;
+        if (SameFileName(fs::path(other).stem().string(), p.stem().string())) ++sharing;
     if (sharing <= 1) return vb::Utf8ToAnsi(p.stem().string());
     return vb::Utf8ToAnsi(p.stem().string() + "#" + p.extension().string().substr(1));
 }
@@ -262,7 +263,7 @@ private:
             if (!fs::path(name).extension().empty() && hash != std::string::npos) Raise(3125, "Database", table);
             if (!creating) {
                 for (const auto& file : FolderFiles(m_folder))
-                    if (IsTextFile(file) && SameNoCase(fs::path(file).stem().string(), name)) return file;
+                    if (IsTextFile(file) && SameFileName(fs::path(file).stem().string(), name)) return file;
                 Raise(3078, "Database", table);
             }
             name += ".txt";
@@ -280,9 +281,10 @@ private:
 } // namespace
 
 std::unique_ptr<ExternalSource> OpenTextFolder(const std::string& folder, bool readOnly) {
+    const std::string native = win::ResolvePathNoCase(folder);
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) Raise(3044, "Workspace", folder);
-    return std::make_unique<TextSource>(folder, readOnly);
+    if (native.empty() || !fs::is_directory(native, ec)) Raise(3044, "Workspace", folder);
+    return std::make_unique<TextSource>(native, readOnly);
 }
 
 } // namespace dao::drivers
