@@ -246,7 +246,8 @@ std::string SqlLiteral(const std::string& text, int fieldType) {
         // answers the empty text, so the statement fails rather than runs.
         if (fieldType == dao::dbBoolean && (SameText(text, "True") || SameText(text, "False")))
             return text;
-        return IsSqlNumber(text) ? text : std::string();
+        const std::string number = vb::Trim(text);
+        return IsSqlNumber(number) ? number : std::string();
     } catch (...) {
         vb::Err().Clear();
         return {};

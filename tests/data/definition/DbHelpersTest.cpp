@@ -96,6 +96,7 @@ TEST(DbFieldValuesTest, SqlLiteralsInTheJetDialect) {
         {"12", dao::dbLong, "12"},
         {"", dao::dbLong, "NULL"},
         {"-1.5E3", dao::dbDouble, "-1.5E3"},
+        {" 7 ", dao::dbInteger, "7"},
         // What is not a number never reaches the statement as SQL.
         {"1 OR 1=1", dao::dbLong, ""},
         {"0); DELETE FROM T", dao::dbDouble, ""},
