@@ -1,6 +1,7 @@
 #include "common/StringUtilities.h"
 
 #include "common/ErrorConvention.h"
+#include "common/TextKeys.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
@@ -27,23 +28,6 @@ void RemoveAt(BoundedArray<T>& array, int index) {
         return;
     }
     array.items.erase(array.items.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-// Replaces every "\display\sort\" group by one of its parts.
-std::string ResolveGroups(const std::string& text, bool sortPart) {
-    std::string result = text;
-    for (;;) {
-        auto first = result.find('\\');
-        if (first == std::string::npos) break;
-        auto second = result.find('\\', first + 1);
-        if (second == std::string::npos) break;
-        auto third = result.find('\\', second + 1);
-        if (third == std::string::npos) break;
-        std::string part = sortPart ? result.substr(second + 1, third - second - 1)
-                                    : result.substr(first + 1, second - first - 1);
-        result = result.substr(0, first) + part + result.substr(third + 1);
-    }
-    return result;
 }
 
 } // namespace
@@ -189,9 +173,13 @@ std::int32_t InStrNth(const std::string& text, const std::string& find, int n) {
     }
 }
 
-std::string DisplayPart(const std::string& text) { return ResolveGroups(text, false); }
+std::string DisplayPart(const std::string& text) { return MaskDisplayText(text); }
 
-std::string SortPart(const std::string& text) { return ResolveGroups(vb::UCase(text), true); }
+std::string SortPart(const std::string& text) {
+    std::string sort = vb::UCase(text);
+    MaskSortText(sort);
+    return sort;
+}
 
 std::string CutAtMarks(const std::string& text) {
     std::string result = vb::Replace(text, "\\", "");
