@@ -2,6 +2,7 @@
 
 #include "data/definition/DefinitionText.h"
 
+#include "common/ErrorConvention.h"
 #include "data/definition/KeyedCollections.h"
 #include "platform/vb/Collection.h"
 #include "platform/vb/Error.h"
@@ -15,6 +16,8 @@ namespace kora {
 DefinitionLines::DefinitionLines(std::string text) : m_text(std::move(text)) {}
 
 namespace {
+
+constexpr std::size_t kMaxLineLength = 1 << 20;
 
 std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
@@ -51,8 +54,13 @@ bool DefinitionLines::Next(DefinitionLine& line, bool insideMacros) {
         if (text.empty()) continue;
         if (!insideMacros && !m_macroLines.empty()) {
             if (!m_macrosBuilt) BuildMacros();
-            for (const auto& [name, value] : m_macros)
+            for (const auto& [name, value] : m_macros) {
                 text = vb::Replace(text, "[" + name + "]", value);
+                // Macros that use each other can double a line at every
+                // step; no definition line is ever this long.
+                if (text.size() > kMaxLineLength)
+                    vb::Raise(ErrGeneral, "DefinitionLines", "Riga troppo lunga");
+            }
         }
         std::vector<std::string> words = Words(text);
         line.Text = text;

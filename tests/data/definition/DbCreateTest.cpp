@@ -238,6 +238,18 @@ const TextFault kTextFaults[] = {
      "MISSING BEGIN TABLE", "QTITOLI"},
     // A size beyond any whole number overflows instead of wrapping round.
     {"\t\t702,NOTE,12", "\t\t702,NOTE,10,99999999999", "OVERFLOW", "AUTORI"},
+    // Macros that double each other would grow a line without end.
+    {"END MACROS\r\n",
+     "M1=[M2][M2]\r\nM2=[M3][M3]\r\nM3=[M4][M4]\r\nM4=[M5][M5]\r\n"
+     "M5=[M6][M6]\r\nM6=[M7][M7]\r\nM7=[M8][M8]\r\nM8=[M9][M9]\r\n"
+     "M9=[M10][M10]\r\nM10=[M11][M11]\r\nM11=[M12][M12]\r\nM12=[M13][M13]\r\n"
+     "M13=[M14][M14]\r\nM14=[M15][M15]\r\nM15=[M16][M16]\r\nM16=[M17][M17]\r\n"
+     "M17=[M18][M18]\r\nM18=[M19][M19]\r\nM19=[M20][M20]\r\nM20=[M21][M21]\r\n"
+     "M21=[M22][M22]\r\nM22=[M23][M23]\r\nM23=[M24][M24]\r\nM24=[M25][M25]\r\n"
+     "M25=[M26][M26]\r\nM26=[M27][M27]\r\nM27=[M28][M28]\r\nM28=[M29][M29]\r\n"
+     "M29=[M30][M30]\r\nM30=[M31][M31]\r\n"
+     "END MACROS\r\n[M1]\r\n",
+     "RIGA TROPPO LUNGA", nullptr},
     // A text that ends inside a section is incomplete.
     {"\tEND LISTPROPERTIES\r\nEND LISTS\r\n", "", "MISSING END LISTPROPERTIES", "QTITOLI"},
 };
