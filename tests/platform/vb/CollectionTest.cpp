@@ -1,6 +1,8 @@
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Collection.h"
 
+#include "VbTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,14 +11,7 @@ using namespace vb;
 
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using vb::test::ErrorOf;
 
 std::string Items(const Collection& c) {
     std::string out;

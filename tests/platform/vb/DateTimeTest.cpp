@@ -4,6 +4,8 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Variant.h"
 
+#include "VbTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,14 +15,7 @@ using namespace vb;
 
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using vb::test::ErrorOf;
 
 constexpr double Seconds = 1.0 / 86400.0;
 

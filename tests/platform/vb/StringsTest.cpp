@@ -2,6 +2,8 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 
+#include "VbTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,14 +12,7 @@ using namespace vb;
 
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using vb::test::ErrorOf;
 
 TEST(VbStrings, CaseOfEveryAnsiLetter) {
     // Accented letters of 1252 change case; the letters without a partner stay.

@@ -2,6 +2,8 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Variant.h"
 
+#include "VbTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,14 +15,7 @@ using namespace vb;
 namespace {
 
 // Runs f and returns the runtime error number it raised, or 0.
-int ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
+using vb::test::ErrorOf;
 
 struct IntCase {
     Variant input;
