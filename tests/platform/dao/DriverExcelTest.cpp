@@ -1,11 +1,14 @@
 // The "Excel 5.0;" driver on a workbook written here record by record: a
 // BIFF8 stream (globals, one sheet) inside a minimal compound file.
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "JetSqlFixture.h"
 #include "TestSupport.h"
 #include "platform/dao/drivers/ExternalSource.h"
+#include "platform/vb/Ansi.h"
+#include "platform/win/FilePath.h"
 
 namespace {
 
@@ -133,6 +136,31 @@ TEST(DriverExcel, SheetsAreReadOnlyTables) {
     EXPECT_EQ(ErrorNumberOf([&] { source->SaveFrom(db.db(), "Foglio1$", "F"); }), 3027);
     EXPECT_EQ(ErrorNumberOf([&] { source->CreateTable("Nuovo$", {{"A", 10, 10, 0}}); }), 3027);
     EXPECT_EQ(ErrorNumberOf([&] { source->LoadInto(db.db(), "Foglio9$", "F"); }), 3078);
+}
+
+TEST(DriverExcel, WorkbookUnderAccentedFolderInAnyCase) {
+    kora::test::ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "Città");
+    std::ofstream(dir.path() / "Città" / "Società.xls", std::ios::binary) << CompoundFile(Workbook());
+    const std::string root = win::ProgramPath(dir.str());
+    for (const char* given : {"Città/Società.xls", "CITTÀ\\SOCIETÀ.XLS", "città/società.Xls"}) {
+        const std::string path = "C:" + root + "/" + vb::Ansi(given);
+        std::unique_ptr<dao::drivers::ExternalSource> source;
+        try {
+            source = dao::drivers::OpenExternal("Excel 5.0;", path, true);
+        } catch (const dao::Error& e) {
+            FAIL() << given << ": " << e.Description();
+        }
+        ASSERT_EQ(source->Tables().size(), 1u) << given;
+    }
+    try {
+        dao::drivers::OpenExternal("Excel 5.0;", root + vb::Ansi("/CITTÀ/MANCA.XLS"), true);
+        ADD_FAILURE() << "a missing workbook opens";
+    } catch (const dao::Error& e) {
+        EXPECT_EQ(e.Number(), 3024);
+        EXPECT_NE(e.Description().find(vb::Ansi("CITTÀ/MANCA.XLS")), std::string::npos)
+            << "the message names the file in 1252: " << e.Description();
+    }
 }
 
 } // namespace
