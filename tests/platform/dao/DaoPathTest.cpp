@@ -138,6 +138,8 @@ TEST_P(AccentedFolder, CompactAndRepairThere) {
     EXPECT_TRUE(fs::exists(disk / "COMPATTO.MDB")) << "the copy lies in the folder on disk";
     EXPECT_EQ(ErrorOf([&] { dao::engine().CompactDatabase(Given("CATALOGO.MDB"), Given("compatto.mdb")); }), 3204);
     EXPECT_EQ(ErrorOf([&] { dao::engine().CompactDatabase(Given("MANCANTE.MDB"), Given("COPIA.MDB")); }), 3024);
+    EXPECT_EQ(ErrorOf([&] { dao::engine().CompactDatabase(Given("CATALOGO.MDB"), ""); }), 3044)
+        << "no destination is an error, not a copy made nowhere";
     {
         auto open = ws->OpenDatabase(Found("CATALOGO.MDB"));
         EXPECT_EQ(ErrorOf([&] { dao::engine().CompactDatabase(Given("catalogo.mdb"), Given("COPIA.MDB")); }), 3045)
