@@ -1,8 +1,19 @@
 # kora_add_test(NAME <exe> SOURCES <files...> LIBS <targets...> [QT])
 # One GoogleTest executable per subsystem; every test case becomes a CTest
 # test. Window tests run on Qt's offscreen platform. Each test gets its own
-# scratch folder in KORA_TEST_TMP so parallel runs never share files.
+# scratch folder in KORA_TEST_TMP so parallel runs never share files. The
+# home and XDG folders point into the build tree, so no test writes into the
+# real user's settings.
 include(GoogleTest)
+
+set(KORA_TEST_ROOT ${CMAKE_BINARY_DIR}/testtmp)
+file(MAKE_DIRECTORY ${KORA_TEST_ROOT}/home ${KORA_TEST_ROOT}/config ${KORA_TEST_ROOT}/data)
+set(KORA_TEST_ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen"
+  "KORA_TEST_TMP=${KORA_TEST_ROOT}"
+  "HOME=${KORA_TEST_ROOT}/home"
+  "XDG_CONFIG_HOME=${KORA_TEST_ROOT}/config"
+  "XDG_DATA_HOME=${KORA_TEST_ROOT}/data")
 
 function(kora_add_test)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
@@ -18,6 +29,6 @@ function(kora_add_test)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORA_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp"
+      ENVIRONMENT "${KORA_TEST_ENVIRONMENT}"
       TIMEOUT 300)
 endfunction()
