@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcutEvent>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -478,8 +479,26 @@ std::unique_ptr<TextBox> TextBox::CreateSibling(int index) const {
 
 // ---------------------------------------------------------------- CommandButton
 
+namespace {
+// A button whose access key clicks at once, as the runtime's did, instead of
+// Qt's animated click that arrives a tenth of a second later.
+class AccessKeyButton : public QPushButton {
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+            if (isEnabled()) {
+                setFocus(Qt::ShortcutFocusReason);
+                click();
+            }
+            return true;
+        }
+        return QPushButton::event(event);
+    }
+};
+} // namespace
+
 CommandButton::CommandButton(Form& form, std::string name, Control* container, int index)
-    : Control(form, std::move(name), container, index), m_button(new QPushButton()) {
+    : Control(form, std::move(name), container, index), m_button(new AccessKeyButton()) {
     m_button->setAutoDefault(false);
     QObject::connect(m_button, &QPushButton::clicked, Guard(), [this] { Fire(OnClick); });
     AttachWidget(m_button);
@@ -704,7 +723,8 @@ ListBox::ListBox(Form& form, std::string name, Control* container, int index)
 
 void ListBox::AddItem(const std::string& item, int index) {
     int count = ListCount();
-    if (index > count) vb::Raise(5);
+    // -1 is the omitted index: at the end, or in order when sorted.
+    if (index > count || index < -1) vb::Raise(5);
     int at = index >= 0 ? index : (m_sorted ? SortedPosition(item) : count);
     auto* w = new QListWidgetItem(ToQString(item));
     w->setData(Qt::UserRole, 0);
@@ -713,7 +733,7 @@ void ListBox::AddItem(const std::string& item, int index) {
 }
 
 void ListBox::RemoveItem(int index) {
-    CheckListIndex(index, ListCount());
+    if (index < 0 || index >= ListCount()) vb::Raise(5);
     delete m_list->takeItem(index);
 }
 
@@ -873,7 +893,8 @@ void ComboBox::SetMaxLength(int length) {
 
 void ComboBox::AddItem(const std::string& item, int index) {
     int count = ListCount();
-    if (index > count) vb::Raise(5);
+    // -1 is the omitted index: at the end, or in order when sorted.
+    if (index > count || index < -1) vb::Raise(5);
     int at = index >= 0 ? index : (m_sorted ? SortedPosition(item) : count);
     m_setting = true;
     std::string keep = Text();
@@ -886,7 +907,7 @@ void ComboBox::AddItem(const std::string& item, int index) {
 }
 
 void ComboBox::RemoveItem(int index) {
-    CheckListIndex(index, ListCount());
+    if (index < 0 || index >= ListCount()) vb::Raise(5);
     m_setting = true;
     m_combo->removeItem(index);
     m_setting = false;

@@ -41,7 +41,9 @@ TEST(KeysTest, QtKeysBecomeVirtualKeysAndBack) {
         int qt, vk;
     } cases[] = {{Qt::Key_Return, 13}, {Qt::Key_Enter, 13}, {Qt::Key_Escape, 27}, {Qt::Key_F1, 112},
                  {Qt::Key_F12, 123},   {Qt::Key_A, 65},     {Qt::Key_9, 57},      {Qt::Key_Left, 37},
-                 {Qt::Key_Delete, 46}, {Qt::Key_Space, 32}};
+                 {Qt::Key_Delete, 46}, {Qt::Key_Space, 32}, {Qt::Key_Up, 38},     {Qt::Key_Right, 39},
+                 {Qt::Key_Down, 40},   {Qt::Key_Tab, 9},    {Qt::Key_Backspace, 8}, {Qt::Key_F5, 116},
+                 {Qt::Key_PageUp, 33}, {Qt::Key_Home, 36}};
     for (const Case& c : cases) {
         EXPECT_EQ(VirtualKeyOf(c.qt), c.vk) << c.qt;
         if (c.qt != Qt::Key_Enter) {
@@ -183,6 +185,48 @@ TEST(ListBoxTest, SortedInsertionItemDataAndIndexErrors) {
     EXPECT_EQ(form.List1.ListCount(), 2);
     EXPECT_THROW(form.List1.RemoveItem(5), vb::Error);
     EXPECT_THROW(form.List1.SetListIndex(7), vb::Error);
+}
+
+// Bad indexes raise the runtime's numbers: 5 for a call, 380 for a value,
+// 381 for a property array index.
+TEST(ListBoxTest, BadIndexesRaiseTheRuntimesNumbers) {
+    Panel form;
+    ComboBox combo{form, "Combo1"};
+    std::vector<ListControl*> lists = {&form.List1, &combo};
+    for (ListControl* list : lists) {
+        list->AddItem("uno");
+        list->AddItem("due");
+        struct Bad {
+            const char* what;
+            std::function<void()> call;
+            int number;
+        } errors[] = {
+            {"AddItem past the end", [&] { list->AddItem("x", 3); }, 5},
+            {"AddItem below zero", [&] { list->AddItem("x", -2); }, 5},
+            {"RemoveItem past the end", [&] { list->RemoveItem(2); }, 5},
+            {"RemoveItem below zero", [&] { list->RemoveItem(-1); }, 5},
+            {"ListIndex past the end", [&] { list->SetListIndex(2); }, 380},
+            {"ListIndex below -1", [&] { list->SetListIndex(-2); }, 380},
+            {"ItemData past the end", [&] { (void)list->ItemData(2); }, 381},
+            {"ItemData below zero", [&] { list->SetItemData(-1, 1); }, 381},
+            {"List set past the end", [&] { list->SetList(2, "x"); }, 381},
+        };
+        for (const Bad& b : errors) {
+            try {
+                b.call();
+                ADD_FAILURE() << b.what << ": no error " << b.number;
+            } catch (const vb::Error& e) {
+                EXPECT_EQ(e.Number(), b.number) << b.what;
+            }
+        }
+        EXPECT_EQ(list->ListCount(), 2);
+        EXPECT_EQ(list->List(0), "uno");
+        EXPECT_EQ(list->List(1), "due");
+    }
+    for (int i = 0; i < 40; ++i) form.List1.AddItem("riga " + std::to_string(i));
+    form.List1.SetTopIndex(20);
+    EXPECT_EQ(form.List1.TopIndex(), 20);
+    EXPECT_THROW(form.List1.Selected(99), vb::Error);
 }
 
 // Where the first dark pixel of a list's first row lies, from the left.

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace forms;
 
 namespace {
@@ -212,6 +214,57 @@ TEST(DoEventsTest, TheRuntimesDoEventsRunsPendingWindowEvents) {
     QTimer::singleShot(0, [&] { ran = true; });
     vb::DoEvents();
     EXPECT_TRUE(ran);
+}
+
+} // namespace
+
+namespace {
+
+class Ordered : public Form {
+public:
+    Ordered() : Form("Ordered") {
+        Digits.Move(100, 100, 2000, 300);
+        Digits.OnKeyPress = [this](int& ascii) {
+            if (ascii >= '0' && ascii <= '9') ascii = 0;
+        };
+        Go.SetCaption("&Vai");
+        Go.OnClick = [this] { events.push_back("Click"); };
+    }
+    void Form_Load() override { events.push_back("Load"); }
+    void Form_Activate() override { events.push_back("Activate"); }
+    void Form_Unload(int&) override { events.push_back("Unload"); }
+    TextBox Digits{*this, "Digits"};
+    CommandButton Go{*this, "Go"};
+    std::vector<std::string> events;
+};
+
+TEST(FormEventsTest, LoadComesBeforeActivateAndAModalShowEndsOnUnload) {
+    Ordered form;
+    QueueModalAction([](Form& shown) {
+        QApplication::processEvents();
+        shown.Unload();
+    });
+    form.Show(1);
+    EXPECT_FALSE(form.IsLoaded());
+    EXPECT_FALSE(form.Visible());
+    ASSERT_GE(form.events.size(), 2u);
+    EXPECT_EQ(form.events.front(), "Load");
+    EXPECT_EQ(form.events.back(), "Unload");
+    auto activate = std::find(form.events.begin(), form.events.end(), "Activate");
+    EXPECT_NE(activate, form.events.end());
+}
+
+TEST(FormEventsTest, KeyAsciiZeroSwallowsAKeyAndAccessKeysClick) {
+    Ordered form;
+    form.Show();
+    QWidget* edit = form.Digits.Widget();
+    edit->setFocus();
+    QTest::keyClicks(edit, "a1b2");
+    EXPECT_EQ(form.Digits.Text(), "ab");
+    // The access key clicks at once, not after an animation.
+    QTest::keyClick(edit, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(std::count(form.events.begin(), form.events.end(), "Click"), 1);
+    form.Unload();
 }
 
 } // namespace
