@@ -90,6 +90,11 @@ void Label::SetCaption(const std::string& caption) {
     if (changed) Fire(OnChange);
 }
 
+void Label::SetAccessTarget(Control* target) {
+    // With a buddy Qt also hides the "&" and underlines the letter.
+    m_label->setBuddy(target ? target->Widget() : nullptr);
+}
+
 void Label::SetAutoSize(bool on) {
     m_autoSize = on;
     if (on) FitToCaption();

@@ -42,6 +42,9 @@ public:
     int BackStyle() const { return m_backStyle; }
     void SetBackStyle(int style); // 0 transparent, 1 opaque
     std::unique_ptr<Label> CreateSibling(int index) const;
+    // The control that an "&" access key in the caption moves the focus to
+    // (the next one in tab order; set by the form).
+    void SetAccessTarget(Control* target);
     std::function<void()> OnChange;
 
 protected:

@@ -461,6 +461,18 @@ void Form::ApplyTabOrder() {
         if (order[i - 1]->Widget()->window() == order[i]->Widget()->window())
             QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
     }
+    // A label's access key goes to the control that follows it in tab order.
+    std::vector<Control*> all;
+    for (Control* c : m_controls)
+        if (c->Widget() && c->Kind() != ControlKind::Menu) all.push_back(c);
+    std::stable_sort(all.begin(), all.end(), [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i]->Kind() != ControlKind::Label) continue;
+        Control* target = nullptr;
+        for (size_t j = i + 1; j < all.size() && !target; ++j)
+            if (all[j]->Kind() != ControlKind::Label && all[j]->Kind() != ControlKind::Frame) target = all[j];
+        static_cast<Label*>(all[i])->SetAccessTarget(target);
+    }
 }
 
 void Form::Load() {

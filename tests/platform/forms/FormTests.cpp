@@ -227,6 +227,7 @@ public:
         Digits.OnKeyPress = [this](int& ascii) {
             if (ascii >= '0' && ascii <= '9') ascii = 0;
         };
+        Name.SetCaption("&Nome:");
         Go.SetCaption("&Vai");
         Go.OnClick = [this] { events.push_back("Click"); };
     }
@@ -235,6 +236,8 @@ public:
     void Form_Unload(int&) override { events.push_back("Unload"); }
     TextBox Digits{*this, "Digits"};
     CommandButton Go{*this, "Go"};
+    Label Name{*this, "Name"};
+    TextBox Entry{*this, "Entry"};
     std::vector<std::string> events;
 };
 
@@ -264,6 +267,9 @@ TEST(FormEventsTest, KeyAsciiZeroSwallowsAKeyAndAccessKeysClick) {
     // The access key clicks at once, not after an animation.
     QTest::keyClick(edit, Qt::Key_V, Qt::AltModifier);
     EXPECT_EQ(std::count(form.events.begin(), form.events.end(), "Click"), 1);
+    // A label's access key moves the focus to the control after it.
+    QTest::keyClick(form.Go.Widget(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(form.ActiveControl(), &form.Entry);
     form.Unload();
 }
 
