@@ -141,6 +141,20 @@ TEST(TextBoxTest, MaxLengthPasswordAndSelection) {
     EXPECT_EQ(form.Entry.SelText(), "blio");
     form.Entry.SetSelText("X");
     EXPECT_EQ(form.Entry.Text(), "BiXteca");
+    // Past the end the selection stops at the text's end; a locked box still
+    // takes text from code.
+    form.Entry.SetSelStart(50);
+    EXPECT_EQ(form.Entry.SelStart(), 7);
+    form.Entry.SetSelStart(5);
+    form.Entry.SetSelLength(50);
+    EXPECT_EQ(form.Entry.SelLength(), 2);
+    EXPECT_EQ(form.Entry.SelText(), "ca");
+    form.Entry.SetLocked(true);
+    QTest::keyClicks(form.Entry.Widget(), "zz");
+    EXPECT_EQ(form.Entry.Text(), "BiXteca");
+    form.Entry.SetSelText("!");
+    EXPECT_EQ(form.Entry.Text(), "BiXte!");
+    form.Entry.SetLocked(false);
     form.Unload();
 }
 
