@@ -563,6 +563,36 @@ bool Form::Unload(int unloadMode) {
         m_unloading = false;
         return false;
     }
+    // The main window asks each child, then unloads them, before its own
+    // Unload; any refusal keeps everything open.
+    if (MdiForm::Instance() == this) {
+        std::vector<std::pair<Form*, std::weak_ptr<bool>>> children;
+        for (Form* child : static_cast<MdiForm*>(this)->Children()) children.emplace_back(child, child->AliveToken());
+        for (auto& [child, childAlive] : children) {
+            if (childAlive.expired()) continue;
+            child->m_unloading = true;
+            child->Form_QueryUnload(cancel, UnloadFromMdiForm);
+            if (alive.expired()) return true;
+            if (!childAlive.expired()) child->m_unloading = false;
+            if (cancel) {
+                m_unloading = false;
+                return false;
+            }
+        }
+        for (auto& [child, childAlive] : children) {
+            if (childAlive.expired() || !child->m_loaded) continue;
+            child->m_unloading = true;
+            child->Form_Unload(cancel);
+            if (alive.expired()) return true;
+            if (childAlive.expired()) continue;
+            child->m_unloading = false;
+            if (cancel) {
+                m_unloading = false;
+                return false;
+            }
+            child->FinishUnload();
+        }
+    }
     Form_Unload(cancel);
     if (alive.expired()) return true;
     m_unloading = false;

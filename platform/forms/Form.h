@@ -38,6 +38,7 @@ inline constexpr int BorderSizableToolWindow = 5;
 // Unload modes of QueryUnload.
 inline constexpr int UnloadFromControlMenu = 0;
 inline constexpr int UnloadFromCode = 1;
+inline constexpr int UnloadFromMdiForm = 4; // a child, as the main window closes
 
 class Form {
 public:

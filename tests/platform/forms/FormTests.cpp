@@ -209,6 +209,51 @@ TEST(MdiFormTest, ChildWindowsLiveInTheMainWindowAndOneIsActive) {
     main.Unload();
 }
 
+class Keeper : public Form {
+public:
+    explicit Keeper(const char* name, std::vector<std::string>& log) : Form(name), m_log(log) { SetMdiChild(true); }
+    void Form_QueryUnload(int& cancel, int unloadMode) override {
+        m_log.push_back(Name() + " ask " + std::to_string(unloadMode));
+        cancel = refuse;
+    }
+    void Form_Unload(int&) override { m_log.push_back(Name() + " unload"); }
+    int refuse = 0;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class Main : public MdiForm {
+public:
+    explicit Main(std::vector<std::string>& log) : m_log(log) {}
+    void Form_QueryUnload(int&, int unloadMode) override { m_log.push_back("main ask " + std::to_string(unloadMode)); }
+    void Form_Unload(int&) override { m_log.push_back("main unload"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST(MdiFormTest, ClosingTheMainWindowAsksEveryChildFirst) {
+    std::vector<std::string> log;
+    Main main(log);
+    main.Show();
+    Keeper a("A", log), b("B", log);
+    a.Show();
+    b.Show();
+    // A child that refuses keeps the main window and every child open.
+    b.refuse = 1;
+    EXPECT_FALSE(main.Unload());
+    EXPECT_TRUE(main.IsLoaded());
+    EXPECT_TRUE(a.IsLoaded());
+    EXPECT_EQ(log, (std::vector<std::string>{"main ask 1", "A ask 4", "B ask 4"}));
+    log.clear();
+    b.refuse = 0;
+    EXPECT_TRUE(main.Unload());
+    EXPECT_FALSE(a.IsLoaded());
+    EXPECT_FALSE(b.IsLoaded());
+    EXPECT_EQ(log, (std::vector<std::string>{"main ask 1", "A ask 4", "B ask 4", "A unload", "B unload", "main unload"}));
+}
+
 TEST(DoEventsTest, TheRuntimesDoEventsRunsPendingWindowEvents) {
     bool ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
