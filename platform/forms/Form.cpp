@@ -707,8 +707,9 @@ bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
             }
             if (ascii == 0) return true;
             if (ascii != original && control && control->Kind() == ControlKind::TextBox && ascii >= 32) {
+                // A locked box takes no typed character, changed or not.
                 auto* box = static_cast<TextBox*>(control);
-                box->SetSelText(std::string(1, static_cast<char>(ascii)));
+                if (!box->Locked()) box->SetSelText(std::string(1, static_cast<char>(ascii)));
                 return true;
             }
         }

@@ -132,6 +132,11 @@ TEST_F(FormTest, KeyPreviewSeesKeysFirstAndMaySwallowOrChangeThem) {
     QTest::keyClick(edit, Qt::Key_F2);
     QTest::keyClicks(edit, "ab");
     EXPECT_EQ(form.Text1.Text(), "AB");
+    // A changed key still leaves a locked box as it was.
+    form.Text1.SetLocked(true);
+    QTest::keyClicks(edit, "cd");
+    EXPECT_EQ(form.Text1.Text(), "AB");
+    form.Text1.SetLocked(false);
     ASSERT_GE(form.keys.size(), 2u);
     EXPECT_EQ(form.keys[0], 114 * 10 + 1); // F3 with Shift
     EXPECT_EQ(form.keys[1], 113 * 10);     // F2
