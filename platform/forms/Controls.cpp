@@ -175,11 +175,22 @@ void TextBox::BuildWidget() {
         QObject::connect(m_edit, &QTextEdit::textChanged, Guard(), [this] {
             if (m_trimming) return;
             if (m_maxLength > 0 && m_edit->toPlainText().size() > m_maxLength) {
+                // Drop what was just typed or pasted beyond the limit (it ends
+                // at the cursor), never the text that follows it.
                 m_trimming = true;
                 QTextCursor cursor = m_edit->textCursor();
-                QString t = m_edit->toPlainText().left(m_maxLength);
-                m_edit->setPlainText(t);
-                cursor.setPosition(static_cast<int>(t.size()));
+                int excess = static_cast<int>(m_edit->toPlainText().size()) - m_maxLength;
+                int pos = cursor.position();
+                if (pos >= excess) {
+                    cursor.setPosition(pos - excess);
+                    cursor.setPosition(pos, QTextCursor::KeepAnchor);
+                    cursor.removeSelectedText();
+                } else {
+                    QString t = m_edit->toPlainText().left(m_maxLength);
+                    m_edit->setPlainText(t);
+                    cursor = m_edit->textCursor();
+                    cursor.setPosition(static_cast<int>(t.size()));
+                }
                 m_edit->setTextCursor(cursor);
                 m_trimming = false;
             }

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -177,6 +178,18 @@ TEST(TextBoxTest, MultiLineCountsWrappedLinesAndCrLfPositions) {
     form.Entry.SetMaxLength(4);
     form.Entry.SetText("abcdefgh");
     EXPECT_EQ(form.Entry.Text(), "abcd");
+    // Typing into a full box changes nothing; a paste keeps only what fits,
+    // and the text after the cursor stays.
+    form.Show();
+    form.Entry.Widget()->setFocus();
+    form.Entry.SetSelStart(1);
+    QTest::keyClicks(form.Entry.TextEdit(), "X");
+    EXPECT_EQ(form.Entry.Text(), "abcd");
+    form.Entry.SetSelStart(1);
+    form.Entry.SetSelLength(2);
+    form.Entry.SetSelText("WXYZ");
+    EXPECT_EQ(form.Entry.Text(), "aWXd");
+    form.Unload();
 }
 
 TEST(ListBoxTest, SortedInsertionItemDataAndIndexErrors) {
