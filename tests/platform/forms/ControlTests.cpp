@@ -2,6 +2,7 @@
 // limits, lists and menus.
 #include "platform/forms/DeviceContext.h"
 #include "platform/forms/Forms.h"
+#include "platform/vb/Ansi.h"
 #include "platform/vb/Error.h"
 
 #include "TestSupport.h"
@@ -200,6 +201,15 @@ TEST(ListBoxTest, SortedInsertionItemDataAndIndexErrors) {
     EXPECT_EQ(form.List1.List(1), "Mela");
     EXPECT_EQ(form.List1.List(2), "pera");
     EXPECT_EQ(form.List1.List(3), "");
+    // Accented letters sort beside their plain letters, in either case.
+    for (const std::string& item : {vb::Ansi("Èneide"), vb::Ansi("zeta"), vb::Ansi("eco"), vb::Ansi("òpera")})
+        form.List1.AddItem(item);
+    std::vector<std::string> shown;
+    for (int i = 0; i < form.List1.ListCount(); ++i) shown.push_back(form.List1.List(i));
+    EXPECT_EQ(shown, (std::vector<std::string>{"banana", "eco", vb::Ansi("Èneide"), "Mela", vb::Ansi("òpera"), "pera",
+                                               "zeta"}));
+    form.List1.Clear();
+    for (const char* item : {"pera", "Mela", "banana"}) form.List1.AddItem(item);
     form.List1.SetItemData(1, 42);
     EXPECT_EQ(form.List1.ItemData(1), 42);
     int clicks = 0;
