@@ -70,13 +70,14 @@ void Grid::CheckCell(int row, int col) const {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols()) vb::Raise(381);
 }
 
+// The grid's own numbers for a current row or column out of range.
 void Grid::SetRow(int row) {
-    CheckCell(row, m_col);
+    if (row < 0 || row >= Rows()) vb::Raise(30009);
     m_row = row;
 }
 
 void Grid::SetCol(int col) {
-    CheckCell(m_row, col);
+    if (col < 0 || col >= Cols()) vb::Raise(30010);
     m_col = col;
 }
 

@@ -499,7 +499,24 @@ TEST(GridTest, CellsRowsAndFixedHeadings) {
     EXPECT_EQ(form.Grid1.ColWidth(1), 3000);
     form.Grid1.RemoveItem(1);
     EXPECT_EQ(form.Grid1.TextMatrix(1, 1), "");
-    EXPECT_THROW(form.Grid1.TextMatrix(9, 0), vb::Error);
+    struct Bad {
+        const char* what;
+        std::function<void()> call;
+        int number;
+    } errors[] = {
+        {"TextMatrix row", [&] { (void)form.Grid1.TextMatrix(9, 0); }, 381},
+        {"TextMatrix col", [&] { form.Grid1.SetTextMatrix(0, 3, "x"); }, 381},
+        {"Row", [&] { form.Grid1.SetRow(4); }, 30009},
+        {"Col", [&] { form.Grid1.SetCol(-1); }, 30010},
+    };
+    for (const Bad& b : errors) {
+        try {
+            b.call();
+            ADD_FAILURE() << b.what << ": no error " << b.number;
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Number(), b.number) << b.what;
+        }
+    }
     EXPECT_THROW(form.Grid1.RemoveItem(0), vb::Error) << "fixed rows stay";
 }
 
