@@ -161,37 +161,6 @@ void Control::SetFont(const Font& font) {
     m_font.size = RealizedSize(font.size);
     ApplyFont();
 }
-void Control::SetFontName(const std::string& name) {
-    Font f = m_font;
-    f.name = name;
-    SetFont(f);
-}
-void Control::SetFontSize(double points) {
-    if (points <= 0 || points > 2160) vb::Raise(380);
-    Font f = m_font;
-    f.size = points;
-    SetFont(f);
-}
-void Control::SetFontBold(bool on) {
-    Font f = m_font;
-    f.bold = on;
-    SetFont(f);
-}
-void Control::SetFontItalic(bool on) {
-    Font f = m_font;
-    f.italic = on;
-    SetFont(f);
-}
-void Control::SetFontUnderline(bool on) {
-    Font f = m_font;
-    f.underline = on;
-    SetFont(f);
-}
-void Control::SetFontStrikethru(bool on) {
-    Font f = m_font;
-    f.strikethru = on;
-    SetFont(f);
-}
 
 void Control::ApplyFont() {
     if (m_widget) m_widget->setFont(ToQFont(m_font));

@@ -40,7 +40,7 @@ enum class ControlKind {
 inline constexpr int ScaleTwips = 1;
 inline constexpr int ScalePixels = 3;
 
-class Control {
+class Control : public FontProperties<Control> {
 public:
     // A control of `form`, placed in `container` (nullptr: the form itself).
     // index >= 0 makes it a member of a control array.
@@ -79,18 +79,6 @@ public:
     virtual bool HasFont() const { return m_widget != nullptr; }
     const Font& GetFont() const { return m_font; }
     void SetFont(const Font& font);
-    const std::string& FontName() const { return m_font.name; }
-    double FontSize() const { return m_font.size; }
-    bool FontBold() const { return m_font.bold; }
-    bool FontItalic() const { return m_font.italic; }
-    bool FontUnderline() const { return m_font.underline; }
-    bool FontStrikethru() const { return m_font.strikethru; }
-    void SetFontName(const std::string& name);
-    void SetFontSize(double points);
-    void SetFontBold(bool on);
-    void SetFontItalic(bool on);
-    void SetFontUnderline(bool on);
-    void SetFontStrikethru(bool on);
 
     int TabIndex() const { return m_tabIndex; }
     void SetTabIndex(int index);

@@ -2,6 +2,8 @@
 // Fonts as the windows name them, mapped onto the installed free fonts with
 // the same metrics, and the colour and unit helpers of the windows layer.
 
+#include "platform/vb/Error.h"
+
 #include <QColor>
 #include <QFont>
 #include <cstdint>
@@ -45,6 +47,37 @@ double RealizedSize(double points);
 
 // The installed family that stands in for a font name.
 std::string MappedFamily(const std::string& name);
+
+// The font properties windows and controls share. Owner supplies GetFont()
+// and SetFont(const Font&), which realizes and applies the font.
+template <class Owner> class FontProperties {
+public:
+    const std::string& FontName() const { return Current().name; }
+    double FontSize() const { return Current().size; }
+    bool FontBold() const { return Current().bold; }
+    bool FontItalic() const { return Current().italic; }
+    bool FontUnderline() const { return Current().underline; }
+    bool FontStrikethru() const { return Current().strikethru; }
+    void SetFontName(const std::string& name) { Change([&](Font& f) { f.name = name; }); }
+    void SetFontSize(double points) {
+        if (points <= 0 || points > 2160) vb::Raise(380);
+        Change([&](Font& f) { f.size = points; });
+    }
+    void SetFontBold(bool on) { Change([&](Font& f) { f.bold = on; }); }
+    void SetFontItalic(bool on) { Change([&](Font& f) { f.italic = on; }); }
+    void SetFontUnderline(bool on) { Change([&](Font& f) { f.underline = on; }); }
+    void SetFontStrikethru(bool on) { Change([&](Font& f) { f.strikethru = on; }); }
+
+protected:
+    template <class Edit> void Change(Edit edit) {
+        Font font = Current();
+        edit(font);
+        static_cast<Owner&>(*this).SetFont(font);
+    }
+
+private:
+    const Font& Current() const { return static_cast<const Owner&>(*this).GetFont(); }
+};
 
 // The Qt font of a window font (size already realized).
 QFont ToQFont(const Font& font);

@@ -363,37 +363,6 @@ void Form::SetFont(const Font& font) {
     m_font.size = RealizedSize(font.size);
     m_window->setFont(ToQFont(m_font));
 }
-void Form::SetFontName(const std::string& name) {
-    Font f = m_font;
-    f.name = name;
-    SetFont(f);
-}
-void Form::SetFontSize(double points) {
-    if (points <= 0 || points > 2160) vb::Raise(380);
-    Font f = m_font;
-    f.size = points;
-    SetFont(f);
-}
-void Form::SetFontBold(bool on) {
-    Font f = m_font;
-    f.bold = on;
-    SetFont(f);
-}
-void Form::SetFontItalic(bool on) {
-    Font f = m_font;
-    f.italic = on;
-    SetFont(f);
-}
-void Form::SetFontUnderline(bool on) {
-    Font f = m_font;
-    f.underline = on;
-    SetFont(f);
-}
-void Form::SetFontStrikethru(bool on) {
-    Font f = m_font;
-    f.strikethru = on;
-    SetFont(f);
-}
 void Form::SetFontTransparent(bool on) { m_font.transparent = on; }
 
 double Form::TextWidth(const std::string& text) const {

@@ -40,7 +40,7 @@ inline constexpr int UnloadFromControlMenu = 0;
 inline constexpr int UnloadFromCode = 1;
 inline constexpr int UnloadFromMdiForm = 4; // a child, as the main window closes
 
-class Form {
+class Form : public FontProperties<Form> {
 public:
     explicit Form(std::string name = "Form1");
     virtual ~Form();
@@ -95,19 +95,7 @@ public:
 
     const Font& GetFont() const { return m_font; }
     void SetFont(const Font& font);
-    void SetFontName(const std::string& name);
-    void SetFontSize(double points);
-    void SetFontBold(bool on);
-    void SetFontItalic(bool on);
-    void SetFontUnderline(bool on);
-    void SetFontStrikethru(bool on);
     void SetFontTransparent(bool on);
-    const std::string& FontName() const { return m_font.name; }
-    double FontSize() const { return m_font.size; }
-    bool FontBold() const { return m_font.bold; }
-    bool FontItalic() const { return m_font.italic; }
-    bool FontUnderline() const { return m_font.underline; }
-    bool FontStrikethru() const { return m_font.strikethru; }
     bool FontTransparent() const { return m_font.transparent; }
 
     // Text size in the form's font and scale.
