@@ -23,6 +23,9 @@ char32_t AnsiToCodePoint(unsigned char byte);
 // 1252 byte for a code point, or -1 when 1252 has none.
 int CodePointToAnsi(char32_t cp);
 
+// Appends one code point to a UTF-8 text.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // A UTF-8 source literal as program text.
 inline std::string Ansi(std::string_view utf8Literal) { return Utf8ToAnsi(utf8Literal); }
 

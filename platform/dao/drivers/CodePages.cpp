@@ -39,19 +39,6 @@ const std::array<char16_t, 128>* Table(CodePage page) {
     }
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string ToUtf8(std::string_view bytes, CodePage page) {
@@ -61,7 +48,7 @@ std::string ToUtf8(std::string_view bytes, CodePage page) {
     out.reserve(bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        AppendUtf8(out, b < 0x80 ? char32_t(b) : char32_t((*table)[b - 0x80]));
+        vb::AppendUtf8(out, b < 0x80 ? char32_t(b) : char32_t((*table)[b - 0x80]));
     }
     return out;
 }
