@@ -23,8 +23,9 @@ inline constexpr const char* kTextCollation = "JETTEXT";
 // functions (IIf, Nz, Format, DateAdd, ...). Call once per connection.
 void RegisterJet(sqlite3* db);
 
-// Jet's general order on two UTF-8 texts: letter case ignored on the 1252
-// letters, accents distinct, no tie-break ("rossi" equals "ROSSI").
+// Jet's general order on two UTF-8 texts (win::CompareCollation): letter case
+// ignored, accented letters beside their plain letter, accents deciding only
+// between words otherwise equal ("rossi" equals "ROSSI", "elan" < "élan").
 int CompareText(std::string_view utf8Left, std::string_view utf8Right);
 // The same order on two program (1252) texts.
 int CompareAnsi(std::string_view left, std::string_view right);
