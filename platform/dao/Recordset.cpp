@@ -259,6 +259,7 @@ void Recordset::OpenSet() {
     std::string selectSql;
     std::vector<vb::Variant> binds = m_source.parameters;
     std::vector<std::string> names;
+    std::vector<int> types; // of computed columns, as the translator knows them
     const std::vector<sql::Attachment>* attached = nullptr;
     struct Detach {
         Connection& connection;
@@ -365,6 +366,7 @@ void Recordset::OpenSet() {
         }
         selectSql = t.sql;
         names = t.columns;
+        types = t.columnTypes;
     }
 
     // Values fixed at open: the rows are copied into the database's scratch
@@ -392,6 +394,7 @@ void Recordset::OpenSet() {
                         column.info.name = keep;
                     }
             }
+            if (column.info.type == 0 && at < types.size()) column.info.type = types[at];
             if (column.info.type == 0)
                 column.info.type = TypeFromDeclared(sqlite3_column_decltype(h, i));
             column.info.attributes &= ~dbAutoIncrField;
