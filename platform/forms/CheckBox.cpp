@@ -7,14 +7,15 @@
 namespace forms {
 
 namespace {
-// A check box that a click leaves alone in the plain style.
+// A check box that a click leaves alone in the plain style. Only code sets
+// grey: a click turns a box on, or off, never grey.
 class StyledCheckBox : public QCheckBox {
 public:
     bool plain = false;
 
 protected:
     void nextCheckState() override {
-        if (!plain) QCheckBox::nextCheckState();
+        if (!plain) setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
 };
 } // namespace

@@ -16,7 +16,7 @@ Grid::Grid(Form& form, std::string name, Control* container, int index)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     QObject::connect(m_table, &QTableWidget::currentCellChanged, Guard(),
                      [this](int r, int c, int, int) {
-                         if (r < 0 || c < 0) return;
+                         if (r < 0 || c < 0 || m_setting) return;
                          m_row = r;
                          m_col = c;
                          Fire(OnRowColChange);
@@ -26,6 +26,7 @@ Grid::Grid(Form& form, std::string name, Control* container, int index)
     AttachWidget(m_table);
     Control::Move(0, 0, 2400, 1200);
     Paint();
+    MoveCurrentCell();
 }
 
 int Grid::Rows() const {
@@ -40,6 +41,7 @@ void Grid::SetRows(int rows) {
     m_table->setRowCount(rows);
     if (m_row >= rows) m_row = rows - 1;
     Paint();
+    MoveCurrentCell();
 }
 
 void Grid::SetCols(int cols) {
@@ -47,6 +49,7 @@ void Grid::SetCols(int cols) {
     m_table->setColumnCount(cols);
     if (m_col >= cols) m_col = cols - 1;
     Paint();
+    MoveCurrentCell();
 }
 
 void Grid::SetFixedRows(int n) {
@@ -69,11 +72,21 @@ void Grid::CheckCell(int row, int col) const {
 void Grid::SetRow(int row) {
     if (row < 0 || row >= Rows()) vb::Raise(30009);
     m_row = row;
+    MoveCurrentCell();
 }
 
 void Grid::SetCol(int col) {
     if (col < 0 || col >= Cols()) vb::Raise(30010);
     m_col = col;
+    MoveCurrentCell();
+}
+
+// The table's current cell follows Row and Col, so that the next arrow key
+// moves on from there; code raises no RowColChange.
+void Grid::MoveCurrentCell() {
+    m_setting = true;
+    m_table->setCurrentCell(m_row, m_col);
+    m_setting = false;
 }
 
 std::string Grid::TextMatrix(int row, int col) const {

@@ -44,12 +44,14 @@ public:
 
 private:
     void CheckCell(int row, int col) const;
+    void MoveCurrentCell();
     void Paint();
     QTableWidget* m_table;
     int m_fixedRows = 1;
     int m_fixedCols = 1;
     int m_row = 1;
     int m_col = 1;
+    bool m_setting = false;
 };
 
 } // namespace forms

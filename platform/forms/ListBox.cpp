@@ -3,6 +3,7 @@
 #include "platform/vb/Error.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPainter>
@@ -54,10 +55,26 @@ public:
 private:
     const ListBox& m_list;
 };
+// A list that takes the focus without choosing an item: Qt makes the first
+// item current when a list without one gains the focus by key or by
+// activation, which would read as a choice and raise Click. Such a focus is
+// taken as a mouse focus is: nothing is current until a click or a key chooses.
+class FocusList : public QListWidget {
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        if (currentRow() >= 0 || event->reason() == Qt::MouseFocusReason) {
+            QListWidget::focusInEvent(event);
+            return;
+        }
+        QFocusEvent asByMouse(event->type(), Qt::MouseFocusReason);
+        QListWidget::focusInEvent(&asByMouse);
+    }
+};
+
 } // namespace
 
 ListBox::ListBox(Form& form, std::string name, Control* container, int index)
-    : ListControl(form, std::move(name), container, index), m_list(new QListWidget()) {
+    : ListControl(form, std::move(name), container, index), m_list(new FocusList()) {
     m_backColor = White;
     m_list->setItemDelegate(new TabbedItemDelegate(*this, m_list));
     QObject::connect(m_list, &QListWidget::currentRowChanged, Guard(), [this](int) {
