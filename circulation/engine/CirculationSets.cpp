@@ -1,5 +1,6 @@
 #include "circulation/engine/CirculationSets.h"
 
+#include "circulation/engine/LoanState.h"
 #include "common/ErrorConvention.h"
 #include "data/definition/ColumnSource.h"
 #include "data/definition/DaoHelpers.h"
@@ -34,48 +35,35 @@ void OpenLoanSet(DbObj& db, const std::string& logical, const std::string& index
     if (set.IsOpen()) return;
     const std::string table = Tables(logical);
     if (table.empty()) return;
-    dao::RecordsetPtr rs = Open_Recordset(db.WorkDb, table, dao::dbOpenTable, true);
-    if (!index.empty()) rs->SetIndex(index);
-    auto mask = std::make_shared<MaskCollection>();
-    dao::TableDefPtr tdf = db.WorkDb->TableDefs(table);
-    ColumnSource columns = ColumnSource::FromTableDef(*tdf);
-    db.MFieldInit(GetDbProperty(tdf, "MaskFields"), "", *mask, &columns);
+    const std::string handle = db.OpenRecordset(LoanFormId(), table, 1, index, true);
     set.Table = table;
-    set.Rs = rs;
-    set.Mask = mask;
+    set.Handle = handle;
+    set.Rs = db.GetRs(handle);
+    set.Mask = db.MFIELDS(handle);
 }
 
 void CloseLoanSets() {
     ErrLockGuard quiet;
+    DbObjRef db = LoanDb();
     for (const char* logical : kCloseOrder) {
         auto it = Sets().find(logical);
         if (it == Sets().end()) continue;
-        try {
-            if (it->second.Mask) it->second.Mask->Clear();
-        } catch (...) {
-        }
-        it->second.Mask.reset();
-        if (it->second.Rs) CloseRs(it->second.Rs);
-        it->second.Rs.reset();
-        it->second.Table.clear();
+        CirculationSet& set = it->second;
+        set.Mask.reset();
+        set.Rs.reset();
+        if (db && !set.Handle.empty()) db->CloseRecordset(set.Handle);
+        set.Handle.clear();
+        set.Table.clear();
     }
 }
 
 void LoadRecord(CirculationSet& set) {
-    if (!set.Mask) return;
-    for (std::int32_t i = 1; i <= set.Mask->Count(); ++i) {
-        MaskFieldRef& field = set.Mask->Item(vb::Variant(i));
-        if (!field) continue;
-        if (set.Rs->Fields().Find(field->Fieldname))
-            field->FieldValue = set.Rs->Value(field->Fieldname);
-        else
-            field->FieldValue = vb::Variant();
-    }
+    if (set.Mask && LoanDb()) LoanDb()->LoadRecord(set.Handle, *set.Mask);
 }
 
 bool SeekLoanSet(CirculationSet& set, const vb::Variant& key) {
-    set.Rs->Seek("=", {key});
-    if (set.Rs->NoMatch()) return false;
+    if (!LoanDb() || !set.IsOpen()) return false;
+    if (LoanDb()->RsSeek(set.Handle, {key.ToString()}, "=")) return false;
     LoadRecord(set);
     return true;
 }

@@ -2,12 +2,10 @@
 // The circulation record sets the engine keeps open (patrons, movements,
 // shelf-mark ranges, circulation codes, inventory control, libraries,
 // movement types, new inventories, provisional books, counters, loan
-// statistics), each a read-only table set on its index with the mask
-// collection of its table. Until the record access layer serves the engine's
-// form id, the sets are the data engine's own table sets, behind this one
-// narrow interface.
+// statistics), each a read-only table set of the record access layer on its
+// index, under the engine's form id, with the set's mask collection.
 
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
 
 #include <memory>
@@ -18,9 +16,10 @@ namespace kora {
 struct CirculationSet {
     std::string Logical;
     std::string Table;
+    std::string Handle;
     dao::RecordsetPtr Rs;
     std::shared_ptr<MaskCollection> Mask;
-    bool IsOpen() const { return Rs && Rs->IsOpen(); }
+    bool IsOpen() const { return !Handle.empty(); }
 };
 
 // The set of a logical name ("USERS", "MOVIM", "COLL", ...).

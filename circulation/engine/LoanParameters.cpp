@@ -170,7 +170,7 @@ void ReadLibraryParameters(DbObj& db) {
         p.NAVOPASSWORD = DecipherSetting(ReadIni("LOANPARMS", "NAVOPASSWORD", "", ini));
         p.NAVODB = ReadIni("LOANPARMS", "NAVODB", "", ini);
 
-        rs = Open_Recordset(db.WorkDb, "Q_PARBIB", dao::dbOpenTable, true);
+        rs = Open_Recordset(db.WorkDb(), "Q_PARBIB", dao::dbOpenTable, true);
         if (RsIsEmpty(rs)) vb::Raise(ErrGeneral, {}, "Q_PARBIB vuoto");
         if (!p.IniIdBib.empty()) {
             rs->SetIndex("Biblioteca");
@@ -216,7 +216,7 @@ void ReadLoanRules(DbObj& db) {
     std::string reading;
     try {
         reading = "Q_PARPRE";
-        pre = Open_Recordset(db.WorkDb, "Q_PARPRE", dao::dbOpenTable, true);
+        pre = Open_Recordset(db.WorkDb(), "Q_PARPRE", dao::dbOpenTable, true);
         if (!RsIsEmpty(pre)) pre->MoveFirst();
         const bool any = !pre->Eof();
         auto text = [&](const char* f) { return any ? Text(pre, f) : std::string(); };
@@ -282,7 +282,7 @@ void ReadLoanRules(DbObj& db) {
         reading = "Q_PARTES";
         ParmCollection<ParmTes>& cards = ParmTesCollection();
         cards.Clear();
-        tes = Open_Recordset(db.WorkDb, "Q_PARTES", dao::dbOpenTable, true);
+        tes = Open_Recordset(db.WorkDb(), "Q_PARTES", dao::dbOpenTable, true);
         std::int16_t row = 0;
         if (!RsIsEmpty(tes)) {
             for (tes->MoveFirst(); !tes->Eof(); tes->MoveNext()) {
@@ -310,11 +310,11 @@ void ReadLoanRules(DbObj& db) {
         reading = "Q_PARSAL";
         ParmCollection<ParmSale>& rooms = ParmSaleCollection();
         rooms.Clear();
-        sal = Open_Recordset(db.WorkDb, "Q_PARSAL", dao::dbOpenTable, true);
-        ora = Open_Recordset(db.WorkDb, "Q_ORASAL", dao::dbOpenTable, true);
+        sal = Open_Recordset(db.WorkDb(), "Q_PARSAL", dao::dbOpenTable, true);
+        ora = Open_Recordset(db.WorkDb(), "Q_ORASAL", dao::dbOpenTable, true);
         const bool hours = !RsIsEmpty(ora);
         if (hours) {
-            dao::TableDefPtr tdf = db.WorkDb->TableDefs("Q_ORASAL");
+            dao::TableDefPtr tdf = db.WorkDb()->TableDefs("Q_ORASAL");
             std::string link;
             for (int i = 0; i < tdf->Indexes().Count() && link.empty(); ++i) {
                 dao::IndexPtr index = tdf->Indexes(i);

@@ -4,7 +4,7 @@
 // of Q_PARTES (ParmTes) and the reading rooms of Q_PARSAL with their weekly
 // hours from Q_ORASAL (ParmSale). One set per process, read by every check.
 
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 
 #include <array>
 #include <cstdint>

@@ -200,12 +200,12 @@ std::string ExpandLoanQuery(const std::string& templateText, std::string paramet
 }
 
 std::string TemporaryQueryName(const DbObj& db, int n) {
-    return "MYQUERYDEF" + db.MyID + "_" + std::to_string(n);
+    return "MYQUERYDEF" + db.MyID() + "_" + std::to_string(n);
 }
 
 std::string MakeQueryDefChain(DbObj& db, const std::string& definition,
                               const std::string& parameters, bool keepRestrictions) {
-    dao::DatabasePtr work = db.WorkDb;
+    dao::DatabasePtr work = db.WorkDb();
     for (int n = 1;; ++n) {
         const std::string name = TemporaryQueryName(db, n);
         work->QueryDefs().Refresh();

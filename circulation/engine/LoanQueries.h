@@ -3,7 +3,7 @@
 // temporary stored queries and a final statement, and the expansion of each
 // template from a tagged parameter string and the movement flag letters.
 
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 
 #include <functional>
 #include <string>

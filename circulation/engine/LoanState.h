@@ -1,7 +1,7 @@
 #pragma once
 // Process-wide state of the circulation engine, shared by every Loans object.
 
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 
 #include <cstdint>
 #include <string>

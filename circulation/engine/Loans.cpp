@@ -156,7 +156,7 @@ void Loans::OpenDatabase(const std::optional<std::string>& nome, bool onlyParms,
             OpenTables();
             CirculationSet& inv = LoanSet("INV");
             if (!inv.IsOpen()) Fail("Tabella di controllo inventari mancante");
-            dao::IndexPtr index = LoanDb()->WorkDb->TableDefs(inv.Table)->Indexes("INVENTARIO");
+            dao::IndexPtr index = LoanDb()->WorkDb()->TableDefs(inv.Table)->Indexes("INVENTARIO");
             m_invPartNames.clear();
             for (int i = 0; i < index->Fields().Count(); ++i)
                 m_invPartNames.push_back(index->Fields(i)->Name());
@@ -214,7 +214,7 @@ void Loans::OpenTables() {
 void Loans::BindLoanGuide() {
     CirculationSet& coll = LoanSet("COLL");
     ShelfGuideHooks& hooks = CurrentShelfGuideHooks();
-    if (hooks.bind && coll.IsOpen() && LoanDb()) hooks.bind(*LoanDb(), coll.Table, *coll.Mask);
+    if (hooks.bind && coll.IsOpen() && LoanDb()) hooks.bind(*LoanDb(), coll.Handle, *coll.Mask);
 }
 
 std::int16_t Loans::NumPartsInv() const {

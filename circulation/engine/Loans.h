@@ -6,7 +6,7 @@
 
 #include "circulation/engine/DeskWindow.h"
 #include "circulation/engine/User.h"
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 #include "platform/vb/Variant.h"
 
 #include <cstdint>

@@ -120,15 +120,15 @@ namespace {
 
 // Writes the hash into the patron's row directly: the change journal and the
 // log never see the password.
-void StorePassword(DbObj& db, const std::string& code, const std::string& password) {
+void StorePassword(DbDefinition& db, const std::string& code, const std::string& password) {
     const std::string field = Fields("UTEPASS");
-    dao::TableDefPtr tdf = db.WorkDb->TableDefs(db.UsersName);
+    dao::TableDefPtr tdf = db.WorkDb()->TableDefs(db.UsersName());
     const std::string hash = HashPassword(password);
     if (tdf->Fields(field)->Size() < static_cast<long>(hash.size()))
         vb::Raise(ErrGeneral, {},
-                  "Il campo " + field + " di " + db.UsersName + " deve contenere almeno " +
+                  "Il campo " + field + " di " + db.UsersName() + " deve contenere almeno " +
                       std::to_string(hash.size()) + " caratteri per la password protetta");
-    dao::RecordsetPtr rs = Open_Recordset(db.WorkDb, db.UsersName, dao::dbOpenTable, false);
+    dao::RecordsetPtr rs = Open_Recordset(db.WorkDb(), db.UsersName(), dao::dbOpenTable, false);
     try {
         rs->SetIndex(Indexes("UTECOD"));
         rs->Seek("=", {vb::Variant(code)});
@@ -170,7 +170,7 @@ bool Change_UserPassword() {
                 continue;
             }
             code = GetParam(result, "COD");
-            DbObj* db = FirstDbObj();
+            DbDefinition* db = FirstDbObj();
             const std::string stored = StoredPatronPassword(*db, code);
             std::string fresh;
             const bool hasCurrent = !vb::RTrim(stored).empty();

@@ -3,7 +3,7 @@
 // code and the identification on the catalogue's own patron table that the
 // password change and the station lock use.
 
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 
 #include <optional>
 #include <string>
@@ -19,6 +19,6 @@ std::string TestUteInput(const std::string& code,
 std::string TestUte(const std::string& code);
 // The stored password of a patron code on the catalogue's patron table
 // ("" when the card has none or is not there). Engine use only.
-std::string StoredPatronPassword(DbObj& db, const std::string& code);
+std::string StoredPatronPassword(DbDefinition& db, const std::string& code);
 
 } // namespace kora

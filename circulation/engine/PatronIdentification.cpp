@@ -287,11 +287,11 @@ struct PatronRow {
 };
 
 // Opens the patron table on its code index; false when it is empty.
-bool OpenPatrons(DbObj& db, PatronRow& row) {
-    if (db.UsersName.empty()) vb::Raise(ErrGeneral, {}, "Archivio utenti mancante");
-    row.rs = Open_Recordset(db.WorkDb, db.UsersName, dao::dbOpenTable, true);
+bool OpenPatrons(DbDefinition& db, PatronRow& row) {
+    if (db.UsersName().empty()) vb::Raise(ErrGeneral, {}, "Archivio utenti mancante");
+    row.rs = Open_Recordset(db.WorkDb(), db.UsersName(), dao::dbOpenTable, true);
     if (RsIsEmpty(row.rs)) return false;
-    dao::TableDefPtr tdf = db.WorkDb->TableDefs(db.UsersName);
+    dao::TableDefPtr tdf = db.WorkDb()->TableDefs(db.UsersName());
     ColumnSource columns = ColumnSource::FromTableDef(*tdf);
     db.MFieldInit(GetDbProperty(tdf, "MaskFields"), "", row.mask, &columns);
     row.rs->SetIndex(Indexes("UTECOD"));
@@ -300,7 +300,7 @@ bool OpenPatrons(DbObj& db, PatronRow& row) {
 
 } // namespace
 
-std::string StoredPatronPassword(DbObj& db, const std::string& code) {
+std::string StoredPatronPassword(DbDefinition& db, const std::string& code) {
     PatronRow row;
     if (!OpenPatrons(db, row)) return {};
     row.rs->Seek("=", {vb::Variant(code)});
@@ -314,8 +314,8 @@ std::string TestUte(const std::string& code) {
     // Staff only when the card type says so, with loans on or off.
     std::string personale = "N";
     try {
-        DbObj* db = FirstDbObj();
-        if (!db || !db->WorkDb || !db->WorkDb->IsOpen())
+        DbDefinition* db = FirstDbObj();
+        if (!db || !db->WorkDb() || !db->WorkDb()->IsOpen())
             vb::Raise(ErrGeneral, {}, "Db non inizializzato");
         PatronRow row;
         if (!OpenPatrons(*db, row)) {
@@ -338,7 +338,7 @@ std::string TestUte(const std::string& code) {
                     result = Text(RsFieldValue(row.rs, Fields("UTECOD")));
                     name = Text(RsFieldValue(row.rs, Fields("UTENOME")));
                     const std::string card = Text(RsFieldValue(row.rs, "U_TESSERA"));
-                    if (db->WorkDb->TableDefs().Find("Q_PARTES")) {
+                    if (db->WorkDb()->TableDefs().Find("Q_PARTES")) {
                         vb::Variant staff = db->OneValue("Q_PARTES", "PERSONALE", "TESSERA", card);
                         if (IsYes(Text(staff))) personale = "S";
                     }

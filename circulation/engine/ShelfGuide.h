@@ -4,7 +4,7 @@
 // releasing a binding that is still the engine's. The guide module installs
 // the hooks; without them binding does nothing.
 
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 
 #include <functional>
 #include <string>

@@ -52,9 +52,9 @@ void User::LoadInvKeyFields() {
     m_invKeyFields.clear();
     CirculationSet& inv = LoanSet("INV");
     DbObjRef db = LoanDb();
-    if (!inv.IsOpen() || !db || !db->WorkDb)
+    if (!inv.IsOpen() || !db || !db->WorkDb())
         vb::Raise(ErrGeneral, {}, "Tabella di controllo inventari non aperta");
-    dao::IndexPtr index = db->WorkDb->TableDefs(inv.Table)->Indexes("INVENTARIO");
+    dao::IndexPtr index = db->WorkDb()->TableDefs(inv.Table)->Indexes("INVENTARIO");
     for (int i = 0; i < index->Fields().Count(); ++i)
         m_invKeyFields.push_back(index->Fields(i)->Name());
 }
@@ -243,7 +243,7 @@ vb::Variant User::Vars(const std::string& varName) {
             (void)year;
             sql += " WHERE ANNO = " + std::to_string(vb::Year(vb::Today()));
         }
-        dao::RecordsetPtr rs = db->WorkDb->OpenRecordset(sql, dao::dbOpenSnapshot);
+        dao::RecordsetPtr rs = db->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
         vb::Variant total = rs->Eof() ? vb::Variant() : rs->Value("TOTALE");
         rs->Close();
         return vb::Variant(

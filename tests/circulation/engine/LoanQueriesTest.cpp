@@ -90,12 +90,12 @@ protected:
         m_db->OpenDataBase(Mdb());
     }
     bool Exists(int n) {
-        m_db->WorkDb->QueryDefs().Refresh();
-        return m_db->WorkDb->QueryDefs().Find(TemporaryQueryName(*m_db, n)) != nullptr;
+        m_db->WorkDb()->QueryDefs().Refresh();
+        return m_db->WorkDb()->QueryDefs().Find(TemporaryQueryName(*m_db, n)) != nullptr;
     }
     std::vector<std::string> Codes(const std::string& sql) {
         std::vector<std::string> codes;
-        dao::RecordsetPtr rs = m_db->WorkDb->OpenRecordset(sql, dao::dbOpenSnapshot);
+        dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext())
             codes.push_back(rs->Value("U_CODICE").ToString());
         rs->Close();
@@ -112,7 +112,7 @@ TEST_F(QueryChainTest, ChainsBecomeTemporaryQueriesNumberedFromTheEnd) {
     EXPECT_EQ(sql, "SELECT * FROM " + TemporaryQueryName(*m_db, 2) + " ORDER BY U_CODICE");
     EXPECT_TRUE(Exists(1));
     EXPECT_TRUE(Exists(2));
-    EXPECT_EQ(m_db->WorkDb->QueryDefs(TemporaryQueryName(*m_db, 2))->SQL(),
+    EXPECT_EQ(m_db->WorkDb()->QueryDefs(TemporaryQueryName(*m_db, 2))->SQL(),
               "SELECT * FROM " + TemporaryQueryName(*m_db, 1) + " WHERE U_AUTORIZ='A'");
     EXPECT_EQ(Codes(sql), (std::vector<std::string>{"00000001"}));
 
@@ -161,12 +161,12 @@ TEST_F(QueryChainTest, EveryBuiltInLoanQueryExpandsAndRuns) {
             const std::string sql = MakeQueryDefChain(*m_db, definition, params, letters);
             ASSERT_FALSE(sql.empty()) << name;
             EXPECT_EQ(sql.find('$'), std::string::npos) << sql;
-            EXPECT_NO_THROW(m_db->WorkDb->OpenRecordset(sql, dao::dbOpenSnapshot)->Close())
+            EXPECT_NO_THROW(m_db->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot)->Close())
                 << name << "\n"
                 << sql;
         }
     }
-    dao::RecordsetPtr loans = m_db->WorkDb->OpenRecordset(
+    dao::RecordsetPtr loans = m_db->WorkDb()->OpenRecordset(
         MakeQueryDefChain(*m_db, BuiltInLoanQuery("QDFLOAN5_1"), params), dao::dbOpenSnapshot);
     EXPECT_FALSE(loans->Eof());
     loans->Close();

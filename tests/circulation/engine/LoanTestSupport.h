@@ -11,7 +11,7 @@
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/TextUtilities.h"
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 #include "data/definition/DbOptions.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Err.h"

@@ -314,7 +314,7 @@ TEST_F(LoansTest, PasswordChangeStoresASaltedHash) {
     Loans& loans = MainService();
     std::string h = loans.InitLoans();
     auto stored = [&] {
-        dao::RecordsetPtr rs = m_db->WorkDb->OpenRecordset(
+        dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(
             "SELECT U_PASS FROM Q_UTENTI WHERE U_CODICE='00000001'", dao::dbOpenSnapshot);
         std::string value = rs->Value("U_PASS").ToString();
         rs->Close();
