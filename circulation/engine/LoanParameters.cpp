@@ -167,7 +167,16 @@ void ReadLibraryParameters(DbObj& db) {
         p.NAVOUSER = ReadIni("LOANPARMS", "NAVOUSER", "", ini);
         // Kept enciphered in the file; a plain value an administrator wrote is
         // still taken.
-        p.NAVOPASSWORD = DecipherSetting(ReadIni("LOANPARMS", "NAVOPASSWORD", "", ini));
+        const std::string navo = ReadIni("LOANPARMS", "NAVOPASSWORD", "", ini);
+        p.NAVOPASSWORD = DecipherSetting(navo);
+        if (!navo.empty() && !IsEncipheredSetting(navo)) {
+            // A value written in clear by hand does not stay so.
+            ErrLockGuard quiet;
+            try {
+                WriteIni("LOANPARMS", "NAVOPASSWORD", vb::Variant(EncipherSetting(navo)), ini);
+            } catch (...) {
+            }
+        }
         p.NAVODB = ReadIni("LOANPARMS", "NAVODB", "", ini);
 
         rs = Open_Recordset(db.WorkDb(), "Q_PARBIB", dao::dbOpenTable, true);

@@ -145,8 +145,13 @@ std::string User::TestUteCod(const std::optional<std::string>& password) {
                 UteTotPre = MaskValue(users, "U_TOTPRE").IsNull()
                                 ? 0
                                 : MaskValue(users, "U_TOTPRE").ToLong();
-                if (auto card = ParmTesCollection().Find(UteTessera.empty() ? "1" : UteTessera))
+                if (!UteTessera.empty()) {
+                    auto card = ParmTesCollection().Find(UteTessera);
+                    if (!card)
+                        vb::Raise(ErrGeneral, {},
+                                  "Tipo tessera " + UteTessera + " non configurato");
                     maxAnni = card->MAXANNI ? card->MAXANNI : 3;
+                }
                 if (MaskFieldOf(users, "U_MATERIA")) {
                     UteMateria = Text(MaskValue(users, "U_MATERIA"));
                     UteMatDtIni = DateOf(MaskValue(users, "U_MATDTINI"));

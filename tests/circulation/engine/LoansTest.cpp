@@ -1,6 +1,7 @@
 #include "LoanTestSupport.h"
 #include "circulation/engine/PasswordHash.h"
 #include "circulation/engine/SettingSecret.h"
+#include "circulation/engine/ShelfGuide.h"
 #include "common/IniProfile.h"
 #include "common/Neighbours.h"
 #include "common/TaggedStrings.h"
@@ -431,6 +432,64 @@ TEST_F(LoansTest, ShutDownTwiceIsHarmless) {
     EXPECT_EQ(loans.ContextCount(), 0u);
     EXPECT_FALSE(LoanSet("USERS").IsOpen());
     EXPECT_EQ(ParmTesCollection().Count(), 0u);
+}
+
+} // namespace
+} // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+TEST_F(LoansTest, ServerPasswordWrittenInClearIsEncipheredInPlace) {
+    IniProfile ini;
+    ini.Path = File("CATALOGO.INI");
+    WriteIni("LOANPARMS", "NAVOPASSWORD", vb::Variant("chiara"), ini);
+    MainService().InitLoans();
+    EXPECT_EQ(LoanParms().NAVOPASSWORD, "chiara");
+    const std::string stored = ReadIni("LOANPARMS", "NAVOPASSWORD", "", ini);
+    EXPECT_TRUE(IsEncipheredSetting(stored)) << stored;
+    EXPECT_EQ(DecipherSetting(stored), "chiara");
+}
+
+TEST_F(LoansTest, ContextsLeaveTheEditorsGuideBindingAlone) {
+    int binds = 0, releases = 0;
+    const MaskCollection* bound = nullptr;
+    SetShelfGuideHooks({[&](DbObj&, const std::string&, MaskCollection& mask) {
+                            ++binds;
+                            bound = &mask;
+                        },
+                        [&] { ++releases; },
+                        [&](const MaskCollection& mask) { return bound == &mask; }});
+    Loans& loans = MainService();
+    std::string h = loans.InitLoans();
+    loans.InitLoans(h);
+    loans.ClearLoans(h);
+    EXPECT_EQ(binds, 0);
+    loans.BindLoanGuide();
+    EXPECT_EQ(binds, 1);
+    loans.ShutDown();
+    EXPECT_EQ(releases, 1);
+
+    // Someone else bound it meanwhile: the engine's shutdown leaves it.
+    m_loans.reset();
+    m_db->ShutDown();
+    Loans& again = MainService();
+    again.InitLoans();
+    again.BindLoanGuide();
+    MaskCollection editors;
+    bound = &editors;
+    again.ShutDown();
+    EXPECT_EQ(releases, 1);
+    SetShelfGuideHooks({});
+}
+
+TEST_F(LoansTest, PatronOfAnUnknownCardTypeIsAClearError) {
+    Exec("UPDATE Q_UTENTI SET U_TESSERA=7 WHERE U_CODICE='00000001'");
+    Loans& loans = MainService();
+    std::string h = loans.InitLoans();
+    const std::string error = ErrorOf([&] { loans.TestUteCod(h, std::string("00000001")); });
+    EXPECT_NE(error.find("TIPO TESSERA 7 NON CONFIGURATO"), std::string::npos) << error;
+    EXPECT_TRUE(ErrState().Source.ends_with("TestUteCod;TestUteCod")) << ErrState().Source;
 }
 
 } // namespace
