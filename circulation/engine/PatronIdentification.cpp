@@ -270,7 +270,11 @@ void User::ShowUser(const std::string& uteCod) {
         SetInfoLine(5, "Citt\xE0     : " + Text(MaskValue(users, "U_CITRES")));
         SetInfoLine(6, "Autorizz. : " + Text(MaskValue(users, "U_AUTORIZ")));
         std::string card = Text(MaskValue(users, "U_TESSERA"));
-        if (auto type = ParmTesCollection().Find(card)) card = type->DESCRIZ;
+        MaskField* cardField = MaskFieldOf(users, "U_TESSERA");
+        if (cardField && !cardField->Table.empty() && LoanDb())
+            card = LoanDb()->GetDisplay(*cardField);
+        else if (auto type = ParmTesCollection().Find(card))
+            card = type->DESCRIZ;
         SetInfoLine(7, "Tessera   : " + card);
     } catch (...) {
         ErrSaveCurrent("ShowUser");

@@ -238,13 +238,14 @@ vb::Variant User::Vars(const std::string& varName) {
         CirculationSet& counters = LoanSet("COUNTERS");
         DbObjRef db = LoanDb();
         if (counters.Table.empty() || !db) return vb::Variant(0);
-        std::string sql = "SELECT SUM(" + name + ") AS TOTALE FROM " + counters.Table;
-        if (MaskField* year = MaskFieldOf(counters, "ANNO")) {
-            (void)year;
-            sql += " WHERE ANNO = " + std::to_string(vb::Year(vb::Today()));
-        }
+        const std::string year = MaskFieldOf(counters, "ANNO")
+                                     ? "ANNO = " + std::to_string(vb::Year(vb::Today()))
+                                     : std::string();
+        // The sum through the engine's own read-only query.
+        const std::string sql = "SELECT SUM(" + name + ") AS TOTALE FROM " + counters.Table +
+                                (year.empty() ? std::string() : " WHERE " + year);
         dao::RecordsetPtr rs = db->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
-        vb::Variant total = rs->Eof() ? vb::Variant() : rs->Value("TOTALE");
+        const vb::Variant total = rs->Eof() ? vb::Variant() : rs->Value("TOTALE");
         rs->Close();
         return vb::Variant(
             static_cast<std::int32_t>(total.IsNull() || total.IsEmpty() ? 0 : total.ToLong()));
@@ -263,6 +264,11 @@ vb::Variant User::Vars(const std::string& varName) {
     if (name == "INV") return vb::Variant(m_inv);
     if (name == "SALADES") return vb::Variant(ParmSaleCollection().Item(Sala)->DESCRIZ);
     if (name == "CONSERV") return vb::Variant(Conserv);
+    if (name == "DCONSERV") {
+        MaskField* m = MaskFieldOf(LoanSet("MOVIM"), "M_CONSERV");
+        return vb::Variant(m && LoanDb() ? LoanDb()->GetDisplay(*m, vb::Variant(Conserv))
+                                         : Conserv);
+    }
     if (name == "INFOCONSERV") {
         MaskField* m = MaskFieldOf(LoanSet("MOVIM"), "M_CONSERV");
         return vb::Variant(m ? m->Table + "\t" + m->TableIndex + "\t" + m->TableField

@@ -494,3 +494,71 @@ TEST_F(LoansTest, PatronOfAnUnknownCardTypeIsAClearError) {
 
 } // namespace
 } // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+TEST_F(LoansTest, CirculationSetsOpenAsTheParametersSay) {
+    {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(Mdb());
+        db->TableDefs().Delete("TBLOANSTAT");
+        db->Close();
+    }
+    Exec("UPDATE Q_PARPRE SET TIPO_GEST='S', TIPO_SCAF='m'");
+    Loans& loans = MainService();
+    loans.InitLoans();
+    for (const char* open :
+         {"USERS", "MOVIM", "COLL", "MSG", "INV", "BIB", "TIP", "BOOK", "COUNTERS"})
+        EXPECT_TRUE(LoanSet(open).IsOpen()) << open;
+    EXPECT_FALSE(LoanSet("LOANSSTAT").IsOpen());
+    EXPECT_FALSE(LoanSet("INVG").IsOpen()) << "new inventories are not generated";
+    EXPECT_EQ(LoanSet("BOOK").Rs->Index(), "SEGNATURA");
+    EXPECT_EQ(LoanParms().TIPO_SCAF, 0);
+    const std::string handle = LoanSet("USERS").Handle;
+    loans.OpenTables();
+    loans.OpenUser();
+    EXPECT_EQ(LoanSet("USERS").Handle, handle);
+    EXPECT_EQ(m_db->FormId(handle), LoanFormId());
+}
+
+TEST_F(LoansTest, ParametersOnlyLeaveTheSetsClosed) {
+    Exec("DELETE FROM Q_PARPRE");
+    LoanHostMode() = HostOutside;
+    m_loans = std::make_unique<Loans>();
+    m_loans->OpenDatabase(Mdb(), true);
+    EXPECT_TRUE(m_loans->Connected());
+    EXPECT_EQ(LoanParms().GIOPRE, 0);
+    EXPECT_FALSE(LoanParms().TIPO_PREN);
+    EXPECT_FALSE(LoanSet("USERS").IsOpen());
+    EXPECT_THROW(m_loans->NumPartsInv(), vb::Error);
+    // A context reads the inventory set when it is made.
+    EXPECT_NE(ErrorOf([&] { m_loans->InitLoans(); }), "");
+    EXPECT_EQ(m_loans->ContextCount(), 0u);
+    m_loans->OpenTables();
+    EXPECT_EQ(m_loans->InitLoans().size(), 32u);
+
+    std::int32_t number = 0;
+    std::string description, source;
+    std::string h = "sconosciuto";
+    ErrorOf([&] { m_loans->ShowUser(h, "x"); });
+    m_loans->LastError(number, description, source);
+    EXPECT_EQ(number, 32000);
+    EXPECT_EQ(description, "CONTESTO DI PRESTITO SCONOSCIUTO");
+    EXPECT_EQ(source, "InitLoans;ShowUser");
+}
+
+TEST_F(LoansTest, CountersAndConservationTexts) {
+    Exec("INSERT INTO COUNTERS (ANNO, CODBIB, TOTLET, TOTPRE) VALUES (" +
+         std::to_string(vb::Year(vb::Now())) + ", 'INV', 4, 6)");
+    Exec("INSERT INTO COUNTERS (ANNO, CODBIB, TOTLET, TOTPRE) VALUES (1999, 'INV', 100, 100)");
+    Loans& loans = MainService();
+    std::string h = loans.InitLoans();
+    EXPECT_EQ(loans.Vars(h, "TOTLET").ToLong(), 4);
+    EXPECT_EQ(loans.Vars(h, "TOTPRE").ToLong(), 6);
+    loans.Vars(h, "CONSERV", vb::Variant("2"));
+    EXPECT_EQ(loans.Vars(h, "DCONSERV").ToString(), "2");
+    EXPECT_EQ(loans.Vars(h, "INFOCONSERV").ToString(), "\t\t");
+}
+
+} // namespace
+} // namespace kora::test
