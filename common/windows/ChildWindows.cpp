@@ -12,8 +12,6 @@
 namespace kora {
 
 namespace {
-std::function<FormRef()> g_notiziaFactory;
-std::function<bool(const std::string&)> g_noKTable;
 
 ChildWindow& Child(forms::Form& form) {
     auto* child = dynamic_cast<ChildWindow*>(&form);
@@ -149,11 +147,14 @@ void BringToFront(forms::Form& form) {
     SafeDoEvents();
 }
 
-void SetNotiziaFactory(std::function<FormRef()> factory) { g_notiziaFactory = std::move(factory); }
+Hook<FormRef()>& NotiziaFactoryHook() {
+    static Hook<FormRef()> hook;
+    return hook;
+}
 
 void ShowNotizia(forms::Form& owner) {
-    if (!g_notiziaFactory) vb::Raise(429, "ShowNotizia");
-    FormRef card = g_notiziaFactory();
+    if (!NotiziaFactoryHook().IsInstalled()) vb::Raise(429, "ShowNotizia");
+    FormRef card = NotiziaFactoryHook()();
     ChildWindow& child = Child(*card);
     if (auto* from = dynamic_cast<ChildWindow*>(&owner)) child.SetMode(from->Mode());
     card->Load();
@@ -162,13 +163,17 @@ void ShowNotizia(forms::Form& owner) {
     CloseForm(card, true);
 }
 
-void SetNoKTableHook(std::function<bool(const std::string&)> hook) { g_noKTable = std::move(hook); }
+Hook<bool(const std::string& tableName)>& NoKTableHook() {
+    static Hook<bool(const std::string&)> hook;
+    return hook;
+}
 
 void BuildLinkMenus(LinkMenuHost& window, const std::vector<LinkEntry>& links) {
     window.MnuLink().SetTag("False");
     try {
         for (forms::ControlArray<forms::Menu>* array : {&window.M_Lnk(), &window.M_Auto()}) {
-            for (int i = 1; array->Exists(i); ++i) array->Unload(i);
+            for (int i = 1; array->Exists(i); ++i)
+                array->Unload(i);
             (*array)(0).SetCaption(std::string());
             (*array)(0).SetTag(std::string());
             (*array)(0).SetEnabled(false);
@@ -184,7 +189,8 @@ void BuildLinkMenus(LinkMenuHost& window, const std::vector<LinkEntry>& links) {
             forms::Menu& m = takeLink();
             m.SetVisible(true);
             m.SetEnabled(true);
-            m.SetCaption(link.ShortKey.empty() ? link.Caption : link.Caption + "\t" + link.ShortKey);
+            m.SetCaption(link.ShortKey.empty() ? link.Caption
+                                               : link.Caption + "\t" + link.ShortKey);
             m.SetTag(link.Key);
         }
         int nextAuto = 0;
@@ -192,7 +198,7 @@ void BuildLinkMenus(LinkMenuHost& window, const std::vector<LinkEntry>& links) {
             if (!link.Auto) continue;
             bool noKTable = false;
             try {
-                noKTable = g_noKTable && g_noKTable(link.TableName);
+                noKTable = NoKTableHook()(link.TableName);
             } catch (...) {
             }
             if (noKTable) continue;
@@ -225,7 +231,8 @@ void ClearOptionMenus(forms::Form& form) {
     try {
         window->MnuList().SetEnabled(false);
         window->MnuMask().SetEnabled(false);
-        for (int i = 1; window->M_Mask().Exists(i); ++i) window->M_Mask().Unload(i);
+        for (int i = 1; window->M_Mask().Exists(i); ++i)
+            window->M_Mask().Unload(i);
         for (forms::ControlArray<forms::Menu>* array : {&window->M_List(), &window->M_Mask()}) {
             (*array)(0).SetCaption(std::string());
             (*array)(0).SetTag(std::string());
@@ -235,10 +242,13 @@ void ClearOptionMenus(forms::Form& form) {
     vb::Err().Clear();
 }
 
-void ShowNotAvailable() { ShowMessage("FUNZIONE NON DISPONIBILE", 0); }
+void ShowNotAvailable() {
+    ShowMessage("FUNZIONE NON DISPONIBILE", 0);
+}
 
 void ShowPendingTransactions() {
-    ShowMessage("Attenzione: transazioni pendenti.\r\nCompletare le modifiche in corso sugli altri set di record e "
+    ShowMessage("Attenzione: transazioni pendenti.\r\nCompletare le modifiche in corso sugli altri "
+                "set di record e "
                 "riprovare.",
                 16);
 }
@@ -255,7 +265,8 @@ bool CloseOtherForms(forms::Form& form, bool force) {
             }
             chosen.push_back(other);
         }
-        for (forms::Form* other : chosen) other->Unload(forms::UnloadFromCode);
+        for (forms::Form* other : chosen)
+            other->Unload(forms::UnloadFromCode);
     } catch (...) {
     }
     return false;

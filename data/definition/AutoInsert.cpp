@@ -15,11 +15,6 @@ namespace kora {
 
 namespace {
 
-std::shared_ptr<RecordLayer>& Layer() {
-    static std::shared_ptr<RecordLayer> layer;
-    return layer;
-}
-
 std::vector<std::string> Items(const std::string& text, const char* sep) {
     std::vector<std::string> items;
     if (text.empty()) return items;
@@ -44,16 +39,26 @@ std::string Formatted(MaskField& field, const std::string& value) {
 
 } // namespace
 
+Hook<RecordLayer*()>& RecordLayerHook() {
+    static Hook<RecordLayer*()> hook;
+    return hook;
+}
+
 void SetRecordLayer(std::shared_ptr<RecordLayer> layer) {
-    Layer() = std::move(layer);
+    if (!layer) {
+        RecordLayerHook().Reset();
+        return;
+    }
+    RecordLayerHook().Install([layer] { return layer.get(); });
 }
 
 void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
                  std::int16_t fieldIndex, StringsCollection& sets) {
     std::shared_ptr<MaskCollection> linked;
     try {
-        if (!Layer()) vb::Raise(ErrGeneral, "DoAutoInser", "Livello dei record non disponibile");
-        RecordLayer& layer = *Layer();
+        RecordLayer* installed = RecordLayerHook()();
+        if (!installed) vb::Raise(ErrGeneral, "DoAutoInser", "Livello dei record non disponibile");
+        RecordLayer& layer = *installed;
         MaskField& field = *mask.Item(vb::Variant(static_cast<std::int32_t>(fieldIndex)));
         const std::string table = field.Table;
         const std::string index = field.TableIndex;

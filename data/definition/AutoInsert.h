@@ -2,6 +2,7 @@
 // Automatic insertion of linked records: every value of a linked mask field
 // is made to exist as a record of its linked table.
 
+#include "common/Hook.h"
 #include "data/definition/MaskField.h"
 #include "data/definition/Strings.h"
 #include "platform/vb/Variant.h"
@@ -15,8 +16,8 @@ namespace kora {
 class DbObj;
 
 // What insertion needs of the record access layer's sets. The record layer
-// installs its implementation with SetRecordLayer; until then insertion
-// raises 32000.
+// installs its implementation through RecordLayerHook (SetRecordLayer is the
+// shorthand that keeps the object alive); until then insertion raises 32000.
 class RecordLayer {
 public:
     virtual ~RecordLayer() = default;
@@ -48,6 +49,8 @@ public:
                                                  const std::string& index) = 0;
 };
 
+Hook<RecordLayer*()>& RecordLayerHook();
+// Installs the layer, held for as long as it stays installed; nullptr resets.
 void SetRecordLayer(std::shared_ptr<RecordLayer> layer);
 
 // Adds the records of the linked table that the field at fieldIndex

@@ -4,8 +4,10 @@
 #include "common/ErrorConvention.h"
 #include "common/FileAccess.h"
 #include "common/Paths.h"
+#include "common/RecordsetHolder.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
+#include "common/TransactionGuard.h"
 #include "data/definition/Areas.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/DbObj.h"
@@ -121,7 +123,7 @@ public:
 
     DbObj& m_db;
     bool m_clearAuthorities;
-    bool m_transaction = false;
+    TransactionGuard m_transaction;
     bool m_created = false;
     std::string m_dbPath;
     int m_lineNumber = 0;
@@ -198,8 +200,7 @@ void DefinitionRun::Run(const std::string& fileName) {
     if (std::filesystem::exists(m_dbPath, ec)) {
         m_db.Exclusive = DbInUse(m_dbPath) ? 0 : -1;
         m_db.WorkDb = ws->OpenDatabase(m_dbPath, m_db.Exclusive != 0, false);
-        ws->BeginTrans();
-        m_transaction = true;
+        m_transaction.Begin(ws);
     } else {
         m_db.Exclusive = 0;
         m_db.WorkDb = ws->CreateDatabase(m_dbPath, dao::dbLangGeneral, 0);
@@ -502,8 +503,7 @@ void DefinitionRun::MaskItem(const std::string& line) {
     FindFieldEntry(m_obj.autoItems, name, start, end);
     if (start == 0) TextError("MISSING FIELD " + name);
     std::string options = PopHashField(m_obj.autoItems, name);
-    const std::string type =
-        std::to_string(WholeNumber(GetSwitch(options, "/ORIGINALTYPE=").Text));
+    const std::string type = std::to_string(WholeNumber(GetSwitch(options, "/ORIGINALTYPE=").Text));
     auto firstHash = line.find('#');
     std::string head = line.substr(0, firstHash);
     std::string length;
@@ -666,46 +666,32 @@ void DefinitionRun::FinishTable() {
     }
 
     if (!m_obj.seed.empty()) {
-        dao::RecordsetPtr rs = Open_Recordset(Db(), name, dao::dbOpenTable, false);
-        try {
-            if (RsIsEmpty(rs)) {
-                for (const std::string& record : vb::Split(m_obj.seed, "\r\n")) {
-                    if (record.empty()) continue;
-                    rs->AddNew();
-                    for (const std::string& item : vb::Split(record, "#")) {
-                        if (item.empty()) continue;
-                        std::vector<std::string> pair = vb::Split(item, ",");
-                        std::string value = pair.size() > 1 ? pair[1] : std::string();
-                        SetFieldValue(rs->Fields(pair[0]), m_db.GetValue(value));
-                    }
-                    rs->Update();
+        RecordsetHolder rs(Open_Recordset(Db(), name, dao::dbOpenTable, false));
+        if (RsIsEmpty(rs)) {
+            for (const std::string& record : vb::Split(m_obj.seed, "\r\n")) {
+                if (record.empty()) continue;
+                rs->AddNew();
+                for (const std::string& item : vb::Split(record, "#")) {
+                    if (item.empty()) continue;
+                    std::vector<std::string> pair = vb::Split(item, ",");
+                    std::string value = pair.size() > 1 ? pair[1] : std::string();
+                    SetFieldValue(rs->Fields(pair[0]), m_db.GetValue(value));
                 }
+                rs->Update();
             }
-        } catch (...) {
-            vb::Err().CaptureCurrent();
-            vb::Error failure = vb::Err().ToError();
-            CloseRs(rs);
-            throw failure;
         }
-        CloseRs(rs);
+        rs.Close();
         m_obj.seed.clear();
     }
     if (Flag("NOEMPTY")) {
-        dao::RecordsetPtr rs = Open_Recordset(Db(), name, dao::dbOpenTable, false);
-        try {
-            if (RsIsEmpty(rs)) {
-                rs->AddNew();
-                for (const MaskFieldRef& m : mask)
-                    SetFieldValue(rs->Fields(m->Fieldname), vb::Variant(m->Default()));
-                rs->Update();
-            }
-        } catch (...) {
-            vb::Err().CaptureCurrent();
-            vb::Error failure = vb::Err().ToError();
-            CloseRs(rs);
-            throw failure;
+        RecordsetHolder rs(Open_Recordset(Db(), name, dao::dbOpenTable, false));
+        if (RsIsEmpty(rs)) {
+            rs->AddNew();
+            for (const MaskFieldRef& m : mask)
+                SetFieldValue(rs->Fields(m->Fieldname), vb::Variant(m->Default()));
+            rs->Update();
         }
-        CloseRs(rs);
+        rs.Close();
     }
     ClearCollection(mask);
 }
@@ -937,10 +923,7 @@ void DefinitionRun::EndSteps() {
         t->Indexes().Append(primary);
         Db()->TableDefs().Append(t);
     }
-    if (m_transaction) {
-        dao::engine().Workspaces(0)->CommitTrans();
-        m_transaction = false;
-    }
+    m_transaction.Commit();
     m_db.InitDb();
     m_db.InitLock(m_db.Exclusive != 0);
     TraceMsg("Created...");
@@ -968,11 +951,8 @@ void DbObj::CreateDataBase(const std::string& fileName, bool clearAuthorities) {
     }
     {
         ErrLockGuard quiet;
-        try {
-            if (run.m_transaction) dao::engine().Workspaces(0)->Rollback();
-        } catch (...) {
-        }
-        run.m_transaction = false;
+        // Before the shutdown closes the database the transaction runs on.
+        run.m_transaction.Rollback();
         ShutDown();
         if (failed && run.m_created) {
             KillFile(run.m_dbPath);

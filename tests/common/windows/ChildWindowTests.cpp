@@ -93,8 +93,9 @@ TEST_F(ChildWindowTest, ShowChildRunsTheProtocolAndReplaysTheInjectedKey) {
     FormRef ref = window;
     EXPECT_EQ(ShowChild(ref, 1), 0);
     ASSERT_TRUE(ref);
-    EXPECT_EQ(w->log, (std::vector<std::string>{"NoResize=0", "LinkLabel HIDEOBJECTS", "Load", "DoResize",
-                                                 "NoEvents=0", "DoActivate", "Form_KeyDown 113,0"}));
+    EXPECT_EQ(w->log,
+              (std::vector<std::string>{"NoResize=0", "LinkLabel HIDEOBJECTS", "Load", "DoResize",
+                                        "NoEvents=0", "DoActivate", "Form_KeyDown 113,0"}));
     EXPECT_EQ(w->KeyDown(), 0);
     EXPECT_FALSE(EventLock);
     EXPECT_TRUE(w->Visible());
@@ -142,7 +143,8 @@ TEST_F(ChildWindowTest, CloseFormAsksUnlessForcedAndKeepsARefusingWindow) {
         int refuse;
         int answer;
         bool closed;
-    } cases[] = {{false, 1, 1, false}, {false, -1, -1, false}, {false, 0, 0, true}, {true, 1, 0, true}};
+    } cases[] = {
+        {false, 1, 1, false}, {false, -1, -1, false}, {false, 0, 0, true}, {true, 1, 0, true}};
     for (const Case& c : cases) {
         auto window = std::make_shared<RecordWindow>();
         window->refuse = c.refuse;
@@ -188,15 +190,15 @@ TEST_F(ChildWindowTest, LinkMenusListPlainLinksAndAutoLinksApart) {
     RecordWindow window;
     std::vector<LinkEntry> links = {
         {"AUT", "Autori", "AUTORI", "F5", false, false, false},
-        {"SOG", "Soggetti", "SOGGETTI", "", true, false, true},  // AUTO
+        {"SOG", "Soggetti", "SOGGETTI", "", true, false, true}, // AUTO
         {"UPD", "Aggiorna", "PREZZI", "", true, true, false},   // SQLUPDATE: no menu
-        {"COL", "Collane", "COLLANE", "", true, false, true},    // AUTO, but NOKTABLE
+        {"COL", "Collane", "COLLANE", "", true, false, true},   // AUTO, but NOKTABLE
     };
-    SetNoKTableHook([](const std::string& table) { return table == "COLLANE"; });
+    NoKTableHook().Install([](const std::string& table) { return table == "COLLANE"; });
     window.M_Lnk().Load(1);
     window.M_Lnk().Load(2);
     BuildLinkMenus(window, links);
-    SetNoKTableHook(nullptr);
+    NoKTableHook().Reset();
     EXPECT_EQ(window.MnuLink().Tag(), "True");
     EXPECT_EQ(window.M_Lnk()(0).Caption(), "Autori\tF5");
     EXPECT_EQ(window.M_Lnk()(0).Tag(), "AUT");
@@ -260,7 +262,7 @@ TEST_F(ChildWindowTest, TheRecordCardOpensModallyWithTheOwnersMode) {
     RecordWindow* card = nullptr;
     int modeSeen = -1;
     forms::Form* fatherSeen = nullptr;
-    SetNotiziaFactory([&] {
+    NotiziaFactoryHook().Install([&] {
         auto window = std::make_shared<RecordWindow>();
         card = window.get();
         return window;
@@ -272,7 +274,7 @@ TEST_F(ChildWindowTest, TheRecordCardOpensModallyWithTheOwnersMode) {
         f.Hide();
     });
     ShowNotizia(owner);
-    SetNotiziaFactory(nullptr);
+    NotiziaFactoryHook().Reset();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(modeSeen, 3);
     EXPECT_EQ(fatherSeen, &owner);

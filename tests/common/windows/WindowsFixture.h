@@ -52,7 +52,7 @@ public:
 class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetDialogBackend(&backend);
+        DialogBackendHook().Install(ServiceOf<DialogBackend>(backend));
         forms::Screen::SetSizeForTests(640, 480);
         forms::Screen::SetMousePointer(0);
         ClearNextAnswers();
@@ -63,7 +63,7 @@ protected:
         forms::ClearModalHooks();
         SharedWaitObject().reset();
         SetMainWindow(nullptr);
-        SetDialogBackend(nullptr);
+        DialogBackendHook().Reset();
         forms::Screen::SetSizeForTests(0, 0);
         forms::Screen::SetMousePointer(0);
         ErrClear(true);
@@ -73,7 +73,8 @@ protected:
     // Runs the action once the next modal window shows, after its events ran.
     static void WhenModal(std::function<void(forms::Form&)> action) {
         forms::QueueModalAction([action](forms::Form& f) {
-            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
             action(f);
         });
     }

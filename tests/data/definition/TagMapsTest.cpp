@@ -54,10 +54,9 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
     }
     StringsCollection tags;
     db->MTagsInit(mask, tags);
-    const std::pair<const char*, const char*> expected[] = {{"1", "14"}, {"2", "16"},  {"3", "17"},
-                                                            {"5", "18"}, {"17", "19"}, {"23", "8"},
-                                                            {"26", "9"}, {"4", "0"},
-                                                            {"99999", "0"}};
+    const std::pair<const char*, const char*> expected[] = {
+        {"1", "14"}, {"2", "16"}, {"3", "17"}, {"5", "18"},   {"17", "19"},
+        {"23", "8"}, {"26", "9"}, {"4", "0"},  {"99999", "0"}};
     ASSERT_EQ(tags.Count(), 9);
     std::int16_t position = 0;
     for (const auto& [tag, server] : expected) {
@@ -73,7 +72,7 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
     EXPECT_EQ(e.Number(), 457);
     EXPECT_NE(e.Source().find("MTagsInit"), std::string::npos);
 
-    SetServerFieldOfTagHook(
+    ServerFieldOfTagHook().Install(
         [](const std::string& tag) -> std::int16_t { return tag == "4" ? 40 : 0; });
     MaskCollection one;
     auto f = std::make_shared<MaskField>();
@@ -81,7 +80,7 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
     one.Add(f, vb::Variant("X"));
     db->MTagsInit(one, tags);
     EXPECT_EQ(tags.Item(vb::Variant("4"))->Stringa, "40");
-    SetServerFieldOfTagHook(nullptr);
+    ServerFieldOfTagHook().Reset();
 }
 
 std::vector<std::string> Names(const StringsCollection& tags) {
@@ -147,7 +146,7 @@ TEST_F(TagMapsTest, LevelsBelowZeroAreListedAsTopLevel) {
     StringsCollection tags;
     LoadTags(mask, tags);
     EXPECT_EQ(Names(tags), (std::vector<std::string>{"#NAME#A#TAG#5#AREA#1#OCC#1#=uno",
-                                                      "#NAME#B#TAG#6#AREA#1#OCC#1#=due"}));
+                                                     "#NAME#B#TAG#6#AREA#1#OCC#1#=due"}));
 }
 
 TEST_F(TagMapsTest, Built330Masks) {
