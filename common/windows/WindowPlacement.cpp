@@ -8,10 +8,10 @@
 #include "platform/vb/Err.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QPainter>
 #include <QVariant>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 #include <cctype>
 
@@ -30,9 +30,7 @@ void StaysOnTop(QWidget* w, bool on) {
 }
 
 // Integer division that drops the fraction.
-long long Div(double a, long long b) {
-    return static_cast<long long>(a) / b;
-}
+long long Div(double a, long long b) { return static_cast<long long>(a) / b; }
 } // namespace
 
 void SetTopMost(forms::Form& form, bool onTop, bool onlyIfVisible, bool keepShown) {
@@ -68,8 +66,7 @@ void CenterForm(forms::Form& form) {
         if (main && main->WindowState() != forms::StateNormal) return;
     }
     if (form.WindowState() != forms::StateNormal) return;
-    form.Move(Div(forms::Screen::Width() - form.Width(), 2),
-              Div(forms::Screen::Height() - form.Height(), 2));
+    form.Move(Div(forms::Screen::Width() - form.Width(), 2), Div(forms::Screen::Height() - form.Height(), 2));
 }
 
 void PlaceInContainer(forms::Control& control, int mode) {
@@ -118,8 +115,7 @@ void PlaceInContainer(forms::Control& control, int mode) {
 
 void CenterInParent(forms::Form& form, const forms::Form& mainWindow) {
     if (form.WindowState() != forms::StateNormal) return;
-    form.Move(std::max<long long>(
-                  0, Div(mainWindow.ScaleWidth() * mainWindow.ScaleUnitTwips() - form.Width(), 2)),
+    form.Move(std::max<long long>(0, Div(mainWindow.ScaleWidth() * mainWindow.ScaleUnitTwips() - form.Width(), 2)),
               std::max<long long>(0, Div(mainWindow.Height() - form.Height(), 2)));
 }
 
@@ -195,8 +191,7 @@ void CopyFormFont(const forms::Form& form, forms::Control& control) {
 }
 
 void SpreadFormFont(forms::Form& form) {
-    for (forms::Control* c : form.Controls())
-        CopyFormFont(form, *c);
+    for (forms::Control* c : form.Controls()) CopyFormFont(form, *c);
 }
 
 void EnableAllControls(forms::Form& form, bool value) {
@@ -242,11 +237,9 @@ bool IsMdiChild(const forms::Form& form) {
     }
 }
 
-void FillNameList(const std::vector<std::string>& names, forms::ListControl& list,
-                  bool clearFirst) {
+void FillNameList(const std::vector<std::string>& names, forms::ListControl& list, bool clearFirst) {
     if (clearFirst) list.Clear();
-    for (const std::string& name : names)
-        list.AddItem(name);
+    for (const std::string& name : names) list.AddItem(name);
 }
 
 void FlashForm(forms::Form& form) {
@@ -273,8 +266,7 @@ void Draw3DFrames(forms::Form& form) {
     for (forms::Control* c : form.Controls()) {
         if (c->Kind() == forms::ControlKind::Menu || !c->HasGeometry()) continue;
         std::string tag = c->Tag();
-        for (char& ch : tag)
-            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (char& ch : tag) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (tag != "OL") continue;
         double x1 = c->Left() - px, y1 = c->Top() - px;
         double x2 = c->Left() + c->Width(), y2 = c->Top() + c->Height();

@@ -503,7 +503,8 @@ void DefinitionRun::MaskItem(const std::string& line) {
     FindFieldEntry(m_obj.autoItems, name, start, end);
     if (start == 0) TextError("MISSING FIELD " + name);
     std::string options = PopHashField(m_obj.autoItems, name);
-    const std::string type = std::to_string(WholeNumber(GetSwitch(options, "/ORIGINALTYPE=").Text));
+    const std::string type =
+        std::to_string(WholeNumber(GetSwitch(options, "/ORIGINALTYPE=").Text));
     auto firstHash = line.find('#');
     std::string head = line.substr(0, firstHash);
     std::string length;
