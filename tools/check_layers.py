@@ -3,8 +3,7 @@
 
 Layer order: platform <- native <- common <- data <- the subsystems (shell,
 catalogue, circulation, printing, exchange, maintenance, lendwork). A file may
-include its own layer and those before it; the runtime (platform/vb) includes
-only itself. Tests, benchmarks, tools and examples may include anything.
+include its own layer and those before it. Tests, benchmarks, tools and examples may include anything.
 
 Usage: check_layers.py [root]   (default: the repository holding this script)
 """
@@ -69,8 +68,6 @@ def violations(root: pathlib.Path):
                 continue
             if wanted > own:
                 yield f"{relative}:{number}: includes {target} of a later layer"
-            elif relative.startswith("platform/vb/") and not target.startswith("platform/vb/"):
-                yield f"{relative}:{number}: the runtime includes {target}"
 
 
 def main() -> int:

@@ -6,6 +6,7 @@
 #include "platform/forms/MdiForm.h"
 #include "platform/vb/Clock.h"
 #include "platform/vb/Err.h"
+#include "platform/win/CharClass.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -265,8 +266,7 @@ void Draw3DFrames(forms::Form& form) {
     double px = forms::TwipsPerPixel / form.ScaleUnitTwips();
     for (forms::Control* c : form.Controls()) {
         if (c->Kind() == forms::ControlKind::Menu || !c->HasGeometry()) continue;
-        std::string tag = c->Tag();
-        for (char& ch : tag) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string tag = win::CharUpper(c->Tag());
         if (tag != "OL") continue;
         double x1 = c->Left() - px, y1 = c->Top() - px;
         double x2 = c->Left() + c->Width(), y2 = c->Top() + c->Height();

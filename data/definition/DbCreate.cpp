@@ -39,7 +39,7 @@ namespace {
 
 bool Contains(const std::vector<std::string>& list, const std::string& name) {
     for (const std::string& n : list)
-        if (SameText(n, name)) return true;
+        if (SameTextTrimmed(n, name)) return true;
     return false;
 }
 void AddOnce(std::vector<std::string>& list, const std::string& name) {
@@ -386,7 +386,7 @@ void DefinitionRun::StartObject(const DefinitionLine& line, bool isTable) {
     m_obj.recordHidden = m_obj.listHidden = GetSwitch(text, "/NOVISIBLE").Flag;
     m_obj.recordCaption = m_obj.listCaption = GetSwitch(text, "/C=").Text;
     const std::string users = Tables("USERS");
-    if (!users.empty() && SameText(users, m_obj.name)) m_obj.flags["UTENTI"] = true;
+    if (!users.empty() && SameTextTrimmed(users, m_obj.name)) m_obj.flags["UTENTI"] = true;
 
     if (Flag("MAINTABLE")) m_main = m_obj.name;
     if (Flag("ISPOSSE")) m_posse = m_obj.name;
@@ -474,9 +474,9 @@ void DefinitionRun::IndexLine(const std::string& line) {
     for (const std::string& c : columns)
         index->Fields().Append(index->CreateField(c));
     for (const char* reserved : {"PRIMARY", "UNIQUEKEY"}) {
-        if (!SameText(name, reserved)) continue;
+        if (!SameTextTrimmed(name, reserved)) continue;
         const std::string column = std::string(reserved) == "PRIMARY" ? "UNK" : "UNIQUEKEY";
-        if (columns.size() != 1 || !SameText(columns[0], column))
+        if (columns.size() != 1 || !SameTextTrimmed(columns[0], column))
             TextError("Nome indice " + name + " riservato");
         index->SetUnique(true);
         index->SetPrimary(std::string(reserved) == "PRIMARY");
@@ -756,7 +756,7 @@ void DefinitionRun::SearchSteps(MaskField& field, MaskCollection& mask) {
         std::string defaults;
         for (const dao::FieldPtr& f : kdef->Fields())
             defaults += f->Name() + "#" + std::to_string(FieldDisplayLen(f)) + "#";
-        if (!stored.empty() && SameText(stored, defaults)) SetDbProperty(kdef, "ListFields", "");
+        if (!stored.empty() && SameTextTrimmed(stored, defaults)) SetDbProperty(kdef, "ListFields", "");
     }
     std::string copy =
         !field.CopyField.empty() && IsAutoCopyField(mask, field.CopyField) ? field.CopyField : "";
@@ -833,7 +833,7 @@ void DefinitionRun::LinkSteps() {
         dao::TableDefPtr tdf = Db()->TableDefs(name);
         if (Contains(m_relations, name) && GetDbProperty(tdf, "Fathers").empty() &&
             !GetDbProperty(tdf, "Childs").empty()) {
-            if (!m_main.empty() && !SameText(m_main, name))
+            if (!m_main.empty() && !SameTextTrimmed(m_main, name))
                 TextError("MAINTABLENAME INCONGRUENTE: " + m_main + "<>" + name);
             if (m_main.empty()) m_main = name;
         }

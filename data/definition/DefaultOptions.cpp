@@ -61,7 +61,7 @@ std::string DbObj::MenuDefaults(const std::string& tdfName, std::int16_t frmType
     for (const dao::TableDefPtr& tdf : WorkDb->TableDefs())
         if (Listed(tdf)) items += TableItems(tdf->Name(), IndexNames(tdf), frmType, addOptions);
     for (const dao::QueryDefPtr& qdf : WorkDb->QueryDefs())
-        if (!SameText(qdf->Name(), "BREVE")) items += QueryItems(qdf->Name(), frmType, addOptions);
+        if (!SameTextTrimmed(qdf->Name(), "BREVE")) items += QueryItems(qdf->Name(), frmType, addOptions);
     return items;
 }
 
