@@ -137,6 +137,10 @@ int PrintWrapped(const std::string& text, TextDevice& device, int indent, int wi
                     piece = line.substr(0, 1);
                     line.erase(0, 1);
                 }
+                // The blank where the line broke is not printed: it would carry
+                // the underline, and the end handed back, past the width.
+                while (!piece.empty() && piece.back() == ' ')
+                    piece.pop_back();
                 device.SetCurrentX(indentX);
                 device.Print(piece, false);
                 lastX = device.CurrentX();

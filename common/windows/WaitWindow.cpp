@@ -22,6 +22,22 @@ namespace kora {
 
 namespace {
 int g_rememberedPointer = 0;
+// The window the hourglass disabled: EndWait enables it again even when
+// another window, or none, is active by then.
+forms::Form* g_disabledWindow = nullptr;
+std::weak_ptr<bool> g_disabledAlive;
+
+void RememberDisabled(forms::Form& w) {
+    g_disabledWindow = &w;
+    g_disabledAlive = w.AliveToken();
+}
+
+void EnableRememberedWindow() {
+    forms::Form* w = g_disabledAlive.expired() ? nullptr : g_disabledWindow;
+    g_disabledWindow = nullptr;
+    g_disabledAlive.reset();
+    if (w && w->IsLoaded()) w->SetEnabled(true);
+}
 
 forms::Font DesignFont(const char* name, double size, bool bold) {
     forms::Font f;
@@ -55,6 +71,7 @@ int BeginWaitWindow(const std::optional<bool>& enabled, bool keepState) {
     if (forms::Form* w = WorkingWindow()) {
         bool e = enabled ? *enabled : (keepState ? w->Enabled() : false);
         w->SetEnabled(e);
+        if (!e) RememberDisabled(*w);
         if (w == MainWindow() && !w->Enabled()) SetTopMost(*w, true, true);
     }
     int previous = forms::Screen::MousePointer();
@@ -70,11 +87,13 @@ void EndWaitWindow(int mousePointer) {
             bool e = mousePointer == 0;
             if (forms::Form* main = MainWindow()) main->SetEnabled(e);
             w->SetEnabled(e);
+            if (!e) RememberDisabled(*w);
             if (w->Enabled()) {
                 if (forms::Form* main = MainWindow()) SetTopMost(*main, false, false, true);
                 w->ZOrder(0);
             }
         }
+        if (mousePointer == 0) EnableRememberedWindow();
     } catch (...) {
     }
     try {
