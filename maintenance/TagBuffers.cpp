@@ -130,7 +130,7 @@ std::int16_t GetTag(const std::string& tag, std::string& text, int& occ) {
         else if (!vb::Trim(qualifier).empty())
             value = qualifier;
         else
-            value = t == 18 ? "1" : "2";
+            value.assign(1, t == 18 ? '1' : '2');
     }
     text = vb::Trim(value);
     return 0;
