@@ -59,9 +59,15 @@ bool ReadRecordItems(ArchiveFile& dbi, ArchiveFile& dbr, std::int32_t recordNo,
     return true;
 }
 
+bool& ReadErrorShown() {
+    static bool shown = false;
+    return shown;
+}
+
 void ReportRead(const char* where) {
     ErrSaveCurrent(std::string(where));
     ShowError(true);
+    ReadErrorShown() = true;
 }
 
 std::vector<std::string> ReadHoldingsFields(ArchiveFile& indexL, ArchiveFile& dbg) {
@@ -100,7 +106,12 @@ std::string ArchiveTagText(const std::string& stored) {
     return text;
 }
 
+bool LastReadErrorShown() {
+    return ReadErrorShown();
+}
+
 std::int16_t LoadDbr(ArchiveFile& dbiFile, ArchiveFile& dbrFile, std::int32_t recordNo) {
+    ReadErrorShown() = false;
     TagBuffer& tags = RecordTags();
     tags.Reset(RecordTagTop);
     try {
@@ -122,6 +133,7 @@ std::int16_t LoadDbr(ArchiveFile& dbiFile, ArchiveFile& dbrFile, std::int32_t re
 
 std::int16_t LoadDbrWorkList(ArchiveFile& dbiFile, ArchiveFile& dbrFile, std::int32_t recordNo,
                              TagWorkList& workList) {
+    ReadErrorShown() = false;
     workList.assign(RecordTagTop + 1, std::string());
     try {
         bool found = ReadRecordItems(dbiFile, dbrFile, recordNo, [&](int tag, std::string text) {

@@ -48,6 +48,10 @@ std::int16_t LoadDbg(ArchiveFile& holdIndexI, ArchiveFile& holdIndexL, ArchiveFi
 std::int16_t LoadDbgWorkList(ArchiveFile& holdIndexI, ArchiveFile& holdIndexL, ArchiveFile& dbgFile,
                              const std::string& keyTable, const std::string& recordId,
                              std::int32_t& count, TagWorkList& workList);
+// True when the last LoadDbr or LoadDbg failed with a read error that it
+// reported (not for a missing record).
+bool LastReadErrorShown();
+
 // Field count of the holdings records found by the last call with count 0.
 int DbgFieldCount();
 
