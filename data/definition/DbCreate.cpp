@@ -8,7 +8,7 @@
 #include "common/TaggedStrings.h"
 #include "data/definition/Areas.h"
 #include "data/definition/DaoHelpers.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/DbOpen.h"
 #include "data/definition/DefinitionText.h"
 #include "data/definition/FieldItems.h"
@@ -115,11 +115,11 @@ const SystemColumn kSystemColumns[] = {{"UNK", dao::dbLong, 0, dao::dbAutoIncrFi
 // The state of one creation run.
 class DefinitionRun {
 public:
-    DefinitionRun(DbObj& db, bool clearAuthorities)
+    DefinitionRun(DbDefinition& db, bool clearAuthorities)
         : m_db(db), m_clearAuthorities(clearAuthorities) {}
     void Run(const std::string& fileName);
 
-    DbObj& m_db;
+    DbDefinition& m_db;
     bool m_clearAuthorities;
     bool m_transaction = false;
     bool m_created = false;
@@ -151,7 +151,7 @@ private:
         dao::TableDefPtr wanted;
     };
 
-    dao::DatabasePtr Db() const { return m_db.WorkDb; }
+    dao::DatabasePtr Db() const { return m_db.WorkDb(); }
     bool QLog() const { return IsYes(GetSwitch(m_general, "/QLOG=").Text); }
     bool Flag(const char* name) const {
         auto it = m_obj.flags.find(name);
@@ -196,13 +196,13 @@ void DefinitionRun::Run(const std::string& fileName) {
     std::error_code ec;
     dao::WorkspacePtr ws = dao::engine().Workspaces(0);
     if (std::filesystem::exists(m_dbPath, ec)) {
-        m_db.Exclusive = DbInUse(m_dbPath) ? 0 : -1;
-        m_db.WorkDb = ws->OpenDatabase(m_dbPath, m_db.Exclusive != 0, false);
+        m_db.m_exclusive = DbInUse(m_dbPath) ? 0 : -1;
+        m_db.m_workDb = ws->OpenDatabase(m_dbPath, m_db.Exclusive() != 0, false);
         ws->BeginTrans();
         m_transaction = true;
     } else {
-        m_db.Exclusive = 0;
-        m_db.WorkDb = ws->CreateDatabase(m_dbPath, dao::dbLangGeneral, 0);
+        m_db.m_exclusive = 0;
+        m_db.m_workDb = ws->CreateDatabase(m_dbPath, dao::dbLangGeneral, 0);
         m_created = true;
     }
 
@@ -391,7 +391,7 @@ void DefinitionRun::StartObject(const DefinitionLine& line, bool isTable) {
     if (Flag("ISPOSSE")) m_posse = m_obj.name;
     if (Flag("UTENTI")) m_users = m_obj.name;
     if (Flag("ACQUISTI")) m_acqui = m_obj.name;
-    if (Flag("BUDGET")) m_db.BudgetName = m_obj.name;
+    if (Flag("BUDGET")) m_db.m_budgetName = m_obj.name;
     if (Flag("LIBRI")) m_libri = m_obj.name;
 
     if (!isTable) return;
@@ -909,7 +909,7 @@ void DefinitionRun::EndSteps() {
     SetDbProperty(Db(), "Posse", m_posse);
     SetDbProperty(Db(), "Users", m_users);
     SetDbProperty(Db(), "Acquisti", m_acqui);
-    SetDbProperty(Db(), "BudgetName", m_db.BudgetName);
+    SetDbProperty(Db(), "BudgetName", m_db.BudgetName());
     SetDbProperty(Db(), "Libri", m_libri);
     SetDbProperty(Db(), "MainTables", Joined(m_relations));
 
@@ -942,20 +942,20 @@ void DefinitionRun::EndSteps() {
         m_transaction = false;
     }
     m_db.InitDb();
-    m_db.InitLock(m_db.Exclusive != 0);
+    m_db.InitLock(m_db.Exclusive() != 0);
     TraceMsg("Created...");
 }
 
-void DbObj::CreateDataBase(const std::string& fileName, bool clearAuthorities) {
+void DbDefinition::CreateDataBase(const std::string& fileName, bool clearAuthorities) {
     DefinitionRun run(*this, clearAuthorities);
     bool failed = false;
     try {
         if (!FirstDbObj()) {
             SetFirstDbObj(this);
             m_tookFirstSlot = true;
-            if (WorkDb) vb::Raise(ErrGeneral, "CreateDataBase", "Database in uso");
+            if (m_workDb) vb::Raise(ErrGeneral, "CreateDataBase", "Database in uso");
         }
-        Exclusive = 0;
+        m_exclusive = 0;
         TraceMsg("Creating...");
         run.Run(fileName);
     } catch (...) {

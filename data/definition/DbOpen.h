@@ -8,12 +8,12 @@
 
 namespace kora {
 
-class DbObj;
+class DbDefinition;
 
-// The first-object slot: the main DbObj, taken by the first object that
+// The first-object slot: the main DbDefinition, taken by the first object that
 // opens or creates a database while it is empty.
-DbObj* FirstDbObj();
-void SetFirstDbObj(DbObj* dbObj);
+DbDefinition* FirstDbObj();
+void SetFirstDbObj(DbDefinition* dbObj);
 
 // `DefaultLoanQuery` (QName) of the loan engine: "" for a name it does not
 // know. The loan engine installs its own at start.

@@ -4,7 +4,7 @@
 #include "DefinitionTestSupport.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 
 #include <filesystem>
 #include <fstream>
@@ -40,7 +40,7 @@ inline std::string Edited(std::string text, const std::string& what, const std::
 // Runs a creation and answers the saved error text ("" when it succeeded).
 inline std::string Create(const std::string& fldPath, bool clearAuthorities = false) {
     ErrClear(true);
-    auto db = std::make_shared<DbObj>();
+    auto db = std::make_shared<DbDefinition>();
     db->CreateDataBase(fldPath, clearAuthorities);
     std::string error = ErrState().SavedNumber ? ErrState().Description : std::string();
     ErrClear(true);

@@ -4,7 +4,7 @@
 
 #include "common/ErrorConvention.h"
 #include "data/definition/ColumnSource.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/DbOptions.h"
 #include "platform/vb/Err.h"
 
@@ -23,7 +23,7 @@ inline ColumnSource Columns(const std::string& name, std::initializer_list<Colum
 }
 
 // A set whose recordset columns are given by the test.
-class FakeSet : public Recs {
+class FakeSet : public RecsDefinition {
 public:
     explicit FakeSet(ColumnSource columns) : m_columns(std::move(columns)) {
         Name = m_columns.Name;

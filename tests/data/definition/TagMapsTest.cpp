@@ -10,7 +10,7 @@ using test::RaisedBy;
 
 class TagMapsTest : public test::DefinitionTest {
 protected:
-    std::shared_ptr<DbObj> db = std::make_shared<DbObj>();
+    std::shared_ptr<DbDefinition> db = std::make_shared<DbDefinition>();
 };
 
 TEST_F(TagMapsTest, RecordTagsByKeyThenByList) {

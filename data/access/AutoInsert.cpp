@@ -1,6 +1,8 @@
 // Automatic insertion of linked records.
 
-#include "data/definition/AutoInsert.h"
+#include "data/access/AutoInsert.h"
+
+#include "data/access/DbObj.h"
 
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
@@ -14,11 +16,6 @@
 namespace kora {
 
 namespace {
-
-std::shared_ptr<RecordLayer>& Layer() {
-    static std::shared_ptr<RecordLayer> layer;
-    return layer;
-}
 
 std::vector<std::string> Items(const std::string& text, const char* sep) {
     std::vector<std::string> items;
@@ -44,16 +41,10 @@ std::string Formatted(MaskField& field, const std::string& value) {
 
 } // namespace
 
-void SetRecordLayer(std::shared_ptr<RecordLayer> layer) {
-    Layer() = std::move(layer);
-}
-
 void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
                  std::int16_t fieldIndex, StringsCollection& sets) {
     std::shared_ptr<MaskCollection> linked;
     try {
-        if (!Layer()) vb::Raise(ErrGeneral, "DoAutoInser", "Livello dei record non disponibile");
-        RecordLayer& layer = *Layer();
         MaskField& field = *mask.Item(vb::Variant(static_cast<std::int32_t>(fieldIndex)));
         const std::string table = field.Table;
         const std::string index = field.TableIndex;
@@ -61,18 +52,19 @@ void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
         std::string handle;
         if (const StringsRef* cached = sets.Find(table)) {
             handle = (*cached)->Stringa;
-            layer.Order(db, handle, index);
+            db.Order(handle, index);
         } else {
-            handle = layer.OpenRecordset(db, formId, table, 1, index);
-            if (ErrState().SavedNumber != 0) ErrRaise();
+            handle = db.OpenRecordset(formId, table, 1, index);
             Collection_Add(sets, MakeStrings(table, handle), table);
         }
-        // The holder's second collection holds texts, not mask fields: the
-        // set's own mask collection is asked of the record layer instead.
-        linked = layer.MFIELDS(db, handle);
+        linked = db.MFIELDS(handle);
         MaskCollection& l = *linked;
 
-        const std::vector<std::string> keyFields = layer.IndexFields(db, handle, index);
+        std::vector<std::string> keyFields;
+        if (dao::TableDefPtr tdf = db.TableDef(handle))
+            if (dao::IndexPtr idx = tdf->Indexes().Find(index))
+                for (int k = 0; k < idx->Fields().Count(); ++k)
+                    keyFields.push_back(vb::UCase(idx->Fields()(k)->Name()));
         const std::vector<std::string> tableFields = Items(field.TableField, ",");
         const std::vector<std::string> seekFields = Items(field.TableSeek, ",");
         const std::vector<std::string> prefixFields = Items(field.TablePrefix, ",");
@@ -106,11 +98,11 @@ void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
                         parts.push_back(Formatted(f, vb::Trim(CutLeft(t, f.FieldLen))));
                     }
                 }
-                std::vector<vb::Variant> keys(parts.begin(), parts.end());
+                const std::vector<std::string>& keys = parts;
 
-                bool found = !layer.RsSeek(db, handle, keys, "=");
+                bool found = !db.RsSeek(handle, keys, "=");
                 while (found) {
-                    layer.LoadRecord(db, handle, l, 0);
+                    db.LoadRecord(handle, l, 0);
                     bool same = true;
                     for (std::size_t i = 0; i < keyFields.size() && i < parts.size() && same; ++i) {
                         MaskField& f = FieldOf(l, keyFields[i]);
@@ -119,7 +111,7 @@ void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
                             for (const std::string& s : Items(f.SourceField, ","))
                                 value += Occ(FieldOf(l, s), 1, 1);
                         } else {
-                            vb::Variant fv = layer.FieldValue(db, handle, keyFields[i]);
+                            vb::Variant fv = db.FieldValue(handle, keyFields[i]);
                             value = fv.IsNull() || fv.IsEmpty() ? std::string() : fv.ToString();
                         }
                         same = SameText(MaskDisplayText(value), MaskDisplayText(parts[i]));
@@ -142,8 +134,7 @@ void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
                     }
                     if (same) break;
                     // Records with the same key may differ in display form or other fields.
-                    if (layer.MoveNext(db, handle) ||
-                        layer.RsCompare(db, handle, keys, keyFields, "="))
+                    if (db.MoveNext(handle) || db.RsCompare(handle, keys, keyFields, "="))
                         found = false;
                 }
                 if (found) continue;
@@ -161,7 +152,7 @@ void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
                          Items(dash == std::string::npos ? "" : item.substr(dash + 1), ","))
                         FieldOf(l, g).FieldValue = vb::Variant(whole);
                 }
-                layer.RecUpdate(db, handle, l, -1, 130);
+                db.RecUpdate(handle, l, true, 130);
             }
         }
     } catch (...) {

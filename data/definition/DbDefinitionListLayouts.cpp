@@ -1,18 +1,18 @@
-// DbObj: named list layouts, kept in memory over the stored ones.
+// DbDefinition: named list layouts, kept in memory over the stored ones.
 
 #include "common/ErrorConvention.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/StoredProperties.h"
 
 namespace kora {
 
-std::string DbObj::ListProperty(const std::string& propName) {
+std::string DbDefinition::ListProperty(const std::string& propName) {
     if (propName.empty()) return {};
     try {
         if (m_listLayouts.Count() > 0)
             if (const StringsRef* entry = m_listLayouts.Find(propName)) return (*entry)->Stringa;
-        return GetDbProperty(WorkDb, propName);
+        return GetDbProperty(m_workDb, propName);
     } catch (...) {
         ErrSaveCurrent("GetListProperty");
         ErrRaise();
@@ -20,7 +20,7 @@ std::string DbObj::ListProperty(const std::string& propName) {
     return {};
 }
 
-void DbObj::ListProperty(const std::string& propName, const std::string& text) {
+void DbDefinition::ListProperty(const std::string& propName, const std::string& text) {
     if (propName.empty()) return;
     try {
         StringsRef* entry = m_listLayouts.Find(propName);

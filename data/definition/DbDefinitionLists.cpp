@@ -1,10 +1,10 @@
-// DbObj: list layouts built from list-field texts, and where a set's list
+// DbDefinition: list layouts built from list-field texts, and where a set's list
 // text is read from and stored.
 
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/MaskOptions.h"
 #include "data/definition/StoredProperties.h"
@@ -39,13 +39,13 @@ void ListOption(ListField& column, const std::string& written) {
 
 } // namespace
 
-std::string DbObj::LFieldInit(const std::string& lflds, const std::string& handle,
+std::string DbDefinition::LFieldInit(const std::string& lflds, const std::string& handle,
                               ListCollection& list, const ColumnSource* actTdf) {
     try {
         ClearCollection(list);
         std::optional<ColumnSource> own;
         if (!actTdf) {
-            if (RecsRef set = FindSet(handle)) {
+            if (RecsDefinitionRef set = FindSet(handle)) {
                 LetActiveSet(handle);
                 own = set->Columns();
             }
@@ -110,11 +110,11 @@ std::string DbObj::LFieldInit(const std::string& lflds, const std::string& handl
     return {};
 }
 
-std::string DbObj::ListFields(const std::string& workSet) {
+std::string DbDefinition::ListFields(const std::string& workSet) {
     if (workSet.empty()) return {};
     try {
         LetActiveSet(workSet);
-        const Recs& set = SetOf(workSet);
+        const RecsDefinition& set = SetOf(workSet);
         if (!set.LFieldsProperty.empty()) return set.LFieldsProperty;
         std::string text = KFields(workSet);
         if (text.empty()) text = ListProperty(set.OptName);
@@ -128,11 +128,11 @@ std::string DbObj::ListFields(const std::string& workSet) {
     return {};
 }
 
-void DbObj::ListFields(const std::string& workSet, std::string& text) {
+void DbDefinition::ListFields(const std::string& workSet, std::string& text) {
     if (workSet.empty()) return;
     try {
         LetActiveSet(workSet);
-        Recs& set = SetOf(workSet);
+        RecsDefinition& set = SetOf(workSet);
         auto list = set.LFIELDS ? set.LFIELDS : std::make_shared<ListCollection>();
         text = LFieldInit(text, workSet, *list);
         ListFieldsAssign(workSet, text);
@@ -143,20 +143,20 @@ void DbObj::ListFields(const std::string& workSet, std::string& text) {
     }
 }
 
-void DbObj::ListFieldsAssign(const std::string& workSet, const std::string& value) {
+void DbDefinition::ListFieldsAssign(const std::string& workSet, const std::string& value) {
     if (workSet.empty()) return;
     try {
         LetActiveSet(workSet);
-        const Recs& set = SetOf(workSet);
+        const RecsDefinition& set = SetOf(workSet);
         if (!set.KName.substr(0, set.KName.find('/')).empty()) {
             KFields(workSet, value);
         } else if (set.OptName.empty()) {
             SetDbProperty(TableDef(workSet), "ListFields", value);
         } else {
-            std::string names = GetDbProperty(WorkDb, "ListProperties");
+            std::string names = GetDbProperty(m_workDb, "ListProperties");
             if (!InList(names, set.OptName, vb::vbTab)) {
                 AppendItem(names, set.OptName, vb::vbTab);
-                SetDbProperty(WorkDb, "ListProperties", names);
+                SetDbProperty(m_workDb, "ListProperties", names);
             }
             ListProperty(set.OptName, value);
         }
@@ -166,11 +166,11 @@ void DbObj::ListFieldsAssign(const std::string& workSet, const std::string& valu
     }
 }
 
-void DbObj::LFieldsSet(const std::string& workSet, const std::string& value, bool savePermanent) {
+void DbDefinition::LFieldsSet(const std::string& workSet, const std::string& value, bool savePermanent) {
     if (workSet.empty() || value.empty()) return;
     try {
         LetActiveSet(workSet);
-        Recs& set = SetOf(workSet);
+        RecsDefinition& set = SetOf(workSet);
         if (savePermanent) {
             set.LFieldsProperty.clear();
             std::string text = value;
@@ -186,11 +186,11 @@ void DbObj::LFieldsSet(const std::string& workSet, const std::string& value, boo
     }
 }
 
-std::string DbObj::GetLFieldName(const std::string& workSet, const std::string& f) {
+std::string DbDefinition::GetLFieldName(const std::string& workSet, const std::string& f) {
     if (workSet.empty()) return {};
     try {
         LetActiveSet(workSet);
-        const Recs& set = SetOf(workSet);
+        const RecsDefinition& set = SetOf(workSet);
         std::string form = f;
         const std::string table = set.GetFieldName(form);
         if (set.LFIELDS->Contains(form)) return form;

@@ -1,97 +1,103 @@
-// DbObj: the open sets as the definition half reaches them, and the values
+// DbDefinition: the open sets as the definition half reaches them, and the values
 // that defaults and mask formats look up.
 
 #include "data/definition/DaoHelpers.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/DateTime.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 
 #include <string>
 
 namespace kora {
 
-std::string DbObj::AttachSet(RecsRef set) {
+std::string DbDefinition::AttachSet(RecsDefinitionRef set) {
     const std::string handle = std::to_string(++m_nextSetId);
     m_sets[handle] = std::move(set);
     return handle;
 }
 
-void DbObj::DetachSet(const std::string& workSet) {
+void DbDefinition::AttachSet(RecsDefinitionRef set, const std::string& handle) {
+    if (m_sets.count(handle)) vb::Raise(457, "Collection", vb::ErrorText(457) + "\r\n" + handle);
+    m_sets[handle] = std::move(set);
+}
+
+void DbDefinition::DetachSet(const std::string& workSet) {
     m_sets.erase(workSet);
     if (m_activeSet == workSet) m_activeSet.clear();
 }
 
-RecsRef DbObj::FindSet(const std::string& workSet) const {
+RecsDefinitionRef DbDefinition::FindSet(const std::string& workSet) const {
     if (workSet.empty()) return nullptr;
     auto it = m_sets.find(workSet);
     return it == m_sets.end() ? nullptr : it->second;
 }
 
-Recs& DbObj::SetOf(const std::string& workSet) const {
-    RecsRef set = FindSet(workSet);
+RecsDefinition& DbDefinition::SetOf(const std::string& workSet) const {
+    RecsDefinitionRef set = FindSet(workSet);
     if (!set) vb::Raise(5, "Collection");
     return *set;
 }
 
-void DbObj::LetActiveSet(const std::string& workSet) {
+void DbDefinition::LetActiveSet(const std::string& workSet) {
     if (workSet.empty() || workSet == m_activeSet) return;
     SetOf(workSet);
     m_activeSet = workSet;
 }
 
-dao::RecordsetPtr DbObj::GetRs(const std::string& workSet) {
-    RecsRef set = FindSet(workSet);
+dao::RecordsetPtr DbDefinition::GetRs(const std::string& workSet) {
+    RecsDefinitionRef set = FindSet(workSet);
     if (!set) return nullptr;
     LetActiveSet(workSet);
     CurrentRecordset() = set->Rs;
     return set->Rs;
 }
 
-std::string DbObj::SetName(const std::string& workSet) const {
-    RecsRef set = FindSet(workSet);
+std::string DbDefinition::SetName(const std::string& workSet) const {
+    RecsDefinitionRef set = FindSet(workSet);
     return set ? set->SetName : std::string();
 }
 
-std::string DbObj::Name(const std::string& workSet) const {
-    RecsRef set = FindSet(workSet);
+std::string DbDefinition::Name(const std::string& workSet) const {
+    RecsDefinitionRef set = FindSet(workSet);
     return set ? set->Name : std::string();
 }
 
-std::int16_t DbObj::Flags(const std::string& workSet) const {
-    RecsRef set = FindSet(workSet);
+std::int16_t DbDefinition::Flags(const std::string& workSet) const {
+    RecsDefinitionRef set = FindSet(workSet);
     return set ? set->Flags : 0;
 }
 
-void DbObj::Flags(const std::string& workSet, std::int16_t flags) {
-    if (RecsRef set = FindSet(workSet)) set->Flags = flags;
+void DbDefinition::Flags(const std::string& workSet, std::int16_t flags) {
+    if (RecsDefinitionRef set = FindSet(workSet)) set->Flags = flags;
 }
 
-std::shared_ptr<MaskCollection> DbObj::MFIELDS(const std::string& workSet) const {
-    RecsRef set = FindSet(workSet);
+std::shared_ptr<MaskCollection> DbDefinition::MFIELDS(const std::string& workSet) const {
+    RecsDefinitionRef set = FindSet(workSet);
     return set ? set->MFIELDS : nullptr;
 }
 
-dao::TableDefPtr DbObj::TableDefs(const std::string& tbName) const {
-    if (!WorkDb || tbName.empty()) return nullptr;
+dao::TableDefPtr DbDefinition::TableDefs(const std::string& tbName) const {
+    if (!m_workDb || tbName.empty()) return nullptr;
     try {
-        return WorkDb->TableDefs().Find(tbName);
+        return m_workDb->TableDefs().Find(tbName);
     } catch (...) {
         return nullptr;
     }
 }
 
-dao::QueryDefPtr DbObj::QueryDefs(const std::string& tbName) const {
-    if (!WorkDb || tbName.empty()) return nullptr;
+dao::QueryDefPtr DbDefinition::QueryDefs(const std::string& tbName) const {
+    if (!m_workDb || tbName.empty()) return nullptr;
     try {
-        return WorkDb->QueryDefs().Find(tbName);
+        return m_workDb->QueryDefs().Find(tbName);
     } catch (...) {
         return nullptr;
     }
 }
 
-dao::TableDefPtr DbObj::TableDef(const std::string& workSet) const {
-    RecsRef set = FindSet(workSet);
+dao::TableDefPtr DbDefinition::TableDef(const std::string& workSet) const {
+    RecsDefinitionRef set = FindSet(workSet);
     return set ? TableDefs(set->Name) : nullptr;
 }
 
@@ -111,7 +117,7 @@ std::string TimeText(double d) {
 
 } // namespace
 
-vb::Variant DbObj::GetValue(const std::string& s) {
+vb::Variant DbDefinition::GetValue(const std::string& s) {
     if (!s.starts_with("$$")) return vb::Variant(s);
     const std::string rest = vb::UCase(s.substr(2));
     const double now = vb::Now();
@@ -128,11 +134,11 @@ vb::Variant DbObj::GetValue(const std::string& s) {
     return vb::Variant(rest);
 }
 
-vb::Variant DbObj::OneValue(const std::string& tbName, const std::string& fldName,
+vb::Variant DbDefinition::OneValue(const std::string& tbName, const std::string& fldName,
                             const std::string& index, const std::string& value) {
-    if (!WorkDb || !WorkDb->IsOpen()) return vb::Variant();
+    if (!m_workDb || !m_workDb->IsOpen()) return vb::Variant();
     if (value.empty() && !index.empty()) return vb::Variant();
-    dao::RecordsetPtr rs = WorkDb->OpenRecordset(tbName, dao::dbOpenTable, dao::dbReadOnly);
+    dao::RecordsetPtr rs = m_workDb->OpenRecordset(tbName, dao::dbOpenTable, dao::dbReadOnly);
     vb::Variant result;
     try {
         if (index.empty() && value.empty()) {

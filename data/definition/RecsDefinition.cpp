@@ -1,15 +1,15 @@
-#include "data/definition/Recs.h"
+#include "data/definition/RecsDefinition.h"
 
 #include "platform/dao/Dao.h"
 
 namespace kora {
 
-std::optional<ColumnSource> Recs::Columns() const {
+std::optional<ColumnSource> RecsDefinition::Columns() const {
     if (!Rs) return std::nullopt;
     return ColumnSource::FromRecordset(*Rs);
 }
 
-std::string Recs::GetFieldName(std::string& f) const {
+std::string RecsDefinition::GetFieldName(std::string& f) const {
     std::string bare;
     for (char c : f)
         if (c != '[' && c != ']') bare += c;

@@ -1,10 +1,10 @@
-// DbObj: masks built from mask-field texts, and the mask properties of a set.
+// DbDefinition: masks built from mask-field texts, and the mask properties of a set.
 
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/Areas.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/FieldItems.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/MaskOptions.h"
@@ -18,7 +18,7 @@ namespace kora {
 namespace {
 
 // The value of a mask format item "[TABLE.FIELD]rest" or "[]rest".
-std::string ResolveFormatItem(DbObj& db, const std::string& item, const std::string& defaultValue) {
+std::string ResolveFormatItem(DbDefinition& db, const std::string& item, const std::string& defaultValue) {
     if (item.empty() || item.front() != '[') return item;
     const std::size_t close = item.find(']');
     if (close == std::string::npos) return {};
@@ -31,7 +31,7 @@ std::string ResolveFormatItem(DbObj& db, const std::string& item, const std::str
     return inside + rest;
 }
 
-void BuildMaskFormat(DbObj& db, MaskField& field) {
+void BuildMaskFormat(DbDefinition& db, MaskField& field) {
     const std::string& format = field.MaskFormat;
     if (format == "INVMASK" || format == "UTEMASK" || format == "ISBN") return;
     const std::string defaultValue = field.Default();
@@ -77,11 +77,11 @@ void ApplyFieldLinks(MaskCollection& mask, const std::string& lines, Setter set)
 
 } // namespace
 
-std::string DbObj::FieldsDefaults(const std::string& workSet, const ColumnSource* actTdf) {
+std::string DbDefinition::FieldsDefaults(const std::string& workSet, const ColumnSource* actTdf) {
     try {
         std::optional<ColumnSource> own;
         if (!actTdf) {
-            if (RecsRef set = FindSet(workSet)) {
+            if (RecsDefinitionRef set = FindSet(workSet)) {
                 LetActiveSet(workSet);
                 own = set->Columns();
             }
@@ -100,7 +100,7 @@ std::string DbObj::FieldsDefaults(const std::string& workSet, const ColumnSource
     return {};
 }
 
-std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handle,
+std::string DbDefinition::MFieldInit(const std::string& mflds, const std::string& handle,
                               MaskCollection& mask, const ColumnSource* actTdf,
                               StringsCollection* tags, StringsCollection* ptags) {
     try {
@@ -110,7 +110,7 @@ std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handl
 
         std::optional<ColumnSource> own;
         if (!actTdf) {
-            if (RecsRef set = FindSet(handle)) {
+            if (RecsDefinitionRef set = FindSet(handle)) {
                 LetActiveSet(handle);
                 own = set->Columns();
             }
@@ -222,11 +222,11 @@ std::string DbObj::MFieldInit(const std::string& mflds, const std::string& handl
     return {};
 }
 
-std::string DbObj::MaskFields(const std::string& workSet) {
+std::string DbDefinition::MaskFields(const std::string& workSet) {
     if (workSet.empty()) return {};
     try {
         LetActiveSet(workSet);
-        Recs& set = SetOf(workSet);
+        RecsDefinition& set = SetOf(workSet);
         if (!set.MFieldsProperty.empty()) return set.MFieldsProperty;
         std::string text = GetDbProperty(TableDef(workSet), "MaskFields");
         if (!text.empty()) return text;
@@ -238,11 +238,11 @@ std::string DbObj::MaskFields(const std::string& workSet) {
     return {};
 }
 
-void DbObj::MaskFields(const std::string& workSet, const std::string& text) {
+void DbDefinition::MaskFields(const std::string& workSet, const std::string& text) {
     if (workSet.empty()) return;
     try {
         LetActiveSet(workSet);
-        Recs& set = SetOf(workSet);
+        RecsDefinition& set = SetOf(workSet);
         auto mask = set.MFIELDS ? set.MFIELDS : std::make_shared<MaskCollection>();
         const std::string normalised = MFieldInit(text, workSet, *mask);
         MaskFieldsAssign(workSet, normalised);
@@ -253,7 +253,7 @@ void DbObj::MaskFields(const std::string& workSet, const std::string& text) {
     }
 }
 
-void DbObj::MaskFieldsAssign(const std::string& workSet, const std::string& value) {
+void DbDefinition::MaskFieldsAssign(const std::string& workSet, const std::string& value) {
     if (workSet.empty()) return;
     try {
         LetActiveSet(workSet);
@@ -264,11 +264,11 @@ void DbObj::MaskFieldsAssign(const std::string& workSet, const std::string& valu
     }
 }
 
-void DbObj::MFieldsSet(const std::string& workSet, const std::string& value, bool savePermanent) {
+void DbDefinition::MFieldsSet(const std::string& workSet, const std::string& value, bool savePermanent) {
     if (workSet.empty() || value.empty()) return;
     try {
         LetActiveSet(workSet);
-        Recs& set = SetOf(workSet);
+        RecsDefinition& set = SetOf(workSet);
         if (savePermanent) {
             set.MFieldsProperty.clear();
             MaskFields(workSet, value);
@@ -285,18 +285,18 @@ void DbObj::MFieldsSet(const std::string& workSet, const std::string& value, boo
 
 namespace {
 
-std::string FirstKName(const Recs& set) {
+std::string FirstKName(const RecsDefinition& set) {
     const std::size_t slash = set.KName.find('/');
     return set.KName.substr(0, slash);
 }
 
 } // namespace
 
-std::string DbObj::KFields(const std::string& workSet) {
+std::string DbDefinition::KFields(const std::string& workSet) {
     if (workSet.empty()) return {};
     try {
         LetActiveSet(workSet);
-        const Recs& set = SetOf(workSet);
+        const RecsDefinition& set = SetOf(workSet);
         const std::string table = FirstKName(set);
         if (table.empty()) return {};
         if (vb::SameText(set.Name, table)) return FieldsDefaults(workSet);
@@ -308,7 +308,7 @@ std::string DbObj::KFields(const std::string& workSet) {
     return {};
 }
 
-void DbObj::KFields(const std::string& workSet, const std::string& text) {
+void DbDefinition::KFields(const std::string& workSet, const std::string& text) {
     if (workSet.empty()) return;
     try {
         LetActiveSet(workSet);
@@ -324,7 +324,7 @@ namespace {
 
 // The key under which column f stands in a collection, by the rules shared
 // by masks and lists.
-template <class C> std::string ResolveColumnKey(const Recs& set, const C& col, std::string f) {
+template <class C> std::string ResolveColumnKey(const RecsDefinition& set, const C& col, std::string f) {
     const std::string table = set.GetFieldName(f);
     if (col.Contains(f)) return f;
     const std::size_t dot = f.find('.');
@@ -334,11 +334,11 @@ template <class C> std::string ResolveColumnKey(const Recs& set, const C& col, s
 
 } // namespace
 
-std::string DbObj::GetMFieldName(const std::string& workSet, const std::string& f) {
+std::string DbDefinition::GetMFieldName(const std::string& workSet, const std::string& f) {
     if (workSet.empty()) return {};
     try {
         LetActiveSet(workSet);
-        const Recs& set = SetOf(workSet);
+        const RecsDefinition& set = SetOf(workSet);
         return ResolveColumnKey(set, *set.MFIELDS, f);
     } catch (...) {
         ErrSaveCurrent("GetMFieldName");
@@ -347,7 +347,7 @@ std::string DbObj::GetMFieldName(const std::string& workSet, const std::string& 
     return {};
 }
 
-std::int16_t DbObj::MaxLevel(const std::string& workSet) {
+std::int16_t DbDefinition::MaxLevel(const std::string& workSet) {
     if (workSet.empty()) return 0;
     try {
         LetActiveSet(workSet);

@@ -17,9 +17,9 @@
 
 namespace kora {
 
-class Recs {
+class RecsDefinition {
 public:
-    virtual ~Recs() = default;
+    virtual ~RecsDefinition() = default;
 
     // The name given to the set when it was opened.
     std::string SetName;
@@ -59,6 +59,6 @@ public:
     virtual std::string GetFieldName(std::string& f) const;
 };
 
-using RecsRef = std::shared_ptr<Recs>;
+using RecsDefinitionRef = std::shared_ptr<RecsDefinition>;
 
 } // namespace kora

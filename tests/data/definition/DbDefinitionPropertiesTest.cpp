@@ -24,13 +24,13 @@ protected:
         rs->SetValue("CODICE", vb::Variant("X1"));
         rs->Update();
         rs->Close();
-        db->WorkDb = scratch.db;
+        db->WorkDb(scratch.db);
         handle = Open("LIBRI");
     }
 
     std::string Open(const std::string& table, const std::string& kname = {},
                      const std::string& optName = {}) {
-        auto set = std::make_shared<Recs>();
+        auto set = std::make_shared<RecsDefinition>();
         set->Name = table;
         set->SetName = table;
         set->KName = kname;
@@ -38,10 +38,10 @@ protected:
         set->Rs = scratch.db->OpenRecordset(table, dao::dbOpenTable);
         return db->AttachSet(set);
     }
-    Recs& Set(const std::string& h) { return *db->FindSet(h); }
+    RecsDefinition& Set(const std::string& h) { return *db->FindSet(h); }
 
     test::ScratchDatabase scratch;
-    std::shared_ptr<DbObj> db = std::make_shared<DbObj>();
+    std::shared_ptr<DbDefinition> db = std::make_shared<DbDefinition>();
     dao::TableDefPtr libri;
     std::string handle;
     const std::string defaults = "UNK#11#TITOLO#80#ANNO#6#INV#12#";

@@ -1,13 +1,14 @@
 #pragma once
-// The data service object: one per open database. Its definition half
-// (masks, lists, links, tags, stored definitions) is built here; the record
-// half (opening, moving and saving sets) is the record access layer's.
+// The definition half of the data service object DbObj: creating and
+// updating the database, its options and side files, the stored masks,
+// lists, links, tags and queries. The record half (data/access/DbObj.h)
+// derives from it; the sets filed here are the record layer's.
 
 #include "data/definition/ColumnSource.h"
 #include "data/definition/LinkedTbl.h"
 #include "data/definition/ListField.h"
 #include "data/definition/MaskField.h"
-#include "data/definition/Recs.h"
+#include "data/definition/RecsDefinition.h"
 #include "data/definition/Strings.h"
 #include "data/definition/SwitchStrings.h"
 #include "platform/dao/DaoTypes.h"
@@ -22,12 +23,12 @@ namespace kora {
 
 class Owners;
 
-class DbObj : public std::enable_shared_from_this<DbObj> {
+class DbDefinition : public std::enable_shared_from_this<DbDefinition> {
 public:
-    DbObj() = default;
-    virtual ~DbObj() = default;
-    DbObj(const DbObj&) = delete;
-    DbObj& operator=(const DbObj&) = delete;
+    DbDefinition() = default;
+    virtual ~DbDefinition() = default;
+    DbDefinition(const DbDefinition&) = delete;
+    DbDefinition& operator=(const DbDefinition&) = delete;
 
     // ---- Masks: definition lines and options -------------------------------
 
@@ -88,21 +89,25 @@ public:
     // The sets are the record access layer's; these members give the
     // definition half what it reads of them.
 
-    dao::DatabasePtr WorkDb;
+    const dao::DatabasePtr& WorkDb() const { return m_workDb; }
+    // Serves a database opened elsewhere (a scratch database).
+    void WorkDb(const dao::DatabasePtr& db) { m_workDb = db; }
 
     // Files an open set and returns its handle (its numeric id as text).
-    std::string AttachSet(RecsRef set);
+    std::string AttachSet(RecsDefinitionRef set);
+    // Files it under a handle of the caller's; 457 when the handle is in use.
+    void AttachSet(RecsDefinitionRef set, const std::string& handle);
     void DetachSet(const std::string& workSet);
     // The set of a handle, or nullptr.
-    RecsRef FindSet(const std::string& workSet) const;
-    void LetActiveSet(const std::string& workSet);
-    dao::RecordsetPtr GetRs(const std::string& workSet);
+    RecsDefinitionRef FindSet(const std::string& workSet) const;
+    virtual void LetActiveSet(const std::string& workSet);
+    virtual dao::RecordsetPtr GetRs(const std::string& workSet);
     std::string SetName(const std::string& workSet) const;
     std::string Name(const std::string& workSet) const;
     std::int16_t Flags(const std::string& workSet) const;
     void Flags(const std::string& workSet, std::int16_t flags);
     std::shared_ptr<MaskCollection> MFIELDS(const std::string& workSet) const;
-    dao::TableDefPtr TableDef(const std::string& workSet) const;
+    virtual dao::TableDefPtr TableDef(const std::string& workSet) const;
     dao::TableDefPtr TableDefs(const std::string& tbName) const;
     dao::QueryDefPtr QueryDefs(const std::string& tbName) const;
     // "$$DATE", "$$TIME", "$$YEAR", "$$NOW", "$$TABLE.FIELD[,INDEX,KEY]"; any
@@ -114,11 +119,12 @@ public:
 protected:
     // The set named by the handle; raises 5 like the collection of sets when
     // the handle names none.
-    Recs& SetOf(const std::string& workSet) const;
+    RecsDefinition& SetOf(const std::string& workSet) const;
+
+    std::map<std::string, RecsDefinitionRef> m_sets;
+    std::string m_activeSet;
 
 private:
-    std::map<std::string, RecsRef> m_sets;
-    std::string m_activeSet;
     std::int32_t m_nextSetId = 0;
     StringsCollection m_listLayouts;
 
@@ -129,9 +135,9 @@ public:
     // it already has a database.
     void OpenDataBase(const std::string& dbName, bool exclusive = false, bool readOnly = false,
                       bool unique = false);
-    void InitLock(bool create = false);
+    virtual void InitLock(bool create = false);
     // Closes everything the object holds; raises nothing.
-    void ShutDown();
+    virtual void ShutDown();
     // Builds the database "<definition text without extension>.MDB" from a
     // definition text, or brings it in line. A failure stays saved in the
     // error record for the caller's ErrRaise.
@@ -169,29 +175,46 @@ public:
     std::shared_ptr<Owners> Area(const std::string& formId) const;
 
     // Role tables found at open.
-    std::string MainTableName;
-    std::string PosseName;
-    std::string UsersName;
-    std::string LibriName;
-    std::string AcquiName;
-    std::string BudgetName;
-    StringsCollection MainTables;
-    StringsCollection Work_Tables;
-    std::int16_t Exclusive = 0;
-    std::string MyID;
+    const std::string& MainTableName() const { return m_mainTableName; }
+    const std::string& PosseName() const { return m_posseName; }
+    const std::string& UsersName() const { return m_usersName; }
+    const std::string& LibriName() const { return m_libriName; }
+    const std::string& AcquiName() const { return m_acquiName; }
+    const std::string& BudgetName() const { return m_budgetName; }
+    // Main-table and working-table descriptions (Strings items).
+    StringsCollection& MainTables() { return m_mainTables; }
+    StringsCollection& Work_Tables() { return m_workTables; }
+    // Non-zero when the database was opened exclusively.
+    std::int16_t Exclusive() const { return m_exclusive; }
+    void Exclusive(std::int16_t value) { m_exclusive = value; }
+    // The instance id: marks lock entries, unique keys and temporary queries.
+    const std::string& MyID() const { return m_myId; }
+
+protected:
+    dao::DatabasePtr m_workDb;
+    std::string m_mainTableName;
+    std::string m_posseName;
+    std::string m_usersName;
+    std::string m_libriName;
+    std::string m_acquiName;
+    std::string m_budgetName;
+    StringsCollection m_mainTables;
+    StringsCollection m_workTables;
+    std::int16_t m_exclusive = 0;
+    std::string m_myId;
+    vb::BasicCollection<std::shared_ptr<Owners>> m_areas;
+    bool m_tookFirstSlot = false;
+    void InitDb();
 
 private:
     friend class DefinitionRun;
-    void InitDb();
     std::string m_basePath;
     std::string m_queriesOverlay;
     std::string m_menuItemsOverlay;
     StringsCollection m_querySql;
-    bool m_tookFirstSlot = false;
-    vb::BasicCollection<std::shared_ptr<Owners>> m_areas;
     // ==== end of the opening and creating block ===========================
 };
 
-using DbObjRef = std::shared_ptr<DbObj>;
+using DbDefinitionRef = std::shared_ptr<DbDefinition>;
 
 } // namespace kora
