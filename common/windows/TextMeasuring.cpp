@@ -4,6 +4,7 @@
 #include "common/TextUtilities.h"
 #include "common/windows/MainWindow.h"
 #include "common/windows/WindowPlacement.h"
+#include "platform/win/CharClass.h"
 
 #include <QScrollBar>
 #include <QTextEdit>
@@ -50,8 +51,7 @@ bool HasBorder(const forms::Control& c) {
     }
 }
 std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return win::CharUpper(std::move(s));
 }
 } // namespace
 

@@ -318,7 +318,7 @@ void Wait::ShowWait(const std::string& msg, int interval, int* mousePointer) {
             // A timed message blocks the thread; no event is handled meanwhile.
             RetryDeadline deadline;
             while (!deadline.Expired(static_cast<std::uint32_t>(interval) * 1000u))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                vb::Sleep(5);
         }
     }
     if (m_form) CloseForm(m_form, true);

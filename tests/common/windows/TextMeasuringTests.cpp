@@ -63,7 +63,7 @@ TEST_F(TextMeasuringTest, DeviceContextWidthsReachTheWindowsOnceInstalled) {
     EXPECT_EQ(TextWidthOnDc(handle, "abcd"), forms::TextWidthOnDeviceContext(handle, "abcd"));
     EXPECT_GT(TextWidthOnDc(handle, "abcd"), 0);
     EXPECT_EQ(TextWidthOnDc(0, "abcd"), 4);
-    SetDeviceContextMeasure(nullptr);
+    DeviceContextMeasureHook().Reset();
     EXPECT_EQ(TextWidthOnDc(handle, "abcd"), 0) << "without the windows layer only handle 0 answers";
 }
 
