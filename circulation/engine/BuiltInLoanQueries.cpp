@@ -119,7 +119,7 @@ std::string BuiltInLoanQuery(const std::string& name) {
 }
 
 void InstallBuiltInLoanQueries() {
-    SetDefaultLoanQueryHook(BuiltInLoanQuery);
+    DefaultLoanQueryHook().Install(BuiltInLoanQuery);
 }
 
 } // namespace kora

@@ -2,6 +2,7 @@
 
 #include "circulation/engine/LoanState.h"
 #include "common/ErrorConvention.h"
+#include "common/IgnoreErrors.h"
 #include "data/definition/ColumnSource.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/StoredProperties.h"
@@ -51,7 +52,7 @@ void CloseLoanSets() {
         CirculationSet& set = it->second;
         set.Mask.reset();
         set.Rs.reset();
-        if (db && !set.Handle.empty()) db->CloseRecordset(set.Handle);
+        if (db && !set.Handle.empty()) IgnoreErrors([&] { db->CloseRecordset(set.Handle); });
         set.Handle.clear();
         set.Table.clear();
     }

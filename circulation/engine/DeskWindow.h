@@ -3,6 +3,8 @@
 // desk window for a client that has none: the desk installs a factory; the
 // service shows one window per context handle, modally, and closes it.
 
+#include "common/Hook.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,8 +30,7 @@ public:
     virtual void CloseForce() = 0;
 };
 
-using DeskWindowFactory = std::function<std::shared_ptr<DeskWindow>()>;
-void SetDeskWindowFactory(DeskWindowFactory factory);
-DeskWindowFactory& CurrentDeskWindowFactory();
+// A new desk window; without the desk installed, none (the service refuses).
+Hook<std::shared_ptr<DeskWindow>()>& DeskWindowHook();
 
 } // namespace kora

@@ -3,22 +3,24 @@
 
 namespace kora {
 
-ShelfGuideHooks& CurrentShelfGuideHooks() {
-    static ShelfGuideHooks hooks;
-    return hooks;
+Hook<void(DbObj& db, const std::string& handle, MaskCollection& mask)>& BindSegnaHook() {
+    static Hook<void(DbObj&, const std::string&, MaskCollection&)> hook;
+    return hook;
 }
 
-void SetShelfGuideHooks(ShelfGuideHooks hooks) {
-    CurrentShelfGuideHooks() = std::move(hooks);
+Hook<void()>& ReleaseSegnaHook() {
+    static Hook<void()> hook;
+    return hook;
 }
 
-DeskWindowFactory& CurrentDeskWindowFactory() {
-    static DeskWindowFactory factory;
-    return factory;
+Hook<bool(const MaskCollection& mask)>& SegnaBoundToHook() {
+    static Hook<bool(const MaskCollection&)> hook;
+    return hook;
 }
 
-void SetDeskWindowFactory(DeskWindowFactory factory) {
-    CurrentDeskWindowFactory() = std::move(factory);
+Hook<std::shared_ptr<DeskWindow>()>& DeskWindowHook() {
+    static Hook<std::shared_ptr<DeskWindow>()> hook;
+    return hook;
 }
 
 } // namespace kora

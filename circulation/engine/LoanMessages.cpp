@@ -34,7 +34,7 @@ int EngineShowLoanMessage(std::string& text, int flags, const std::string& title
 }
 
 void InstallLoanMessages() {
-    SetShowLoanMessageHook(EngineShowLoanMessage);
+    LoanMessageHook().Install(EngineShowLoanMessage);
 }
 
 int LoanNotice(std::string& text, int flags, const std::string& title) {

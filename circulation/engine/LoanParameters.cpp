@@ -2,6 +2,7 @@
 
 #include "circulation/engine/SettingSecret.h"
 #include "common/ErrorConvention.h"
+#include "common/IgnoreErrors.h"
 #include "common/IniProfile.h"
 #include "common/Neighbours.h"
 #include "common/StringUtilities.h"
@@ -172,10 +173,9 @@ void ReadLibraryParameters(DbObj& db) {
         if (!navo.empty() && !IsEncipheredSetting(navo)) {
             // A value written in clear by hand does not stay so.
             ErrLockGuard quiet;
-            try {
+            IgnoreErrors([&] {
                 WriteIni("LOANPARMS", "NAVOPASSWORD", vb::Variant(EncipherSetting(navo)), ini);
-            } catch (...) {
-            }
+            });
         }
         p.NAVODB = ReadIni("LOANPARMS", "NAVODB", "", ini);
 

@@ -3,6 +3,7 @@
 #include "circulation/engine/LoanParameters.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/IgnoreErrors.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/DbOpen.h"
 #include "platform/dao/Dao.h"
@@ -14,8 +15,6 @@
 namespace kora {
 
 namespace {
-
-QueryFilterExpander g_filterExpander;
 
 // Shows a refusal and answers the empty text.
 std::string Refuse(const std::string& message) {
@@ -85,8 +84,9 @@ bool Restrictions(std::string& text, bool keep) {
 
 } // namespace
 
-void SetQueryFilterExpander(QueryFilterExpander expander) {
-    g_filterExpander = std::move(expander);
+Hook<bool(std::string& text, std::string& lastAnswer)>& QueryFilterHook() {
+    static Hook<bool(std::string&, std::string&)> hook(DefaultQueryFilterExpander);
+    return hook;
 }
 
 bool DefaultQueryFilterExpander(std::string& text, std::string& lastAnswer) {
@@ -132,10 +132,7 @@ std::string ExpandLoanQuery(const std::string& templateText, std::string paramet
                 return Refuse("ERRORE SUL FILTRO QUERY: TERMINATORE @ MANCANTE");
             std::string filter = text.substr(open + 1, close - open - 1);
             std::string lastAnswer;
-            const QueryFilterExpander& expand =
-                g_filterExpander ? g_filterExpander
-                                 : QueryFilterExpander(DefaultQueryFilterExpander);
-            if (expand(filter, lastAnswer)) return {};
+            if (QueryFilterHook()(filter, lastAnswer)) return {};
             text = text.substr(0, open) + filter + text.substr(close + 1);
         }
 
@@ -231,12 +228,8 @@ std::string MakeQueryDefChain(DbObj& db, const std::string& definition,
     int made = 0;
     auto dropMade = [&] {
         ErrLockGuard quiet;
-        for (int n = 1; n <= made; ++n) {
-            try {
-                work->QueryDefs().Delete(TemporaryQueryName(db, n));
-            } catch (...) {
-            }
-        }
+        for (int n = 1; n <= made; ++n)
+            IgnoreErrors([&] { work->QueryDefs().Delete(TemporaryQueryName(db, n)); });
         made = 0;
     };
     try {

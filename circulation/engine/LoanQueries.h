@@ -3,6 +3,7 @@
 // temporary stored queries and a final statement, and the expansion of each
 // template from a tagged parameter string and the movement flag letters.
 
+#include "common/Hook.h"
 #include "data/access/DbObj.h"
 
 #include <functional>
@@ -13,10 +14,9 @@ namespace kora {
 // Expands one "@" filter of a template (the list engine's prompt filter).
 // Answers true when the expansion must stop; on false text holds the
 // expanded filter, empty when the operator left a prompt empty.
-using QueryFilterExpander = std::function<bool(std::string& text, std::string& lastAnswer)>;
-void SetQueryFilterExpander(QueryFilterExpander expander);
-// The built-in expander: each "$prompt$" is asked in the prompt box (title
-// "QUERY") and written as an upper-cased text literal.
+// The list engine installs its own; the built-in one asks each "$prompt$"
+// in the prompt box (title "QUERY") and writes an upper-cased text literal.
+Hook<bool(std::string& text, std::string& lastAnswer)>& QueryFilterHook();
 bool DefaultQueryFilterExpander(std::string& text, std::string& lastAnswer);
 
 // The expanded SQL, or "" when refused (the reason was shown).

@@ -12,6 +12,7 @@
 #include "common/DatabaseLog.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/IgnoreErrors.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/TextUtilities.h"
@@ -213,8 +214,7 @@ void Loans::OpenTables() {
 
 void Loans::BindLoanGuide() {
     CirculationSet& coll = LoanSet("COLL");
-    ShelfGuideHooks& hooks = CurrentShelfGuideHooks();
-    if (hooks.bind && coll.IsOpen() && LoanDb()) hooks.bind(*LoanDb(), coll.Handle, *coll.Mask);
+    if (coll.IsOpen() && coll.Mask && LoanDb()) BindSegnaHook()(*LoanDb(), coll.Handle, *coll.Mask);
 }
 
 std::int16_t Loans::NumPartsInv() const {
@@ -270,28 +270,21 @@ std::string Loans::FormatInv(std::vector<std::string>& bufInv) {
 
 void Loans::ShutDown() {
     ErrLockGuard quiet;
-    auto step = [](auto&& work) {
-        try {
-            work();
-        } catch (...) {
-        }
-    };
     g_loanFrm = nullptr;
-    step([&] { WriteLog("LOAN SHUTDOWN : FORMS OPEN=" + std::to_string(m_deskWindows.size())); });
+    IgnoreErrors(
+        [&] { WriteLog("LOAN SHUTDOWN : FORMS OPEN=" + std::to_string(m_deskWindows.size())); });
     m_deskWindows.clear();
-    step([&] {
+    IgnoreErrors([&] {
         // Only a binding that is still the engine's is released.
-        ShelfGuideHooks& hooks = CurrentShelfGuideHooks();
         CirculationSet& coll = LoanSet("COLL");
-        if (hooks.release && coll.Mask && hooks.isBoundTo && hooks.isBoundTo(*coll.Mask))
-            hooks.release();
+        if (coll.Mask && SegnaBoundToHook()(*coll.Mask)) ReleaseSegnaHook()();
     });
     ParmTesCollection().Clear();
     ParmSaleCollection().Clear();
     m_contexts.clear();
     CloseLoanSets();
     if (m_ownDb && LoanDb()) {
-        step([&] { LoanDb()->ShutDown(); });
+        IgnoreErrors([&] { LoanDb()->ShutDown(); });
         LoanDb().reset();
     }
     qObj.reset();
@@ -447,13 +440,14 @@ std::int16_t Loans::RunDesk(const char* errorName, std::string& handle, DeskRequ
         // second run is refused and changes nothing.
         if (!handle.empty() && m_deskWindows.count(Key(handle)))
             Fail(std::string("Errore interno: ") + errorName);
-        if (!passwordChange && !CurrentDeskWindowFactory()) Fail("Banco prestiti non disponibile");
+        if (!passwordChange && !DeskWindowHook().IsInstalled())
+            Fail("Banco prestiti non disponibile");
         handle = InitLoans(handle);
         started = true;
         if (passwordChange) {
             answer = Change_UserPassword() ? -1 : 0;
         } else {
-            window = CurrentDeskWindowFactory()();
+            window = DeskWindowHook()();
             m_deskWindows[Key(handle)] = window;
             request.Handle = handle;
             window->ShowModal(request);
@@ -466,10 +460,9 @@ std::int16_t Loans::RunDesk(const char* errorName, std::string& handle, DeskRequ
     EndWait();
     if (started) {
         ErrLockGuard quiet;
-        try {
+        IgnoreErrors([&] {
             if (window) window->CloseForce();
-        } catch (...) {
-        }
+        });
         window.reset();
         LoanClose(handle);
         EndLoans(handle);

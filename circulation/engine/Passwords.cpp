@@ -81,7 +81,7 @@ bool AskPassword(const PasswordCheck& check, int attempts) {
 }
 
 bool AskPassword(const std::string& expected, int attempts) {
-    return AskPassword([&](const std::string& typed) { return SameText(typed, expected); },
+    return AskPassword([&](const std::string& typed) { return SameTextTrimmed(typed, expected); },
                        attempts);
 }
 
@@ -103,7 +103,7 @@ bool ChangePassWord(std::string& password, bool hasCurrent, const PasswordCheck&
             if (Prompt("CAMBIA PASSWORD", "Confermare la nuova password personale:", second) !=
                 mb::IdOk)
                 return true;
-            if (SameText(first, second)) {
+            if (SameTextTrimmed(first, second)) {
                 password = first;
                 return false;
             }

@@ -2,24 +2,20 @@
 // What the engine needs of the shelf-mark range guide: binding it to the
 // engine's own range set just before a guide operation of the engine, and
 // releasing a binding that is still the engine's. The guide module installs
-// the hooks; without them binding does nothing.
+// the hooks; until then binding does nothing.
 
+#include "common/Hook.h"
 #include "data/access/DbObj.h"
 
-#include <functional>
 #include <string>
 
 namespace kora {
 
-struct ShelfGuideHooks {
-    // BindSegna (database object, set handle or table, mask collection).
-    std::function<void(DbObj&, const std::string&, MaskCollection&)> bind;
-    // ReleaseSegna.
-    std::function<void()> release;
-    // Whether the current binding is to this mask collection.
-    std::function<bool(const MaskCollection&)> isBoundTo;
-};
-void SetShelfGuideHooks(ShelfGuideHooks hooks);
-ShelfGuideHooks& CurrentShelfGuideHooks();
+// BindSegna (database object, set handle, mask collection).
+Hook<void(DbObj& db, const std::string& handle, MaskCollection& mask)>& BindSegnaHook();
+// ReleaseSegna.
+Hook<void()>& ReleaseSegnaHook();
+// Whether the guide is bound to this mask collection now.
+Hook<bool(const MaskCollection& mask)>& SegnaBoundToHook();
 
 } // namespace kora

@@ -165,7 +165,7 @@ void User::PosseBuf(const std::string& line) {
     Coll(Field(line, 2));
     m_inv = vb::UCase(Field(line, 3));
     ApplyMask(m_inv, "INVMASK");
-    if (!p.CODBIBALT.empty() && SameText(BibItem, p.CODBIBALT)) {
+    if (!p.CODBIBALT.empty() && SameTextTrimmed(BibItem, p.CODBIBALT)) {
         m_inv = p.CODBIB + vb::Mid(m_inv, vb::Len(p.CODBIBALT) + 1);
         BibItem = p.CODBIB;
         ApplyMask(m_inv, "INVMASK");
@@ -282,7 +282,7 @@ vb::Variant User::Vars(const std::string& varName) {
     if (name == "ISCONSE") return vb::Variant(IsConseGet());
     if (name == "ISREQUEST") return vb::Variant(IsRequest());
     if (name == "ISPRENO") return vb::Variant(IsPreno());
-    if (name == "ISPRENOALTRA") return vb::Variant(IsPreno() && !SameText(BibCon, p.CODBIB));
+    if (name == "ISPRENOALTRA") return vb::Variant(IsPreno() && !SameTextTrimmed(BibCon, p.CODBIB));
     if (name == "ISRINNO") return vb::Variant(m_isRinno);
     if (name == "UTEMISSING") return vb::Variant(UteMissing);
     if (name == "COLLPREFIX" || name == "COLLBIB") {
@@ -326,7 +326,7 @@ void User::Vars(const std::string& varName, const vb::Variant& value) {
 // A different patron code makes the previous patron's identification and
 // suspension stale: they are dropped so no check can read them for the new one.
 void User::SetCod(const std::string& code) {
-    if (!SameText(code, Cod)) ForgetPatron();
+    if (!SameTextTrimmed(code, Cod)) ForgetPatron();
     Cod = code;
 }
 

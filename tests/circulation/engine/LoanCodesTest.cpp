@@ -66,7 +66,7 @@ TEST(LoanCodesTest, PeriodLabels) {
 }
 
 TEST(LoanCodesTest, IgnorePromptAsksOnlyAtTheMainProgram) {
-    SetBeepHook([] {});
+    ScopedHook noBeep(BeepHook(), [] {});
     LoanHostMode() = HostOutside;
     std::string message = "Tessera scaduta";
     EXPECT_TRUE(AskIgnore(message));
@@ -84,7 +84,6 @@ TEST(LoanCodesTest, IgnorePromptAsksOnlyAtTheMainProgram) {
     std::string empty;
     EXPECT_TRUE(AskIgnore(empty));
     LoanHostMode() = 0;
-    SetBeepHook(nullptr);
     ClearNextAnswers();
 }
 

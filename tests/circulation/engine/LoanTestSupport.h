@@ -10,6 +10,7 @@
 #include "circulation/engine/PatronCode.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/Hook.h"
 #include "common/TextUtilities.h"
 #include "data/access/DbObj.h"
 #include "data/definition/DbOptions.h"
@@ -25,10 +26,6 @@
 #include <string>
 
 namespace kora::test {
-
-inline std::string ExampleFile(const std::string& name) {
-    return std::string(KORA_SOURCE_DIR) + "/examples/" + name;
-}
 
 // Runs fn and answers the saved error description, "" when nothing was raised.
 template <class F> std::string ErrorOf(F&& fn) {
@@ -110,13 +107,4 @@ private:
     static inline std::unique_ptr<ScratchDir> s_master;
 };
 
-} // namespace kora::test
-
-namespace kora::test {
-inline std::string ReadBytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 } // namespace kora::test

@@ -193,7 +193,7 @@ TEST_F(LoansTest, InventoryNumbersFromTheirParts) {
 }
 
 TEST_F(LoansTest, PatronsIdentifiedByCard) {
-    SetBeepHook([] {});
+    ScopedHook noBeep(BeepHook(), [] {});
     Loans& loans = MainService();
     std::string h = loans.InitLoans();
     struct Case {
@@ -248,7 +248,6 @@ TEST_F(LoansTest, PatronsIdentifiedByCard) {
     loans.TestUteCod(h, std::string("00000003"), std::nullopt);
     EXPECT_EQ(loans.Context(h).TestUteMissing(1), "STOP#MSG#La tessera 00000003 risulta smarrita#");
     EXPECT_EQ(loans.Context(h).TestUteMissing(3), "OK#MSG##");
-    SetBeepHook(nullptr);
 }
 
 TEST_F(LoansTest, OutsideClientsMustGiveThePassword) {
@@ -311,7 +310,7 @@ TEST_F(LoansTest, StaffFlagIsCheckedWithLoansOff) {
 }
 
 TEST_F(LoansTest, PasswordChangeStoresASaltedHash) {
-    SetBeepHook([] {});
+    ScopedHook noBeep(BeepHook(), [] {});
     Loans& loans = MainService();
     std::string h = loans.InitLoans();
     auto stored = [&] {
@@ -327,7 +326,7 @@ TEST_F(LoansTest, PasswordChangeStoresASaltedHash) {
     SetNextInput(mb::IdOk, "Lettura-Serale"); // a long one is fine
     SetNextInput(mb::IdOk, "lettura-serale  ");
     std::string shown;
-    SetShowLoanMessageHook([&](std::string& text, int, const std::string&) {
+    ScopedHook messages(LoanMessageHook(), [&](std::string& text, int, const std::string&) {
         shown += text + "|";
         text.clear();
         return 1;
@@ -354,9 +353,7 @@ TEST_F(LoansTest, PasswordChangeStoresASaltedHash) {
     EXPECT_EQ(loans.LoanShow(handle, std::string("LOAN15")), -1);
     EXPECT_EQ(shown, "Password errata|Password errata|Password errata|Operazione annullata!|");
     EXPECT_EQ(stored(), hash);
-    EXPECT_EQ(ReadBytesOf(File("CATALOGO.LOG")).find("LETTURA"), std::string::npos);
-    SetShowLoanMessageHook(nullptr);
-    SetBeepHook(nullptr);
+    EXPECT_EQ(ReadBytes(File("CATALOGO.LOG")).find("LETTURA"), std::string::npos);
 }
 
 class FakeDesk : public DeskWindow {
@@ -386,7 +383,7 @@ TEST_F(LoansTest, DeskWindowsRunOnePerHandle) {
         loans.GetFrm(request.Handle);
         EXPECT_EQ(Loans::LoanFrm(), first.get());
     };
-    SetDeskWindowFactory([&] { return first; });
+    ScopedHook firstDesk(DeskWindowHook(), [&] { return std::shared_ptr<DeskWindow>(first); });
     std::string handle;
     EXPECT_EQ(loans.LoanShow(handle, std::string("LOAN3")), 0);
     EXPECT_NE(inner.find("ERRORE INTERNO: LOANSHOW"), std::string::npos) << inner;
@@ -403,7 +400,7 @@ TEST_F(LoansTest, DeskWindowsRunOnePerHandle) {
     EXPECT_TRUE(loans.HasContext(existing));
 
     auto second = std::make_shared<FakeDesk>();
-    SetDeskWindowFactory([&] { return second; });
+    ScopedHook secondDesk(DeskWindowHook(), [&] { return std::shared_ptr<DeskWindow>(second); });
     std::string fresh;
     EXPECT_EQ(loans.LoanExecute(fresh, "#TIT#Libro", 1), 0);
     EXPECT_EQ(second->shown.LoanOption, "LOAN0");
@@ -411,7 +408,6 @@ TEST_F(LoansTest, DeskWindowsRunOnePerHandle) {
     EXPECT_EQ(fresh, "");
     loans.GetFrm("");
     EXPECT_EQ(Loans::LoanFrm(), nullptr);
-    SetDeskWindowFactory(nullptr);
 }
 
 TEST_F(LoansTest, ServerPasswordIsKeptEnciphered) {
@@ -421,7 +417,7 @@ TEST_F(LoansTest, ServerPasswordIsKeptEnciphered) {
     Loans& loans = MainService();
     loans.InitLoans();
     EXPECT_EQ(LoanParms().NAVOPASSWORD, "s3greta");
-    EXPECT_EQ(ReadBytesOf(File("CATALOGO.INI")).find("s3greta"), std::string::npos);
+    EXPECT_EQ(ReadBytes(File("CATALOGO.INI")).find("s3greta"), std::string::npos);
 }
 
 TEST_F(LoansTest, ShutDownTwiceIsHarmless) {
@@ -454,12 +450,13 @@ TEST_F(LoansTest, ServerPasswordWrittenInClearIsEncipheredInPlace) {
 TEST_F(LoansTest, ContextsLeaveTheEditorsGuideBindingAlone) {
     int binds = 0, releases = 0;
     const MaskCollection* bound = nullptr;
-    SetShelfGuideHooks({[&](DbObj&, const std::string&, MaskCollection& mask) {
-                            ++binds;
-                            bound = &mask;
-                        },
-                        [&] { ++releases; },
-                        [&](const MaskCollection& mask) { return bound == &mask; }});
+    ScopedHook bind(BindSegnaHook(), [&](DbObj&, const std::string&, MaskCollection& mask) {
+        ++binds;
+        bound = &mask;
+    });
+    ScopedHook release(ReleaseSegnaHook(), [&] { ++releases; });
+    ScopedHook boundTo(SegnaBoundToHook(),
+                       [&](const MaskCollection& mask) { return bound == &mask; });
     Loans& loans = MainService();
     std::string h = loans.InitLoans();
     loans.InitLoans(h);
@@ -480,7 +477,6 @@ TEST_F(LoansTest, ContextsLeaveTheEditorsGuideBindingAlone) {
     bound = &editors;
     again.ShutDown();
     EXPECT_EQ(releases, 1);
-    SetShelfGuideHooks({});
 }
 
 TEST_F(LoansTest, PatronOfAnUnknownCardTypeIsAClearError) {
