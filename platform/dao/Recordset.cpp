@@ -1043,6 +1043,12 @@ void Recordset::SetValue(std::string_view field, const vb::Variant& value) {
 vb::Variant Recordset::ColumnValue(int column) {
     CheckOpen();
     auto at = static_cast<std::size_t>(column);
+    if (m_editMode == dbEditAdd && column == m_counterColumn && !m_reservedRowid) {
+        // The new record's counter, as Jet gives it before Update: taken at
+        // the first look, so that adding without looking costs no more.
+        m_reservedRowid = ReserveCounter();
+        m_buffer[at] = vb::Variant(static_cast<long long>(*m_reservedRowid));
+    }
     if (m_editMode != dbEditNone) return ConvertStored(m_buffer[at], m_columns[at].info.type);
     EnsureValues();
     return m_values[at];
@@ -1079,30 +1085,28 @@ int Recordset::CounterColumn() {
 }
 
 std::int64_t Recordset::ReserveCounter() {
-    // The counter moves on in a write of its own, so another connection
-    // adding at the same time gets the next value; a cancelled AddNew
-    // leaves a gap, as in Jet.
+    // The counter moves on in one statement of its own (which reports the
+    // value it wrote), so another connection adding at the same time gets
+    // the next value; a cancelled AddNew leaves a gap, as in Jet. SQLite
+    // keeps sqlite_sequence at or above every rowid an AUTOINCREMENT table
+    // ever had.
     Connection& connection = Conn();
-    const std::string table = Quote(m_baseTable);
-    WriteGuard guard(connection);
-    std::int64_t value = 0;
     {
         auto st = connection.Prepare(
-            "UPDATE sqlite_sequence SET seq = max(seq, (SELECT coalesce(max(rowid), 0) FROM " +
-            table + ")) + 1 WHERE name = ? RETURNING seq");
+            "UPDATE sqlite_sequence SET seq = dao_captured(seq + 1) WHERE name = ?");
         st.BindText(1, m_baseTable);
-        if (st.Step()) value = st.Int(0);
+        st.Run();
     }
-    if (value == 0) {
+    if (connection.Changes() == 0) {
         // No row has been added yet: sqlite_sequence has no line for the table.
-        auto st = connection.Prepare("INSERT INTO sqlite_sequence(name, seq) VALUES(?, (SELECT "
-                                     "coalesce(max(rowid), 0) FROM " +
-                                     table + ") + 1) RETURNING seq");
+        auto st = connection.Prepare(
+            "INSERT INTO sqlite_sequence(name, seq) VALUES(?, dao_captured((SELECT "
+            "coalesce(max(rowid), 0) FROM " +
+            Quote(m_baseTable) + ") + 1))");
         st.BindText(1, m_baseTable);
-        if (st.Step()) value = st.Int(0);
+        st.Run();
     }
-    guard.Commit();
-    return value;
+    return connection.Captured();
 }
 
 void Recordset::AddNew() {
@@ -1112,13 +1116,8 @@ void Recordset::AddNew() {
         m_buffer[i] = m_columns[i].updatable ? DefaultOf(m_columns[i].info) : vb::Variant::Null();
         m_changed[i] = !m_buffer[i].IsNull();
     }
-    // The new record's counter is readable before Update, as in Jet.
-    m_reservedRowid.reset();
-    if (const int counter = CounterColumn(); counter >= 0) {
-        m_reservedRowid = ReserveCounter();
-        m_buffer[static_cast<std::size_t>(counter)] =
-            vb::Variant(static_cast<long long>(*m_reservedRowid));
-    }
+    // The counter column, whose value is reserved when first read.
+    CounterColumn();
     m_editMode = dbEditAdd;
 }
 
