@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "platform/dao/Connection.h"
 #include "platform/dao/Database.h"
