@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using dao::drivers::ExternalField;
-using kora::test::ErrorNumberOf;
+using kora::test::ErrorOf;
 using kora::test::JetDb;
 using kora::test::Joined;
 
@@ -99,7 +99,7 @@ TEST_F(DriverDbf, ReadsTheHandMadeFoxProFixture) {
     EXPECT_EQ(
         db.Rows("SELECT * FROM ARTICOLI ORDER BY rowid"),
         (std::vector<std::string>{"A1|Descrizione lunga è completa|12.5", "A2|<null>|0.125"}));
-    EXPECT_EQ(ErrorNumberOf([&] { source->SaveFrom(db.db(), "ARTICOLI", "ARTICOLI"); }), 3027);
+    EXPECT_EQ(ErrorOf([&] { source->SaveFrom(db.db(), "ARTICOLI", "ARTICOLI"); }), 3027);
     EXPECT_EQ(ReadFile((dir.path() / "ARTICOLI.DBF").string()),
               ReadFile(std::string(KORA_TEST_DATA) + "/dbf/ARTICOLI.DBF"));
 }
@@ -116,7 +116,7 @@ TEST_F(DriverDbf, TablesWrittenByTheDriverReadBackInEveryFlavour) {
         JetDb local;
         auto source = dao::drivers::OpenExternal(connect, folder.str(), false);
         source->CreateTable("MOVIMENTI", fields);
-        EXPECT_EQ(ErrorNumberOf([&] { source->CreateTable("movimenti", fields); }), 3010);
+        EXPECT_EQ(ErrorOf([&] { source->CreateTable("movimenti", fields); }), 3010);
         CreateLike(local, "M", TableNamed(source->Tables(), "MOVIMENTI").fields);
         local.Exec("INSERT INTO M VALUES ('A1', 12.5, 3, -1, 46377, 'Nota con accenti: è à ù'), "
                    "('B2', -0.25, NULL, 0, NULL, '" +
@@ -154,7 +154,7 @@ TEST_F(DriverDbf, AValueThatDoesNotFitChangesNothing) {
         SCOPED_TRACE(c.update);
         db.Exec("SAVEPOINT s");
         db.Exec(c.update);
-        EXPECT_EQ(ErrorNumberOf([&] { source->SaveFrom(db.db(), "CLIENTI", "CLIENTI"); }),
+        EXPECT_EQ(ErrorOf([&] { source->SaveFrom(db.db(), "CLIENTI", "CLIENTI"); }),
                   c.number);
         db.Exec("ROLLBACK TO s");
         db.Exec("RELEASE s");
@@ -179,8 +179,8 @@ TEST_F(DriverDbf, TableNamesStayInsideTheFolder) {
     auto source = dao::drivers::OpenExternal("dBASE III;", (dir.path() / "dentro").string(), false);
     for (const char* name : {"../CLIENTI", "..\\CLIENTI", "/etc/passwd", ".."}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ErrorNumberOf([&] { source->LoadInto(db.db(), name, "X"); }), 3078);
-        EXPECT_NE(ErrorNumberOf([&] { source->CreateTable(name, {{"A", 10, 5, 0}}); }), 0);
+        EXPECT_EQ(ErrorOf([&] { source->LoadInto(db.db(), name, "X"); }), 3078);
+        EXPECT_NE(ErrorOf([&] { source->CreateTable(name, {{"A", 10, 5, 0}}); }), 0);
     }
     EXPECT_TRUE(source->Tables().empty());
 }
@@ -215,7 +215,7 @@ TEST_F(DriverDbf, MalformedFilesAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ErrorNumberOf([&] {
+        EXPECT_EQ(ErrorOf([&] {
                       dao::drivers::ParseDbf(c.bytes, {}, dao::drivers::MemoKind::None, "T");
                   }),
                   3274);
@@ -235,7 +235,7 @@ TEST(DriverConnect, DriversLinuxLacksAnswer3170) {
     for (const char* connect :
          {"Paradox 3.X;", "Paradox 4.X;", "Btrieve;", "Lotus WK3;", "", ";"}) {
         SCOPED_TRACE(connect);
-        EXPECT_EQ(ErrorNumberOf([&] { dao::drivers::OpenExternal(connect, dir.str(), false); }),
+        EXPECT_EQ(ErrorOf([&] { dao::drivers::OpenExternal(connect, dir.str(), false); }),
                   3170);
     }
     EXPECT_TRUE(dao::drivers::IsExternalConnect("dBASE IV;"));
@@ -244,15 +244,15 @@ TEST(DriverConnect, DriversLinuxLacksAnswer3170) {
     EXPECT_FALSE(dao::drivers::IsExternalConnect("ODBC;DSN=x"));
     EXPECT_NO_THROW(dao::drivers::OpenExternal("dbase iii;", dir.str(), false));
     EXPECT_EQ(
-        ErrorNumberOf([&] { dao::drivers::OpenExternal("dBASE IV;", dir.file("manca"), false); }),
+        ErrorOf([&] { dao::drivers::OpenExternal("dBASE IV;", dir.file("manca"), false); }),
         3044);
-    EXPECT_EQ(ErrorNumberOf([&] { dao::drivers::OpenExternal("Text;", dir.file("manca"), false); }),
+    EXPECT_EQ(ErrorOf([&] { dao::drivers::OpenExternal("Text;", dir.file("manca"), false); }),
               3044);
-    EXPECT_EQ(ErrorNumberOf(
+    EXPECT_EQ(ErrorOf(
                   [&] { dao::drivers::OpenExternal("Excel 5.0;", dir.file("manca.xls"), true); }),
               3024);
     WriteFile(dir.file("finto.xls"), "non sono un foglio");
-    EXPECT_EQ(ErrorNumberOf(
+    EXPECT_EQ(ErrorOf(
                   [&] { dao::drivers::OpenExternal("Excel 5.0;", dir.file("finto.xls"), true); }),
               3274);
 }
@@ -292,8 +292,8 @@ TEST(DriverText, DelimitedFilesReadAndWrite) {
               (std::vector<std::string>{"001|Rossi, Mario|12.5|3",
                                         "002|Città \"vecchia\"\nseconda riga|<null>|-4",
                                         "003|Verdi|8.25|<null>", "004|Nuovo|<null>|1"}));
-    EXPECT_EQ(ErrorNumberOf([&] { again->SaveFrom(other.db(), "clienti#txt", "C"); }), 3027);
-    EXPECT_EQ(ErrorNumberOf([&] { again->LoadInto(other.db(), "manca#txt", "C"); }), 3078);
+    EXPECT_EQ(ErrorOf([&] { again->SaveFrom(other.db(), "clienti#txt", "C"); }), 3027);
+    EXPECT_EQ(ErrorOf([&] { again->LoadInto(other.db(), "manca#txt", "C"); }), 3078);
 
     source->CreateTable("USCITA#CSV", {{"A", 10, 20, 0}, {"B", 4, 4, 0}});
     EXPECT_EQ(ReadFile(dir.file("USCITA.CSV")), "\"A\",\"B\"\r\n");
@@ -302,8 +302,8 @@ TEST(DriverText, DelimitedFilesReadAndWrite) {
     for (const auto& t : source->Tables())
         names.push_back(t.name);
     EXPECT_EQ(Joined(names), "USCITA,clienti#csv,clienti#txt");
-    EXPECT_EQ(ErrorNumberOf([&] { source->LoadInto(db.db(), "note.doc", "C"); }), 3078);
-    EXPECT_EQ(ErrorNumberOf([&] {
+    EXPECT_EQ(ErrorOf([&] { source->LoadInto(db.db(), "note.doc", "C"); }), 3078);
+    EXPECT_EQ(ErrorOf([&] {
                   source->CreateTable("../fuori#txt", {{"A", 10, 20, 0}});
               }),
               3125);

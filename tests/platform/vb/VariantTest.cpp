@@ -2,7 +2,7 @@
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Error.h"
 
-#include "VbTestSupport.h"
+#include "support/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ using namespace vb;
 namespace {
 
 // Runs f and returns the runtime error number it raised, or 0.
-using vb::test::ErrorOf;
+using kora::test::ErrorOf;
 
 struct IntCase {
     Variant input;
