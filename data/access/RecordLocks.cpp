@@ -196,15 +196,28 @@ void DbObj::InitId(bool remove) {
             int taken = 0;
             for (;;) {
                 m_myId = std::to_string(UniqueTick());
-                if (RsIsEmpty(rs)) break;
-                rs->Seek("=", {vb::Variant(static_cast<std::int32_t>(Owner()))});
-                dao::engine().Idle(1);
-                if (rs->NoMatch()) break;
+                bool free = RsIsEmpty(rs);
+                if (!free) {
+                    rs->Seek("=", {vb::Variant(static_cast<std::int32_t>(Owner()))});
+                    dao::engine().Idle(1);
+                    free = rs->NoMatch();
+                }
+                if (free) {
+                    // Two stations starting in the same millisecond draw the
+                    // same id: the second insert finds it taken.
+                    try {
+                        rs->AddNew();
+                        rs->SetValue("UNK", vb::Variant(static_cast<std::int32_t>(Owner())));
+                        rs->Update();
+                        break;
+                    } catch (const vb::Error& e) {
+                        if (e.Number() != 3022) throw;
+                        rs->CancelUpdate();
+                        vb::Err().Clear();
+                    }
+                }
                 if (++taken >= 101) vb::Raise(ErrGeneral, "InitId", "Impossibile inizializzare ID");
             }
-            rs->AddNew();
-            rs->SetValue("UNK", vb::Variant(static_cast<std::int32_t>(Owner())));
-            rs->Update();
         } else {
             while (!RsIsEmpty(rs)) {
                 rs->Seek("=", {vb::Variant(static_cast<std::int32_t>(Owner()))});
