@@ -99,7 +99,8 @@ double SecondsOfSaves(kora::DbObj& db, long saves) {
         mask->Item(vb::Variant("TITOLO"))->FieldValue = vb::Variant("Salvato " + Title(i));
         mask->Item(vb::Variant("AUTORE"))->FieldValue =
             vb::Variant("Autore " + std::to_string(i) + " ; Secondo autore");
-        mask->Item(vb::Variant("SOGGETTO"))->FieldValue = vb::Variant("Soggetto " + std::to_string(i % 50));
+        mask->Item(vb::Variant("SOGGETTO"))->FieldValue =
+            vb::Variant("Soggetto " + std::to_string(i % 50));
         mask->Item(vb::Variant("ANNO"))->FieldValue = vb::Variant("2001");
         db.RecUpdate(set, *mask, true);
     }
@@ -114,14 +115,17 @@ double SecondsOfRawSaves(const std::string& path, long saves) {
     sqlite3* raw = Raw(path);
     sqlite3_stmt* record = nullptr;
     sqlite3_stmt* key = nullptr;
+    sqlite3_prepare_v2(
+        raw,
+        "INSERT INTO CATALOGO(TITOLO, AUTORE, SOGGETTO, ANNO, DATECREATION, IDCREATOR, "
+        "DATELASTUPDATE, IDLASTUPDATE) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+        -1, &record, nullptr);
     sqlite3_prepare_v2(raw,
-                       "INSERT INTO CATALOGO(TITOLO, AUTORE, SOGGETTO, ANNO, DATECREATION, IDCREATOR, "
-                       "DATELASTUPDATE, IDLASTUPDATE) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &record, nullptr);
-    sqlite3_prepare_v2(raw, "INSERT INTO K_AUTORI(VALUE, TABLELNK, UNKLNK, FLDLNK) VALUES(?, ?, ?, ?)",
+                       "INSERT INTO K_AUTORI(VALUE, TABLELNK, UNKLNK, FLDLNK) VALUES(?, ?, ?, ?)",
                        -1, &key, nullptr);
     sqlite3_stmt* subject = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO K_SOGGETTI(VALUE, TABLELNK, UNKLNK, FLDLNK) VALUES(?, ?, ?, ?)",
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO K_SOGGETTI(VALUE, TABLELNK, UNKLNK, FLDLNK) VALUES(?, ?, ?, ?)",
                        -1, &subject, nullptr);
     const auto start = Clock::now();
     for (long i = 0; i < saves; ++i) {
@@ -180,6 +184,19 @@ double SecondsOfOpenSeekLoad(kora::DbObj& db, long rows, int rounds) {
     return std::chrono::duration<double>(Clock::now() - start).count() / rounds;
 }
 
+// Mean seconds of the record count alone, which the load's status text
+// carries: the engine counts a table's rows one by one.
+double SecondsOfRecordCount(kora::DbObj& db, int rounds) {
+    std::string set = db.OpenRecordset("COUNT", "CATALOGO", 1, "TITOLO");
+    const auto start = Clock::now();
+    long total = 0;
+    for (int r = 0; r < rounds; ++r)
+        total += db.RecordCount(set);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count() / rounds;
+    db.CloseRecordset(set);
+    return total > 0 ? seconds : 0;
+}
+
 } // namespace
 
 int main() {
@@ -196,12 +213,15 @@ int main() {
     double layerSave = 0;
     double layerSeekSmall = 0;
     double layerSeekBig = 0;
+    double countSmall = 0;
+    double countBig = 0;
     {
         auto db = std::make_shared<kora::DbObj>();
         db->OpenDatabase(small);
         layerSave = SecondsOfSaves(*db, saves);
         SecondsOfOpenSeekLoad(*db, 1000, 20); // warm up
         layerSeekSmall = SecondsOfOpenSeekLoad(*db, 1000, 300);
+        countSmall = SecondsOfRecordCount(*db, 50);
         db->ShutDown();
     }
     const double rawSave = SecondsOfRawSaves(small, saves);
@@ -210,6 +230,7 @@ int main() {
         db->OpenDatabase(big);
         SecondsOfOpenSeekLoad(*db, bigRows, 20);
         layerSeekBig = SecondsOfOpenSeekLoad(*db, bigRows, 300);
+        countBig = SecondsOfRecordCount(*db, 50);
         db->ShutDown();
     }
 
@@ -220,6 +241,8 @@ int main() {
                 layerSeekSmall * 1e6, layerSeekBig * 1e6, bigRows);
     std::printf("Open+RsSeek+LoadRecord time, %ld rows / 1000 rows: %.2f (target <= 2)\n", bigRows,
                 layerSeekBig / layerSeekSmall);
+    std::printf("of which the record count: %.1f us at 1000 rows, %.1f us at %ld rows\n",
+                countSmall * 1e6, countBig * 1e6, bigRows);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     return 0;

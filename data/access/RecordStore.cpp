@@ -209,10 +209,20 @@ void DbObj::SaveKTable(const std::string& workSet, const std::string& fieldname,
             for (const std::string& occ : vb::Split(area, FieldSep()))
                 if (!vb::Trim(occ).empty()) values.push_back(vb::Trim(occ));
         std::unique_ptr<RetryDeadline> deadline;
+        // The key table of an area stays open between saves.
+        const std::string cacheKey = vb::UCase(formId + "|" + table);
         for (;;) {
             try {
-                k = m_activeDb->OpenRecordset(table, dao::dbOpenTable, dao::dbSeeChanges);
-                k->SetIndex("LEGAME");
+                auto cached = m_kSets.find(cacheKey);
+                if (cached != m_kSets.end() && cached->second && cached->second->IsOpen() &&
+                    cached->second->OwnerDatabase() == m_activeDb) {
+                    k = cached->second;
+                } else {
+                    k = m_activeDb->OpenRecordset(table, dao::dbOpenTable, dao::dbSeeChanges);
+                    k->SetIndex("LEGAME");
+                    m_kSets[cacheKey] = k;
+                    WriteLog("OPENRECORDSET " + table);
+                }
                 bool positioned = false;
                 auto ours = [&] {
                     return !k->Eof() && k->Value("UNKLNK").ToLong() == unk &&
@@ -224,7 +234,6 @@ void DbObj::SaveKTable(const std::string& workSet, const std::string& fieldname,
                             {vb::Variant(unk), vb::Variant(tableLnk), vb::Variant(fieldname)});
                     positioned = !k->NoMatch() && ours();
                 }
-                WriteLog("OPENRECORDSET " + table);
                 dao::engine().Idle(1);
                 BeginTrans(formId);
                 inTransaction = true;
@@ -255,6 +264,7 @@ void DbObj::SaveKTable(const std::string& workSet, const std::string& fieldname,
                 inTransaction = false;
                 break;
             } catch (const vb::Error& e) {
+                m_kSets.erase(cacheKey);
                 CloseRs(k);
                 if (inTransaction) {
                     ErrLockGuard quiet;
@@ -270,7 +280,7 @@ void DbObj::SaveKTable(const std::string& workSet, const std::string& fieldname,
                 elapsed += 100;
             }
         }
-        CloseRs(k);
+        k.reset();
         if (retries >= 2)
             WriteLog(set.SetName + ": SAVEKTABLE RETRY=" + std::to_string(retries) +
                          ", MILLISECS=" + std::to_string(elapsed),
@@ -281,7 +291,7 @@ void DbObj::SaveKTable(const std::string& workSet, const std::string& fieldname,
             ErrLockGuard quiet;
             if (ErrState().SavedNumber == 3163)
                 ErrState().Description += "\r\nCampo " + fieldname + "=" + lastValue;
-            CloseRs(k);
+            k.reset();
             try {
                 if (IsLockError(ErrState().SavedNumber)) RollBack(formId, true);
             } catch (...) {
@@ -390,6 +400,8 @@ void DbObj::RecUpdate(const std::string& workSet, MaskCollection& mfields, bool 
         if (!(mode & 1))
             for (std::int32_t i : keyFields) {
                 MaskField& f = *mfields.Item(vb::Variant(i));
+                // A new record has no key rows to remove.
+                if (flagNew && vb::Trim(VarText(f.FieldValue)).empty()) continue;
                 SaveKTable(workSet, f.Fieldname, f.FieldValue, savedUnk);
             }
         CommitTrans(formId);
