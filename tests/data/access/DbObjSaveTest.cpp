@@ -103,6 +103,42 @@ TEST_F(DbObjSaveTest, StrayTransactionIsRolledBackNotCommitted) {
     EXPECT_EQ(m_db->RecordCount(m_set), 0) << "the uncounted work was not committed";
 }
 
+TEST_F(DbObjSaveTest, CommitOfWorkTheAreaNeverCountedRollsItBack) {
+    dao::WorkspacePtr ws = m_db->FormArea("F1")->MyWorkSpace;
+    ws->BeginTrans();
+    dao::RecordsetPtr raw = m_db->FormArea("F1")->MyDb->OpenRecordset("CATALOGO", dao::dbOpenTable);
+    raw->AddNew();
+    raw->SetValue("TITOLO", vb::Variant("Nessuno"));
+    raw->Update();
+    raw->Close();
+    EXPECT_EQ(ErrorOf([&] { m_db->CommitTrans("F1", true); }), ErrTransState);
+    EXPECT_NE(m_lastError.find("TRANSAZIONE ANOMALA (TRANS=0, FORCEFLAG=TRUE)"), std::string::npos)
+        << m_lastError;
+    EXPECT_EQ(ws->TransactionDepth(), 0);
+    EXPECT_EQ(m_db->FlagTrans("F1"), 0);
+    EXPECT_EQ(m_db->RecordCount(m_set), 0);
+}
+
+TEST_F(DbObjSaveTest, OneValueJoinsTheCallersTransaction) {
+    AddTitles({{"Cuore", "1886"}});
+    m_db->BeginTrans("F1", true);
+    m_db->OneValue("CATALOGO", "ANNO", "TITOLO", "Cuore", vb::Variant("1900"), "F1");
+    EXPECT_EQ(m_db->FlagTrans("F1"), 1);
+    m_db->RollBack("F1");
+    EXPECT_FALSE(m_db->RsSeek(m_set, {"Cuore"}, "="));
+    EXPECT_EQ(m_db->FieldValue(m_set, "ANNO").ToString(), "1886");
+}
+
+TEST_F(DbObjSaveTest, ScratchDatabaseGoesAtShutDown) {
+    const std::string path = m_db->AppDbOpen()->Name();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    m_db->CloseRecordset(m_set);
+    m_db->ShutDown();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(m_db->AppDb());
+    m_db->ShutDown();
+}
+
 TEST_F(DbObjSaveTest, TwoSetsOfOneProgramConflictOnARecordLock) {
     AddTitles({{"Cuore", "1886"}});
     m_db->MoveFirst(m_set);
@@ -166,6 +202,9 @@ TEST_F(DbObjSaveTest, KilledStationsLockStopsBlockingOnceStale) {
     m_set = m_db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
     m_db->MoveFirst(m_set);
     EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(m_set, true); }), ErrRecordLock);
+    EXPECT_NE(m_lastError.find("IL RECORD \xC8 STATO BLOCCATO DA UN ALTRO UTENTE IL "), std::string::npos)
+        << m_lastError;
+    EXPECT_NE(m_lastError.find("(TABELLA CATALOGO - CODICE "), std::string::npos) << m_lastError;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(m_set, true); }), ErrRecordLock)
