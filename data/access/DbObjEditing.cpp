@@ -431,31 +431,18 @@ void DbObj::RecDelete(const std::string& workSet, bool noLogDb) {
                                        ? VarText(edited->Value("UNIQUEKEY"))
                                        : std::string(),
                                    CurrentUnk(edited));
-        // The record after the deleted one, so that MoveNext carries on.
-        dao::RecordsetPtr main = set.Rs;
-        vb::Variant previous = vb::Variant::Null();
-        if (main != edited) {
-            const std::int32_t unk = CurrentUnk(edited);
-            edited->Delete();
-            (void)unk;
-        } else {
-            edited->Delete();
-        }
+        const std::int32_t unk = CurrentUnk(set.Rs);
+        edited->Delete();
         CommitTrans(formId);
         inTransaction = false;
-        RecUndo(workSet);
-        if (!RsIsEmpty(main)) {
-            if (main->Type() == dao::dbOpenTable) {
-                main->MovePrevious();
-                if (main->Bof()) main->MoveFirst();
-            } else {
-                main->MovePrevious();
-                if (main->Bof()) main->MoveFirst();
-            }
-            set.LastBookMark = main->Eof() || main->Bof() ? vb::Variant::Null() : main->Bookmark();
-        } else {
-            set.LastBookMark = previous;
-        }
+        RecFreeLock(workSet, unk);
+        // The set stays where the engine leaves it after a delete, so that
+        // MoveNext continues with the record that followed.
+        set.EditMode = 0;
+        set.LastBookMark = vb::Variant::Null();
+        set.WorkingSet.reset();
+        m_activeWorkingSet.reset();
+        dao::engine().Idle(1);
     } catch (...) {
         ErrSaveCurrent("RecDelete");
         {

@@ -202,7 +202,8 @@ TEST_F(DbObjSaveTest, KilledStationsLockStopsBlockingOnceStale) {
     m_set = m_db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
     m_db->MoveFirst(m_set);
     EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(m_set, true); }), ErrRecordLock);
-    EXPECT_NE(m_lastError.find("IL RECORD \xC8 STATO BLOCCATO DA UN ALTRO UTENTE IL "), std::string::npos)
+    EXPECT_NE(m_lastError.find("IL RECORD \xC8 STATO BLOCCATO DA UN ALTRO UTENTE IL "),
+              std::string::npos)
         << m_lastError;
     EXPECT_NE(m_lastError.find("(TABELLA CATALOGO - CODICE "), std::string::npos) << m_lastError;
     kill(child, SIGKILL);
