@@ -1,5 +1,6 @@
 #include "common/TextUtilities.h"
 
+#include "common/IgnoreErrors.h"
 #include "common/TaggedStrings.h"
 #include "platform/vb/Clock.h"
 #include "platform/vb/Conversion.h"
@@ -48,7 +49,6 @@ std::string NumberTextOf(const vb::Variant& value) { return vb::LTrim(vb::Str(vb
 
 std::string FirstChar(const std::string& fill) { return fill.empty() ? std::string(" ") : fill.substr(0, 1); }
 
-DeviceContextMeasure g_deviceContextMeasure;
 std::uint32_t g_keptTick = 0;
 double g_keptTimer = -1;
 
@@ -259,15 +259,16 @@ std::string WrapLine(std::string& text, const std::function<int(const std::strin
 
 int TextWidthOnDc(std::intptr_t deviceContext, const std::string& text) {
     if (deviceContext == 0) return static_cast<int>(text.size());
-    if (!g_deviceContextMeasure) return 0;
-    try {
-        return g_deviceContextMeasure(deviceContext, text);
-    } catch (...) {
-        return 0;
-    }
+    int width = 0;
+    IgnoreErrors([&] { width = DeviceContextMeasureHook()(deviceContext, text); });
+    return width;
 }
 
-void SetDeviceContextMeasure(DeviceContextMeasure measure) { g_deviceContextMeasure = std::move(measure); }
+Hook<int(std::intptr_t deviceContext, const std::string& text)>& DeviceContextMeasureHook() {
+    // Without the windows layer there is no surface to measure on: 0.
+    static Hook<int(std::intptr_t, const std::string&)> hook;
+    return hook;
+}
 
 std::int16_t BytesToInt(const std::string& bytes) { return FromBytes<std::int16_t>(bytes); }
 std::int32_t BytesToLong(const std::string& bytes) { return FromBytes<std::int32_t>(bytes); }

@@ -44,13 +44,13 @@ protected:
         ErrLock = false;
         EventLock = false;
         ClearNextAnswers();
-        SetDialogBackend(&m_backend);
+        DialogBackendHook().Install(ServiceOf<DialogBackend>(m_backend));
         SetDbPath(m_dir.file("CATALOGO.MDB"));
         SetAppTitle("Kora62 prova");
     }
     // The flags and the error record are process-wide: leave them as found.
     void TearDown() override {
-        SetDialogBackend(nullptr);
+        DialogBackendHook().Reset();
         SetDbPath("");
         ErrLock = false;
         EventLock = false;
