@@ -114,7 +114,7 @@ void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
                             vb::Variant fv = db.FieldValue(handle, keyFields[i]);
                             value = fv.IsNull() || fv.IsEmpty() ? std::string() : fv.ToString();
                         }
-                        same = SameText(MaskDisplayText(value), MaskDisplayText(parts[i]));
+                        same = SameTextTrimmed(MaskDisplayText(value), MaskDisplayText(parts[i]));
                     }
                     for (std::size_t i = 0; i < otherItems.size() && same; ++i) {
                         const std::string& item = otherItems[i];
@@ -125,7 +125,7 @@ void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
                              Items(dash == std::string::npos ? "" : item.substr(dash + 1), ",")) {
                             std::string part = vb::Trim(CutLeft(w, FieldOf(l, g).FieldLen));
                             vb::Variant stored = MaskValue(l, g);
-                            if (!SameText(part,
+                            if (!SameTextTrimmed(part,
                                           stored.IsEmpty() ? std::string() : stored.ToString())) {
                                 same = false;
                                 break;

@@ -3,7 +3,8 @@
 // the process's main data service object and the loan engine's built-in
 // query texts.
 
-#include <functional>
+#include "common/Hook.h"
+
 #include <string>
 
 namespace kora {
@@ -17,8 +18,7 @@ void SetFirstDbObj(DbDefinition* dbObj);
 
 // `DefaultLoanQuery` (QName) of the loan engine: "" for a name it does not
 // know. The loan engine installs its own at start.
-using DefaultLoanQueryHook = std::function<std::string(const std::string& qName)>;
 std::string DefaultLoanQuery(const std::string& qName);
-void SetDefaultLoanQueryHook(DefaultLoanQueryHook hook);
+Hook<std::string(const std::string& qName)>& DefaultLoanQueryHook();
 
 } // namespace kora

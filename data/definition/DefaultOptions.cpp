@@ -61,7 +61,7 @@ std::string DbDefinition::MenuDefaults(const std::string& tdfName, std::int16_t 
     for (const dao::TableDefPtr& tdf : m_workDb->TableDefs())
         if (Listed(tdf)) items += TableItems(tdf->Name(), IndexNames(tdf), frmType, addOptions);
     for (const dao::QueryDefPtr& qdf : m_workDb->QueryDefs())
-        if (!SameText(qdf->Name(), "BREVE")) items += QueryItems(qdf->Name(), frmType, addOptions);
+        if (!SameTextTrimmed(qdf->Name(), "BREVE")) items += QueryItems(qdf->Name(), frmType, addOptions);
     return items;
 }
 

@@ -12,7 +12,6 @@ namespace kora {
 namespace {
 
 DbDefinition* g_firstDbObj = nullptr;
-DefaultLoanQueryHook g_defaultLoanQuery;
 
 template <class F> auto Guarded(const char* name, F&& f) -> decltype(f()) {
     try {
@@ -34,10 +33,11 @@ void SetFirstDbObj(DbDefinition* dbObj) {
 }
 
 std::string DefaultLoanQuery(const std::string& qName) {
-    return g_defaultLoanQuery ? g_defaultLoanQuery(qName) : std::string();
+    return DefaultLoanQueryHook()(qName);
 }
-void SetDefaultLoanQueryHook(DefaultLoanQueryHook hook) {
-    g_defaultLoanQuery = std::move(hook);
+Hook<std::string(const std::string& qName)>& DefaultLoanQueryHook() {
+    static Hook<std::string(const std::string&)> hook;
+    return hook;
 }
 
 std::string DbDefinition::General() {

@@ -61,7 +61,7 @@ void DbDefinition::MakeSearches(StringsCollection& links, MaskField& field, cons
             SetDbProperty(kdef, "TableField", tf);
             SetDbProperty(kdef, "TableIndex", field.TableIndex);
             SetDbProperty(kdef, "OtherField", "");
-        } else if (!SameText(GetDbProperty(kdef, "TableField"), tf)) {
+        } else if (!SameTextTrimmed(GetDbProperty(kdef, "TableField"), tf)) {
             vb::Raise(
                 ErrGeneral, "MakeSearches",
                 l + vb::Ansi(
@@ -74,7 +74,7 @@ void DbDefinition::MakeSearches(StringsCollection& links, MaskField& field, cons
         }
         StringsRef& holder = Holder(links, l);
         StringsRef& entry = Holder(*holder->StringCol(), tName);
-        const bool linked = SameText(field.Fieldname, "LINKEDUNK");
+        const bool linked = SameTextTrimmed(field.Fieldname, "LINKEDUNK");
         const std::string order = orderField.empty() ? k + ".VALUE" : tName + "." + orderField;
         entry->Stringa = tName + "/AUTO" + (linked ? "/L=LEGATI/LINKED" : "") +
                          ",SELECT DISTINCTROW " + tName + ".* FROM " + tName + " INNER JOIN " + k +
@@ -104,7 +104,7 @@ void DbDefinition::MakeKSearchSql(StringsCollection& links, const std::string& c
                            const std::string& fatherName) {
     const std::string& c = childName;
     const std::string& f = fatherName;
-    if (SameText(c, f)) return;
+    if (SameTextTrimmed(c, f)) return;
     dao::TableDefPtr child = TableDefs(c);
     const bool hasTableLnk = child && child->Fields().Find("TABLELNK");
     std::string where = hasTableLnk ? " WHERE @@@(" + c + ".UNK=$UNK$<< OR " + c +

@@ -14,11 +14,6 @@ namespace kora {
 
 namespace {
 
-std::function<std::int16_t(const std::string&)>& ServerFieldHook() {
-    static std::function<std::int16_t(const std::string&)> hook;
-    return hook;
-}
-
 std::int16_t BuiltInServerField(const std::string& tag) {
     // Compared as a number: a tag beyond the 16-bit range has no server field.
     const double number = vb::Val(tag);
@@ -164,11 +159,12 @@ const char* const HoldingsMergeEntries =
 } // namespace
 
 std::int16_t ServerFieldOf(const std::string& tag) {
-    return ServerFieldHook() ? ServerFieldHook()(tag) : BuiltInServerField(tag);
+    return ServerFieldOfTagHook()(tag);
 }
 
-void SetServerFieldOfTagHook(std::function<std::int16_t(const std::string&)> hook) {
-    ServerFieldHook() = std::move(hook);
+Hook<std::int16_t(const std::string& tag)>& ServerFieldOfTagHook() {
+    static Hook<std::int16_t(const std::string&)> hook(BuiltInServerField);
+    return hook;
 }
 
 void DbDefinition::MTagsInit(const MaskCollection& mask, StringsCollection& tags) {

@@ -3,12 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <filesystem>
 
 #include "platform/dao/Connection.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/RecordsetOpening.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Clock.h"
 
@@ -16,15 +15,12 @@ namespace dao {
 
 namespace {
 
-std::atomic<std::uint64_t> g_setIds{0x5e7000};
-
-std::uint64_t NewSetId() { return ++g_setIds; }
-
 vb::Variant MakeBookmark(std::uint64_t setId, std::int64_t rowid) {
     vb::Bytes bytes(16);
     for (int i = 0; i < 8; ++i) {
         bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(setId >> (8 * i));
-        bytes[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(rowid) >> (8 * i));
+        bytes[static_cast<std::size_t>(8 + i)] =
+            static_cast<std::uint8_t>(static_cast<std::uint64_t>(rowid) >> (8 * i));
     }
     return vb::Variant(bytes);
 }
@@ -75,14 +71,16 @@ vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value) {
             } else {
                 text = value.ToString();
             }
-            if (field.type == dbText && field.size > 0 && static_cast<int>(text.size()) > field.size)
+            if (field.type == dbText && field.size > 0 &&
+                static_cast<int>(text.size()) > field.size)
                 Raise(3163, "Field", field.name);
             return vb::Variant(text);
         }
         case dbBinary:
         case dbLongBinary: {
             auto bytes = value.ToBytes();
-            if (field.type == dbBinary && field.size > 0 && static_cast<int>(bytes.size()) > field.size)
+            if (field.type == dbBinary && field.size > 0 &&
+                static_cast<int>(bytes.size()) > field.size)
                 Raise(3163, "Field", field.name);
             return vb::Variant(bytes);
         }
@@ -100,16 +98,22 @@ vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value) {
 // True/False, Now() or Date(); anything else gives none.
 vb::Variant DefaultOf(const FieldInfo& field) {
     std::string text = field.defaultValue;
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     if (!text.empty() && text.front() == '=') text.erase(0, 1);
     if (text.empty()) return vb::Variant::Null();
     try {
-        if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+            text.back() == text.front())
             return ToStored(field, vb::Variant(text.substr(1, text.size() - 2)));
-        if (SameName(text, "True") || SameName(text, "Yes")) return ToStored(field, vb::Variant(true));
-        if (SameName(text, "False") || SameName(text, "No")) return ToStored(field, vb::Variant(false));
-        if (SameName(text, "Now()")) return ToStored(field, vb::Variant(vb::Date{vb::CurrentClock().Now()}));
+        if (SameName(text, "True") || SameName(text, "Yes"))
+            return ToStored(field, vb::Variant(true));
+        if (SameName(text, "False") || SameName(text, "No"))
+            return ToStored(field, vb::Variant(false));
+        if (SameName(text, "Now()"))
+            return ToStored(field, vb::Variant(vb::Date{vb::CurrentClock().Now()}));
         if (SameName(text, "Date()"))
             return ToStored(field, vb::Variant(vb::Date{std::floor(vb::CurrentClock().Now())}));
         vb::Variant v(text);
@@ -119,38 +123,14 @@ vb::Variant DefaultOf(const FieldInfo& field) {
     return vb::Variant::Null();
 }
 
-int TypeFromDeclared(const char* declared) {
-    if (!declared) return 0;
-    std::string d = declared;
-    for (auto& c : d) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (d.find("INT") != std::string::npos) return dbLong;
-    if (d.find("TEXT") != std::string::npos || d.find("CHAR") != std::string::npos) return dbText;
-    if (d.find("DATE") != std::string::npos) return dbDate;
-    if (d.find("REAL") != std::string::npos || d.find("FLOA") != std::string::npos ||
-        d.find("DOUB") != std::string::npos)
-        return dbDouble;
-    return 0;
-}
-
 // The data version the last statement read under, without running one more
 // (the pager keeps it current for each read).
 std::int64_t DataVersion(Connection& connection) {
     unsigned int version = 0;
-    if (sqlite3_file_control(connection.Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return -1;
+    if (sqlite3_file_control(connection.Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) !=
+        SQLITE_OK)
+        return -1;
     return version;
-}
-
-void AttachFiles(Connection& connection, const std::vector<sql::Attachment>& attachments) {
-    for (const auto& attachment : attachments) {
-        if (!attachment.connect.empty()) Raise(3170, "Database", attachment.connect);
-        connection.Attach(attachment.path, attachment.schema);
-    }
-}
-
-void DetachFiles(Connection& connection, const std::vector<sql::Attachment>& attachments) {
-    for (const auto& attachment : attachments)
-        sqlite3_exec(connection.Handle(), ("DETACH DATABASE " + Quote(attachment.schema)).c_str(), nullptr, nullptr,
-                     nullptr);
 }
 
 } // namespace
@@ -158,8 +138,8 @@ void DetachFiles(Connection& connection, const std::vector<sql::Attachment>& att
 RowSet::~RowSet() {
     if (!temporary) return;
     if (auto connection = this->connection.lock())
-        sqlite3_exec(connection->Handle(), ("DROP TABLE IF EXISTS " + Quote(source)).c_str(), nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(connection->Handle(), ("DROP TABLE IF EXISTS " + Quote(source)).c_str(),
+                     nullptr, nullptr, nullptr);
 }
 
 std::optional<std::size_t> RowSet::PositionOf(std::int64_t rowid) {
@@ -168,7 +148,8 @@ std::optional<std::size_t> RowSet::PositionOf(std::int64_t rowid) {
         if (it == rowids.end() || *it != rowid) return std::nullopt;
         return static_cast<std::size_t>(it - rowids.begin());
     }
-    for (; positionsBuilt < rowids.size(); ++positionsBuilt) positions[rowids[positionsBuilt]] = positionsBuilt;
+    for (; positionsBuilt < rowids.size(); ++positionsBuilt)
+        positions[rowids[positionsBuilt]] = positionsBuilt;
     auto it = positions.find(rowid);
     if (it == positions.end()) return std::nullopt;
     return it->second;
@@ -185,7 +166,8 @@ void RowSet::Append(std::int64_t rowid) {
 
 // ---------------------------------------------------------------- opening
 
-RecordsetPtr Recordset::Open(const DatabasePtr& database, RecordsetSource source, int type, int options) {
+RecordsetPtr Recordset::Open(const DatabasePtr& database, RecordsetSource source, int type,
+                             int options) {
     if (type == 8) type = dbOpenSnapshot; // forward-only snapshot
     if (type != dbOpenTable && type != dbOpenDynaset && type != dbOpenSnapshot)
         Raise(3001, "Database", std::to_string(type));
@@ -208,234 +190,11 @@ RecordsetPtr Recordset::Open(const DatabasePtr& database, RecordsetSource source
     return recordset;
 }
 
-void Recordset::OpenTable(const TableInfo& table) {
-    auto database = OwnerDatabase();
-    m_baseTable = table.name;
-    m_columns.clear();
-    m_selectList.clear();
-    for (const auto& f : table.fields) {
-        RecordsetColumn column;
-        column.info = f;
-        column.sourceTable = table.name;
-        column.sourceField = f.name;
-        column.sqlName = f.name;
-        column.updatable = !f.AutoIncrement();
-        m_columns.push_back(column);
-    }
-    m_updatable = database->Updatable() && !(m_options & dbReadOnly);
-    m_setId = NewSetId();
-    m_keyColumns.clear();
-    m_keyDescending.clear();
-    m_stored.assign(m_columns.size(), vb::Variant::Null());
-    m_values = m_stored;
-    TableFirst(true);
-    if (m_position != Position::Row) m_position = Position::Bof;
-}
-
 void Recordset::OpenSet() {
-    auto database = OwnerDatabase();
-    Connection& connection = *m_connection;
-    m_columns.clear();
-    m_selectList.clear();
-    auto rows = std::make_shared<RowSet>();
-    rows->id = NewSetId();
-    bool readOnly = !database->Updatable() || (m_options & dbReadOnly);
-    std::string selectSql;
-    std::vector<vb::Variant> binds = m_source.parameters;
-    std::vector<std::string> names;
-    const std::vector<sql::Attachment>* attached = nullptr;
-    struct Detach {
-        Connection& connection;
-        const std::vector<sql::Attachment>*& list;
-        ~Detach() {
-            if (list) DetachFiles(connection, *list);
-        }
-    } detach{connection, attached};
-
-    if (!m_source.table.empty()) {
-        const TableInfo* table = database->Definitions().FindTable(m_source.table);
-        if (!table) Raise(3078, "Database", m_source.table);
-        for (const auto& f : table->fields) {
-            RecordsetColumn column;
-            column.info = f;
-            column.sourceTable = table->name;
-            column.sourceField = f.name;
-            column.sqlName = f.name;
-            column.updatable = !f.AutoIncrement();
-            m_columns.push_back(column);
-        }
-        if (m_type == dbOpenDynaset) {
-            m_baseTable = table->name;
-            rows->source = table->name;
-            rows->connection = m_connection;
-            rows->sortedByRowid = true;
-            auto st = connection.Prepare("SELECT rowid FROM " + Quote(table->name) + " ORDER BY rowid");
-            while (st.Step()) rows->rowids.push_back(st.Int(0));
-            rows->deleted.assign(rows->rowids.size(), 0);
-            m_rows = rows;
-            m_updatable = !readOnly;
-            m_cursor = -1;
-            SetGo(0);
-            return;
-        }
-        selectSql = "SELECT ";
-        for (std::size_t i = 0; i < table->fields.size(); ++i)
-            selectSql += (i ? "," : "") + Quote(table->fields[i].name);
-        selectSql += " FROM " + Quote(table->name) + " ORDER BY rowid";
-    } else {
-        const sql::Translation& t = m_source.translation;
-        if (t.kind != sql::StatementKind::Select) Raise(3219, "Database", m_source.name);
-        if (!t.attachments.empty()) {
-            // Rows from another file are copied while it is attached.
-            AttachFiles(connection, t.attachments);
-            attached = &t.attachments;
-        }
-        if (m_type == dbOpenDynaset && !t.updatableTable.empty() && !t.keyedSql.empty() && t.attachments.empty()) {
-            const TableInfo* base = database->Definitions().FindTable(t.updatableTable);
-            auto st = connection.Prepare(t.keyedSql);
-            sqlite3_stmt* h = st.Handle();
-            int count = sqlite3_column_count(h);
-            bool keyed = base != nullptr && count >= 1;
-            std::vector<RecordsetColumn> columns;
-            for (int i = 1; keyed && i < count; ++i) {
-                RecordsetColumn column;
-                std::size_t at = static_cast<std::size_t>(i - 1);
-                std::string name = at < t.columns.size() ? t.columns[at] : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
-                const char* table = sqlite3_column_table_name(h, i);
-                const char* origin = sqlite3_column_origin_name(h, i);
-                if (!table || !origin || !SameName(vb::Utf8ToAnsi(table), base->name)) {
-                    keyed = false;
-                    break;
-                }
-                const FieldInfo* f = base->FindField(vb::Utf8ToAnsi(origin));
-                if (!f) {
-                    keyed = false;
-                    break;
-                }
-                column.info = *f;
-                column.info.name = name;
-                column.sourceTable = base->name;
-                column.sourceField = f->name;
-                column.sqlName = f->name;
-                column.updatable = !f->AutoIncrement();
-                columns.push_back(column);
-            }
-            if (keyed) {
-                for (std::size_t i = 0; i < binds.size(); ++i) st.Bind(static_cast<int>(i + 1), binds[i]);
-                bool sorted = true;
-                while (st.Step()) {
-                    std::int64_t rowid = st.Int(0);
-                    if (!rows->rowids.empty() && rowid <= rows->rowids.back()) sorted = false;
-                    rows->rowids.push_back(rowid);
-                }
-                rows->deleted.assign(rows->rowids.size(), 0);
-                rows->sortedByRowid = sorted;
-                rows->source = base->name;
-                rows->connection = m_connection;
-                m_columns = std::move(columns);
-                m_baseTable = base->name;
-                m_rows = rows;
-                m_updatable = !readOnly;
-                m_cursor = -1;
-                SetGo(0);
-                return;
-            }
-        }
-        selectSql = t.sql;
-        names = t.columns;
-    }
-
-    // Values fixed at open: the rows are copied into the database's scratch
-    // connection, where Find can still run criteria over them.
-    auto scratch = database->Scratch();
-    auto st = connection.Prepare(selectSql);
-    sqlite3_stmt* h = st.Handle();
-    int count = sqlite3_column_count(h);
-    if (m_columns.empty()) {
-        for (int i = 0; i < count; ++i) {
-            RecordsetColumn column;
-            std::size_t at = static_cast<std::size_t>(i);
-            column.info.name = at < names.size() ? names[at] : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
-            column.info.type = 0;
-            const char* table = sqlite3_column_table_name(h, i);
-            const char* origin = sqlite3_column_origin_name(h, i);
-            if (table && origin) {
-                column.sourceTable = vb::Utf8ToAnsi(table);
-                column.sourceField = vb::Utf8ToAnsi(origin);
-                if (const TableInfo* t = database->Definitions().FindTable(column.sourceTable))
-                    if (const FieldInfo* f = t->FindField(column.sourceField)) {
-                        std::string keep = column.info.name;
-                        column.info = *f;
-                        column.info.name = keep;
-                    }
-            }
-            if (column.info.type == 0) column.info.type = TypeFromDeclared(sqlite3_column_decltype(h, i));
-            column.info.attributes &= ~dbAutoIncrField;
-            m_columns.push_back(column);
-        }
-    }
-    // Column names of the copy must differ even where the query's do not.
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        std::string name = m_columns[i].info.name.empty() ? "Expr" + std::to_string(1000 + i) : m_columns[i].info.name;
-        std::string unique = name;
-        for (int n = 1;; ++n) {
-            bool clash = false;
-            for (std::size_t j = 0; j < i; ++j) clash = clash || SameName(m_columns[j].sqlName, unique);
-            if (!clash) break;
-            unique = name + "_" + std::to_string(n);
-        }
-        m_columns[i].sqlName = unique;
-    }
-    std::string temp = "snap" + std::to_string(rows->id);
-    std::string create = "CREATE TABLE " + Quote(temp) + "(";
-    std::string insert = "INSERT INTO " + Quote(temp) + " VALUES(";
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        FieldInfo declared = m_columns[i].info;
-        declared.name = m_columns[i].sqlName;
-        declared.attributes &= ~dbAutoIncrField;
-        if (declared.type == 0) declared.type = dbLongBinary; // no affinity: values as they come
-        create += (i ? "," : "") + ColumnDeclaration(declared);
-        insert += i ? ",?" : "?";
-    }
-    create += ")";
-    insert += ")";
-    scratch->Exec(create);
-    rows->source = temp;
-    rows->temporary = true;
-    rows->connection = scratch;
-    rows->sortedByRowid = true;
-    for (std::size_t i = 0; i < binds.size(); ++i) st.Bind(static_cast<int>(i + 1), binds[i]);
-    {
-        WriteGuard guard(*scratch);
-        auto put = scratch->Prepare(insert);
-        std::int64_t rowid = 0;
-        while (st.Step()) {
-            for (int i = 0; i < count && i < static_cast<int>(m_columns.size()); ++i) {
-                sqlite3_stmt* from = st.Handle();
-                sqlite3_stmt* to = put.Handle();
-                sqlite3_bind_value(to, i + 1, sqlite3_column_value(from, i));
-            }
-            put.Run();
-            sqlite3_reset(put.Handle());
-            rows->rowids.push_back(++rowid);
-        }
-        guard.Commit();
-    }
-    rows->deleted.assign(rows->rowids.size(), 0);
-    // Computed columns take the type of what they hold.
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (m_columns[i].info.type != 0) continue;
-        auto probe = scratch->Prepare("SELECT typeof(" + Quote(m_columns[i].sqlName) + ") FROM " + Quote(temp) +
-                                      " WHERE " + Quote(m_columns[i].sqlName) + " IS NOT NULL LIMIT 1");
-        std::string kind = probe.Step() ? probe.Text(0) : "text";
-        m_columns[i].info.type = kind == "integer" ? dbLong : kind == "real" ? dbDouble : kind == "blob" ? dbLongBinary : dbText;
-        m_columns[i].info.size = m_columns[i].info.type == dbText ? 255 : DefaultFieldSize(m_columns[i].info.type);
-    }
-    for (auto& column : m_columns) column.updatable = false;
-    m_rows = rows;
-    m_updatable = false;
-    m_cursor = -1;
-    SetGo(0);
+    // A dynaset keeps the rowids of one table; any other set, and a dynaset
+    // over what no single table holds, copies its values.
+    if (m_type == dbOpenDynaset && OpenDynaset()) return;
+    OpenSnapshot();
 }
 
 void Recordset::BuildFields() {
@@ -463,7 +222,9 @@ void Recordset::CheckOpen() const {
     if (!database || !database->IsOpen()) Raise(3420, "Recordset", m_source.name);
 }
 
-Connection& Recordset::Conn() const { return *m_connection; }
+Connection& Recordset::Conn() const {
+    return *m_connection;
+}
 
 void Recordset::CheckCurrent() const {
     CheckOpen();
@@ -480,18 +241,23 @@ void Recordset::CheckWritable() const {
 
 bool Recordset::Bof() const {
     CheckOpen();
-    if (m_type == dbOpenTable) return m_position == Position::Bof || (m_position == Position::Eof && m_key.empty() && m_rowid == 0);
+    if (m_type == dbOpenTable)
+        return m_position == Position::Bof ||
+               (m_position == Position::Eof && m_key.empty() && m_rowid == 0);
     return m_position == Position::Bof || (m_position == Position::Eof && m_rows->rowids.empty());
 }
 
 bool Recordset::Eof() const {
     CheckOpen();
-    if (m_type == dbOpenTable) return m_position == Position::Eof || (m_position == Position::Bof && m_key.empty() && m_rowid == 0);
+    if (m_type == dbOpenTable)
+        return m_position == Position::Eof ||
+               (m_position == Position::Bof && m_key.empty() && m_rowid == 0);
     return m_position == Position::Eof || (m_position == Position::Bof && m_rows->rowids.empty());
 }
 
 void Recordset::DropEdit() {
     m_editMode = dbEditNone;
+    m_reservedRowid.reset();
     std::fill(m_changed.begin(), m_changed.end(), false);
 }
 
@@ -509,7 +275,8 @@ bool Recordset::ValuesStale() const {
 std::string Recordset::TableSelectList() const {
     if (m_selectList.empty()) {
         m_selectList = "rowid";
-        for (const auto& column : m_columns) m_selectList += "," + Quote(column.sqlName);
+        for (const auto& column : m_columns)
+            m_selectList += "," + Quote(column.sqlName);
     }
     return m_selectList;
 }
@@ -521,7 +288,8 @@ void Recordset::TakeRow(Statement& st) {
         m_values[i] = ConvertStored(m_stored[i], m_columns[i].info.type);
     }
     m_key.clear();
-    for (int column : m_keyColumns) m_key.push_back(m_stored[static_cast<std::size_t>(column)]);
+    for (int column : m_keyColumns)
+        m_key.push_back(m_stored[static_cast<std::size_t>(column)]);
     m_position = Position::Row;
     m_currentDeleted = false;
     m_valuesLoaded = true;
@@ -547,7 +315,8 @@ void Recordset::EnsureValues() {
 // ---------------------------------------------------------------- table sets
 
 bool Recordset::TableFetchByRowid(std::int64_t rowid) {
-    auto st = m_connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE rowid=?");
+    auto st = m_connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) +
+                                    " WHERE rowid=?");
     st.BindInt(1, rowid);
     if (!st.Step()) return false;
     TakeRow(st);
@@ -580,11 +349,13 @@ bool Recordset::TableFetch(const std::vector<vb::Variant>& key, bool forward, in
         std::size_t n = m_keyColumns.size();
         std::size_t p = std::min(key.size(), n);
         std::vector<std::string> quoted;
-        for (int column : m_keyColumns) quoted.push_back(Quote(m_columns[static_cast<std::size_t>(column)].sqlName));
+        for (int column : m_keyColumns)
+            quoted.push_back(Quote(m_columns[static_cast<std::size_t>(column)].sqlName));
         auto name = [&](std::size_t i) -> const std::string& { return quoted[i]; };
         auto equalPrefix = [&](std::size_t count, Level& level) {
             for (std::size_t i = 0; i < count; ++i) {
-                if (key[i].IsNull()) level.Add(name(i) + " IS NULL");
+                if (key[i].IsNull())
+                    level.Add(name(i) + " IS NULL");
                 else {
                     level.Add(name(i) + " = ?");
                     level.binds.push_back(key[i]);
@@ -608,7 +379,8 @@ bool Recordset::TableFetch(const std::vector<vb::Variant>& key, bool forward, in
             for (std::size_t i = p; i-- > 0;) {
                 bool towardLarger = forward != static_cast<bool>(m_keyDescending[i]);
                 std::vector<std::string> pieces;
-                if (towardLarger) pieces.push_back(key[i].IsNull() ? name(i) + " IS NOT NULL" : name(i) + " > ?");
+                if (towardLarger)
+                    pieces.push_back(key[i].IsNull() ? name(i) + " IS NOT NULL" : name(i) + " > ?");
                 else if (!key[i].IsNull()) {
                     pieces.push_back(name(i) + " < ?");
                     pieces.push_back(name(i) + " IS NULL");
@@ -628,11 +400,13 @@ bool Recordset::TableFetch(const std::vector<vb::Variant>& key, bool forward, in
             order += name(i) + (descending ? " DESC," : ",");
         }
         order += forward ? "rowid" : "rowid DESC";
-        std::string head = "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE ";
+        std::string head =
+            "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE ";
         for (const auto& level : levels) {
-            auto st = m_connection->Prepare(head + (level.where.empty() ? "1" : level.where) + " ORDER BY " + order +
-                                            " LIMIT 1");
-            for (std::size_t i = 0; i < level.binds.size(); ++i) st.Bind(static_cast<int>(i + 1), level.binds[i]);
+            auto st = m_connection->Prepare(head + (level.where.empty() ? "1" : level.where) +
+                                            " ORDER BY " + order + " LIMIT 1");
+            for (std::size_t i = 0; i < level.binds.size(); ++i)
+                st.Bind(static_cast<int>(i + 1), level.binds[i]);
             if (st.Step()) {
                 TakeRow(st);
                 return true;
@@ -652,7 +426,8 @@ void Recordset::TableFirst(bool forward) {
 bool Recordset::TableStep(bool forward) {
     if (m_position == Position::Bof && !forward) Raise(3021, "Recordset");
     if (m_position == Position::Eof && forward) Raise(3021, "Recordset");
-    if (m_position == Position::Bof || m_position == Position::Eof || m_position == Position::None) {
+    if (m_position == Position::Bof || m_position == Position::Eof ||
+        m_position == Position::None) {
         if (m_position == Position::None && m_rowid != 0) {
             // A clone or a set after Delete goes on from the row it knew.
         } else {
@@ -710,12 +485,18 @@ void Recordset::Seek(std::string_view op, std::vector<vb::Variant> keys) {
         if (keys[i].IsDate()) keys[i] = vb::Variant(keys[i].ToDate());
     }
     bool found = false;
-    if (op == "=") found = TableFetch(keys, true, kFetchEqual, std::nullopt);
-    else if (op == ">=") found = TableFetch(keys, true, kFetchEqualOrAfter, std::nullopt);
-    else if (op == ">") found = TableFetch(keys, true, kFetchAfter, std::nullopt);
-    else if (op == "<=") found = TableFetch(keys, false, kFetchEqualOrAfter, std::nullopt);
-    else if (op == "<") found = TableFetch(keys, false, kFetchAfter, std::nullopt);
-    else Raise(3001, "Recordset", op);
+    if (op == "=")
+        found = TableFetch(keys, true, kFetchEqual, std::nullopt);
+    else if (op == ">=")
+        found = TableFetch(keys, true, kFetchEqualOrAfter, std::nullopt);
+    else if (op == ">")
+        found = TableFetch(keys, true, kFetchAfter, std::nullopt);
+    else if (op == "<=")
+        found = TableFetch(keys, false, kFetchEqualOrAfter, std::nullopt);
+    else if (op == "<")
+        found = TableFetch(keys, false, kFetchAfter, std::nullopt);
+    else
+        Raise(3001, "Recordset", op);
     m_noMatch = !found;
     if (!found) {
         // As in Jet, a failed Seek leaves no current record.
@@ -749,7 +530,8 @@ void Recordset::SetGo(long position) {
         // Rows this set deleted are passed over.
         if (position == 0 && count > 0) {
             long next = position;
-            while (next < count && m_rows->deleted[static_cast<std::size_t>(next)]) ++next;
+            while (next < count && m_rows->deleted[static_cast<std::size_t>(next)])
+                ++next;
             SetGo(next);
         }
     }
@@ -769,7 +551,8 @@ void Recordset::SetStep(bool forward) {
 void Recordset::LoadSetRow() {
     auto connection = m_rows->connection.lock();
     if (!connection) Raise(3420, "Recordset");
-    auto st = connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_rows->source) + " WHERE rowid=?");
+    auto st = connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_rows->source) +
+                                  " WHERE rowid=?");
     st.BindInt(1, m_rowid);
     if (!st.Step()) Raise(3167, "Recordset");
     if (m_stored.size() != m_columns.size()) {
@@ -791,9 +574,11 @@ void Recordset::Find(std::string_view criteria, int how) {
     DropEdit();
     auto database = OwnerDatabase();
     std::vector<std::string> names;
-    for (const auto& column : m_columns) names.push_back(column.sqlName);
+    for (const auto& column : m_columns)
+        names.push_back(column.sqlName);
     sql::ExpressionTranslation expression = sql::TranslateExpression(criteria, *database, names);
-    if (!expression.parameters.empty()) Raise(3070, "Recordset", expression.parameters.front().name);
+    if (!expression.parameters.empty())
+        Raise(3070, "Recordset", expression.parameters.front().name);
     auto connection = m_rows->connection.lock();
     if (!connection) Raise(3420, "Recordset");
     // how: 0 first, 1 last, 2 next, 3 previous.
@@ -809,7 +594,8 @@ void Recordset::Find(std::string_view criteria, int how) {
         return;
     }
     bool backward = how == 1 || how == 3;
-    std::string sqlText = "SELECT rowid FROM " + Quote(m_rows->source) + " WHERE (" + expression.sql + ")";
+    std::string sqlText =
+        "SELECT rowid FROM " + Quote(m_rows->source) + " WHERE (" + expression.sql + ")";
     std::optional<long> best;
     if (m_rows->sortedByRowid) {
         if (how == 2) sqlText += " AND rowid > " + std::to_string(m_rowid);
@@ -837,10 +623,18 @@ void Recordset::Find(std::string_view criteria, int how) {
     if (best) SetGo(*best);
 }
 
-void Recordset::FindFirst(std::string_view criteria) { Find(criteria, 0); }
-void Recordset::FindLast(std::string_view criteria) { Find(criteria, 1); }
-void Recordset::FindNext(std::string_view criteria) { Find(criteria, 2); }
-void Recordset::FindPrevious(std::string_view criteria) { Find(criteria, 3); }
+void Recordset::FindFirst(std::string_view criteria) {
+    Find(criteria, 0);
+}
+void Recordset::FindLast(std::string_view criteria) {
+    Find(criteria, 1);
+}
+void Recordset::FindNext(std::string_view criteria) {
+    Find(criteria, 2);
+}
+void Recordset::FindPrevious(std::string_view criteria) {
+    Find(criteria, 3);
+}
 
 // ---------------------------------------------------------------- moving
 
@@ -874,15 +668,19 @@ void Recordset::MoveLast() {
 void Recordset::MoveNext() {
     CheckOpen();
     DropEdit();
-    if (m_type == dbOpenTable) TableStep(true);
-    else SetStep(true);
+    if (m_type == dbOpenTable)
+        TableStep(true);
+    else
+        SetStep(true);
 }
 
 void Recordset::MovePrevious() {
     CheckOpen();
     DropEdit();
-    if (m_type == dbOpenTable) TableStep(false);
-    else SetStep(false);
+    if (m_type == dbOpenTable)
+        TableStep(false);
+    else
+        SetStep(false);
 }
 
 void Recordset::Move(long rows) {
@@ -898,8 +696,10 @@ void Recordset::Move(long rows) {
     bool forward = rows > 0;
     for (long i = 0; i < std::labs(rows); ++i) {
         if (m_position != Position::Row) break;
-        if (m_type == dbOpenTable) TableStep(forward);
-        else SetStep(forward);
+        if (m_type == dbOpenTable)
+            TableStep(forward);
+        else
+            SetStep(forward);
     }
 }
 
@@ -910,7 +710,8 @@ long Recordset::RecordCount() {
         return st.Step() ? static_cast<long>(st.Int(0)) : 0;
     }
     long count = 0;
-    for (char d : m_rows->deleted) count += d ? 0 : 1;
+    for (char d : m_rows->deleted)
+        count += d ? 0 : 1;
     return count;
 }
 
@@ -949,14 +750,28 @@ Collection<Field>& Recordset::Fields() {
     return m_fields;
 }
 
-FieldPtr Recordset::Fields(std::string_view name) { return Fields()(name); }
-FieldPtr Recordset::Fields(int position) { return Fields()(position); }
-vb::Variant Recordset::Value(std::string_view field) { return Fields(field)->Value(); }
-void Recordset::SetValue(std::string_view field, const vb::Variant& value) { Fields(field)->SetValue(value); }
+FieldPtr Recordset::Fields(std::string_view name) {
+    return Fields()(name);
+}
+FieldPtr Recordset::Fields(int position) {
+    return Fields()(position);
+}
+vb::Variant Recordset::Value(std::string_view field) {
+    return Fields(field)->Value();
+}
+void Recordset::SetValue(std::string_view field, const vb::Variant& value) {
+    Fields(field)->SetValue(value);
+}
 
 vb::Variant Recordset::ColumnValue(int column) {
     CheckOpen();
     auto at = static_cast<std::size_t>(column);
+    if (m_editMode == dbEditAdd && column == m_counterColumn && !m_reservedRowid) {
+        // The new record's counter, as Jet gives it before Update: taken at
+        // the first look, so that adding without looking costs no more.
+        m_reservedRowid = ReserveCounter();
+        m_buffer[at] = vb::Variant(static_cast<long long>(*m_reservedRowid));
+    }
     if (m_editMode != dbEditNone) return ConvertStored(m_buffer[at], m_columns[at].info.type);
     EnsureValues();
     return m_values[at];
@@ -974,6 +789,49 @@ void Recordset::SetColumnValue(int column, const vb::Variant& value) {
 
 // ---------------------------------------------------------------- writing
 
+int Recordset::CounterColumn() {
+    if (m_counterColumn != kCounterUnknown) return m_counterColumn;
+    m_counterColumn = kNoCounter;
+    auto database = OwnerDatabase();
+    const TableInfo* table = database ? database->Definitions().FindTable(m_baseTable) : nullptr;
+    const FieldInfo* counter = table ? table->RowidField() : nullptr;
+    if (!counter) return m_counterColumn;
+    // Only an AUTOINCREMENT table keeps a counter in sqlite_sequence that
+    // SQLite itself never hands out twice.
+    auto st = Conn().Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? "
+                             " AND instr(upper(sql), 'AUTOINCREMENT') > 0");
+    st.BindText(1, m_baseTable);
+    if (!st.Step()) return m_counterColumn;
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (SameName(m_columns[i].sqlName, counter->name)) m_counterColumn = static_cast<int>(i);
+    return m_counterColumn;
+}
+
+std::int64_t Recordset::ReserveCounter() {
+    // The counter moves on in one statement of its own (which reports the
+    // value it wrote), so another connection adding at the same time gets
+    // the next value; a cancelled AddNew leaves a gap, as in Jet. SQLite
+    // keeps sqlite_sequence at or above every rowid an AUTOINCREMENT table
+    // ever had.
+    Connection& connection = Conn();
+    {
+        auto st = connection.Prepare(
+            "UPDATE sqlite_sequence SET seq = dao_captured(seq + 1) WHERE name = ?");
+        st.BindText(1, m_baseTable);
+        st.Run();
+    }
+    if (connection.Changes() == 0) {
+        // No row has been added yet: sqlite_sequence has no line for the table.
+        auto st = connection.Prepare(
+            "INSERT INTO sqlite_sequence(name, seq) VALUES(?, dao_captured((SELECT "
+            "coalesce(max(rowid), 0) FROM " +
+            Quote(m_baseTable) + ") + 1))");
+        st.BindText(1, m_baseTable);
+        st.Run();
+    }
+    return connection.Captured();
+}
+
 void Recordset::AddNew() {
     CheckWritable();
     DropEdit();
@@ -981,6 +839,8 @@ void Recordset::AddNew() {
         m_buffer[i] = m_columns[i].updatable ? DefaultOf(m_columns[i].info) : vb::Variant::Null();
         m_changed[i] = !m_buffer[i].IsNull();
     }
+    // The counter column, whose value is reserved when first read.
+    CounterColumn();
     m_editMode = dbEditAdd;
 }
 
@@ -1010,8 +870,8 @@ void Recordset::Validate(bool adding) {
         if (!adding && !m_changed[i]) continue;
         const vb::Variant& value = m_buffer[i];
         if (field.required && value.IsNull()) Raise(3314, "Recordset", m_columns[i].sourceField);
-        if ((field.type == dbText || field.type == dbMemo) && !field.allowZeroLength && value.IsString() &&
-            value.ToString().empty())
+        if ((field.type == dbText || field.type == dbMemo) && !field.allowZeroLength &&
+            value.IsString() && value.ToString().empty())
             Raise(3315, "Recordset", m_columns[i].sourceField);
     }
     if (!table) return;
@@ -1033,24 +893,33 @@ std::int64_t Recordset::WriteRow(bool adding) {
         std::string names;
         std::string marks;
         std::vector<vb::Variant> values;
+        if (m_reservedRowid) {
+            names = Quote(m_columns[static_cast<std::size_t>(m_counterColumn)].sqlName);
+            marks = "?";
+            values.push_back(vb::Variant(static_cast<long long>(*m_reservedRowid)));
+        }
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
             if (!m_columns[i].updatable || !m_changed[i]) continue;
             names += (names.empty() ? "" : ",") + Quote(m_columns[i].sqlName);
             marks += marks.empty() ? "?" : ",?";
             values.push_back(m_buffer[i]);
         }
-        std::string sqlText = "INSERT INTO " + Quote(m_baseTable) +
-                              (names.empty() ? " DEFAULT VALUES" : "(" + names + ") VALUES(" + marks + ")");
+        std::string sqlText =
+            "INSERT INTO " + Quote(m_baseTable) +
+            (names.empty() ? " DEFAULT VALUES" : "(" + names + ") VALUES(" + marks + ")");
         auto st = connection.Prepare(sqlText);
-        for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            st.Bind(static_cast<int>(i + 1), values[i]);
         st.Run();
         return connection.LastRowid();
     }
     // Optimistic: the row must still hold what Edit read.
     std::string list;
-    for (std::size_t i = 0; i < m_columns.size(); ++i) list += (i ? "," : "") + Quote(m_columns[i].sqlName);
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        list += (i ? "," : "") + Quote(m_columns[i].sqlName);
     {
-        auto st = connection.Prepare("SELECT " + list + " FROM " + Quote(m_baseTable) + " WHERE rowid=?");
+        auto st =
+            connection.Prepare("SELECT " + list + " FROM " + Quote(m_baseTable) + " WHERE rowid=?");
         st.BindInt(1, m_rowid);
         if (!st.Step()) Raise(3167, "Recordset");
         for (std::size_t i = 0; i < m_columns.size(); ++i)
@@ -1064,8 +933,10 @@ std::int64_t Recordset::WriteRow(bool adding) {
         values.push_back(m_buffer[i]);
     }
     if (!sets.empty()) {
-        auto st = connection.Prepare("UPDATE " + Quote(m_baseTable) + " SET " + sets + " WHERE rowid=?");
-        for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+        auto st =
+            connection.Prepare("UPDATE " + Quote(m_baseTable) + " SET " + sets + " WHERE rowid=?");
+        for (std::size_t i = 0; i < values.size(); ++i)
+            st.Bind(static_cast<int>(i + 1), values[i]);
         st.BindInt(static_cast<int>(values.size() + 1), m_rowid);
         st.Run();
     }
@@ -1171,18 +1042,21 @@ RecordsetPtr Recordset::OpenRecordset(int type, int options) {
     }
     RecordsetSource source = m_source;
     std::vector<std::string> names;
-    for (const auto& column : m_columns) names.push_back(column.info.name);
+    for (const auto& column : m_columns)
+        names.push_back(column.info.name);
     std::string where;
     std::string order;
     if (!m_filter.empty()) {
         auto expression = sql::TranslateExpression(m_filter, *database, names);
-        if (!expression.parameters.empty()) Raise(3061, "Recordset", std::to_string(expression.parameters.size()));
+        if (!expression.parameters.empty())
+            Raise(3061, "Recordset", std::to_string(expression.parameters.size()));
         where = " WHERE (" + expression.sql + ")";
     }
     if (!m_sort.empty()) order = " ORDER BY " + sql::TranslateOrderBy(m_sort, *database, names);
     source.translation.sql = "SELECT * FROM (" + source.translation.sql + ")" + where + order;
     if (!source.translation.keyedSql.empty())
-        source.translation.keyedSql = "SELECT * FROM (" + source.translation.keyedSql + ")" + where + order;
+        source.translation.keyedSql =
+            "SELECT * FROM (" + source.translation.keyedSql + ")" + where + order;
     return Recordset::Open(database, std::move(source), type, options);
 }
 

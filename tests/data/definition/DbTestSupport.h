@@ -13,22 +13,6 @@
 
 namespace kora::test {
 
-inline std::string ExampleFile(const std::string& name) {
-    return std::string(KORA_SOURCE_DIR) + "/examples/" + name;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // Replaces the one occurrence of what; fails the test when it is not there.
 inline std::string Edited(std::string text, const std::string& what, const std::string& with) {
     auto at = text.find(what);

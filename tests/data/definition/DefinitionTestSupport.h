@@ -7,6 +7,8 @@
 #include "data/definition/DbDefinition.h"
 #include "data/definition/DbOptions.h"
 #include "platform/vb/Err.h"
+#include "support/DaoTables.h"
+#include "support/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -58,64 +60,6 @@ private:
     DbOptionsRecord m_saved;
     std::string m_libCode;
     std::string m_libCodeAlt;
-};
-
-// The error a call raises, with its number and text.
-template <class F> vb::Error RaisedBy(F f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        ErrClear(true);
-        return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return vb::Error(0, "", "");
-}
-
-} // namespace kora::test
-
-#include "TestSupport.h"
-#include "platform/dao/Dao.h"
-
-namespace kora::test {
-
-struct FieldSpec {
-    const char* name;
-    int type;
-    int size;
-};
-
-// A scratch database file in its own workspace, with tables made on demand.
-class ScratchDatabase {
-public:
-    ScratchDatabase() {
-        path = dir.file("catalogo.mdb");
-        static int counter = 0;
-        ws = dao::engine().CreateWorkspace("definitions" + std::to_string(++counter), "admin", "");
-        db = ws->CreateDatabase(path);
-    }
-    ~ScratchDatabase() {
-        try {
-            ws->Close();
-        } catch (...) {
-        }
-    }
-    dao::TableDefPtr MakeTable(const std::string& name, std::initializer_list<FieldSpec> fields) {
-        auto table = db->CreateTableDef(name);
-        for (const FieldSpec& f : fields)
-            table->Fields().Append(table->CreateField(f.name, f.type, f.size));
-        db->TableDefs().Append(table);
-        return db->TableDefs(name);
-    }
-    void Reopen(bool readOnly = false) {
-        db->Close();
-        db = ws->OpenDatabase(path, false, readOnly);
-    }
-
-    ScratchDir dir;
-    std::string path;
-    dao::WorkspacePtr ws;
-    dao::DatabasePtr db;
 };
 
 } // namespace kora::test

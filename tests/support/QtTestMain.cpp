@@ -2,8 +2,8 @@
 // Qt's offscreen platform unless the caller chose another.
 #include "platform/forms/Application.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
