@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <set>
 
-#include "../common/ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "../common/ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"
