@@ -32,10 +32,11 @@ TEST(WinCollationOrder, AccentsBesideTheirLetterCaseIgnored) {
         for (int b = a + 1; b < 256; ++b) {
             const auto wa = win::CollationWeightOf(static_cast<unsigned char>(a));
             const auto wb = win::CollationWeightOf(static_cast<unsigned char>(b));
-            if (wa.primary == wb.primary && wa.secondary == wb.secondary)
+            if (wa.primary == wb.primary && wa.secondary == wb.secondary) {
                 EXPECT_EQ(vb::LowerChar(static_cast<unsigned char>(a)),
                           vb::LowerChar(static_cast<unsigned char>(b)))
                     << a << " and " << b;
+            }
         }
 }
 
