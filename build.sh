@@ -16,6 +16,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libgcab-dev gcab cabextract
   libcups2-dev
+  libssl-dev
   libfreexl-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   fonts-liberation fonts-dejavu-core
