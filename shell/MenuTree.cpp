@@ -214,8 +214,9 @@ public:
         }
     }
 
-    void Finish() {
-        if (m_tree.Level(1).Count() == 0) MenuError("Il menu non contiene alcuna voce");
+    void Finish(const std::string& file) {
+        if (m_tree.Level(1).Count() == 0)
+            MenuError("Il file di menu " + file + " non contiene alcuna voce");
     }
 
     // ---- menu-file lines ---------------------------------------------------
@@ -436,7 +437,7 @@ void LoadMenuFile(MenuTree& tree, const std::string& file, MenuSources& sources)
         Loader loader(tree, sources);
         loader.m_folder = FolderOf(file);
         loader.ReadFile(file);
-        if (!loader.Stopped()) loader.Finish();
+        if (!loader.Stopped()) loader.Finish(file);
     } catch (...) {
         ErrSaveCurrent("LoadMenu");
         ErrRaise();

@@ -176,6 +176,9 @@ MainWindow::MainWindow() : forms::MdiForm("MDIfrm") {
     };
     wire(HPic, false);
     wire(VPic, true);
+    // Hover looks and tooltips follow the mouse without a button held.
+    if (HPic.Widget()) HPic.Widget()->setMouseTracking(true);
+    if (VPic.Widget()) VPic.Widget()->setMouseTracking(true);
     VScroll1.OnChange = [this] { VPic.SetTop(-VScroll1.Value() * 15.0); };
     VScroll1.OnScroll = VScroll1.OnChange;
     LayoutVerticalBox();
@@ -253,6 +256,12 @@ void MainWindow::Form_Load() {
     } catch (...) {
         ErrSaveCurrent("Load");
         m_loadFailed = true;
+        // Kept until the first activation shows it.
+        try {
+            ErrRaise();
+        } catch (...) {
+            m_loadError = std::current_exception();
+        }
         EndWait();
     }
 }
@@ -276,7 +285,7 @@ void MainWindow::Init() {
 void MainWindow::Form_Activate() {
     if (!m_firstActivation || m_activationRunning) return;
     try {
-        if (m_loadFailed) ErrRaise();
+        if (m_loadError) std::rethrow_exception(m_loadError);
         m_activationRunning = true;
         SafeDoEvents();
         BeginWait();
@@ -310,7 +319,9 @@ void MainWindow::Form_Activate() {
 
 // ---- opening a database ------------------------------------------------------
 
-bool MainWindow::OpenDb(const std::string& path) {
+bool MainWindow::OpenDb(const std::string& pathGiven) {
+    // A copy: closing the current database empties DbName, which callers pass.
+    const std::string path = pathGiven;
     bool failed = true;
     bool refused = false;
     if (!path.empty()) {
@@ -336,9 +347,8 @@ bool MainWindow::OpenDb(const std::string& path) {
         }
     }
     Quietly([&] {
-        if (!refused || !CloseCurrentDb()) {
-            DbName.clear();
-        }
+        (void)refused;
+        if (!CloseCurrentDb()) DbName.clear();
         LoadMenu();
         if (!m_firstActivation) MDIShowMainMenu();
     });

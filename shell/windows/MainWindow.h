@@ -15,6 +15,7 @@
 #include "shell/windows/ToolMenu.h"
 #include "shell/windows/ToolPan.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -172,6 +173,7 @@ private:
     bool m_firstActivation = true;
     bool m_activationRunning = false;
     bool m_loadFailed = false;
+    std::exception_ptr m_loadError;
     bool m_unloading = false;
     bool m_identificationRequired = false;
     std::string m_nonavo = "N";

@@ -469,7 +469,7 @@ void pxToolPan::MouseUp(int button, int shift, int x, int y, int& clicked) {
     PaintButton(m_pressed);
     Show();
     clicked = m_pressed;
-    TimerTag = "S";
+    TimerTag.assign(1, 'S');
 }
 
 void pxToolPan::DblClick() {
