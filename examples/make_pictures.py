@@ -414,16 +414,18 @@ def parse(art):
 
 
 def disabled(pixels):
-    # The embossed look of a disabled face: a white shadow, grey shape.
+    # The embossed look of a disabled face: the dark outline in grey over a
+    # white shadow, the colours gone.
     h, w = len(pixels), len(pixels[0])
+    dark = [[c is not None and sum(c) < 300 for c in row] for row in pixels]
     out = [[None] * w for _ in range(h)]
     for y in range(h):
         for x in range(w):
-            if pixels[y][x] is not None and y + 1 < h and x + 1 < w:
+            if dark[y][x] and y + 1 < h and x + 1 < w:
                 out[y + 1][x + 1] = (255, 255, 255)
     for y in range(h):
         for x in range(w):
-            if pixels[y][x] is not None:
+            if dark[y][x]:
                 out[y][x] = (128, 128, 128)
     return out
 
