@@ -11,7 +11,7 @@ JOBS=$(nproc)
 
 # Debian packages the build, the tests and the program need.
 PACKAGES=(
-  build-essential cmake pkg-config git python3
+  build-essential cmake pkg-config git python3 clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   libgcab-dev gcab cabextract

@@ -1,6 +1,8 @@
 # kora_add_test(NAME <exe> SOURCES <files...> LIBS <targets...> [QT])
 # One GoogleTest executable per subsystem; every test case becomes a CTest
-# test. Window tests run on Qt's offscreen platform. Each test gets its own
+# test. Every suite links the shared helpers (kora_test_support); QT gives
+# the window tests their main with one application object
+# (kora_qt_test_main). Window tests run on Qt's offscreen platform. Each test gets its own
 # scratch folder in KORA_TEST_TMP so parallel runs never share files. The
 # home and XDG folders point into the build tree, so no test writes into the
 # real user's settings.
@@ -17,8 +19,14 @@ set(KORA_TEST_ENVIRONMENT
 
 function(kora_add_test)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
+  kora_require_targets("kora_add_test(${T_NAME})" ${T_LIBS})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  if(T_QT)
+    set(main kora_qt_test_main)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} kora_test_support GTest::gtest GTest::gmock ${main} Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     KORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -19,8 +19,6 @@ DefaultDialogBackend& DefaultBackend() {
     return backend;
 }
 
-DialogBackend* g_backend = nullptr;
-
 struct NextInput {
     int code;
     std::string text;
@@ -34,9 +32,14 @@ FileDialogRequest g_fileDialog;
 
 } // namespace
 
-void SetDialogBackend(DialogBackend* backend) { g_backend = backend; }
+Hook<DialogBackend&()>& DialogBackendHook() {
+    static Hook<DialogBackend&()> hook([]() -> DialogBackend& { return DefaultBackend(); });
+    return hook;
+}
 
-DialogBackend& CurrentDialogBackend() { return g_backend ? *g_backend : DefaultBackend(); }
+DialogBackend& CurrentDialogBackend() {
+    return DialogBackendHook()();
+}
 
 int DefaultDialogBackend::DefaultAnswer(int flags) {
     static const int sets[6][3] = {{1, 0, 0}, {1, 2, 0}, {3, 4, 5}, {6, 7, 2}, {6, 7, 0}, {4, 2, 0}};

@@ -9,6 +9,8 @@
 // Texts are Windows-1252. A missing optional argument (std::nullopt) is not
 // the same as an empty text: the routines tell them apart as the callers expect.
 
+#include "common/Hook.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -130,8 +132,10 @@ private:
     std::optional<std::string> m_waitText;
 };
 
-// Installs the backend (not owned); nullptr puts the default backend back.
-void SetDialogBackend(DialogBackend* backend);
+// The backend in force: the windows install theirs with
+// DialogBackendHook().Install(ServiceOf<DialogBackend>(backend)); Reset puts
+// the default backend back.
+Hook<DialogBackend&()>& DialogBackendHook();
 DialogBackend& CurrentDialogBackend();
 
 // `ShowMessage` (Text, Flags, Title): result code 1..7.

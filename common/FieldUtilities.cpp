@@ -1,6 +1,7 @@
 #include "common/FieldUtilities.h"
 
 #include "common/FileAccess.h"
+#include "common/FileNumberHolder.h"
 #include "common/Paths.h"
 #include "common/StringUtilities.h"
 #include "common/TextUtilities.h"
@@ -353,30 +354,26 @@ int FieldToFile(std::int16_t fileNumber, const dao::FieldPtr& field) {
 
 int FieldToNewFile(const std::string& path, const dao::FieldPtr& field) {
     std::int16_t length = 0;
-    std::int16_t number = 0;
-    if (File_Open(path, 308, fileshare::Exclusive, length, number) != 0) return -1;
-    int result = FieldToFile(number, field);
-    CloseFile(number);
-    return result;
+    FileNumberHolder file;
+    if (File_Open(path, 308, fileshare::Exclusive, length, file.Number()) != 0) return -1;
+    return FieldToFile(file, field);
 }
 
 int FileToField(const std::string& path, const dao::FieldPtr& field) {
     std::int16_t length = 0;
-    std::int16_t number = 0;
-    if (File_Open(path, 257, fileshare::Exclusive, length, number) != 0) return -1;
-    int result = 0;
+    FileNumberHolder file;
+    if (File_Open(path, 257, fileshare::Exclusive, length, file.Number()) != 0) return -1;
     try {
         for (;;) {
-            std::string piece = FileRead(number, 8192);
+            std::string piece = FileRead(file, 8192);
             if (piece.empty()) break;
             field->AppendChunk(vb::Variant(piece));
         }
     } catch (...) {
         vb::Err().Clear();
-        result = -1;
+        return -1;
     }
-    CloseFile(number);
-    return result;
+    return 0;
 }
 
 int CompactInPlace(const std::string& path) {

@@ -16,8 +16,6 @@ bool g_appTitleSet = false;
 ProgramIdentity g_program;
 bool g_programSet = false;
 std::string g_dbPath;
-ShowLoanMessageHook g_loanMessageHook;
-std::function<void()> g_beepHook;
 
 } // namespace
 
@@ -63,8 +61,8 @@ int DefaultShowLoanMessage(std::string& text, int flags, const std::string& titl
     if (text.empty()) return 0;
     int icon = flags & 0xF0;
     if (icon == 16 || icon == 48) {
-        if (g_beepHook)
-            g_beepHook();
+        if (BeepHook().IsInstalled())
+            BeepHook()();
         else
             win::MessageBeep(static_cast<std::uint32_t>(icon));
     }
@@ -74,20 +72,22 @@ int DefaultShowLoanMessage(std::string& text, int flags, const std::string& titl
     return answer;
 }
 
-int ShowLoanMessage(std::string& text, int flags, const std::string& title) {
-    if (g_loanMessageHook) return g_loanMessageHook(text, flags, title);
-    return DefaultShowLoanMessage(text, flags, title);
+Hook<int(std::string& text, int flags, const std::string& title)>& LoanMessageHook() {
+    static Hook<int(std::string&, int, const std::string&)> hook(DefaultShowLoanMessage);
+    return hook;
 }
 
-void SetShowLoanMessageHook(ShowLoanMessageHook hook) { g_loanMessageHook = std::move(hook); }
+int ShowLoanMessage(std::string& text, int flags, const std::string& title) {
+    return LoanMessageHook()(text, flags, title);
+}
 
-void SetBeepHook(std::function<void()> hook) { g_beepHook = std::move(hook); }
+Hook<void()>& BeepHook() {
+    static Hook<void()> hook([] { win::MessageBeep(0xFFFFFFFFu); });
+    return hook;
+}
 
 void Beep() {
-    if (g_beepHook)
-        g_beepHook();
-    else
-        win::MessageBeep(0xFFFFFFFFu);
+    BeepHook()();
 }
 
 } // namespace kora

@@ -3,7 +3,8 @@
 // access layer, the loan engine). Each is a small default behind a hook that
 // the owning subsystem replaces at start or when it opens a database.
 
-#include <functional>
+#include "common/Hook.h"
+
 #include <string>
 
 namespace kora {
@@ -39,14 +40,13 @@ std::string DbFolder();
 // the caller's text and returns the button; an empty text shows nothing and
 // returns 0. The loan engine installs its own (which titles the box with the
 // library's name).
-using ShowLoanMessageHook = std::function<int(std::string& text, int flags, const std::string& title)>;
 int ShowLoanMessage(std::string& text, int flags = 64, const std::string& title = {});
-void SetShowLoanMessageHook(ShowLoanMessageHook hook);
+Hook<int(std::string& text, int flags, const std::string& title)>& LoanMessageHook();
 int DefaultShowLoanMessage(std::string& text, int flags, const std::string& title);
 
 // Beeps of the message box icons go to the Windows layer's MessageBeep
-// unless a hook is set.
-void SetBeepHook(std::function<void()> hook);
+// unless the windows install their own.
+Hook<void()>& BeepHook();
 void Beep();
 
 } // namespace kora

@@ -38,7 +38,7 @@ std::string YesNo(bool value) { return value ? "S" : "N"; }
 
 std::string BoolText(std::int16_t value) { return value != 0 ? "True" : "False"; }
 
-bool SameText(const std::string& a, const std::string& b) { return vb::SameText(vb::RTrim(a), vb::RTrim(b)); }
+bool SameTextTrimmed(const std::string& a, const std::string& b) { return vb::SameText(vb::RTrim(a), vb::RTrim(b)); }
 
 bool ContainsText(const std::string& haystack, const std::string& needle) {
     return !needle.empty() && vb::UCase(haystack).find(vb::UCase(needle)) != std::string::npos;

@@ -24,8 +24,9 @@ T Min(const T& a, const T& b) {
 bool IsYes(const std::string& value);
 std::string YesNo(bool value);
 std::string BoolText(std::int16_t value);
-// Equal after trailing blanks are removed, case ignored.
-bool SameText(const std::string& a, const std::string& b);
+// Equal after trailing blanks are removed, case ignored (vb::SameText
+// compares the whole texts).
+bool SameTextTrimmed(const std::string& a, const std::string& b);
 bool ContainsText(const std::string& haystack, const std::string& needle);
 // A plain whole number: "0", "0012", "-5"; not "", " 12", "+5", "-05", "1.5".
 bool IsNumberText(const std::string& value);

@@ -1,5 +1,6 @@
 #include "common/TextUtilities.h"
 
+#include "common/IgnoreErrors.h"
 #include "common/TaggedStrings.h"
 #include "platform/vb/Clock.h"
 #include "platform/vb/Conversion.h"
@@ -8,10 +9,8 @@
 #include "platform/win/CharClass.h"
 #include "platform/win/CodePage.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace kora {
 
@@ -48,7 +47,6 @@ std::string NumberTextOf(const vb::Variant& value) { return vb::LTrim(vb::Str(vb
 
 std::string FirstChar(const std::string& fill) { return fill.empty() ? std::string(" ") : fill.substr(0, 1); }
 
-DeviceContextMeasure g_deviceContextMeasure;
 std::uint32_t g_keptTick = 0;
 double g_keptTimer = -1;
 
@@ -259,15 +257,16 @@ std::string WrapLine(std::string& text, const std::function<int(const std::strin
 
 int TextWidthOnDc(std::intptr_t deviceContext, const std::string& text) {
     if (deviceContext == 0) return static_cast<int>(text.size());
-    if (!g_deviceContextMeasure) return 0;
-    try {
-        return g_deviceContextMeasure(deviceContext, text);
-    } catch (...) {
-        return 0;
-    }
+    int width = 0;
+    IgnoreErrors([&] { width = DeviceContextMeasureHook()(deviceContext, text); });
+    return width;
 }
 
-void SetDeviceContextMeasure(DeviceContextMeasure measure) { g_deviceContextMeasure = std::move(measure); }
+Hook<int(std::intptr_t deviceContext, const std::string& text)>& DeviceContextMeasureHook() {
+    // Without the windows layer there is no surface to measure on: 0.
+    static Hook<int(std::intptr_t, const std::string&)> hook;
+    return hook;
+}
 
 std::int16_t BytesToInt(const std::string& bytes) { return FromBytes<std::int16_t>(bytes); }
 std::int32_t BytesToLong(const std::string& bytes) { return FromBytes<std::int32_t>(bytes); }
@@ -323,8 +322,9 @@ std::int32_t MakeLongOf(const void* low, const void* high) {
 }
 
 std::uint32_t UniqueTick() {
-    // A clock that does not move (a test's) would hold us here for ever: after
-    // a while without a change the kept tick is stepped on by one.
+    // Waits through the program's clock (a test's manual clock moves on at
+    // once); a clock that does not move at all would hold us here for ever:
+    // after a while without a change the kept tick is stepped on by one.
     for (int attempt = 0;; ++attempt) {
         std::uint32_t tick = vb::CurrentClock().Ticks();
         if (tick != g_keptTick) {
@@ -335,7 +335,7 @@ std::uint32_t UniqueTick() {
             g_keptTick = tick + 1;
             return g_keptTick;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        vb::Sleep(1);
     }
 }
 
@@ -346,7 +346,7 @@ double TimeStampNumber() {
     int day = vb::Day(today);
     double timer = vb::Timer();
     for (int attempt = 0; timer == g_keptTimer && attempt < 50; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        vb::Sleep(1);
         timer = vb::Timer();
     }
     // A timer that does not move (a test's clock) still gives a new number.

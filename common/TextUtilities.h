@@ -3,6 +3,8 @@
 // character, low byte first), OEM texts, unique tick values, placeholder
 // filling, word taking and line wrapping.
 
+#include "common/Hook.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,8 +43,7 @@ std::string WrapLine(std::string& text, const std::function<int(const std::strin
 int TextWidthOnDc(std::intptr_t deviceContext, const std::string& text);
 // The window layer measures texts on its device-context handles; the logic
 // does not link the windows, so the function is handed in.
-using DeviceContextMeasure = std::function<int(std::intptr_t deviceContext, const std::string& text)>;
-void SetDeviceContextMeasure(DeviceContextMeasure measure);
+Hook<int(std::intptr_t deviceContext, const std::string& text)>& DeviceContextMeasureHook();
 
 std::int16_t BytesToInt(const std::string& bytes);
 std::int32_t BytesToLong(const std::string& bytes);

@@ -12,8 +12,6 @@
 namespace kora {
 
 namespace {
-std::function<FormRef()> g_notiziaFactory;
-std::function<bool(const std::string&)> g_noKTable;
 
 ChildWindow& Child(forms::Form& form) {
     auto* child = dynamic_cast<ChildWindow*>(&form);
@@ -149,11 +147,14 @@ void BringToFront(forms::Form& form) {
     SafeDoEvents();
 }
 
-void SetNotiziaFactory(std::function<FormRef()> factory) { g_notiziaFactory = std::move(factory); }
+Hook<FormRef()>& NotiziaFactoryHook() {
+    static Hook<FormRef()> hook;
+    return hook;
+}
 
 void ShowNotizia(forms::Form& owner) {
-    if (!g_notiziaFactory) vb::Raise(429, "ShowNotizia");
-    FormRef card = g_notiziaFactory();
+    if (!NotiziaFactoryHook().IsInstalled()) vb::Raise(429, "ShowNotizia");
+    FormRef card = NotiziaFactoryHook()();
     ChildWindow& child = Child(*card);
     if (auto* from = dynamic_cast<ChildWindow*>(&owner)) child.SetMode(from->Mode());
     card->Load();
@@ -162,7 +163,10 @@ void ShowNotizia(forms::Form& owner) {
     CloseForm(card, true);
 }
 
-void SetNoKTableHook(std::function<bool(const std::string&)> hook) { g_noKTable = std::move(hook); }
+Hook<bool(const std::string& tableName)>& NoKTableHook() {
+    static Hook<bool(const std::string&)> hook;
+    return hook;
+}
 
 void BuildLinkMenus(LinkMenuHost& window, const std::vector<LinkEntry>& links) {
     window.MnuLink().SetTag("False");
@@ -192,7 +196,7 @@ void BuildLinkMenus(LinkMenuHost& window, const std::vector<LinkEntry>& links) {
             if (!link.Auto) continue;
             bool noKTable = false;
             try {
-                noKTable = g_noKTable && g_noKTable(link.TableName);
+                noKTable = NoKTableHook()(link.TableName);
             } catch (...) {
             }
             if (noKTable) continue;

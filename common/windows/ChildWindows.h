@@ -3,6 +3,7 @@
 // record window through its message bus, bringing a window to the front,
 // the record card opened for an owner, and the link menus of a record window.
 
+#include "common/Hook.h"
 #include "common/windows/ChildWindow.h"
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Form.h"
@@ -28,7 +29,7 @@ void CloseChild(FormRef& form);
 void BringToFront(forms::Form& form);
 
 // The record card window comes from the record-list subsystem.
-void SetNotiziaFactory(std::function<FormRef()> factory);
+Hook<FormRef()>& NotiziaFactoryHook();
 void ShowNotizia(forms::Form& owner);
 
 // A record window's link menus.
@@ -53,7 +54,7 @@ struct LinkEntry {
 
 // Whether the database option of form type 2 named after a table has
 // NOKTABLE set; the shell installs it (default: not set).
-void SetNoKTableHook(std::function<bool(const std::string& tableName)> hook);
+Hook<bool(const std::string& tableName)>& NoKTableHook();
 void BuildLinkMenus(LinkMenuHost& window, const std::vector<LinkEntry>& links);
 
 // Any collection of descriptors (objects or pointers) with those members.

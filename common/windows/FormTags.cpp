@@ -4,6 +4,7 @@
 #include "common/Paths.h"
 #include "platform/forms/MdiForm.h"
 #include "platform/vb/Conversion.h"
+#include "platform/win/CharClass.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,8 +22,7 @@ std::string Trim(const std::string& s) {
 }
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return win::CharUpper(std::move(s));
 }
 
 std::vector<std::string> Entries(const std::string& tag) {

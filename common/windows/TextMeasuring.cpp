@@ -4,6 +4,7 @@
 #include "common/TextUtilities.h"
 #include "common/windows/MainWindow.h"
 #include "common/windows/WindowPlacement.h"
+#include "platform/win/CharClass.h"
 
 #include <QScrollBar>
 #include <QTextEdit>
@@ -50,8 +51,7 @@ bool HasBorder(const forms::Control& c) {
     }
 }
 std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+    return win::CharUpper(std::move(s));
 }
 } // namespace
 
@@ -137,6 +137,10 @@ int PrintWrapped(const std::string& text, TextDevice& device, int indent, int wi
                     piece = line.substr(0, 1);
                     line.erase(0, 1);
                 }
+                // The blank where the line broke is not printed: it would carry
+                // the underline, and the end handed back, past the width.
+                while (!piece.empty() && piece.back() == ' ')
+                    piece.pop_back();
                 device.SetCurrentX(indentX);
                 device.Print(piece, false);
                 lastX = device.CurrentX();

@@ -22,6 +22,22 @@ namespace kora {
 
 namespace {
 int g_rememberedPointer = 0;
+// The window the hourglass disabled: EndWait enables it again even when
+// another window, or none, is active by then.
+forms::Form* g_disabledWindow = nullptr;
+std::weak_ptr<bool> g_disabledAlive;
+
+void RememberDisabled(forms::Form& w) {
+    g_disabledWindow = &w;
+    g_disabledAlive = w.AliveToken();
+}
+
+void EnableRememberedWindow() {
+    forms::Form* w = g_disabledAlive.expired() ? nullptr : g_disabledWindow;
+    g_disabledWindow = nullptr;
+    g_disabledAlive.reset();
+    if (w && w->IsLoaded()) w->SetEnabled(true);
+}
 
 forms::Font DesignFont(const char* name, double size, bool bold) {
     forms::Font f;
@@ -55,6 +71,7 @@ int BeginWaitWindow(const std::optional<bool>& enabled, bool keepState) {
     if (forms::Form* w = WorkingWindow()) {
         bool e = enabled ? *enabled : (keepState ? w->Enabled() : false);
         w->SetEnabled(e);
+        if (!e) RememberDisabled(*w);
         if (w == MainWindow() && !w->Enabled()) SetTopMost(*w, true, true);
     }
     int previous = forms::Screen::MousePointer();
@@ -70,11 +87,13 @@ void EndWaitWindow(int mousePointer) {
             bool e = mousePointer == 0;
             if (forms::Form* main = MainWindow()) main->SetEnabled(e);
             w->SetEnabled(e);
+            if (!e) RememberDisabled(*w);
             if (w->Enabled()) {
                 if (forms::Form* main = MainWindow()) SetTopMost(*main, false, false, true);
                 w->ZOrder(0);
             }
         }
+        if (mousePointer == 0) EnableRememberedWindow();
     } catch (...) {
     }
     try {
@@ -299,7 +318,7 @@ void Wait::ShowWait(const std::string& msg, int interval, int* mousePointer) {
             // A timed message blocks the thread; no event is handled meanwhile.
             RetryDeadline deadline;
             while (!deadline.Expired(static_cast<std::uint32_t>(interval) * 1000u))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                vb::Sleep(5);
         }
     }
     if (m_form) CloseForm(m_form, true);

@@ -6,6 +6,7 @@
 #include "platform/forms/MdiForm.h"
 #include "platform/vb/Clock.h"
 #include "platform/vb/Err.h"
+#include "platform/win/CharClass.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -246,9 +247,11 @@ void FlashForm(forms::Form& form) {
     QWidget* w = form.FrameWidget();
     forms::Beep();
     if (w) QApplication::alert(w, 500);
-    std::uint32_t start = vb::CurrentClock().Ticks();
     RetryDeadline deadline;
-    while (!deadline.Expired(500) && vb::TicksElapsed(start, vb::CurrentClock().Ticks()) < 500) SafeDoEvents();
+    while (!deadline.Expired(500)) {
+        SafeDoEvents();
+        vb::Sleep(5);
+    }
     forms::Beep();
 }
 
@@ -263,8 +266,7 @@ void Draw3DFrames(forms::Form& form) {
     double px = forms::TwipsPerPixel / form.ScaleUnitTwips();
     for (forms::Control* c : form.Controls()) {
         if (c->Kind() == forms::ControlKind::Menu || !c->HasGeometry()) continue;
-        std::string tag = c->Tag();
-        for (char& ch : tag) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string tag = win::CharUpper(c->Tag());
         if (tag != "OL") continue;
         double x1 = c->Left() - px, y1 = c->Top() - px;
         double x2 = c->Left() + c->Width(), y2 = c->Top() + c->Height();

@@ -117,10 +117,10 @@ int WindowedDialogBackend::MousePointer() { return forms::Screen::MousePointer()
 
 void InstallWindowedDialogs() {
     static WindowedDialogBackend backend;
-    SetDialogBackend(&backend);
-    SetBeepHook([] { forms::Beep(); });
+    DialogBackendHook().Install(ServiceOf<DialogBackend>(backend));
+    BeepHook().Install([] { forms::Beep(); });
     // Text measured on a drawing surface needs the windows layer.
-    SetDeviceContextMeasure(forms::TextWidthOnDeviceContext);
+    DeviceContextMeasureHook().Install(forms::TextWidthOnDeviceContext);
 }
 
 } // namespace kora

@@ -64,7 +64,7 @@ bool IsDateField(const MaskField& field) {
 MaskField* FindByNameOrAlias(MaskCollection& mask, const std::string& name) {
     if (MaskFieldRef* found = mask.Find(name)) return found->get();
     for (const MaskFieldRef& field : mask)
-        if (SameText(field->Alias, name)) return field.get();
+        if (SameTextTrimmed(field->Alias, name)) return field.get();
     return nullptr;
 }
 
@@ -267,11 +267,11 @@ std::int16_t TestNoEmptyValues(MaskCollection& mask, const std::string& rule) {
                 } else if (op == "<>") {
                     bool differs = true;
                     for (const auto& v : values)
-                        if (SameText(text, v)) differs = false;
+                        if (SameTextTrimmed(text, v)) differs = false;
                     result = result && differs;
                 } else {
                     for (const auto& v : values)
-                        if (SameText(text, v)) result = true;
+                        if (SameTextTrimmed(text, v)) result = true;
                 }
                 if (result) return -1;
             }

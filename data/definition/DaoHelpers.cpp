@@ -10,19 +10,6 @@
 
 namespace kora {
 
-dao::RecordsetPtr& CurrentRecordset() {
-    static dao::RecordsetPtr current;
-    return current;
-}
-dao::DatabasePtr& CurrentDatabase() {
-    static dao::DatabasePtr current;
-    return current;
-}
-dao::WorkspacePtr& CurrentWorkspace() {
-    static dao::WorkspacePtr current;
-    return current;
-}
-
 dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source,
                                  std::int16_t kind, std::int16_t& readOnly) {
     try {
@@ -45,73 +32,6 @@ dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& 
                                  std::int16_t kind, bool readOnly) {
     std::int16_t flag = readOnly ? -1 : 0;
     return Open_Recordset(db, source, kind, flag);
-}
-
-std::int16_t CloseRs(dao::RecordsetPtr& rs) {
-    try {
-        if (rs) {
-            WriteLog("CLOSERECORDSET " + rs->Name());
-            if (CurrentRecordset() == rs) CurrentRecordset().reset();
-            rs->Close();
-            rs.reset();
-        }
-        dao::engine().Idle(1);
-        return 0;
-    } catch (...) {
-        vb::Err().Clear();
-        return -1;
-    }
-}
-
-std::int16_t CloseDb(dao::DatabasePtr& db) {
-    try {
-        if (db) {
-            WriteLog("CLOSEDB " + db->Name());
-            std::vector<dao::RecordsetPtr> open = db->Recordsets();
-            if (!open.empty()) {
-                WriteLog("CLOSEDB RECORDSETS " + db->Name() + " " + std::to_string(open.size()),
-                         true);
-                for (dao::RecordsetPtr rs : open) {
-                    WriteLog("CLOSEDB RECORDSET " + rs->Name(), true);
-                    CloseRs(rs);
-                }
-            }
-            if (CurrentDatabase() == db) CurrentDatabase().reset();
-            db->Close();
-            db.reset();
-        }
-        dao::engine().Idle(1);
-        return 0;
-    } catch (...) {
-        vb::Err().Clear();
-        return -1;
-    }
-}
-
-std::int16_t CloseWs(dao::WorkspacePtr& ws) {
-    try {
-        if (ws) {
-            WriteLog("CLOSEWORKSPACE " + ws->Name());
-            std::vector<dao::DatabasePtr> open(ws->Databases().begin(), ws->Databases().end());
-            if (!open.empty()) {
-                WriteLog("CLOSEWORKSPACE DATABASES " + ws->Name() + " " +
-                             std::to_string(open.size()),
-                         true);
-                for (dao::DatabasePtr db : open) {
-                    WriteLog("CLOSEWORKSPACE DATABASE" + db->Name(), true);
-                    CloseDb(db);
-                }
-            }
-            if (CurrentWorkspace() == ws) CurrentWorkspace().reset();
-            ws->Close();
-            ws.reset();
-        }
-        dao::engine().Idle(1);
-        return 0;
-    } catch (...) {
-        vb::Err().Clear();
-        return -1;
-    }
 }
 
 bool RsMovePrevious(const dao::RecordsetPtr& rs) {

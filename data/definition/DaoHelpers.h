@@ -3,6 +3,7 @@
 // every recordset with the same options and locking, every close innermost
 // first with a line in the database log, every move leaving a current record.
 
+#include "common/DaoObjects.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Variant.h"
 
@@ -11,22 +12,11 @@
 
 namespace kora {
 
-// What DbObj.GetRs, GetDb and GetWs handed out last; the close routines
-// empty them when they close that very object.
-dao::RecordsetPtr& CurrentRecordset();
-dao::DatabasePtr& CurrentDatabase();
-dao::WorkspacePtr& CurrentWorkspace();
-
 // A non-zero readOnly becomes 4 (the caller sees the change).
 dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source,
                                  std::int16_t kind, std::int16_t& readOnly);
 dao::RecordsetPtr Open_Recordset(const dao::DatabasePtr& db, const std::string& source,
                                  std::int16_t kind, bool readOnly = false);
-
-// 0 when closed (or nothing to close), -1 when closing failed; never raise.
-std::int16_t CloseRs(dao::RecordsetPtr& rs);
-std::int16_t CloseDb(dao::DatabasePtr& db);
-std::int16_t CloseWs(dao::WorkspacePtr& ws);
 
 // True when the set is empty or the move could not change the position.
 bool RsMoveFirst(const dao::RecordsetPtr& rs);

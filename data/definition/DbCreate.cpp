@@ -4,11 +4,13 @@
 #include "common/ErrorConvention.h"
 #include "common/FileAccess.h"
 #include "common/Paths.h"
+#include "common/RecordsetHolder.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
+#include "common/TransactionGuard.h"
 #include "data/definition/Areas.h"
 #include "data/definition/DaoHelpers.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/DbOpen.h"
 #include "data/definition/DefinitionText.h"
 #include "data/definition/FieldItems.h"
@@ -37,7 +39,7 @@ namespace {
 
 bool Contains(const std::vector<std::string>& list, const std::string& name) {
     for (const std::string& n : list)
-        if (SameText(n, name)) return true;
+        if (SameTextTrimmed(n, name)) return true;
     return false;
 }
 void AddOnce(std::vector<std::string>& list, const std::string& name) {
@@ -115,13 +117,13 @@ const SystemColumn kSystemColumns[] = {{"UNK", dao::dbLong, 0, dao::dbAutoIncrFi
 // The state of one creation run.
 class DefinitionRun {
 public:
-    DefinitionRun(DbObj& db, bool clearAuthorities)
+    DefinitionRun(DbDefinition& db, bool clearAuthorities)
         : m_db(db), m_clearAuthorities(clearAuthorities) {}
     void Run(const std::string& fileName);
 
-    DbObj& m_db;
+    DbDefinition& m_db;
     bool m_clearAuthorities;
-    bool m_transaction = false;
+    TransactionGuard m_transaction;
     bool m_created = false;
     std::string m_dbPath;
     int m_lineNumber = 0;
@@ -151,7 +153,7 @@ private:
         dao::TableDefPtr wanted;
     };
 
-    dao::DatabasePtr Db() const { return m_db.WorkDb; }
+    dao::DatabasePtr Db() const { return m_db.WorkDb(); }
     bool QLog() const { return IsYes(GetSwitch(m_general, "/QLOG=").Text); }
     bool Flag(const char* name) const {
         auto it = m_obj.flags.find(name);
@@ -196,13 +198,12 @@ void DefinitionRun::Run(const std::string& fileName) {
     std::error_code ec;
     dao::WorkspacePtr ws = dao::engine().Workspaces(0);
     if (std::filesystem::exists(m_dbPath, ec)) {
-        m_db.Exclusive = DbInUse(m_dbPath) ? 0 : -1;
-        m_db.WorkDb = ws->OpenDatabase(m_dbPath, m_db.Exclusive != 0, false);
-        ws->BeginTrans();
-        m_transaction = true;
+        m_db.m_exclusive = DbInUse(m_dbPath) ? 0 : -1;
+        m_db.m_workDb = ws->OpenDatabase(m_dbPath, m_db.Exclusive() != 0, false);
+        m_transaction.Begin(ws);
     } else {
-        m_db.Exclusive = 0;
-        m_db.WorkDb = ws->CreateDatabase(m_dbPath, dao::dbLangGeneral, 0);
+        m_db.m_exclusive = 0;
+        m_db.m_workDb = ws->CreateDatabase(m_dbPath, dao::dbLangGeneral, 0);
         m_created = true;
     }
 
@@ -385,13 +386,13 @@ void DefinitionRun::StartObject(const DefinitionLine& line, bool isTable) {
     m_obj.recordHidden = m_obj.listHidden = GetSwitch(text, "/NOVISIBLE").Flag;
     m_obj.recordCaption = m_obj.listCaption = GetSwitch(text, "/C=").Text;
     const std::string users = Tables("USERS");
-    if (!users.empty() && SameText(users, m_obj.name)) m_obj.flags["UTENTI"] = true;
+    if (!users.empty() && SameTextTrimmed(users, m_obj.name)) m_obj.flags["UTENTI"] = true;
 
     if (Flag("MAINTABLE")) m_main = m_obj.name;
     if (Flag("ISPOSSE")) m_posse = m_obj.name;
     if (Flag("UTENTI")) m_users = m_obj.name;
     if (Flag("ACQUISTI")) m_acqui = m_obj.name;
-    if (Flag("BUDGET")) m_db.BudgetName = m_obj.name;
+    if (Flag("BUDGET")) m_db.m_budgetName = m_obj.name;
     if (Flag("LIBRI")) m_libri = m_obj.name;
 
     if (!isTable) return;
@@ -473,9 +474,9 @@ void DefinitionRun::IndexLine(const std::string& line) {
     for (const std::string& c : columns)
         index->Fields().Append(index->CreateField(c));
     for (const char* reserved : {"PRIMARY", "UNIQUEKEY"}) {
-        if (!SameText(name, reserved)) continue;
+        if (!SameTextTrimmed(name, reserved)) continue;
         const std::string column = std::string(reserved) == "PRIMARY" ? "UNK" : "UNIQUEKEY";
-        if (columns.size() != 1 || !SameText(columns[0], column))
+        if (columns.size() != 1 || !SameTextTrimmed(columns[0], column))
             TextError("Nome indice " + name + " riservato");
         index->SetUnique(true);
         index->SetPrimary(std::string(reserved) == "PRIMARY");
@@ -666,46 +667,32 @@ void DefinitionRun::FinishTable() {
     }
 
     if (!m_obj.seed.empty()) {
-        dao::RecordsetPtr rs = Open_Recordset(Db(), name, dao::dbOpenTable, false);
-        try {
-            if (RsIsEmpty(rs)) {
-                for (const std::string& record : vb::Split(m_obj.seed, "\r\n")) {
-                    if (record.empty()) continue;
-                    rs->AddNew();
-                    for (const std::string& item : vb::Split(record, "#")) {
-                        if (item.empty()) continue;
-                        std::vector<std::string> pair = vb::Split(item, ",");
-                        std::string value = pair.size() > 1 ? pair[1] : std::string();
-                        SetFieldValue(rs->Fields(pair[0]), m_db.GetValue(value));
-                    }
-                    rs->Update();
+        RecordsetHolder rs(Open_Recordset(Db(), name, dao::dbOpenTable, false));
+        if (RsIsEmpty(rs)) {
+            for (const std::string& record : vb::Split(m_obj.seed, "\r\n")) {
+                if (record.empty()) continue;
+                rs->AddNew();
+                for (const std::string& item : vb::Split(record, "#")) {
+                    if (item.empty()) continue;
+                    std::vector<std::string> pair = vb::Split(item, ",");
+                    std::string value = pair.size() > 1 ? pair[1] : std::string();
+                    SetFieldValue(rs->Fields(pair[0]), m_db.GetValue(value));
                 }
+                rs->Update();
             }
-        } catch (...) {
-            vb::Err().CaptureCurrent();
-            vb::Error failure = vb::Err().ToError();
-            CloseRs(rs);
-            throw failure;
         }
-        CloseRs(rs);
+        rs.Close();
         m_obj.seed.clear();
     }
     if (Flag("NOEMPTY")) {
-        dao::RecordsetPtr rs = Open_Recordset(Db(), name, dao::dbOpenTable, false);
-        try {
-            if (RsIsEmpty(rs)) {
-                rs->AddNew();
-                for (const MaskFieldRef& m : mask)
-                    SetFieldValue(rs->Fields(m->Fieldname), vb::Variant(m->Default()));
-                rs->Update();
-            }
-        } catch (...) {
-            vb::Err().CaptureCurrent();
-            vb::Error failure = vb::Err().ToError();
-            CloseRs(rs);
-            throw failure;
+        RecordsetHolder rs(Open_Recordset(Db(), name, dao::dbOpenTable, false));
+        if (RsIsEmpty(rs)) {
+            rs->AddNew();
+            for (const MaskFieldRef& m : mask)
+                SetFieldValue(rs->Fields(m->Fieldname), vb::Variant(m->Default()));
+            rs->Update();
         }
-        CloseRs(rs);
+        rs.Close();
     }
     ClearCollection(mask);
 }
@@ -769,7 +756,7 @@ void DefinitionRun::SearchSteps(MaskField& field, MaskCollection& mask) {
         std::string defaults;
         for (const dao::FieldPtr& f : kdef->Fields())
             defaults += f->Name() + "#" + std::to_string(FieldDisplayLen(f)) + "#";
-        if (!stored.empty() && SameText(stored, defaults)) SetDbProperty(kdef, "ListFields", "");
+        if (!stored.empty() && SameTextTrimmed(stored, defaults)) SetDbProperty(kdef, "ListFields", "");
     }
     std::string copy =
         !field.CopyField.empty() && IsAutoCopyField(mask, field.CopyField) ? field.CopyField : "";
@@ -846,7 +833,7 @@ void DefinitionRun::LinkSteps() {
         dao::TableDefPtr tdf = Db()->TableDefs(name);
         if (Contains(m_relations, name) && GetDbProperty(tdf, "Fathers").empty() &&
             !GetDbProperty(tdf, "Childs").empty()) {
-            if (!m_main.empty() && !SameText(m_main, name))
+            if (!m_main.empty() && !SameTextTrimmed(m_main, name))
                 TextError("MAINTABLENAME INCONGRUENTE: " + m_main + "<>" + name);
             if (m_main.empty()) m_main = name;
         }
@@ -909,7 +896,7 @@ void DefinitionRun::EndSteps() {
     SetDbProperty(Db(), "Posse", m_posse);
     SetDbProperty(Db(), "Users", m_users);
     SetDbProperty(Db(), "Acquisti", m_acqui);
-    SetDbProperty(Db(), "BudgetName", m_db.BudgetName);
+    SetDbProperty(Db(), "BudgetName", m_db.BudgetName());
     SetDbProperty(Db(), "Libri", m_libri);
     SetDbProperty(Db(), "MainTables", Joined(m_relations));
 
@@ -937,25 +924,22 @@ void DefinitionRun::EndSteps() {
         t->Indexes().Append(primary);
         Db()->TableDefs().Append(t);
     }
-    if (m_transaction) {
-        dao::engine().Workspaces(0)->CommitTrans();
-        m_transaction = false;
-    }
+    m_transaction.Commit();
     m_db.InitDb();
-    m_db.InitLock(m_db.Exclusive != 0);
+    m_db.InitLock(m_db.Exclusive() != 0);
     TraceMsg("Created...");
 }
 
-void DbObj::CreateDataBase(const std::string& fileName, bool clearAuthorities) {
+void DbDefinition::CreateDataBase(const std::string& fileName, bool clearAuthorities) {
     DefinitionRun run(*this, clearAuthorities);
     bool failed = false;
     try {
         if (!FirstDbObj()) {
             SetFirstDbObj(this);
             m_tookFirstSlot = true;
-            if (WorkDb) vb::Raise(ErrGeneral, "CreateDataBase", "Database in uso");
+            if (m_workDb) vb::Raise(ErrGeneral, "CreateDataBase", "Database in uso");
         }
-        Exclusive = 0;
+        m_exclusive = 0;
         TraceMsg("Creating...");
         run.Run(fileName);
     } catch (...) {
@@ -968,11 +952,8 @@ void DbObj::CreateDataBase(const std::string& fileName, bool clearAuthorities) {
     }
     {
         ErrLockGuard quiet;
-        try {
-            if (run.m_transaction) dao::engine().Workspaces(0)->Rollback();
-        } catch (...) {
-        }
-        run.m_transaction = false;
+        // Before the shutdown closes the database the transaction runs on.
+        run.m_transaction.Rollback();
         ShutDown();
         if (failed && run.m_created) {
             KillFile(run.m_dbPath);

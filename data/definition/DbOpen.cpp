@@ -9,7 +9,7 @@
 #include "common/Paths.h"
 #include "common/StringUtilities.h"
 #include "data/definition/DaoHelpers.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/Owners.h"
@@ -78,7 +78,7 @@ std::string Separator(const std::string& value, const std::string& fallback) {
 
 // One part of a mask list: "[...]" with an optional "$$" lookup, or a word
 // through GetValue.
-static std::string ResolveMaskPart(DbObj& db, const std::string& part) {
+static std::string ResolveMaskPart(DbDefinition& db, const std::string& part) {
     if (!part.empty() && part[0] == '[') {
         auto close = part.find(']');
         if (close == std::string::npos) return {};
@@ -92,7 +92,7 @@ static std::string ResolveMaskPart(DbObj& db, const std::string& part) {
     return db.GetValue(part).ToString();
 }
 
-static std::string ResolveMaskList(DbObj& db, const std::string& value,
+static std::string ResolveMaskList(DbDefinition& db, const std::string& value,
                                    std::string* listPart = nullptr) {
     std::string main = value;
     std::string list;
@@ -113,38 +113,38 @@ static std::string ResolveMaskList(DbObj& db, const std::string& value,
     return ResolveMaskPart(db, main) + "#" + resolvedList;
 }
 
-void DbObj::OpenDataBase(const std::string& dbName, bool exclusive, bool readOnly, bool unique) {
+void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool readOnly, bool unique) {
     (void)unique;
     try {
-        if (WorkDb) vb::Raise(ErrGeneral, "OpenDataBase", WorkDb->Name() + " gia aperto");
+        if (m_workDb) vb::Raise(ErrGeneral, "OpenDataBase", m_workDb->Name() + " gia aperto");
         dao::engine().SetIniPath(PathNoExt(dbName) + ".INI");
         if (!FirstDbObj()) {
             SetFirstDbObj(this);
             m_tookFirstSlot = true;
         }
-        Exclusive = exclusive ? -1 : 0;
-        WorkDb = dao::engine().Workspaces(0)->OpenDatabase(dbName, exclusive, readOnly);
-        SetDbPath(WorkDb->Name());
-        WriteLog("OPENDATABASE " + WorkDb->Name());
+        m_exclusive = exclusive ? -1 : 0;
+        m_workDb = dao::engine().Workspaces(0)->OpenDatabase(dbName, exclusive, readOnly);
+        SetDbPath(m_workDb->Name());
+        WriteLog("OPENDATABASE " + m_workDb->Name());
         InitDb();
         InitLock();
-        const std::string prefix = vb::UCase("MYQUERYDEF" + MyID + "_");
+        const std::string prefix = vb::UCase("MYQUERYDEF" + m_myId + "_");
         std::vector<std::string> leftovers;
-        for (const dao::QueryDefPtr& q : WorkDb->QueryDefs())
+        for (const dao::QueryDefPtr& q : m_workDb->QueryDefs())
             if (vb::UCase(q->Name()).rfind(prefix, 0) == 0) leftovers.push_back(q->Name());
         for (const std::string& name : leftovers)
-            WorkDb->QueryDefs().Delete(name);
+            m_workDb->QueryDefs().Delete(name);
     } catch (...) {
         ErrSaveCurrent("OpenDataBase");
         ErrRaise();
     }
 }
 
-void DbObj::InitLock(bool create) {
+void DbDefinition::InitLock(bool create) {
     try {
-        if (!WorkDb->TableDefs().Find("@IDUSERS")) create = true;
+        if (!m_workDb->TableDefs().Find("@IDUSERS")) create = true;
         if (!create) return;
-        const std::string base = PathNoExt(WorkDb->Name());
+        const std::string base = PathNoExt(m_workDb->Name());
         for (const char* ext : {".LK2", ".LCK"}) {
             errno = 0;
             std::ofstream lock(base + ext, std::ios::binary | std::ios::trunc);
@@ -153,30 +153,24 @@ void DbObj::InitLock(bool create) {
                           "Impossibile inizializzare i Lock: " + vb::ErrorText(LockFileError(errno)) +
                               " (" + base + ext + ")");
         }
-        if (WorkDb->TableDefs().Find("@IDUSERS")) WorkDb->TableDefs().Delete("@IDUSERS");
-        dao::TableDefPtr users = WorkDb->CreateTableDef("@IDUSERS");
+        if (m_workDb->TableDefs().Find("@IDUSERS")) m_workDb->TableDefs().Delete("@IDUSERS");
+        dao::TableDefPtr users = m_workDb->CreateTableDef("@IDUSERS");
         users->Fields().Append(users->CreateField("UNK", dao::dbLong));
         dao::IndexPtr primary = users->CreateIndex("PRIMARY");
         primary->Fields().Append(primary->CreateField("UNK"));
         primary->SetPrimary(true);
         primary->SetUnique(true);
         users->Indexes().Append(primary);
-        WorkDb->TableDefs().Append(users);
+        m_workDb->TableDefs().Append(users);
     } catch (...) {
         ErrSaveCurrent("InitLock");
         ErrRaise();
     }
 }
 
-void DbObj::ShutDown() {
+void DbDefinition::ShutDown() {
     ErrLockGuard quiet;
-    auto ignore = [](auto&& f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
-    ignore([&] {
+    IgnoreErrors([&] {
         if (!m_sets.empty()) {
             WriteLog("DB SHUTDOWN : RECORDSETS OPEN=" + std::to_string(m_sets.size()));
             for (auto& [handle, set] : m_sets) {
@@ -186,12 +180,12 @@ void DbObj::ShutDown() {
             m_sets.clear();
         }
     });
-    ignore([&] {
+    IgnoreErrors([&] {
         if (m_areas.Count() > 0)
             WriteLog("DB SHUTDOWN : WORKSPACE OPEN=" + std::to_string(m_areas.Count()));
         ClearCollection(m_areas);
     });
-    ignore([&] {
+    IgnoreErrors([&] {
         // Work left pending is rolled back, not committed half-done.
         dao::WorkspacePtr ws = dao::engine().Workspaces(0);
         while (ws->TransactionDepth() > 0) {
@@ -199,15 +193,15 @@ void DbObj::ShutDown() {
             WriteLog("WORKSPACES ZERO: Transazione pendente annullata", true);
         }
     });
-    ignore([&] {
-        for (const StringsRef& holder : MainTables)
+    IgnoreErrors([&] {
+        for (const StringsRef& holder : m_mainTables)
             if (holder) CloseRs(holder->Rs);
-        ClearCollection(MainTables);
-        ClearCollection(Work_Tables);
+        ClearCollection(m_mainTables);
+        ClearCollection(m_workTables);
     });
-    ignore([&] { CloseDb(WorkDb); });
-    WorkDb.reset();
-    ignore([&] {
+    IgnoreErrors([&] { CloseDb(m_workDb); });
+    m_workDb.reset();
+    IgnoreErrors([&] {
         ClearCollection(m_listLayouts);
         ClearCollection(m_querySql);
     });
@@ -218,20 +212,20 @@ void DbObj::ShutDown() {
     vb::Err().Clear();
 }
 
-void DbObj::InitDb() {
+void DbDefinition::InitDb() {
     MaskCollection scratchMask;
     bool failed = false;
     try {
         // Role names.
-        MainTableName = GetDbProperty(WorkDb, "MainTable");
-        PosseName = GetDbProperty(WorkDb, "Posse");
-        UsersName = GetDbProperty(WorkDb, "Users");
-        LibriName = GetDbProperty(WorkDb, "Libri");
-        AcquiName = GetDbProperty(WorkDb, "Acquisti");
-        BudgetName = GetDbProperty(WorkDb, "BudgetName");
+        m_mainTableName = GetDbProperty(m_workDb, "MainTable");
+        m_posseName = GetDbProperty(m_workDb, "Posse");
+        m_usersName = GetDbProperty(m_workDb, "Users");
+        m_libriName = GetDbProperty(m_workDb, "Libri");
+        m_acquiName = GetDbProperty(m_workDb, "Acquisti");
+        m_budgetName = GetDbProperty(m_workDb, "BudgetName");
 
         // Paths and the database INI.
-        const std::string dbPath = WorkDb->Name();
+        const std::string dbPath = m_workDb->Name();
         SetDbPath(dbPath);
         m_basePath = PathNoExt(dbPath);
         const std::string folder = DbFolder();
@@ -282,7 +276,7 @@ void DbObj::InitDb() {
         };
         options.NoStatus = yes("NOSTATUS=");
         options.LoanOn = yes("LOAN=");
-        options.Export330 = (yes("EXPORT330=") && !MainTableName.empty()) ? -1 : 0;
+        options.Export330 = (yes("EXPORT330=") && !m_mainTableName.empty()) ? -1 : 0;
         options.Person = text("PERSON=");
         options.Cin = text("CIN=");
         options.ChkUteLen = ToInt16(text("CHKUTELEN="));
@@ -305,53 +299,53 @@ void DbObj::InitDb() {
 
         // Field lengths.
         auto maskLength = [&](const std::string& table, const std::string& field) -> std::int16_t {
-            dao::TableDefPtr tdf = WorkDb->TableDefs(table);
+            dao::TableDefPtr tdf = m_workDb->TableDefs(table);
             ColumnSource columns = ColumnSource::FromTableDef(*tdf);
             MFieldInit(GetDbProperty(tdf, "MaskFields"), "", scratchMask, &columns);
             return scratchMask.Item(vb::Variant(field))->FieldLen;
         };
         if (options.LoanOn) {
-            if (UsersName.empty()) UsersName = Tables("USERS");
+            if (m_usersName.empty()) m_usersName = Tables("USERS");
             const std::string movim = Tables("MOVIM");
             options.PatronCodeLen = maskLength(movim.empty() ? "Q_MOVIM" : movim, Fields("MOVCOD"));
             options.InventoryLen = scratchMask.Item(vb::Variant(Fields("MOVINV")))->FieldLen;
         } else {
-            if (!UsersName.empty()) options.PatronCodeLen = maskLength(UsersName, Fields("UTECOD"));
-            if (!PosseName.empty()) options.InventoryLen = maskLength(PosseName, "INV");
+            if (!m_usersName.empty()) options.PatronCodeLen = maskLength(m_usersName, Fields("UTECOD"));
+            if (!m_posseName.empty()) options.InventoryLen = maskLength(m_posseName, "INV");
         }
 
         // Main tables.
         bool posseHasMain = false;
-        if (!PosseName.empty()) {
-            dao::TableDefPtr posse = WorkDb->TableDefs(PosseName);
+        if (!m_posseName.empty()) {
+            dao::TableDefPtr posse = m_workDb->TableDefs(m_posseName);
             posseHasMain = posse->Fields().Find("MAINUNK") != nullptr;
         }
         if (posseHasMain || options.Export330) {
-            for (const std::string& name : TabList(GetDbProperty(WorkDb, "MainTables"))) {
+            for (const std::string& name : TabList(GetDbProperty(m_workDb, "MainTables"))) {
                 StringsRef holder = MakeStrings(name);
-                holder->Rs = Open_Recordset(WorkDb, name, dao::dbOpenTable, true);
-                Collection_Add(MainTables, holder, name);
+                holder->Rs = Open_Recordset(m_workDb, name, dao::dbOpenTable, true);
+                Collection_Add(m_mainTables, holder, name);
             }
         }
 
         // Defined tables and the roles they take.
-        ClearCollection(Work_Tables);
-        for (const std::string& name : TabList(GetDbProperty(WorkDb, "Tables"))) {
-            Collection_Add(Work_Tables, MakeStrings(name), name);
+        ClearCollection(m_workTables);
+        for (const std::string& name : TabList(GetDbProperty(m_workDb, "Tables"))) {
+            Collection_Add(m_workTables, MakeStrings(name), name);
             struct Role {
                 std::string* member;
                 const char* option;
-            } roles[] = {{&PosseName, "ISPOSSE"},
-                         {&UsersName, "UTENTI"},
-                         {&LibriName, "LIBRI"},
-                         {&AcquiName, "ACQUISTI"},
-                         {&BudgetName, "BUDGET"}};
+            } roles[] = {{&m_posseName, "ISPOSSE"},
+                         {&m_usersName, "UTENTI"},
+                         {&m_libriName, "LIBRI"},
+                         {&m_acquiName, "ACQUISTI"},
+                         {&m_budgetName, "BUDGET"}};
             for (Role& role : roles)
                 if (role.member->empty() && TbGeneral({}, role.option, name).Flag)
                     *role.member = name;
         }
 
-        options.AcquiOn = AcquiName.empty() ? 0 : -1;
+        options.AcquiOn = m_acquiName.empty() ? 0 : -1;
     } catch (...) {
         ErrSaveCurrent("InitDb");
         failed = true;

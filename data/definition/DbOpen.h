@@ -3,22 +3,22 @@
 // the process's main data service object and the loan engine's built-in
 // query texts.
 
-#include <functional>
+#include "common/Hook.h"
+
 #include <string>
 
 namespace kora {
 
-class DbObj;
+class DbDefinition;
 
-// The first-object slot: the main DbObj, taken by the first object that
+// The first-object slot: the main DbDefinition, taken by the first object that
 // opens or creates a database while it is empty.
-DbObj* FirstDbObj();
-void SetFirstDbObj(DbObj* dbObj);
+DbDefinition* FirstDbObj();
+void SetFirstDbObj(DbDefinition* dbObj);
 
 // `DefaultLoanQuery` (QName) of the loan engine: "" for a name it does not
 // know. The loan engine installs its own at start.
-using DefaultLoanQueryHook = std::function<std::string(const std::string& qName)>;
 std::string DefaultLoanQuery(const std::string& qName);
-void SetDefaultLoanQueryHook(DefaultLoanQueryHook hook);
+Hook<std::string(const std::string& qName)>& DefaultLoanQueryHook();
 
 } // namespace kora

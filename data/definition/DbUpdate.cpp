@@ -4,7 +4,7 @@
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/DefinitionText.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/StoredProperties.h"
@@ -52,7 +52,7 @@ std::string ItemName(const std::string& item) {
 
 } // namespace
 
-void DbObj::UpdateDataBase(const std::string& fileName) {
+void DbDefinition::UpdateDataBase(const std::string& fileName) {
     auto clear = [&] {
         m_queriesOverlay.clear();
         m_menuItemsOverlay.clear();
@@ -173,7 +173,7 @@ void DbObj::UpdateDataBase(const std::string& fileName) {
         }
 
         // Apply what was read.
-        std::string queryNames = GetDbProperty(WorkDb, "QueryNames");
+        std::string queryNames = GetDbProperty(m_workDb, "QueryNames");
         std::string newQueries;
         std::string newOptions;
         for (const std::string& item : QueryItems(queryText)) {

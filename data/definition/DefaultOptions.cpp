@@ -2,7 +2,7 @@
 
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/StoredProperties.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Err.h"
@@ -45,7 +45,7 @@ bool Listed(const dao::TableDefPtr& tdf) {
 
 } // namespace
 
-std::string DbObj::MenuDefaults(const std::string& tdfName, std::int16_t frmType,
+std::string DbDefinition::MenuDefaults(const std::string& tdfName, std::int16_t frmType,
                                 const std::string& addOptions) {
     if (!tdfName.empty()) {
         try {
@@ -58,21 +58,21 @@ std::string DbObj::MenuDefaults(const std::string& tdfName, std::int16_t frmType
         return TableItems(tdfName, {}, frmType, addOptions);
     }
     std::string items;
-    for (const dao::TableDefPtr& tdf : WorkDb->TableDefs())
+    for (const dao::TableDefPtr& tdf : m_workDb->TableDefs())
         if (Listed(tdf)) items += TableItems(tdf->Name(), IndexNames(tdf), frmType, addOptions);
-    for (const dao::QueryDefPtr& qdf : WorkDb->QueryDefs())
-        if (!SameText(qdf->Name(), "BREVE")) items += QueryItems(qdf->Name(), frmType, addOptions);
+    for (const dao::QueryDefPtr& qdf : m_workDb->QueryDefs())
+        if (!SameTextTrimmed(qdf->Name(), "BREVE")) items += QueryItems(qdf->Name(), frmType, addOptions);
     return items;
 }
 
-std::string DbObj::TbGeneralDefaults(const std::string& tbName) {
+std::string DbDefinition::TbGeneralDefaults(const std::string& tbName) {
     dao::TableDefPtr tdf = TableDefs(tbName);
     if (!tdf) return {};
     std::string names = IndexNames(tdf);
     return names.empty() ? std::string() : "/I=" + names;
 }
 
-SwitchValue DbObj::TbGeneral(const std::string& workSet, const std::string& opName,
+SwitchValue DbDefinition::TbGeneral(const std::string& workSet, const std::string& opName,
                              const std::string& tbName) {
     try {
         if (workSet.empty() && tbName.empty()) return {};

@@ -1,8 +1,8 @@
-// The database-wide definitions read and written through DbObj, with the
+// The database-wide definitions read and written through DbDefinition, with the
 // overlays of the extended configuration.
 
 #include "common/ErrorConvention.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/DbOpen.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/StoredProperties.h"
@@ -11,8 +11,7 @@ namespace kora {
 
 namespace {
 
-DbObj* g_firstDbObj = nullptr;
-DefaultLoanQueryHook g_defaultLoanQuery;
+DbDefinition* g_firstDbObj = nullptr;
 
 template <class F> auto Guarded(const char* name, F&& f) -> decltype(f()) {
     try {
@@ -26,62 +25,63 @@ template <class F> auto Guarded(const char* name, F&& f) -> decltype(f()) {
 
 } // namespace
 
-DbObj* FirstDbObj() {
+DbDefinition* FirstDbObj() {
     return g_firstDbObj;
 }
-void SetFirstDbObj(DbObj* dbObj) {
+void SetFirstDbObj(DbDefinition* dbObj) {
     g_firstDbObj = dbObj;
 }
 
 std::string DefaultLoanQuery(const std::string& qName) {
-    return g_defaultLoanQuery ? g_defaultLoanQuery(qName) : std::string();
+    return DefaultLoanQueryHook()(qName);
 }
-void SetDefaultLoanQueryHook(DefaultLoanQueryHook hook) {
-    g_defaultLoanQuery = std::move(hook);
-}
-
-std::string DbObj::General() {
-    return Guarded("GetGeneral", [&] { return GetDbProperty(WorkDb, "General"); });
-}
-void DbObj::General(const std::string& text) {
-    Guarded("LetGeneral", [&] { SetDbProperty(WorkDb, "General", text); });
-}
-std::string DbObj::Isbd() {
-    return Guarded("GetIsbd", [&] { return GetDbProperty(WorkDb, "Isbd"); });
-}
-void DbObj::Isbd(const std::string& text) {
-    Guarded("LetIsbd", [&] { SetDbProperty(WorkDb, "Isbd", text); });
+Hook<std::string(const std::string& qName)>& DefaultLoanQueryHook() {
+    static Hook<std::string(const std::string&)> hook;
+    return hook;
 }
 
-std::string DbObj::MenuItems() {
+std::string DbDefinition::General() {
+    return Guarded("GetGeneral", [&] { return GetDbProperty(m_workDb, "General"); });
+}
+void DbDefinition::General(const std::string& text) {
+    Guarded("LetGeneral", [&] { SetDbProperty(m_workDb, "General", text); });
+}
+std::string DbDefinition::Isbd() {
+    return Guarded("GetIsbd", [&] { return GetDbProperty(m_workDb, "Isbd"); });
+}
+void DbDefinition::Isbd(const std::string& text) {
+    Guarded("LetIsbd", [&] { SetDbProperty(m_workDb, "Isbd", text); });
+}
+
+std::string DbDefinition::MenuItems() {
     return Guarded("GetMenuItems", [&] {
         if (!m_menuItemsOverlay.empty()) return m_menuItemsOverlay;
-        std::string stored = GetDbProperty(WorkDb, "MenuItems");
+        std::string stored = GetDbProperty(m_workDb, "MenuItems");
         return stored.empty() ? MenuDefaults() : stored;
     });
 }
-void DbObj::MenuItems(const std::string& text) {
-    Guarded("LetMenuItems", [&] { SetDbProperty(WorkDb, "MenuItems", text); });
+void DbDefinition::MenuItems(const std::string& text) {
+    Guarded("LetMenuItems", [&] { SetDbProperty(m_workDb, "MenuItems", text); });
 }
 
-std::string DbObj::Queries() {
+std::string DbDefinition::Queries() {
     return Guarded("GetQueries", [&] {
         if (!m_queriesOverlay.empty()) return m_queriesOverlay;
-        return GetDbProperty(WorkDb, "Queries");
+        return GetDbProperty(m_workDb, "Queries");
     });
 }
-void DbObj::Queries(const std::string& text) {
-    Guarded("LetQueries", [&] { SetDbProperty(WorkDb, "Queries", text); });
+void DbDefinition::Queries(const std::string& text) {
+    Guarded("LetQueries", [&] { SetDbProperty(m_workDb, "Queries", text); });
 }
 
-std::string DbObj::MyQuerySql(const std::string& qName) {
+std::string DbDefinition::MyQuerySql(const std::string& qName) {
     if (qName.empty()) return {};
     return Guarded("GetMyQuerySQL", [&] {
         if (const StringsRef* entry = m_querySql.Find(qName)) return (*entry)->Stringa;
         return DefaultLoanQuery(qName);
     });
 }
-void DbObj::MyQuerySql(const std::string& qName, const std::string& text) {
+void DbDefinition::MyQuerySql(const std::string& qName, const std::string& text) {
     if (qName.empty()) return;
     Guarded("LetMyQuerySql", [&] {
         StringsRef* entry = m_querySql.Find(qName);

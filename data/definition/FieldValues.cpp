@@ -244,7 +244,7 @@ std::string SqlLiteral(const std::string& text, int fieldType) {
         if (text.empty()) return "NULL";
         // A numeric column takes a number and nothing else; anything else
         // answers the empty text, so the statement fails rather than runs.
-        if (fieldType == dao::dbBoolean && (SameText(text, "True") || SameText(text, "False")))
+        if (fieldType == dao::dbBoolean && (SameTextTrimmed(text, "True") || SameTextTrimmed(text, "False")))
             return text;
         const std::string number = vb::Trim(text);
         return IsSqlNumber(number) ? number : std::string();
@@ -348,7 +348,7 @@ std::string IndexByFields(const dao::TableDefPtr& tdf, const std::string& fieldL
             if (fields.Count() == 0) return {};
             bool same = true;
             for (std::size_t i = 0; i < items.size() && static_cast<int>(i) < fields.Count(); ++i)
-                if (!SameText(items[i], fields(static_cast<int>(i))->Name())) {
+                if (!SameTextTrimmed(items[i], fields(static_cast<int>(i))->Name())) {
                     same = false;
                     break;
                 }
@@ -361,11 +361,7 @@ std::string IndexByFields(const dao::TableDefPtr& tdf, const std::string& fieldL
 }
 
 bool IsLockError(std::int32_t number) {
-    static const std::string list = "3046-3186-3187-3188-3189-3211-3212-3218-3260-3261-3262";
-    std::string code = PadNumber(vb::Variant(number), 4, "0");
-    for (std::size_t i = 0; i + 4 <= list.size(); i += 5)
-        if (list.compare(i, 4, code) == 0) return true;
-    return false;
+    return dao::IsBusyError(number);
 }
 
 std::string VarText(const vb::Variant& value) {

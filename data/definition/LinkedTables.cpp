@@ -2,7 +2,7 @@
 
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/LinkedTbl.h"
 #include "data/definition/StoredProperties.h"
@@ -111,7 +111,7 @@ void LTablesInit(const std::string& text, LinkCollection& links) {
     }
 }
 
-std::string DbObj::LinkedTables(const std::string& workSet) {
+std::string DbDefinition::LinkedTables(const std::string& workSet) {
     if (workSet.empty()) return {};
     try {
         LetActiveSet(workSet);
@@ -123,11 +123,11 @@ std::string DbObj::LinkedTables(const std::string& workSet) {
     return {};
 }
 
-void DbObj::LinkedTables(const std::string& workSet, const std::string& text) {
+void DbDefinition::LinkedTables(const std::string& workSet, const std::string& text) {
     if (workSet.empty()) return;
     try {
         LetActiveSet(workSet);
-        Recs& set = SetOf(workSet);
+        RecsDefinition& set = SetOf(workSet);
         auto links = set.LTABLES ? set.LTABLES : std::make_shared<LinkCollection>();
         LTablesInit(text, *links);
         SetDbProperty(TableDef(workSet), "LinkedTables", text);

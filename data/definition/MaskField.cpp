@@ -2,7 +2,7 @@
 
 #include "common/DateTexts.h"
 #include "common/ErrorConvention.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Error.h"
 

@@ -13,7 +13,7 @@
 
 namespace kora {
 
-class DbObj;
+class DbDefinition;
 
 class MaskField : public vb::Object {
 public:
@@ -82,7 +82,7 @@ public:
     std::int16_t FldSize = 0;
     std::int16_t OriginalType = 0;
     // Not owning: the mask must not keep its data service alive.
-    std::weak_ptr<DbObj> MyFather;
+    std::weak_ptr<DbDefinition> MyFather;
     std::int16_t Father = 0;
     std::int16_t IsInAreaRep = 0;
     std::int16_t AreaOccs = 0;

@@ -1,11 +1,11 @@
-// Per-form areas and their filing in DbObj.
+// Per-form areas and their filing in DbDefinition.
 
 #include "data/definition/Owners.h"
 
 #include "common/DatabaseLog.h"
 #include "common/ErrorConvention.h"
 #include "data/definition/DaoHelpers.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/KeyedCollections.h"
 #include "platform/vb/Ansi.h"
@@ -33,14 +33,14 @@ void Owners::FormId(const std::string& formId) {
     MyWorkSpace = engine.CreateWorkspace(formId, engine.Workspaces(0)->UserName(), "");
     WriteLog("CREATEWORKSPACE " + formId);
     MyWorkSpace = engine.Workspaces(formId);
-    const std::string file = Father->WorkDb->Name();
-    MyDb = MyWorkSpace->OpenDatabase(file, Father->Exclusive != 0, false);
+    const std::string file = Father->WorkDb()->Name();
+    MyDb = MyWorkSpace->OpenDatabase(file, Father->Exclusive() != 0, false);
     WriteLog("OPENDATABASE " + file);
     if (DbOptions().Export330) {
         TbExport = OpenServiceTable(MyDb, "TBEXPORT");
     }
     if (MyDb->TableDefs().Find("AUTOINCR")) TbAutoincr = OpenServiceTable(MyDb, "AUTOINCR");
-    if (!Father->BudgetName.empty()) TbBudget = OpenServiceTable(MyDb, Father->BudgetName);
+    if (!Father->BudgetName().empty()) TbBudget = OpenServiceTable(MyDb, Father->BudgetName());
     engine.Idle(1);
 }
 
@@ -126,7 +126,7 @@ void Owners::flag(std::int16_t index, const std::string& value) {
     m_flag[static_cast<std::size_t>(index)] = value;
 }
 
-void DbObj::InitForm(const std::string& formId) {
+void DbDefinition::InitForm(const std::string& formId) {
     if (formId.empty() || m_areas.Contains(formId)) return;
     try {
         auto area = std::make_shared<Owners>();
@@ -154,13 +154,13 @@ void DbObj::InitForm(const std::string& formId) {
     }
 }
 
-void DbObj::FormTerminate(std::string& formId) {
+void DbDefinition::FormTerminate(std::string& formId) {
     if (formId.empty() || !m_areas.Contains(formId)) return;
     m_areas.Remove(vb::Variant(formId));
     formId.clear();
 }
 
-std::shared_ptr<Owners> DbObj::Area(const std::string& formId) const {
+std::shared_ptr<Owners> DbDefinition::Area(const std::string& formId) const {
     const std::shared_ptr<Owners>* area = m_areas.Find(formId);
     return area ? *area : nullptr;
 }

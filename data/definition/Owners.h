@@ -11,7 +11,7 @@
 
 namespace kora {
 
-class DbObj;
+class DbDefinition;
 
 class Owners {
 public:
@@ -22,7 +22,7 @@ public:
     Owners(const Owners&) = delete;
     Owners& operator=(const Owners&) = delete;
 
-    DbObj* Father = nullptr;
+    DbDefinition* Father = nullptr;
     dao::WorkspacePtr MyWorkSpace;
     std::int16_t FlagTrans = 0;
     dao::DatabasePtr MyDb;

@@ -4,7 +4,7 @@
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/StoredProperties.h"
 #include "platform/dao/Dao.h"
@@ -22,7 +22,7 @@ StringsRef& Holder(StringsCollection& col, const std::string& name) {
 }
 
 // " ORDER BY T.F1,T.F2" over the default index of a table; "" without one.
-std::string DefaultOrder(DbObj& db, const std::string& table) {
+std::string DefaultOrder(DbDefinition& db, const std::string& table) {
     std::string index = db.TbGeneral({}, "DEFAULTINDEX", table).Text;
     if (index.empty()) return {};
     dao::TableDefPtr tdf = db.TableDefs(table);
@@ -37,17 +37,17 @@ std::string DefaultOrder(DbObj& db, const std::string& table) {
 
 } // namespace
 
-bool DbObj::HasKTable(const std::string& tName) {
+bool DbDefinition::HasKTable(const std::string& tName) {
     dao::TableDefPtr k = TableDefs("K_" + tName);
     if (!k) return false;
     std::string special = GetDbProperty(k, "IsSpecial");
     if (vb::Val(special) != 0) return false;
-    std::string listed = GetDbProperty(WorkDb, "KTables");
+    std::string listed = GetDbProperty(m_workDb, "KTables");
     if (!listed.empty() && listed[0] == '\t' && !InList(listed, "K_" + tName, "\t")) return false;
     return true;
 }
 
-void DbObj::MakeSearches(StringsCollection& links, MaskField& field, const std::string& tName,
+void DbDefinition::MakeSearches(StringsCollection& links, MaskField& field, const std::string& tName,
                          const std::string& orderField) {
     const std::string l = field.Table;
     const std::string k = "K_" + l;
@@ -61,7 +61,7 @@ void DbObj::MakeSearches(StringsCollection& links, MaskField& field, const std::
             SetDbProperty(kdef, "TableField", tf);
             SetDbProperty(kdef, "TableIndex", field.TableIndex);
             SetDbProperty(kdef, "OtherField", "");
-        } else if (!SameText(GetDbProperty(kdef, "TableField"), tf)) {
+        } else if (!SameTextTrimmed(GetDbProperty(kdef, "TableField"), tf)) {
             vb::Raise(
                 ErrGeneral, "MakeSearches",
                 l + vb::Ansi(
@@ -74,7 +74,7 @@ void DbObj::MakeSearches(StringsCollection& links, MaskField& field, const std::
         }
         StringsRef& holder = Holder(links, l);
         StringsRef& entry = Holder(*holder->StringCol(), tName);
-        const bool linked = SameText(field.Fieldname, "LINKEDUNK");
+        const bool linked = SameTextTrimmed(field.Fieldname, "LINKEDUNK");
         const std::string order = orderField.empty() ? k + ".VALUE" : tName + "." + orderField;
         entry->Stringa = tName + "/AUTO" + (linked ? "/L=LEGATI/LINKED" : "") +
                          ",SELECT DISTINCTROW " + tName + ".* FROM " + tName + " INNER JOIN " + k +
@@ -100,11 +100,11 @@ void DbObj::MakeSearches(StringsCollection& links, MaskField& field, const std::
     }
 }
 
-void DbObj::MakeKSearchSql(StringsCollection& links, const std::string& childName,
+void DbDefinition::MakeKSearchSql(StringsCollection& links, const std::string& childName,
                            const std::string& fatherName) {
     const std::string& c = childName;
     const std::string& f = fatherName;
-    if (SameText(c, f)) return;
+    if (SameTextTrimmed(c, f)) return;
     dao::TableDefPtr child = TableDefs(c);
     const bool hasTableLnk = child && child->Fields().Find("TABLELNK");
     std::string where = hasTableLnk ? " WHERE @@@(" + c + ".UNK=$UNK$<< OR " + c +

@@ -44,7 +44,7 @@ BoundedArray<std::string>& Lines() {
 MaskField* FindByNameOrAlias(MaskCollection& mask, const std::string& name) {
     if (MaskFieldRef* found = mask.Find(name)) return found->get();
     for (const MaskFieldRef& field : mask)
-        if (SameText(field->Alias, name)) return field.get();
+        if (SameTextTrimmed(field->Alias, name)) return field.get();
     return nullptr;
 }
 

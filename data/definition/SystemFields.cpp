@@ -3,7 +3,7 @@
 #include "data/definition/SystemFields.h"
 
 #include "common/ErrorConvention.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/DbOpen.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Strings.h"
@@ -46,9 +46,9 @@ std::string Tables(const std::string& name) {
     try {
         std::string table = LookUp(map, name);
         if (table.empty()) return {};
-        DbObj* main = FirstDbObj();
-        if (!main || !main->WorkDb || !main->WorkDb->IsOpen()) return {};
-        return main->WorkDb->TableDefs().Find(table) ? table : std::string();
+        DbDefinition* main = FirstDbObj();
+        if (!main || !main->WorkDb() || !main->WorkDb()->IsOpen()) return {};
+        return main->WorkDb()->TableDefs().Find(table) ? table : std::string();
     } catch (...) {
         ErrSaveCurrent("Tables");
         ErrRaise();

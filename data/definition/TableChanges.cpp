@@ -6,6 +6,7 @@
 #include "common/ErrorConvention.h"
 #include "common/FileAccess.h"
 #include "common/Paths.h"
+#include "common/RecordsetHolder.h"
 #include "common/StringUtilities.h"
 #include "common/TextUtilities.h"
 #include "data/definition/DaoHelpers.h"
@@ -46,7 +47,7 @@ void CopyValue(const dao::FieldPtr& from, const dao::FieldPtr& to) {
     } else if (from->Type() == dao::dbText && to->Type() == dao::dbBoolean) {
         to->SetValue(vb::Variant(IsYes(FieldValueOf(from).ToString())));
     } else if (from->Type() == dao::dbLong && to->Type() == dao::dbText &&
-               SameText(from->Name(), "M_FLAGS")) {
+               SameTextTrimmed(from->Name(), "M_FLAGS")) {
         vb::Variant v = from->Value();
         SetFieldValue(to, vb::Variant(MovementFlagLetters(
                               v.IsNull() ? 0 : static_cast<std::int32_t>(v.ToLong()))));
@@ -244,7 +245,7 @@ void Mod_Field(const dao::DatabasePtr& db, dao::TableDefPtr& tdf, const dao::Fie
             dao::FieldPtr copy = wanted->CreateField(from->Name(), from->Type(), from->Size());
             CopyFieldDef(copy, from);
             wanted->Fields().Append(copy);
-            if (replace && !SameText(from->Name(), f->Name())) renamedFrom = f->Name();
+            if (replace && !SameTextTrimmed(from->Name(), f->Name())) renamedFrom = f->Name();
             ++i;
         }
         Rebuild(db, wanted, renamedFrom);
@@ -294,8 +295,8 @@ std::int16_t CopyTableStruct(const dao::DatabasePtr& source, const dao::Database
 bool CopyRecords(const dao::DatabasePtr& source, const dao::DatabasePtr& target,
                  const std::string& sourceName, const std::string& targetName) {
     bool failed = true;
-    dao::RecordsetPtr from;
-    dao::RecordsetPtr to;
+    RecordsetHolder from;
+    RecordsetHolder to;
     try {
         from = source->OpenRecordset(sourceName, dao::dbOpenDynaset, dao::dbReadOnly);
         to = target->OpenRecordset(targetName, dao::dbOpenDynaset);
@@ -310,8 +311,8 @@ bool CopyRecords(const dao::DatabasePtr& source, const dao::DatabasePtr& target,
     } catch (...) {
         failed = true;
     }
-    CloseRs(from);
-    CloseRs(to);
+    from.Close();
+    to.Close();
     vb::Err().Clear();
     return failed;
 }
@@ -392,14 +393,14 @@ bool SameFieldDef(const dao::FieldPtr& a, const dao::FieldPtr& b) {
 }
 
 bool SameIndexDef(const dao::IndexPtr& a, const dao::IndexPtr& b) {
-    if (!Agree([&] { return SameText(a->Name(), b->Name()); })) return false;
+    if (!Agree([&] { return SameTextTrimmed(a->Name(), b->Name()); })) return false;
     if (!Agree([&] { return a->Primary() == b->Primary(); })) return false;
     if (!Agree([&] { return a->Required() == b->Required(); })) return false;
     if (!Agree([&] { return a->Unique() == b->Unique(); })) return false;
     if (!Agree([&] { return a->Clustered() == b->Clustered(); })) return false;
     if (!Agree([&] { return a->Fields().Count() == b->Fields().Count(); })) return false;
     for (int i = 0; i < a->Fields().Count(); ++i)
-        if (!Agree([&] { return SameText(a->Fields(i)->Name(), b->Fields(i)->Name()); }))
+        if (!Agree([&] { return SameTextTrimmed(a->Fields(i)->Name(), b->Fields(i)->Name()); }))
             return false;
     return true;
 }

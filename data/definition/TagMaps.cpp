@@ -4,7 +4,7 @@
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/Areas.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/MaskOptions.h"
 #include "platform/vb/Conversion.h"
@@ -13,11 +13,6 @@
 namespace kora {
 
 namespace {
-
-std::function<std::int16_t(const std::string&)>& ServerFieldHook() {
-    static std::function<std::int16_t(const std::string&)> hook;
-    return hook;
-}
 
 std::int16_t BuiltInServerField(const std::string& tag) {
     // Compared as a number: a tag beyond the 16-bit range has no server field.
@@ -164,14 +159,15 @@ const char* const HoldingsMergeEntries =
 } // namespace
 
 std::int16_t ServerFieldOf(const std::string& tag) {
-    return ServerFieldHook() ? ServerFieldHook()(tag) : BuiltInServerField(tag);
+    return ServerFieldOfTagHook()(tag);
 }
 
-void SetServerFieldOfTagHook(std::function<std::int16_t(const std::string&)> hook) {
-    ServerFieldHook() = std::move(hook);
+Hook<std::int16_t(const std::string& tag)>& ServerFieldOfTagHook() {
+    static Hook<std::int16_t(const std::string&)> hook(BuiltInServerField);
+    return hook;
 }
 
-void DbObj::MTagsInit(const MaskCollection& mask, StringsCollection& tags) {
+void DbDefinition::MTagsInit(const MaskCollection& mask, StringsCollection& tags) {
     try {
         ClearCollection(tags);
         for (const MaskFieldRef& field : mask) {
@@ -188,7 +184,7 @@ void DbObj::MTagsInit(const MaskCollection& mask, StringsCollection& tags) {
     }
 }
 
-std::int16_t DbObj::Tag2Index(const std::string& workSet, const std::string& tag) {
+std::int16_t DbDefinition::Tag2Index(const std::string& workSet, const std::string& tag) {
     if (workSet.empty()) return 0;
     const StringsCollection& map = *SetOf(workSet).MTAGS;
     if (tag.empty()) vb::Raise(5, "Collection");
@@ -200,7 +196,7 @@ std::int16_t DbObj::Tag2Index(const std::string& workSet, const std::string& tag
     return 0;
 }
 
-std::int16_t DbObj::PTag2Index(const std::string& workSet, const std::string& tag) {
+std::int16_t DbDefinition::PTag2Index(const std::string& workSet, const std::string& tag) {
     if (workSet.empty()) return 0;
     const StringsCollection& map = *SetOf(workSet).MPTAGS;
     if (tag.empty()) vb::Raise(5, "Collection");
@@ -208,13 +204,13 @@ std::int16_t DbObj::PTag2Index(const std::string& workSet, const std::string& ta
     return item ? (*item)->Index : 0;
 }
 
-std::string DbObj::Tag2Field(const std::string& workSet, const std::string& tag) {
+std::string DbDefinition::Tag2Field(const std::string& workSet, const std::string& tag) {
     const std::int16_t index = Tag2Index(workSet, tag);
     if (index == 0) return {};
     return SetOf(workSet).MFIELDS->Item(vb::Variant(index))->Fieldname;
 }
 
-std::string DbObj::PTag2Field(const std::string& workSet, const std::string& tag) {
+std::string DbDefinition::PTag2Field(const std::string& workSet, const std::string& tag) {
     const std::int16_t index = PTag2Index(workSet, tag);
     if (index == 0) return {};
     return SetOf(workSet).MFIELDS->Item(vb::Variant(index))->Fieldname;

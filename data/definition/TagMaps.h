@@ -2,11 +2,11 @@
 // Tag maps: mask fields by the tags of the legacy record layouts, the tag
 // list of a loaded record, and the built-in masks of the legacy archive.
 
+#include "common/Hook.h"
 #include "data/definition/MaskField.h"
 #include "data/definition/Strings.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace kora {
@@ -27,6 +27,6 @@ void DefaultMergeTags(MaskCollection& mask, bool isPosse);
 // The outside catalogue server's field number for a tag of the legacy
 // layout (0 when none). The shell may install its own table.
 std::int16_t ServerFieldOf(const std::string& tag);
-void SetServerFieldOfTagHook(std::function<std::int16_t(const std::string&)> hook);
+Hook<std::int16_t(const std::string& tag)>& ServerFieldOfTagHook();
 
 } // namespace kora

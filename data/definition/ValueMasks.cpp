@@ -128,7 +128,7 @@ void Normalise(std::string& text, const std::string& prefix, const std::string& 
     if (vb::Len(text) < vb::Len(layout1) && IsNumberText(text)) text = DropLeadingZeros(text);
     if (!text.empty() && IsDigit(static_cast<unsigned char>(text[0])) &&
         vb::Len(prefix) + vb::Len(text) <= vb::Len(layout1) &&
-        !SameText(vb::Left(text, vb::Len(prefix)), prefix))
+        !SameTextTrimmed(vb::Left(text, vb::Len(prefix)), prefix))
         text = prefix + text;
 }
 

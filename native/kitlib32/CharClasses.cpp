@@ -1,40 +1,19 @@
 #include "native/kitlib32/CharClasses.h"
 
+#include "platform/win/CharClass.h"
+
 namespace kitlib {
 
 bool AnsiIsUpper(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return true;
-    switch (c) {
-    case 0x8A:
-    case 0x8C:
-    case 0x8E:
-    case 0x9F:
-        return true; // S caron, OE, Z caron, Y diaeresis
-    default:
-        break;
-    }
-    return (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+    return win::IsCharUpper(static_cast<char>(c));
 }
 
 bool AnsiIsLower(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return true;
-    switch (c) {
-    case 0x83:
-    case 0x9A:
-    case 0x9C:
-    case 0x9E:
-    case 0xAA:
-    case 0xB5:
-    case 0xBA:
-        return true; // f hook, s caron, oe, z caron, ordinal indicators, micro
-    default:
-        break;
-    }
-    return (c >= 0xDF && c != 0xF7);
+    return win::IsCharLower(static_cast<char>(c));
 }
 
 bool AnsiIsAlpha(unsigned char c) {
-    return AnsiIsUpper(c) || AnsiIsLower(c);
+    return win::IsCharAlpha(static_cast<char>(c));
 }
 
 unsigned char AnsiToOem(unsigned char c) {

@@ -2,6 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/dao/Connection.h"
@@ -20,7 +28,8 @@ DBEngine& engine() {
 }
 
 DBEngine::DBEngine() {
-    m_workspaces.Items().push_back(std::make_shared<Workspace>("#Default Workspace#", m_defaultUser));
+    m_workspaces.Items().push_back(
+        std::make_shared<Workspace>("#Default Workspace#", m_defaultUser));
 }
 
 DBEngine::~DBEngine() {
@@ -37,12 +46,14 @@ DBEngine::~DBEngine() {
 
 WorkspacePtr DBEngine::Workspaces(int position) {
     if (position == 0 && m_workspaces.Count() == 0) {
-        m_workspaces.Items().push_back(std::make_shared<Workspace>("#Default Workspace#", m_defaultUser));
+        m_workspaces.Items().push_back(
+            std::make_shared<Workspace>("#Default Workspace#", m_defaultUser));
     }
     return m_workspaces(position);
 }
 
-WorkspacePtr DBEngine::CreateWorkspace(const std::string& name, const std::string& user, const std::string& password) {
+WorkspacePtr DBEngine::CreateWorkspace(const std::string& name, const std::string& user,
+                                       const std::string& password) {
     (void)password; // Jet's user accounts are not kept: every user has the same rights
     Workspaces(0);
     auto workspace = std::make_shared<Workspace>(name, user);
@@ -52,16 +63,76 @@ WorkspacePtr DBEngine::CreateWorkspace(const std::string& name, const std::strin
 
 void DBEngine::Forget(const Workspace* workspace) {
     if (m_closing) return;
-    std::erase_if(m_workspaces.Items(), [workspace](const WorkspacePtr& w) { return w.get() == workspace; });
+    std::erase_if(m_workspaces.Items(),
+                  [workspace](const WorkspacePtr& w) { return w.get() == workspace; });
 }
 
-DatabasePtr DBEngine::OpenDatabase(const std::string& path, bool exclusive, bool readOnly, const std::string& connect) {
+DatabasePtr DBEngine::OpenDatabase(const std::string& path, bool exclusive, bool readOnly,
+                                   const std::string& connect) {
     return Workspaces(0)->OpenDatabase(path, exclusive, readOnly, connect);
 }
 
-DatabasePtr DBEngine::CreateDatabase(const std::string& path, const std::string& locale, int options) {
+DatabasePtr DBEngine::CreateDatabase(const std::string& path, const std::string& locale,
+                                     int options) {
     return Workspaces(0)->CreateDatabase(path, locale, options);
 }
+
+namespace {
+
+constexpr const char* kCompactSuffix = ".compact";
+
+// The copy under way beside its destination: "~NAME.<pid>.compact", so that a
+// later compaction to the same name knows a dead process's leftovers.
+std::filesystem::path CompactWorkName(const std::filesystem::path& destination) {
+    return destination.parent_path() / ("~" + destination.filename().string() + "." +
+                                        std::to_string(::getpid()) + kCompactSuffix);
+}
+
+bool SameLeaf(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Removes the copies compactions to this destination left when killed.
+void RemoveStaleWork(const std::filesystem::path& destination) {
+    std::error_code ec;
+    const std::string leaf = destination.filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(destination.parent_path(), ec)) {
+        std::string name = entry.path().filename().string();
+        // SQLite's journal of the copy goes with it.
+        if (name.ends_with("-journal")) name.resize(name.size() - std::strlen("-journal"));
+        if (name.size() <= leaf.size() + 2 + std::strlen(kCompactSuffix) || name[0] != '~' ||
+            !name.ends_with(kCompactSuffix) || !SameLeaf(name.substr(1, leaf.size()), leaf) ||
+            name[leaf.size() + 1] != '.')
+            continue;
+        const std::string digits = name.substr(leaf.size() + 2, name.size() - leaf.size() - 2 -
+                                                                    std::strlen(kCompactSuffix));
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        const bool alive = pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (!alive) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+// Puts the whole copy in place in one step, never over a file that appeared meanwhile.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a hard link fails the same way on an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+int CompactProgress(void* hook) {
+    (*static_cast<std::function<void()>*>(hook))();
+    return 0;
+}
+
+} // namespace
 
 void DBEngine::CompactDatabase(const std::string& givenSource, const std::string& givenDestination,
                                const std::string& locale, int options) {
@@ -71,26 +142,44 @@ void DBEngine::CompactDatabase(const std::string& givenSource, const std::string
     const std::string source = win::ResolvePathNoCase(givenSource);
     const std::string destination = win::ResolvePathNoCase(givenDestination);
     std::error_code ec;
-    if (source.empty() || !std::filesystem::exists(source, ec)) Raise(3024, "DBEngine", win::ProgramPath(source));
+    if (source.empty() || !std::filesystem::exists(source, ec))
+        Raise(3024, "DBEngine", win::ProgramPath(source));
     if (destination.empty()) Raise(3044, "DBEngine", givenDestination);
-    if (std::filesystem::exists(destination, ec)) Raise(3204, "DBEngine", win::ProgramPath(destination));
+    if (std::filesystem::exists(destination, ec))
+        Raise(3204, "DBEngine", win::ProgramPath(destination));
     // Nobody may have the source open while it is copied.
     LockFile lock(source, true);
     Connection connection(source, false, false);
+    // The copy grows under a name of its own in the destination's folder and
+    // takes the destination's name only when whole: a compaction cut short
+    // leaves no file under that name.
+    RemoveStaleWork(destination);
+    const std::filesystem::path work = CompactWorkName(destination);
+    std::filesystem::remove(work, ec);
+    std::filesystem::remove(work.string() + "-journal", ec);
+    if (m_compactProgress)
+        sqlite3_progress_handler(connection.Handle(), 64, CompactProgress, &m_compactProgress);
     auto st = connection.Prepare("VACUUM INTO ?");
-    st.BindUtf8(1, Connection::PlainPath(destination));
+    st.BindUtf8(1, Connection::PlainPath(work.string()));
     try {
         st.Run();
     } catch (...) {
-        std::filesystem::remove(destination, ec);
+        std::filesystem::remove(work, ec);
+        std::filesystem::remove(work.string() + "-journal", ec);
         throw;
+    }
+    if (!RenameNoReplace(work, destination)) {
+        const bool taken = errno == EEXIST;
+        std::filesystem::remove(work, ec);
+        Raise(taken ? 3204 : 3044, "DBEngine", win::ProgramPath(destination));
     }
 }
 
 void DBEngine::RepairDatabase(const std::string& givenPath) {
     const std::string path = win::ResolvePathNoCase(givenPath);
     std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec)) Raise(3024, "DBEngine", win::ProgramPath(path));
+    if (path.empty() || !std::filesystem::exists(path, ec))
+        Raise(3024, "DBEngine", win::ProgramPath(path));
     LockFile lock(path, true);
     bool healthy = false;
     {

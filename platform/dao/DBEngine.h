@@ -2,6 +2,7 @@
 // The engine: one per process, with its workspaces (item 0 the default one),
 // and the file operations on whole databases.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,8 @@ public:
     Collection<Workspace>& Workspaces() { return m_workspaces; }
     WorkspacePtr Workspaces(int position);
     WorkspacePtr Workspaces(std::string_view name) { return m_workspaces(name); }
-    WorkspacePtr CreateWorkspace(const std::string& name, const std::string& user, const std::string& password);
+    WorkspacePtr CreateWorkspace(const std::string& name, const std::string& user,
+                                 const std::string& password);
     void Idle(int flags = 0) { (void)flags; }
     const std::string& IniPath() const { return m_iniPath; }
     void SetIniPath(const std::string& path) { m_iniPath = path; }
@@ -25,15 +27,20 @@ public:
     const std::string& DefaultUser() const { return m_defaultUser; }
     void SetDefaultUser(const std::string& user) { m_defaultUser = user; }
 
-    // Writes a compacted copy of a closed database to a new file.
-    void CompactDatabase(const std::string& source, const std::string& destination, const std::string& locale = {},
-                         int options = 0);
+    // Writes a compacted copy of a closed database to a new file; the file
+    // appears under its name only once whole.
+    void CompactDatabase(const std::string& source, const std::string& destination,
+                         const std::string& locale = {}, int options = 0);
     // Checks a closed database and rebuilds it when SQLite finds damage.
     void RepairDatabase(const std::string& path);
 
     DatabasePtr OpenDatabase(const std::string& path, bool exclusive = false, bool readOnly = false,
                              const std::string& connect = {});
-    DatabasePtr CreateDatabase(const std::string& path, const std::string& locale = dbLangGeneral, int options = 0);
+    DatabasePtr CreateDatabase(const std::string& path, const std::string& locale = dbLangGeneral,
+                               int options = 0);
+
+    // Test seam: called now and then while CompactDatabase copies.
+    void SetCompactProgress(std::function<void()> hook) { m_compactProgress = std::move(hook); }
 
     // Forgets a closed workspace.
     void Forget(const Workspace* workspace);
@@ -43,6 +50,7 @@ private:
     std::string m_iniPath;
     std::string m_defaultUser = "admin";
     bool m_closing = false;
+    std::function<void()> m_compactProgress;
 };
 
 // The process's engine.

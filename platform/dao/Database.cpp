@@ -65,12 +65,16 @@ std::vector<std::string> RuleTriggers(const TableInfo& table) {
         if ((f.type == dbText || f.type == dbMemo) && !f.allowZeroLength)
             Check("3315", f, "typeof(" + value + ") = 'text' AND " + value + " = ''");
         if (f.type == dbText && f.size > 0)
-            Check("3163", f, "typeof(" + value + ") = 'text' AND length(" + value + ") > " + std::to_string(f.size));
+            Check("3163", f,
+                  "typeof(" + value + ") = 'text' AND length(" + value + ") > " +
+                      std::to_string(f.size));
     }
     if (insertChecks.empty()) return {};
     const std::string target = "main." + Quote(table.name);
-    return {"CREATE TEMP TRIGGER jetrules_insert BEFORE INSERT ON " + target + " BEGIN " + insertChecks + " END",
-            "CREATE TEMP TRIGGER jetrules_update BEFORE UPDATE ON " + target + " BEGIN " + updateChecks + " END"};
+    return {"CREATE TEMP TRIGGER jetrules_insert BEFORE INSERT ON " + target + " BEGIN " +
+                insertChecks + " END",
+            "CREATE TEMP TRIGGER jetrules_update BEFORE UPDATE ON " + target + " BEGIN " +
+                updateChecks + " END"};
 }
 
 } // namespace
@@ -86,8 +90,8 @@ Database::~Database() {
     }
 }
 
-DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& givenPath, bool exclusive,
-                           bool readOnly, const std::string& connect) {
+DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& givenPath,
+                           bool exclusive, bool readOnly, const std::string& connect) {
     std::shared_ptr<Database> database(new Database());
     const bool external = drivers::IsExternalConnect(connect);
     // The file system gets the UTF-8 form; the name stays program text.
@@ -124,8 +128,8 @@ DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& giv
     return database;
 }
 
-DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& path, const std::string& locale,
-                             int options) {
+DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& path,
+                             const std::string& locale, int options) {
     (void)locale;
     (void)options;
     // An existing file in another letter case is the same file, as on Windows.
@@ -134,7 +138,8 @@ DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& p
     if (native.empty()) Raise(3024, "Workspace", path);
     if (std::filesystem::exists(native, ec)) Raise(3204, "Workspace", path);
     auto folder = std::filesystem::path(native).parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) Raise(3044, "Workspace", path);
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        Raise(3044, "Workspace", path);
     {
         Connection created(native, false, true);
         Schema::EnsureSystemTables(created);
@@ -165,7 +170,8 @@ void Database::Init() {
             // The file first: a table the driver refuses never appears.
             if (database->m_schema.FindTable(info.name)) Raise(3010, "TableDefs", info.name);
             std::vector<drivers::ExternalField> fields;
-            for (const auto& f : info.fields) fields.push_back(drivers::ExternalField{f.name, f.type, f.size, 0});
+            for (const auto& f : info.fields)
+                fields.push_back(drivers::ExternalField{f.name, f.type, f.size, 0});
             database->m_external->CreateTable(info.name, fields);
         }
         database->m_schema.CreateTable(*database->m_connection, info);
@@ -217,11 +223,12 @@ void Database::Init() {
     home->kind = PropertyOwner::Database;
     home->database = self;
     home->attached = true;
-    m_properties.Bind([self]() {
-        auto database = self.lock();
-        return database ? database->BuiltInProperties() : std::vector<PropertyPtr>{};
-    },
-                      home);
+    m_properties.Bind(
+        [self]() {
+            auto database = self.lock();
+            return database ? database->BuiltInProperties() : std::vector<PropertyPtr>{};
+        },
+        home);
 }
 
 std::vector<PropertyPtr> Database::BuiltInProperties() {
@@ -230,10 +237,13 @@ std::vector<PropertyPtr> Database::BuiltInProperties() {
     list.push_back(Property::BuiltIn("Name", dbText, [d] { return vb::Variant(d->Name()); }));
     list.push_back(Property::BuiltIn("Connect", dbText, [d] { return vb::Variant(d->Connect()); }));
     list.push_back(Property::BuiltIn("Version", dbText, [d] { return vb::Variant(d->Version()); }));
-    list.push_back(Property::BuiltIn("CollatingOrder", dbLong, [] { return vb::Variant(kSortGeneral); }));
-    list.push_back(Property::BuiltIn("Updatable", dbBoolean, [d] { return vb::Variant(d->Updatable()); }));
-    list.push_back(Property::BuiltIn("RecordsAffected", dbLong,
-                                     [d] { return vb::Variant(static_cast<int>(d->RecordsAffected())); }));
+    list.push_back(
+        Property::BuiltIn("CollatingOrder", dbLong, [] { return vb::Variant(kSortGeneral); }));
+    list.push_back(
+        Property::BuiltIn("Updatable", dbBoolean, [d] { return vb::Variant(d->Updatable()); }));
+    list.push_back(Property::BuiltIn("RecordsAffected", dbLong, [d] {
+        return vb::Variant(static_cast<int>(d->RecordsAffected()));
+    }));
     return list;
 }
 
@@ -241,7 +251,8 @@ void Database::LoadExternal() {
     for (const auto& table : m_external->Tables()) {
         TableInfo info;
         info.name = table.name;
-        for (const auto& field : table.fields) info.fields.push_back(FromExternal(field));
+        for (const auto& field : table.fields)
+            info.fields.push_back(FromExternal(field));
         if (info.fields.empty()) continue;
         m_schema.CreateTable(*m_connection, info);
         m_external->LoadInto(m_connection->Handle(), table.name, table.name);
@@ -308,7 +319,9 @@ Connection& Database::Conn() const {
     return *m_connection;
 }
 
-Schema& Database::Definitions() { return m_schema; }
+Schema& Database::Definitions() {
+    return m_schema;
+}
 
 std::shared_ptr<Connection> Database::Scratch() {
     CheckOpen();
@@ -332,20 +345,34 @@ void Database::Register(const RecordsetPtr& recordset) {
     m_recordsets.push_back(recordset);
 }
 
-std::uint64_t Database::Generation() const { return m_schema.Generation(); }
+std::uint64_t Database::Generation() const {
+    return m_schema.Generation();
+}
 
-bool Database::IsTable(std::string_view name) const { return m_schema.FindTable(name) != nullptr; }
+bool Database::IsTable(std::string_view name) const {
+    return m_schema.FindTable(name) != nullptr;
+}
 
-std::optional<std::string> Database::QuerySql(std::string_view name) const { return m_schema.FindQuery(name); }
+std::optional<std::string> Database::QuerySql(std::string_view name) const {
+    return m_schema.FindQuery(name);
+}
 
 std::vector<std::string> Database::TableColumns(std::string_view table) const {
     std::vector<std::string> columns;
     if (const TableInfo* info = m_schema.FindTable(table))
-        for (const auto& f : info->fields) columns.push_back(f.name);
+        for (const auto& f : info->fields)
+            columns.push_back(f.name);
     return columns;
 }
 
-RecordsetPtr Database::OpenRecordset(std::string_view source, int type, int options, int lockEdits) {
+int Database::ColumnType(std::string_view table, std::string_view column) const {
+    const TableInfo* info = m_schema.FindTable(table);
+    const FieldInfo* field = info ? info->FindField(column) : nullptr;
+    return field ? field->type : 0;
+}
+
+RecordsetPtr Database::OpenRecordset(std::string_view source, int type, int options,
+                                     int lockEdits) {
     CheckOpen();
     m_schema.RefreshIfChanged(*m_connection);
     RecordsetSource from;
@@ -358,7 +385,8 @@ RecordsetPtr Database::OpenRecordset(std::string_view source, int type, int opti
     } else if (auto sql = m_schema.FindQuery(plain)) {
         from.translation = sql::Translate(*sql, *this);
         from.fromTranslation = true;
-    } else if (LooksLikeName(source) || (source.size() > 2 && source.front() == '[' && source.back() == ']')) {
+    } else if (LooksLikeName(source) ||
+               (source.size() > 2 && source.front() == '[' && source.back() == ']')) {
         Raise(3078, "Database", plain);
     } else {
         from.translation = sql::Translate(source, *this);
@@ -380,14 +408,17 @@ void Database::Execute(std::string_view sqlText, int options) {
     m_schema.RefreshIfChanged(*m_connection);
     std::string plain = StripBrackets(sqlText);
     sql::Translation translation;
-    if (LooksLikeName(sqlText) && m_schema.FindQuery(plain)) translation = sql::Translate(*m_schema.FindQuery(plain), *this);
-    else translation = sql::Translate(sqlText, *this);
+    if (LooksLikeName(sqlText) && m_schema.FindQuery(plain))
+        translation = sql::Translate(*m_schema.FindQuery(plain), *this);
+    else
+        translation = sql::Translate(sqlText, *this);
     if (!translation.parameters.empty())
         Raise(3061, "Database", std::to_string(translation.parameters.size()));
     m_recordsAffected = RunAction(translation, {}, options);
 }
 
-long Database::RunAction(const sql::Translation& translation, const std::vector<vb::Variant>& values, int options) {
+long Database::RunAction(const sql::Translation& translation,
+                         const std::vector<vb::Variant>& values, int options) {
     (void)options;
     if (translation.kind == sql::StatementKind::Select) Raise(3065, "Database");
     CheckWritable();
@@ -398,8 +429,8 @@ long Database::RunAction(const sql::Translation& translation, const std::vector<
         std::vector<std::string>& names;
         ~Detach() {
             for (const auto& name : names)
-                sqlite3_exec(connection.Handle(), ("DETACH DATABASE " + Quote(name)).c_str(), nullptr, nullptr,
-                             nullptr);
+                sqlite3_exec(connection.Handle(), ("DETACH DATABASE " + Quote(name)).c_str(),
+                             nullptr, nullptr, nullptr);
         }
     } detach{*m_connection, attached};
     for (const auto& attachment : translation.attachments) {
@@ -415,11 +446,13 @@ long Database::RunAction(const sql::Translation& translation, const std::vector<
         ~Rules() {
             if (set)
                 sqlite3_exec(connection.Handle(),
-                             "DROP TRIGGER IF EXISTS temp.jetrules_insert; DROP TRIGGER IF EXISTS temp.jetrules_update",
+                             "DROP TRIGGER IF EXISTS temp.jetrules_insert; DROP TRIGGER IF EXISTS "
+                             "temp.jetrules_update",
                              nullptr, nullptr, nullptr);
         }
     } rules{*m_connection};
-    if (translation.kind == sql::StatementKind::Insert || translation.kind == sql::StatementKind::Update) {
+    if (translation.kind == sql::StatementKind::Insert ||
+        translation.kind == sql::StatementKind::Update) {
         const TableInfo* table = m_schema.FindTable(translation.targetTable);
         if (table && translation.attachments.empty()) {
             for (const auto& trigger : RuleTriggers(*table)) {
@@ -434,13 +467,15 @@ long Database::RunAction(const sql::Translation& translation, const std::vector<
         affected = static_cast<long>(m_connection->Changes());
     } else {
         auto st = m_connection->Prepare(translation.sql);
-        for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            st.Bind(static_cast<int>(i + 1), values[i]);
         st.Run();
         affected = static_cast<long>(m_connection->Changes());
         if (translation.kind == sql::StatementKind::Ddl) affected = 0;
     }
     guard.Commit();
-    if (translation.kind == sql::StatementKind::Ddl || translation.kind == sql::StatementKind::SelectInto) {
+    if (translation.kind == sql::StatementKind::Ddl ||
+        translation.kind == sql::StatementKind::SelectInto) {
         m_schema.Load(*m_connection);
         m_tableDefs.Invalidate();
     }
@@ -448,8 +483,10 @@ long Database::RunAction(const sql::Translation& translation, const std::vector<
     return affected;
 }
 
-void Database::CreateSelectInto(const sql::Translation& translation, const std::vector<vb::Variant>& values) {
-    if (m_schema.FindTable(translation.targetTable)) Raise(3010, "Database", translation.targetTable);
+void Database::CreateSelectInto(const sql::Translation& translation,
+                                const std::vector<vb::Variant>& values) {
+    if (m_schema.FindTable(translation.targetTable))
+        Raise(3010, "Database", translation.targetTable);
     TableInfo info;
     info.name = translation.targetTable;
     {
@@ -475,7 +512,7 @@ void Database::CreateSelectInto(const sql::Translation& translation, const std::
             } else {
                 const char* declared = sqlite3_column_decltype(h, i);
                 std::string d = declared ? declared : "";
-                field.type = d.find("INT") != std::string::npos ? dbLong
+                field.type = d.find("INT") != std::string::npos                 ? dbLong
                              : d.find("TEXT") != std::string::npos || d.empty() ? dbText
                                                                                 : dbDouble;
                 field.size = field.type == dbText ? 255 : DefaultFieldSize(field.type);
@@ -487,12 +524,13 @@ void Database::CreateSelectInto(const sql::Translation& translation, const std::
     }
     m_schema.CreateTable(*m_connection, info);
     auto st = m_connection->Prepare("INSERT INTO " + Quote(info.name) + " " + translation.sql);
-    for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        st.Bind(static_cast<int>(i + 1), values[i]);
     st.Run();
 }
 
-TableDefPtr Database::CreateTableDef(const std::string& name, std::int32_t attributes, const std::string& sourceTable,
-                                     const std::string& connect) {
+TableDefPtr Database::CreateTableDef(const std::string& name, std::int32_t attributes,
+                                     const std::string& sourceTable, const std::string& connect) {
     auto table = TableDef::Create(name);
     table->m_attributes = attributes;
     table->m_sourceTableName = sourceTable;

@@ -51,11 +51,13 @@ public:
     PropertyPtr Properties(std::string_view name) { return m_properties(name); }
 
     // Type 0: a table set for a local table, else a dynaset.
-    RecordsetPtr OpenRecordset(std::string_view source, int type = 0, int options = 0, int lockEdits = 0);
+    RecordsetPtr OpenRecordset(std::string_view source, int type = 0, int options = 0,
+                               int lockEdits = 0);
     void Execute(std::string_view sql, int options = 0);
     long RecordsAffected() const { return m_recordsAffected; }
     TableDefPtr CreateTableDef(const std::string& name = {}, std::int32_t attributes = 0,
-                               const std::string& sourceTable = {}, const std::string& connect = {});
+                               const std::string& sourceTable = {},
+                               const std::string& connect = {});
     QueryDefPtr CreateQueryDef(const std::string& name = {}, const std::string& sql = {});
     PropertyPtr CreateProperty(const std::string& name = {}, int type = dbText,
                                const vb::Variant& value = vb::Variant());
@@ -67,6 +69,7 @@ public:
     bool IsTable(std::string_view name) const override;
     std::optional<std::string> QuerySql(std::string_view name) const override;
     std::vector<std::string> TableColumns(std::string_view table) const override;
+    int ColumnType(std::string_view table, std::string_view column) const override;
 
     // For the layer's own objects.
     Connection& Conn() const;
@@ -79,23 +82,25 @@ public:
     WorkspacePtr OwnerWorkspace() const { return m_workspace.lock(); }
     void Register(const RecordsetPtr& recordset);
     // Runs a translated statement with its parameter values and attachments.
-    long RunAction(const sql::Translation& translation, const std::vector<vb::Variant>& values, int options);
+    long RunAction(const sql::Translation& translation, const std::vector<vb::Variant>& values,
+                   int options);
     // An external database's changed tables go back to their files at the
     // outermost commit and at close, not after every write.
     void MarkChanged(const std::string& table);
     void SaveExternal();
     bool External() const { return m_external != nullptr; }
 
-    static DatabasePtr Open(const WorkspacePtr& workspace, const std::string& path, bool exclusive, bool readOnly,
-                            const std::string& connect);
-    static DatabasePtr Create(const WorkspacePtr& workspace, const std::string& path, const std::string& locale,
-                              int options);
+    static DatabasePtr Open(const WorkspacePtr& workspace, const std::string& path, bool exclusive,
+                            bool readOnly, const std::string& connect);
+    static DatabasePtr Create(const WorkspacePtr& workspace, const std::string& path,
+                              const std::string& locale, int options);
 
 private:
     Database() = default;
     void Init();
     void LoadExternal();
-    void CreateSelectInto(const sql::Translation& translation, const std::vector<vb::Variant>& values);
+    void CreateSelectInto(const sql::Translation& translation,
+                          const std::vector<vb::Variant>& values);
     std::vector<PropertyPtr> BuiltInProperties();
 
     std::string m_name;

@@ -18,13 +18,16 @@ namespace {
 
 std::atomic<std::uint64_t> g_setIds{0x5e7000};
 
-std::uint64_t NewSetId() { return ++g_setIds; }
+std::uint64_t NewSetId() {
+    return ++g_setIds;
+}
 
 vb::Variant MakeBookmark(std::uint64_t setId, std::int64_t rowid) {
     vb::Bytes bytes(16);
     for (int i = 0; i < 8; ++i) {
         bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(setId >> (8 * i));
-        bytes[static_cast<std::size_t>(8 + i)] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(rowid) >> (8 * i));
+        bytes[static_cast<std::size_t>(8 + i)] =
+            static_cast<std::uint8_t>(static_cast<std::uint64_t>(rowid) >> (8 * i));
     }
     return vb::Variant(bytes);
 }
@@ -75,14 +78,16 @@ vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value) {
             } else {
                 text = value.ToString();
             }
-            if (field.type == dbText && field.size > 0 && static_cast<int>(text.size()) > field.size)
+            if (field.type == dbText && field.size > 0 &&
+                static_cast<int>(text.size()) > field.size)
                 Raise(3163, "Field", field.name);
             return vb::Variant(text);
         }
         case dbBinary:
         case dbLongBinary: {
             auto bytes = value.ToBytes();
-            if (field.type == dbBinary && field.size > 0 && static_cast<int>(bytes.size()) > field.size)
+            if (field.type == dbBinary && field.size > 0 &&
+                static_cast<int>(bytes.size()) > field.size)
                 Raise(3163, "Field", field.name);
             return vb::Variant(bytes);
         }
@@ -100,16 +105,22 @@ vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value) {
 // True/False, Now() or Date(); anything else gives none.
 vb::Variant DefaultOf(const FieldInfo& field) {
     std::string text = field.defaultValue;
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
     if (!text.empty() && text.front() == '=') text.erase(0, 1);
     if (text.empty()) return vb::Variant::Null();
     try {
-        if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
+            text.back() == text.front())
             return ToStored(field, vb::Variant(text.substr(1, text.size() - 2)));
-        if (SameName(text, "True") || SameName(text, "Yes")) return ToStored(field, vb::Variant(true));
-        if (SameName(text, "False") || SameName(text, "No")) return ToStored(field, vb::Variant(false));
-        if (SameName(text, "Now()")) return ToStored(field, vb::Variant(vb::Date{vb::CurrentClock().Now()}));
+        if (SameName(text, "True") || SameName(text, "Yes"))
+            return ToStored(field, vb::Variant(true));
+        if (SameName(text, "False") || SameName(text, "No"))
+            return ToStored(field, vb::Variant(false));
+        if (SameName(text, "Now()"))
+            return ToStored(field, vb::Variant(vb::Date{vb::CurrentClock().Now()}));
         if (SameName(text, "Date()"))
             return ToStored(field, vb::Variant(vb::Date{std::floor(vb::CurrentClock().Now())}));
         vb::Variant v(text);
@@ -122,7 +133,8 @@ vb::Variant DefaultOf(const FieldInfo& field) {
 int TypeFromDeclared(const char* declared) {
     if (!declared) return 0;
     std::string d = declared;
-    for (auto& c : d) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : d)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (d.find("INT") != std::string::npos) return dbLong;
     if (d.find("TEXT") != std::string::npos || d.find("CHAR") != std::string::npos) return dbText;
     if (d.find("DATE") != std::string::npos) return dbDate;
@@ -136,7 +148,9 @@ int TypeFromDeclared(const char* declared) {
 // (the pager keeps it current for each read).
 std::int64_t DataVersion(Connection& connection) {
     unsigned int version = 0;
-    if (sqlite3_file_control(connection.Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return -1;
+    if (sqlite3_file_control(connection.Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) !=
+        SQLITE_OK)
+        return -1;
     return version;
 }
 
@@ -149,8 +163,8 @@ void AttachFiles(Connection& connection, const std::vector<sql::Attachment>& att
 
 void DetachFiles(Connection& connection, const std::vector<sql::Attachment>& attachments) {
     for (const auto& attachment : attachments)
-        sqlite3_exec(connection.Handle(), ("DETACH DATABASE " + Quote(attachment.schema)).c_str(), nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(connection.Handle(), ("DETACH DATABASE " + Quote(attachment.schema)).c_str(),
+                     nullptr, nullptr, nullptr);
 }
 
 } // namespace
@@ -158,8 +172,8 @@ void DetachFiles(Connection& connection, const std::vector<sql::Attachment>& att
 RowSet::~RowSet() {
     if (!temporary) return;
     if (auto connection = this->connection.lock())
-        sqlite3_exec(connection->Handle(), ("DROP TABLE IF EXISTS " + Quote(source)).c_str(), nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(connection->Handle(), ("DROP TABLE IF EXISTS " + Quote(source)).c_str(),
+                     nullptr, nullptr, nullptr);
 }
 
 std::optional<std::size_t> RowSet::PositionOf(std::int64_t rowid) {
@@ -168,7 +182,8 @@ std::optional<std::size_t> RowSet::PositionOf(std::int64_t rowid) {
         if (it == rowids.end() || *it != rowid) return std::nullopt;
         return static_cast<std::size_t>(it - rowids.begin());
     }
-    for (; positionsBuilt < rowids.size(); ++positionsBuilt) positions[rowids[positionsBuilt]] = positionsBuilt;
+    for (; positionsBuilt < rowids.size(); ++positionsBuilt)
+        positions[rowids[positionsBuilt]] = positionsBuilt;
     auto it = positions.find(rowid);
     if (it == positions.end()) return std::nullopt;
     return it->second;
@@ -185,7 +200,8 @@ void RowSet::Append(std::int64_t rowid) {
 
 // ---------------------------------------------------------------- opening
 
-RecordsetPtr Recordset::Open(const DatabasePtr& database, RecordsetSource source, int type, int options) {
+RecordsetPtr Recordset::Open(const DatabasePtr& database, RecordsetSource source, int type,
+                             int options) {
     if (type == 8) type = dbOpenSnapshot; // forward-only snapshot
     if (type != dbOpenTable && type != dbOpenDynaset && type != dbOpenSnapshot)
         Raise(3001, "Database", std::to_string(type));
@@ -243,6 +259,7 @@ void Recordset::OpenSet() {
     std::string selectSql;
     std::vector<vb::Variant> binds = m_source.parameters;
     std::vector<std::string> names;
+    std::vector<int> types; // of computed columns, as the translator knows them
     const std::vector<sql::Attachment>* attached = nullptr;
     struct Detach {
         Connection& connection;
@@ -269,8 +286,10 @@ void Recordset::OpenSet() {
             rows->source = table->name;
             rows->connection = m_connection;
             rows->sortedByRowid = true;
-            auto st = connection.Prepare("SELECT rowid FROM " + Quote(table->name) + " ORDER BY rowid");
-            while (st.Step()) rows->rowids.push_back(st.Int(0));
+            auto st =
+                connection.Prepare("SELECT rowid FROM " + Quote(table->name) + " ORDER BY rowid");
+            while (st.Step())
+                rows->rowids.push_back(st.Int(0));
             rows->deleted.assign(rows->rowids.size(), 0);
             m_rows = rows;
             m_updatable = !readOnly;
@@ -290,7 +309,8 @@ void Recordset::OpenSet() {
             AttachFiles(connection, t.attachments);
             attached = &t.attachments;
         }
-        if (m_type == dbOpenDynaset && !t.updatableTable.empty() && !t.keyedSql.empty() && t.attachments.empty()) {
+        if (m_type == dbOpenDynaset && !t.updatableTable.empty() && !t.keyedSql.empty() &&
+            t.attachments.empty()) {
             const TableInfo* base = database->Definitions().FindTable(t.updatableTable);
             auto st = connection.Prepare(t.keyedSql);
             sqlite3_stmt* h = st.Handle();
@@ -300,7 +320,9 @@ void Recordset::OpenSet() {
             for (int i = 1; keyed && i < count; ++i) {
                 RecordsetColumn column;
                 std::size_t at = static_cast<std::size_t>(i - 1);
-                std::string name = at < t.columns.size() ? t.columns[at] : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
+                std::string name = at < t.columns.size()
+                                       ? t.columns[at]
+                                       : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
                 const char* table = sqlite3_column_table_name(h, i);
                 const char* origin = sqlite3_column_origin_name(h, i);
                 if (!table || !origin || !SameName(vb::Utf8ToAnsi(table), base->name)) {
@@ -321,7 +343,8 @@ void Recordset::OpenSet() {
                 columns.push_back(column);
             }
             if (keyed) {
-                for (std::size_t i = 0; i < binds.size(); ++i) st.Bind(static_cast<int>(i + 1), binds[i]);
+                for (std::size_t i = 0; i < binds.size(); ++i)
+                    st.Bind(static_cast<int>(i + 1), binds[i]);
                 bool sorted = true;
                 while (st.Step()) {
                     std::int64_t rowid = st.Int(0);
@@ -343,6 +366,7 @@ void Recordset::OpenSet() {
         }
         selectSql = t.sql;
         names = t.columns;
+        types = t.columnTypes;
     }
 
     // Values fixed at open: the rows are copied into the database's scratch
@@ -355,7 +379,8 @@ void Recordset::OpenSet() {
         for (int i = 0; i < count; ++i) {
             RecordsetColumn column;
             std::size_t at = static_cast<std::size_t>(i);
-            column.info.name = at < names.size() ? names[at] : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
+            column.info.name =
+                at < names.size() ? names[at] : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
             column.info.type = 0;
             const char* table = sqlite3_column_table_name(h, i);
             const char* origin = sqlite3_column_origin_name(h, i);
@@ -369,18 +394,22 @@ void Recordset::OpenSet() {
                         column.info.name = keep;
                     }
             }
-            if (column.info.type == 0) column.info.type = TypeFromDeclared(sqlite3_column_decltype(h, i));
+            if (column.info.type == 0 && at < types.size()) column.info.type = types[at];
+            if (column.info.type == 0)
+                column.info.type = TypeFromDeclared(sqlite3_column_decltype(h, i));
             column.info.attributes &= ~dbAutoIncrField;
             m_columns.push_back(column);
         }
     }
     // Column names of the copy must differ even where the query's do not.
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        std::string name = m_columns[i].info.name.empty() ? "Expr" + std::to_string(1000 + i) : m_columns[i].info.name;
+        std::string name = m_columns[i].info.name.empty() ? "Expr" + std::to_string(1000 + i)
+                                                          : m_columns[i].info.name;
         std::string unique = name;
         for (int n = 1;; ++n) {
             bool clash = false;
-            for (std::size_t j = 0; j < i; ++j) clash = clash || SameName(m_columns[j].sqlName, unique);
+            for (std::size_t j = 0; j < i; ++j)
+                clash = clash || SameName(m_columns[j].sqlName, unique);
             if (!clash) break;
             unique = name + "_" + std::to_string(n);
         }
@@ -404,7 +433,8 @@ void Recordset::OpenSet() {
     rows->temporary = true;
     rows->connection = scratch;
     rows->sortedByRowid = true;
-    for (std::size_t i = 0; i < binds.size(); ++i) st.Bind(static_cast<int>(i + 1), binds[i]);
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        st.Bind(static_cast<int>(i + 1), binds[i]);
     {
         WriteGuard guard(*scratch);
         auto put = scratch->Prepare(insert);
@@ -425,13 +455,19 @@ void Recordset::OpenSet() {
     // Computed columns take the type of what they hold.
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].info.type != 0) continue;
-        auto probe = scratch->Prepare("SELECT typeof(" + Quote(m_columns[i].sqlName) + ") FROM " + Quote(temp) +
-                                      " WHERE " + Quote(m_columns[i].sqlName) + " IS NOT NULL LIMIT 1");
+        auto probe = scratch->Prepare("SELECT typeof(" + Quote(m_columns[i].sqlName) + ") FROM " +
+                                      Quote(temp) + " WHERE " + Quote(m_columns[i].sqlName) +
+                                      " IS NOT NULL LIMIT 1");
         std::string kind = probe.Step() ? probe.Text(0) : "text";
-        m_columns[i].info.type = kind == "integer" ? dbLong : kind == "real" ? dbDouble : kind == "blob" ? dbLongBinary : dbText;
-        m_columns[i].info.size = m_columns[i].info.type == dbText ? 255 : DefaultFieldSize(m_columns[i].info.type);
+        m_columns[i].info.type = kind == "integer" ? dbLong
+                                 : kind == "real"  ? dbDouble
+                                 : kind == "blob"  ? dbLongBinary
+                                                   : dbText;
+        m_columns[i].info.size =
+            m_columns[i].info.type == dbText ? 255 : DefaultFieldSize(m_columns[i].info.type);
     }
-    for (auto& column : m_columns) column.updatable = false;
+    for (auto& column : m_columns)
+        column.updatable = false;
     m_rows = rows;
     m_updatable = false;
     m_cursor = -1;
@@ -463,7 +499,9 @@ void Recordset::CheckOpen() const {
     if (!database || !database->IsOpen()) Raise(3420, "Recordset", m_source.name);
 }
 
-Connection& Recordset::Conn() const { return *m_connection; }
+Connection& Recordset::Conn() const {
+    return *m_connection;
+}
 
 void Recordset::CheckCurrent() const {
     CheckOpen();
@@ -480,18 +518,23 @@ void Recordset::CheckWritable() const {
 
 bool Recordset::Bof() const {
     CheckOpen();
-    if (m_type == dbOpenTable) return m_position == Position::Bof || (m_position == Position::Eof && m_key.empty() && m_rowid == 0);
+    if (m_type == dbOpenTable)
+        return m_position == Position::Bof ||
+               (m_position == Position::Eof && m_key.empty() && m_rowid == 0);
     return m_position == Position::Bof || (m_position == Position::Eof && m_rows->rowids.empty());
 }
 
 bool Recordset::Eof() const {
     CheckOpen();
-    if (m_type == dbOpenTable) return m_position == Position::Eof || (m_position == Position::Bof && m_key.empty() && m_rowid == 0);
+    if (m_type == dbOpenTable)
+        return m_position == Position::Eof ||
+               (m_position == Position::Bof && m_key.empty() && m_rowid == 0);
     return m_position == Position::Eof || (m_position == Position::Bof && m_rows->rowids.empty());
 }
 
 void Recordset::DropEdit() {
     m_editMode = dbEditNone;
+    m_reservedRowid.reset();
     std::fill(m_changed.begin(), m_changed.end(), false);
 }
 
@@ -509,7 +552,8 @@ bool Recordset::ValuesStale() const {
 std::string Recordset::TableSelectList() const {
     if (m_selectList.empty()) {
         m_selectList = "rowid";
-        for (const auto& column : m_columns) m_selectList += "," + Quote(column.sqlName);
+        for (const auto& column : m_columns)
+            m_selectList += "," + Quote(column.sqlName);
     }
     return m_selectList;
 }
@@ -521,7 +565,8 @@ void Recordset::TakeRow(Statement& st) {
         m_values[i] = ConvertStored(m_stored[i], m_columns[i].info.type);
     }
     m_key.clear();
-    for (int column : m_keyColumns) m_key.push_back(m_stored[static_cast<std::size_t>(column)]);
+    for (int column : m_keyColumns)
+        m_key.push_back(m_stored[static_cast<std::size_t>(column)]);
     m_position = Position::Row;
     m_currentDeleted = false;
     m_valuesLoaded = true;
@@ -547,7 +592,8 @@ void Recordset::EnsureValues() {
 // ---------------------------------------------------------------- table sets
 
 bool Recordset::TableFetchByRowid(std::int64_t rowid) {
-    auto st = m_connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE rowid=?");
+    auto st = m_connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) +
+                                    " WHERE rowid=?");
     st.BindInt(1, rowid);
     if (!st.Step()) return false;
     TakeRow(st);
@@ -580,11 +626,13 @@ bool Recordset::TableFetch(const std::vector<vb::Variant>& key, bool forward, in
         std::size_t n = m_keyColumns.size();
         std::size_t p = std::min(key.size(), n);
         std::vector<std::string> quoted;
-        for (int column : m_keyColumns) quoted.push_back(Quote(m_columns[static_cast<std::size_t>(column)].sqlName));
+        for (int column : m_keyColumns)
+            quoted.push_back(Quote(m_columns[static_cast<std::size_t>(column)].sqlName));
         auto name = [&](std::size_t i) -> const std::string& { return quoted[i]; };
         auto equalPrefix = [&](std::size_t count, Level& level) {
             for (std::size_t i = 0; i < count; ++i) {
-                if (key[i].IsNull()) level.Add(name(i) + " IS NULL");
+                if (key[i].IsNull())
+                    level.Add(name(i) + " IS NULL");
                 else {
                     level.Add(name(i) + " = ?");
                     level.binds.push_back(key[i]);
@@ -608,7 +656,8 @@ bool Recordset::TableFetch(const std::vector<vb::Variant>& key, bool forward, in
             for (std::size_t i = p; i-- > 0;) {
                 bool towardLarger = forward != static_cast<bool>(m_keyDescending[i]);
                 std::vector<std::string> pieces;
-                if (towardLarger) pieces.push_back(key[i].IsNull() ? name(i) + " IS NOT NULL" : name(i) + " > ?");
+                if (towardLarger)
+                    pieces.push_back(key[i].IsNull() ? name(i) + " IS NOT NULL" : name(i) + " > ?");
                 else if (!key[i].IsNull()) {
                     pieces.push_back(name(i) + " < ?");
                     pieces.push_back(name(i) + " IS NULL");
@@ -628,11 +677,13 @@ bool Recordset::TableFetch(const std::vector<vb::Variant>& key, bool forward, in
             order += name(i) + (descending ? " DESC," : ",");
         }
         order += forward ? "rowid" : "rowid DESC";
-        std::string head = "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE ";
+        std::string head =
+            "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE ";
         for (const auto& level : levels) {
-            auto st = m_connection->Prepare(head + (level.where.empty() ? "1" : level.where) + " ORDER BY " + order +
-                                            " LIMIT 1");
-            for (std::size_t i = 0; i < level.binds.size(); ++i) st.Bind(static_cast<int>(i + 1), level.binds[i]);
+            auto st = m_connection->Prepare(head + (level.where.empty() ? "1" : level.where) +
+                                            " ORDER BY " + order + " LIMIT 1");
+            for (std::size_t i = 0; i < level.binds.size(); ++i)
+                st.Bind(static_cast<int>(i + 1), level.binds[i]);
             if (st.Step()) {
                 TakeRow(st);
                 return true;
@@ -652,7 +703,8 @@ void Recordset::TableFirst(bool forward) {
 bool Recordset::TableStep(bool forward) {
     if (m_position == Position::Bof && !forward) Raise(3021, "Recordset");
     if (m_position == Position::Eof && forward) Raise(3021, "Recordset");
-    if (m_position == Position::Bof || m_position == Position::Eof || m_position == Position::None) {
+    if (m_position == Position::Bof || m_position == Position::Eof ||
+        m_position == Position::None) {
         if (m_position == Position::None && m_rowid != 0) {
             // A clone or a set after Delete goes on from the row it knew.
         } else {
@@ -710,12 +762,18 @@ void Recordset::Seek(std::string_view op, std::vector<vb::Variant> keys) {
         if (keys[i].IsDate()) keys[i] = vb::Variant(keys[i].ToDate());
     }
     bool found = false;
-    if (op == "=") found = TableFetch(keys, true, kFetchEqual, std::nullopt);
-    else if (op == ">=") found = TableFetch(keys, true, kFetchEqualOrAfter, std::nullopt);
-    else if (op == ">") found = TableFetch(keys, true, kFetchAfter, std::nullopt);
-    else if (op == "<=") found = TableFetch(keys, false, kFetchEqualOrAfter, std::nullopt);
-    else if (op == "<") found = TableFetch(keys, false, kFetchAfter, std::nullopt);
-    else Raise(3001, "Recordset", op);
+    if (op == "=")
+        found = TableFetch(keys, true, kFetchEqual, std::nullopt);
+    else if (op == ">=")
+        found = TableFetch(keys, true, kFetchEqualOrAfter, std::nullopt);
+    else if (op == ">")
+        found = TableFetch(keys, true, kFetchAfter, std::nullopt);
+    else if (op == "<=")
+        found = TableFetch(keys, false, kFetchEqualOrAfter, std::nullopt);
+    else if (op == "<")
+        found = TableFetch(keys, false, kFetchAfter, std::nullopt);
+    else
+        Raise(3001, "Recordset", op);
     m_noMatch = !found;
     if (!found) {
         // As in Jet, a failed Seek leaves no current record.
@@ -749,7 +807,8 @@ void Recordset::SetGo(long position) {
         // Rows this set deleted are passed over.
         if (position == 0 && count > 0) {
             long next = position;
-            while (next < count && m_rows->deleted[static_cast<std::size_t>(next)]) ++next;
+            while (next < count && m_rows->deleted[static_cast<std::size_t>(next)])
+                ++next;
             SetGo(next);
         }
     }
@@ -769,7 +828,8 @@ void Recordset::SetStep(bool forward) {
 void Recordset::LoadSetRow() {
     auto connection = m_rows->connection.lock();
     if (!connection) Raise(3420, "Recordset");
-    auto st = connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_rows->source) + " WHERE rowid=?");
+    auto st = connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_rows->source) +
+                                  " WHERE rowid=?");
     st.BindInt(1, m_rowid);
     if (!st.Step()) Raise(3167, "Recordset");
     if (m_stored.size() != m_columns.size()) {
@@ -791,9 +851,11 @@ void Recordset::Find(std::string_view criteria, int how) {
     DropEdit();
     auto database = OwnerDatabase();
     std::vector<std::string> names;
-    for (const auto& column : m_columns) names.push_back(column.sqlName);
+    for (const auto& column : m_columns)
+        names.push_back(column.sqlName);
     sql::ExpressionTranslation expression = sql::TranslateExpression(criteria, *database, names);
-    if (!expression.parameters.empty()) Raise(3070, "Recordset", expression.parameters.front().name);
+    if (!expression.parameters.empty())
+        Raise(3070, "Recordset", expression.parameters.front().name);
     auto connection = m_rows->connection.lock();
     if (!connection) Raise(3420, "Recordset");
     // how: 0 first, 1 last, 2 next, 3 previous.
@@ -809,7 +871,8 @@ void Recordset::Find(std::string_view criteria, int how) {
         return;
     }
     bool backward = how == 1 || how == 3;
-    std::string sqlText = "SELECT rowid FROM " + Quote(m_rows->source) + " WHERE (" + expression.sql + ")";
+    std::string sqlText =
+        "SELECT rowid FROM " + Quote(m_rows->source) + " WHERE (" + expression.sql + ")";
     std::optional<long> best;
     if (m_rows->sortedByRowid) {
         if (how == 2) sqlText += " AND rowid > " + std::to_string(m_rowid);
@@ -837,10 +900,18 @@ void Recordset::Find(std::string_view criteria, int how) {
     if (best) SetGo(*best);
 }
 
-void Recordset::FindFirst(std::string_view criteria) { Find(criteria, 0); }
-void Recordset::FindLast(std::string_view criteria) { Find(criteria, 1); }
-void Recordset::FindNext(std::string_view criteria) { Find(criteria, 2); }
-void Recordset::FindPrevious(std::string_view criteria) { Find(criteria, 3); }
+void Recordset::FindFirst(std::string_view criteria) {
+    Find(criteria, 0);
+}
+void Recordset::FindLast(std::string_view criteria) {
+    Find(criteria, 1);
+}
+void Recordset::FindNext(std::string_view criteria) {
+    Find(criteria, 2);
+}
+void Recordset::FindPrevious(std::string_view criteria) {
+    Find(criteria, 3);
+}
 
 // ---------------------------------------------------------------- moving
 
@@ -874,15 +945,19 @@ void Recordset::MoveLast() {
 void Recordset::MoveNext() {
     CheckOpen();
     DropEdit();
-    if (m_type == dbOpenTable) TableStep(true);
-    else SetStep(true);
+    if (m_type == dbOpenTable)
+        TableStep(true);
+    else
+        SetStep(true);
 }
 
 void Recordset::MovePrevious() {
     CheckOpen();
     DropEdit();
-    if (m_type == dbOpenTable) TableStep(false);
-    else SetStep(false);
+    if (m_type == dbOpenTable)
+        TableStep(false);
+    else
+        SetStep(false);
 }
 
 void Recordset::Move(long rows) {
@@ -898,8 +973,10 @@ void Recordset::Move(long rows) {
     bool forward = rows > 0;
     for (long i = 0; i < std::labs(rows); ++i) {
         if (m_position != Position::Row) break;
-        if (m_type == dbOpenTable) TableStep(forward);
-        else SetStep(forward);
+        if (m_type == dbOpenTable)
+            TableStep(forward);
+        else
+            SetStep(forward);
     }
 }
 
@@ -910,7 +987,8 @@ long Recordset::RecordCount() {
         return st.Step() ? static_cast<long>(st.Int(0)) : 0;
     }
     long count = 0;
-    for (char d : m_rows->deleted) count += d ? 0 : 1;
+    for (char d : m_rows->deleted)
+        count += d ? 0 : 1;
     return count;
 }
 
@@ -949,10 +1027,18 @@ Collection<Field>& Recordset::Fields() {
     return m_fields;
 }
 
-FieldPtr Recordset::Fields(std::string_view name) { return Fields()(name); }
-FieldPtr Recordset::Fields(int position) { return Fields()(position); }
-vb::Variant Recordset::Value(std::string_view field) { return Fields(field)->Value(); }
-void Recordset::SetValue(std::string_view field, const vb::Variant& value) { Fields(field)->SetValue(value); }
+FieldPtr Recordset::Fields(std::string_view name) {
+    return Fields()(name);
+}
+FieldPtr Recordset::Fields(int position) {
+    return Fields()(position);
+}
+vb::Variant Recordset::Value(std::string_view field) {
+    return Fields(field)->Value();
+}
+void Recordset::SetValue(std::string_view field, const vb::Variant& value) {
+    Fields(field)->SetValue(value);
+}
 
 vb::Variant Recordset::ColumnValue(int column) {
     CheckOpen();
@@ -974,12 +1060,64 @@ void Recordset::SetColumnValue(int column, const vb::Variant& value) {
 
 // ---------------------------------------------------------------- writing
 
+int Recordset::CounterColumn() {
+    if (m_counterColumn != kCounterUnknown) return m_counterColumn;
+    m_counterColumn = kNoCounter;
+    auto database = OwnerDatabase();
+    const TableInfo* table = database ? database->Definitions().FindTable(m_baseTable) : nullptr;
+    const FieldInfo* counter = table ? table->RowidField() : nullptr;
+    if (!counter) return m_counterColumn;
+    // Only an AUTOINCREMENT table keeps a counter in sqlite_sequence that
+    // SQLite itself never hands out twice.
+    auto st = Conn().Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? "
+                             " AND instr(upper(sql), 'AUTOINCREMENT') > 0");
+    st.BindText(1, m_baseTable);
+    if (!st.Step()) return m_counterColumn;
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (SameName(m_columns[i].sqlName, counter->name)) m_counterColumn = static_cast<int>(i);
+    return m_counterColumn;
+}
+
+std::int64_t Recordset::ReserveCounter() {
+    // The counter moves on in a write of its own, so another connection
+    // adding at the same time gets the next value; a cancelled AddNew
+    // leaves a gap, as in Jet.
+    Connection& connection = Conn();
+    const std::string table = Quote(m_baseTable);
+    WriteGuard guard(connection);
+    std::int64_t value = 0;
+    {
+        auto st = connection.Prepare(
+            "UPDATE sqlite_sequence SET seq = max(seq, (SELECT coalesce(max(rowid), 0) FROM " +
+            table + ")) + 1 WHERE name = ? RETURNING seq");
+        st.BindText(1, m_baseTable);
+        if (st.Step()) value = st.Int(0);
+    }
+    if (value == 0) {
+        // No row has been added yet: sqlite_sequence has no line for the table.
+        auto st = connection.Prepare("INSERT INTO sqlite_sequence(name, seq) VALUES(?, (SELECT "
+                                     "coalesce(max(rowid), 0) FROM " +
+                                     table + ") + 1) RETURNING seq");
+        st.BindText(1, m_baseTable);
+        if (st.Step()) value = st.Int(0);
+    }
+    guard.Commit();
+    return value;
+}
+
 void Recordset::AddNew() {
     CheckWritable();
     DropEdit();
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         m_buffer[i] = m_columns[i].updatable ? DefaultOf(m_columns[i].info) : vb::Variant::Null();
         m_changed[i] = !m_buffer[i].IsNull();
+    }
+    // The new record's counter is readable before Update, as in Jet.
+    m_reservedRowid.reset();
+    if (const int counter = CounterColumn(); counter >= 0) {
+        m_reservedRowid = ReserveCounter();
+        m_buffer[static_cast<std::size_t>(counter)] =
+            vb::Variant(static_cast<long long>(*m_reservedRowid));
     }
     m_editMode = dbEditAdd;
 }
@@ -1010,8 +1148,8 @@ void Recordset::Validate(bool adding) {
         if (!adding && !m_changed[i]) continue;
         const vb::Variant& value = m_buffer[i];
         if (field.required && value.IsNull()) Raise(3314, "Recordset", m_columns[i].sourceField);
-        if ((field.type == dbText || field.type == dbMemo) && !field.allowZeroLength && value.IsString() &&
-            value.ToString().empty())
+        if ((field.type == dbText || field.type == dbMemo) && !field.allowZeroLength &&
+            value.IsString() && value.ToString().empty())
             Raise(3315, "Recordset", m_columns[i].sourceField);
     }
     if (!table) return;
@@ -1033,24 +1171,33 @@ std::int64_t Recordset::WriteRow(bool adding) {
         std::string names;
         std::string marks;
         std::vector<vb::Variant> values;
+        if (m_reservedRowid) {
+            names = Quote(m_columns[static_cast<std::size_t>(m_counterColumn)].sqlName);
+            marks = "?";
+            values.push_back(vb::Variant(static_cast<long long>(*m_reservedRowid)));
+        }
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
             if (!m_columns[i].updatable || !m_changed[i]) continue;
             names += (names.empty() ? "" : ",") + Quote(m_columns[i].sqlName);
             marks += marks.empty() ? "?" : ",?";
             values.push_back(m_buffer[i]);
         }
-        std::string sqlText = "INSERT INTO " + Quote(m_baseTable) +
-                              (names.empty() ? " DEFAULT VALUES" : "(" + names + ") VALUES(" + marks + ")");
+        std::string sqlText =
+            "INSERT INTO " + Quote(m_baseTable) +
+            (names.empty() ? " DEFAULT VALUES" : "(" + names + ") VALUES(" + marks + ")");
         auto st = connection.Prepare(sqlText);
-        for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            st.Bind(static_cast<int>(i + 1), values[i]);
         st.Run();
         return connection.LastRowid();
     }
     // Optimistic: the row must still hold what Edit read.
     std::string list;
-    for (std::size_t i = 0; i < m_columns.size(); ++i) list += (i ? "," : "") + Quote(m_columns[i].sqlName);
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        list += (i ? "," : "") + Quote(m_columns[i].sqlName);
     {
-        auto st = connection.Prepare("SELECT " + list + " FROM " + Quote(m_baseTable) + " WHERE rowid=?");
+        auto st =
+            connection.Prepare("SELECT " + list + " FROM " + Quote(m_baseTable) + " WHERE rowid=?");
         st.BindInt(1, m_rowid);
         if (!st.Step()) Raise(3167, "Recordset");
         for (std::size_t i = 0; i < m_columns.size(); ++i)
@@ -1064,8 +1211,10 @@ std::int64_t Recordset::WriteRow(bool adding) {
         values.push_back(m_buffer[i]);
     }
     if (!sets.empty()) {
-        auto st = connection.Prepare("UPDATE " + Quote(m_baseTable) + " SET " + sets + " WHERE rowid=?");
-        for (std::size_t i = 0; i < values.size(); ++i) st.Bind(static_cast<int>(i + 1), values[i]);
+        auto st =
+            connection.Prepare("UPDATE " + Quote(m_baseTable) + " SET " + sets + " WHERE rowid=?");
+        for (std::size_t i = 0; i < values.size(); ++i)
+            st.Bind(static_cast<int>(i + 1), values[i]);
         st.BindInt(static_cast<int>(values.size() + 1), m_rowid);
         st.Run();
     }
@@ -1171,18 +1320,21 @@ RecordsetPtr Recordset::OpenRecordset(int type, int options) {
     }
     RecordsetSource source = m_source;
     std::vector<std::string> names;
-    for (const auto& column : m_columns) names.push_back(column.info.name);
+    for (const auto& column : m_columns)
+        names.push_back(column.info.name);
     std::string where;
     std::string order;
     if (!m_filter.empty()) {
         auto expression = sql::TranslateExpression(m_filter, *database, names);
-        if (!expression.parameters.empty()) Raise(3061, "Recordset", std::to_string(expression.parameters.size()));
+        if (!expression.parameters.empty())
+            Raise(3061, "Recordset", std::to_string(expression.parameters.size()));
         where = " WHERE (" + expression.sql + ")";
     }
     if (!m_sort.empty()) order = " ORDER BY " + sql::TranslateOrderBy(m_sort, *database, names);
     source.translation.sql = "SELECT * FROM (" + source.translation.sql + ")" + where + order;
     if (!source.translation.keyedSql.empty())
-        source.translation.keyedSql = "SELECT * FROM (" + source.translation.keyedSql + ")" + where + order;
+        source.translation.keyedSql =
+            "SELECT * FROM (" + source.translation.keyedSql + ")" + where + order;
     return Recordset::Open(database, std::move(source), type, options);
 }
 

@@ -27,11 +27,11 @@ struct RowSet {
     std::uint64_t id = 0;
     std::vector<std::int64_t> rowids;
     std::vector<char> deleted;
-    bool sortedByRowid = false; // positions follow rowid order
+    bool sortedByRowid = false;                              // positions follow rowid order
     std::unordered_map<std::int64_t, std::size_t> positions; // built on demand
     std::size_t positionsBuilt = 0;
-    std::string source;        // SQLite table the values come from (base or temporary)
-    bool temporary = false;    // a snapshot's own copy, dropped with the rows
+    std::string source;     // SQLite table the values come from (base or temporary)
+    bool temporary = false; // a snapshot's own copy, dropped with the rows
     std::weak_ptr<Connection> connection;
 
     std::optional<std::size_t> PositionOf(std::int64_t rowid);
@@ -39,17 +39,17 @@ struct RowSet {
 };
 
 struct RecordsetColumn {
-    FieldInfo info;          // description (name as the set shows it)
+    FieldInfo info; // description (name as the set shows it)
     std::string sourceTable;
     std::string sourceField;
-    std::string sqlName;     // column of RowSet::source / the table it reads
+    std::string sqlName; // column of RowSet::source / the table it reads
     bool updatable = false;
 };
 
 // How a recordset was opened, kept for Requery, Clone and OpenRecordset.
 struct RecordsetSource {
-    std::string name;          // as given: table, query name or SQL text
-    std::string table;         // a local table
+    std::string name;  // as given: table, query name or SQL text
+    std::string table; // a local table
     sql::Translation translation;
     std::vector<vb::Variant> parameters;
     bool fromTranslation = false;
@@ -112,10 +112,13 @@ public:
     // Used by Field.
     vb::Variant ColumnValue(int column);
     void SetColumnValue(int column, const vb::Variant& value);
-    const RecordsetColumn& Column(int column) const { return m_columns[static_cast<std::size_t>(column)]; }
+    const RecordsetColumn& Column(int column) const {
+        return m_columns[static_cast<std::size_t>(column)];
+    }
 
     // Opening, through Database::OpenRecordset.
-    static RecordsetPtr Open(const DatabasePtr& database, RecordsetSource source, int type, int options);
+    static RecordsetPtr Open(const DatabasePtr& database, RecordsetSource source, int type,
+                             int options);
     DatabasePtr OwnerDatabase() const { return m_database.lock(); }
 
 private:
@@ -150,6 +153,11 @@ private:
     void EnsureValues();
     void Validate(bool adding);
     std::int64_t WriteRow(bool adding);
+    // Column of the table's counter (the rowid) in this set, or kNoCounter.
+    int CounterColumn();
+    std::int64_t ReserveCounter();
+    static constexpr int kCounterUnknown = -2;
+    static constexpr int kNoCounter = -1;
 
     std::weak_ptr<Database> m_database;
     std::shared_ptr<Connection> m_connection;
@@ -165,14 +173,14 @@ private:
     std::string m_filter;
     std::vector<RecordsetColumn> m_columns;
     Collection<Field> m_fields{"Fields"};
-    std::string m_baseTable; // the table written (table sets and updatable dynasets)
+    std::string m_baseTable;          // the table written (table sets and updatable dynasets)
     mutable std::string m_selectList; // "rowid" and the quoted columns, built once
 
     // Current record.
     Position m_position = Position::Bof;
     std::int64_t m_rowid = 0;
-    std::vector<vb::Variant> m_stored;  // values as stored, for keys and optimistic checks
-    std::vector<vb::Variant> m_values;  // values as the field types give them
+    std::vector<vb::Variant> m_stored; // values as stored, for keys and optimistic checks
+    std::vector<vb::Variant> m_values; // values as the field types give them
     bool m_valuesLoaded = false;
     bool m_currentDeleted = false;
     std::int64_t m_dataVersion = -1;
@@ -180,9 +188,9 @@ private:
 
     // Table sets.
     std::uint64_t m_setId = 0;
-    std::vector<int> m_keyColumns;  // columns of the current index
+    std::vector<int> m_keyColumns; // columns of the current index
     std::vector<bool> m_keyDescending;
-    std::vector<vb::Variant> m_key;   // key of the current (or last) row
+    std::vector<vb::Variant> m_key; // key of the current (or last) row
 
     // Dynasets and snapshots.
     std::shared_ptr<RowSet> m_rows;
@@ -194,6 +202,8 @@ private:
     std::vector<bool> m_changed;
     std::vector<vb::Variant> m_original;
     std::optional<std::int64_t> m_lastModified;
+    int m_counterColumn = kCounterUnknown;
+    std::optional<std::int64_t> m_reservedRowid; // the counter AddNew gave
 };
 
 } // namespace dao

@@ -15,17 +15,25 @@ namespace {
 std::atomic<std::uint64_t> g_generation{1};
 
 const char* kSystemTables =
-    "CREATE TABLE IF NOT EXISTS MSysFields(TableName TEXT COLLATE JETTEXT, Name TEXT COLLATE JETTEXT,"
+    "CREATE TABLE IF NOT EXISTS MSysFields(TableName TEXT COLLATE JETTEXT, Name TEXT COLLATE "
+    "JETTEXT,"
     " Ordinal INTEGER, Type INTEGER, Size INTEGER, Attributes INTEGER, Required INTEGER,"
     " AllowZeroLength INTEGER, DefaultValue TEXT, ValidationRule TEXT, ValidationText TEXT);"
     "CREATE INDEX IF NOT EXISTS MSysFieldsTable ON MSysFields(TableName);"
-    "CREATE TABLE IF NOT EXISTS MSysIndexes(TableName TEXT COLLATE JETTEXT, Name TEXT COLLATE JETTEXT,"
-    " SqlName TEXT, Fields TEXT, Ordinal INTEGER, IsPrimary INTEGER, IsUnique INTEGER, IsRequired INTEGER,"
+    "CREATE TABLE IF NOT EXISTS MSysIndexes(TableName TEXT COLLATE JETTEXT, Name TEXT COLLATE "
+    "JETTEXT,"
+    " SqlName TEXT, Fields TEXT, Ordinal INTEGER, IsPrimary INTEGER, IsUnique INTEGER, IsRequired "
+    "INTEGER,"
     " IgnoreNulls INTEGER, IsClustered INTEGER, IsForeign INTEGER);"
     "CREATE TABLE IF NOT EXISTS MSysQueries(Name TEXT COLLATE JETTEXT PRIMARY KEY, SQL TEXT);"
     "CREATE TABLE IF NOT EXISTS MSysProperties(Kind INTEGER, Owner TEXT COLLATE JETTEXT,"
     " Sub TEXT COLLATE JETTEXT, Name TEXT COLLATE JETTEXT, Type INTEGER, Value);"
-    "CREATE INDEX IF NOT EXISTS MSysPropertiesOwner ON MSysProperties(Kind, Owner, Sub);";
+    "CREATE INDEX IF NOT EXISTS MSysPropertiesOwner ON MSysProperties(Kind, Owner, Sub);"
+    "CREATE TABLE IF NOT EXISTS MSysInfo(Name TEXT PRIMARY KEY, Value);";
+
+// Raised whenever the JETTEXT order changes: files whose indexes were built
+// under an older order are reindexed once when opened.
+constexpr std::int64_t kCollationVersion = 2;
 
 std::string IndexFieldsText(const IndexInfo& index) {
     std::string text;
@@ -61,11 +69,13 @@ std::vector<IndexField> ParseIndexFields(const std::string& text) {
 FieldInfo DeriveField(const std::string& name, std::string declared, bool primaryKey) {
     FieldInfo field;
     field.name = name;
-    for (auto& c : declared) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : declared)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (declared.find("INT") != std::string::npos) {
         field.type = dbLong;
         if (primaryKey) field.attributes = 17;
-    } else if (declared.find("CHAR") != std::string::npos || declared.find("TEXT") != std::string::npos ||
+    } else if (declared.find("CHAR") != std::string::npos ||
+               declared.find("TEXT") != std::string::npos ||
                declared.find("CLOB") != std::string::npos) {
         field.type = dbText;
         field.size = 255;
@@ -92,8 +102,10 @@ bool SameName(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size() && ascii; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
         unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x80 || y >= 0x80) ascii = false;
-        else if (std::tolower(x) != std::tolower(y)) return false;
+        if (x >= 0x80 || y >= 0x80)
+            ascii = false;
+        else if (std::tolower(x) != std::tolower(y))
+            return false;
     }
     if (ascii) return true;
     return vb::CollectionKey(std::string(a)) == vb::CollectionKey(std::string(b));
@@ -214,15 +226,35 @@ vb::Variant ConvertStored(const vb::Variant& stored, int type) {
     }
 }
 
-std::string Schema::Key(std::string_view name) { return vb::CollectionKey(std::string(name)); }
+std::string Schema::Key(std::string_view name) {
+    return vb::CollectionKey(std::string(name));
+}
 
 bool Schema::IsSystemName(std::string_view name) {
     return name.size() >= 4 && SameName(name.substr(0, 4), "MSys");
 }
 
-void Schema::EnsureSystemTables(Connection& connection) { connection.Exec(kSystemTables); }
+void Schema::EnsureSystemTables(Connection& connection) {
+    connection.Exec(kSystemTables);
+    std::int64_t version = 0;
+    {
+        auto stamp =
+            connection.Prepare("SELECT Value FROM MSysInfo WHERE Name = 'CollationVersion'");
+        if (stamp.Step() && !stamp.IsNull(0)) version = stamp.Int(0);
+    }
+    if (version >= kCollationVersion) return;
+    WriteGuard guard(connection);
+    connection.Exec(std::string("REINDEX ") + sql::kTextCollation);
+    connection
+        .Prepare("INSERT OR REPLACE INTO MSysInfo(Name, Value) VALUES ('CollationVersion', ?)")
+        .BindInt(1, kCollationVersion)
+        .Run();
+    guard.Commit();
+}
 
-void Schema::Touch() { m_generation = g_generation.fetch_add(1) + 1; }
+void Schema::Touch() {
+    m_generation = g_generation.fetch_add(1) + 1;
+}
 
 void Schema::Load(Connection& connection) {
     m_tables.clear();
@@ -234,9 +266,10 @@ void Schema::Load(Connection& connection) {
     }
     std::vector<std::string> names;
     {
-        auto st = connection.Prepare(
-            "SELECT name FROM sqlite_master WHERE type='table' AND substr(name, 1, 7) <> 'sqlite_'");
-        while (st.Step()) names.push_back(st.Text(0));
+        auto st = connection.Prepare("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                     "substr(name, 1, 7) <> 'sqlite_'");
+        while (st.Step())
+            names.push_back(st.Text(0));
     }
     for (const auto& name : names) {
         TableInfo table;
@@ -246,16 +279,20 @@ void Schema::Load(Connection& connection) {
         {
             auto st = connection.Prepare("SELECT name, type, pk FROM pragma_table_info(?)");
             st.BindText(1, name);
-            while (st.Step()) derived.push_back(DeriveField(st.Text(0), st.Text(1), st.Int(2) == 1));
+            while (st.Step())
+                derived.push_back(DeriveField(st.Text(0), st.Text(1), st.Int(2) == 1));
         }
         int pkCount = 0;
-        for (const auto& f : derived) pkCount += f.AutoIncrement() ? 1 : 0;
+        for (const auto& f : derived)
+            pkCount += f.AutoIncrement() ? 1 : 0;
         if (pkCount > 1)
-            for (auto& f : derived) f.attributes &= ~16;
+            for (auto& f : derived)
+                f.attributes &= ~16;
         std::vector<FieldInfo> described;
         if (hasMeta && !table.system) {
             auto st = connection.Prepare(
-                "SELECT Name, Type, Size, Attributes, Required, AllowZeroLength, DefaultValue, ValidationRule,"
+                "SELECT Name, Type, Size, Attributes, Required, AllowZeroLength, DefaultValue, "
+                "ValidationRule,"
                 " ValidationText FROM MSysFields WHERE TableName=? ORDER BY Ordinal");
             st.BindText(1, name);
             while (st.Step()) {
@@ -282,13 +319,14 @@ void Schema::Load(Connection& connection) {
                 }
         for (const auto& f : derived) {
             bool known = false;
-            for (const auto& t : table.fields) known = known || SameName(t.name, f.name);
+            for (const auto& t : table.fields)
+                known = known || SameName(t.name, f.name);
             if (!known) table.fields.push_back(f);
         }
         if (hasMeta && !table.system) {
-            auto st = connection.Prepare(
-                "SELECT Name, SqlName, Fields, IsPrimary, IsUnique, IsRequired, IgnoreNulls, IsClustered, IsForeign"
-                " FROM MSysIndexes WHERE TableName=? ORDER BY Ordinal");
+            auto st = connection.Prepare("SELECT Name, SqlName, Fields, IsPrimary, IsUnique, "
+                                         "IsRequired, IgnoreNulls, IsClustered, IsForeign"
+                                         " FROM MSysIndexes WHERE TableName=? ORDER BY Ordinal");
             st.BindText(1, name);
             while (st.Step()) {
                 IndexInfo index;
@@ -308,7 +346,8 @@ void Schema::Load(Connection& connection) {
     }
     if (hasMeta) {
         auto st = connection.Prepare("SELECT Name, SQL FROM MSysQueries");
-        while (st.Step()) m_queries[Key(st.Text(0))] = {st.Text(0), st.Text(1)};
+        while (st.Step())
+            m_queries[Key(st.Text(0))] = {st.Text(0), st.Text(1)};
     }
     {
         auto st = connection.Prepare("PRAGMA schema_version");
@@ -333,7 +372,8 @@ const TableInfo* Schema::FindTable(std::string_view name) const {
 
 std::vector<const TableInfo*> Schema::Tables() const {
     std::vector<const TableInfo*> list;
-    for (const auto& [key, table] : m_tables) list.push_back(&table);
+    for (const auto& [key, table] : m_tables)
+        list.push_back(&table);
     return list;
 }
 
@@ -345,7 +385,8 @@ std::optional<std::string> Schema::FindQuery(std::string_view name) const {
 
 std::vector<std::string> Schema::QueryNames() const {
     std::vector<std::string> names;
-    for (const auto& [key, query] : m_queries) names.push_back(query.first);
+    for (const auto& [key, query] : m_queries)
+        names.push_back(query.first);
     return names;
 }
 
@@ -362,13 +403,22 @@ void Schema::SaveTableMeta(Connection& connection, const TableInfo& table) {
     for (const auto& f : table.fields) {
         auto st = connection.Prepare("INSERT INTO MSysFields VALUES(?,?,?,?,?,?,?,?,?,?,?)");
         st.BindText(1, table.name).BindText(2, f.name).BindInt(3, ordinal++).BindInt(4, f.type);
-        st.BindInt(5, f.size).BindInt(6, f.attributes).BindInt(7, f.required).BindInt(8, f.allowZeroLength);
-        st.BindText(9, f.defaultValue).BindText(10, f.validationRule).BindText(11, f.validationText).Run();
+        st.BindInt(5, f.size)
+            .BindInt(6, f.attributes)
+            .BindInt(7, f.required)
+            .BindInt(8, f.allowZeroLength);
+        st.BindText(9, f.defaultValue)
+            .BindText(10, f.validationRule)
+            .BindText(11, f.validationText)
+            .Run();
     }
     ordinal = 0;
     for (const auto& i : table.indexes) {
         auto st = connection.Prepare("INSERT INTO MSysIndexes VALUES(?,?,?,?,?,?,?,?,?,?,?)");
-        st.BindText(1, table.name).BindText(2, i.name).BindText(3, i.sqlName).BindText(4, IndexFieldsText(i));
+        st.BindText(1, table.name)
+            .BindText(2, i.name)
+            .BindText(3, i.sqlName)
+            .BindText(4, IndexFieldsText(i));
         st.BindInt(5, ordinal++).BindInt(6, i.primary).BindInt(7, i.unique).BindInt(8, i.required);
         st.BindInt(9, i.ignoreNulls).BindInt(10, i.clustered).BindInt(11, i.foreign).Run();
     }
@@ -382,8 +432,8 @@ void Schema::CreateSqliteIndex(Connection& connection, const TableInfo& table, I
         return;
     }
     index.sqlName = table.name + "|" + index.name;
-    std::string sql = std::string("CREATE ") + (index.unique || index.primary ? "UNIQUE " : "") + "INDEX " +
-                      Quote(index.sqlName) + " ON " + Quote(table.name) + "(";
+    std::string sql = std::string("CREATE ") + (index.unique || index.primary ? "UNIQUE " : "") +
+                      "INDEX " + Quote(index.sqlName) + " ON " + Quote(table.name) + "(";
     for (std::size_t i = 0; i < index.fields.size(); ++i) {
         if (i) sql += ",";
         sql += Quote(index.fields[i].name);
@@ -407,7 +457,8 @@ void Schema::CreateTable(Connection& connection, const TableInfo& source) {
     }
     for (std::size_t i = 0; i < table.fields.size(); ++i)
         for (std::size_t j = i + 1; j < table.fields.size(); ++j)
-            if (SameName(table.fields[i].name, table.fields[j].name)) Raise(3191, "TableDefs", table.fields[j].name);
+            if (SameName(table.fields[i].name, table.fields[j].name))
+                Raise(3191, "TableDefs", table.fields[j].name);
     WriteGuard guard(connection);
     std::string sql = "CREATE TABLE " + Quote(table.name) + "(";
     for (std::size_t i = 0; i < table.fields.size(); ++i) {
@@ -437,7 +488,8 @@ void Schema::DropTable(Connection& connection, std::string_view name) {
     empty.name = real;
     SaveTableMeta(connection, empty);
     {
-        auto st = connection.Prepare("DELETE FROM MSysProperties WHERE Owner=? AND Kind IN (1,2,3)");
+        auto st =
+            connection.Prepare("DELETE FROM MSysProperties WHERE Owner=? AND Kind IN (1,2,3)");
         st.BindText(1, real).Run();
     }
     guard.Commit();
@@ -460,7 +512,8 @@ void Schema::RenameTable(Connection& connection, std::string_view from, std::str
     SaveTableMeta(connection, empty);
     SaveTableMeta(connection, renamed);
     {
-        auto st = connection.Prepare("UPDATE MSysProperties SET Owner=? WHERE Owner=? AND Kind IN (1,2,3)");
+        auto st = connection.Prepare(
+            "UPDATE MSysProperties SET Owner=? WHERE Owner=? AND Kind IN (1,2,3)");
         st.BindText(1, renamed.name).BindText(2, old).Run();
     }
     guard.Commit();
@@ -488,10 +541,11 @@ void Schema::Rebuild(Connection& connection, const TableInfo& from, const TableI
         if (sourceOfField[i].empty()) continue;
         if (to.fields[i].AutoIncrement()) continue; // it is the rowid itself
         targets += "," + Quote(to.fields[i].name);
-        sources += "," + (sourceOfField[i] == "rowid" ? std::string("rowid") : Quote(sourceOfField[i]));
+        sources +=
+            "," + (sourceOfField[i] == "rowid" ? std::string("rowid") : Quote(sourceOfField[i]));
     }
-    connection.Exec("INSERT INTO " + Quote(temp) + "(" + targets + ") SELECT " + sources + " FROM " +
-                    Quote(from.name));
+    connection.Exec("INSERT INTO " + Quote(temp) + "(" + targets + ") SELECT " + sources +
+                    " FROM " + Quote(from.name));
     connection.Exec("DROP TABLE " + Quote(from.name));
     connection.Exec("ALTER TABLE " + Quote(temp) + " RENAME TO " + Quote(to.name));
     connection.ClearCache();
@@ -509,14 +563,17 @@ void Schema::AddField(Connection& connection, std::string_view tableName, const 
         field.type = dbLong;
         changed.fields.push_back(field);
         std::vector<std::string> sources;
-        for (const auto& f : table->fields) sources.push_back(f.name);
+        for (const auto& f : table->fields)
+            sources.push_back(f.name);
         sources.push_back("rowid");
         Rebuild(connection, *table, changed, sources);
-        for (auto& index : changed.indexes) CreateSqliteIndex(connection, changed, index);
+        for (auto& index : changed.indexes)
+            CreateSqliteIndex(connection, changed, index);
     } else {
         if (field.AutoIncrement()) field.attributes &= ~16;
         changed.fields.push_back(field);
-        connection.Exec("ALTER TABLE " + Quote(table->name) + " ADD COLUMN " + ColumnDeclaration(field));
+        connection.Exec("ALTER TABLE " + Quote(table->name) + " ADD COLUMN " +
+                        ColumnDeclaration(field));
     }
     SaveTableMeta(connection, changed);
     guard.Commit();
@@ -525,7 +582,8 @@ void Schema::AddField(Connection& connection, std::string_view tableName, const 
     Touch();
 }
 
-void Schema::DropField(Connection& connection, std::string_view tableName, std::string_view fieldName) {
+void Schema::DropField(Connection& connection, std::string_view tableName,
+                       std::string_view fieldName) {
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     int position = table->FieldPosition(fieldName);
@@ -537,10 +595,12 @@ void Schema::DropField(Connection& connection, std::string_view tableName, std::
     TableInfo changed = *table;
     changed.fields.erase(changed.fields.begin() + position);
     std::vector<std::string> sources;
-    for (const auto& f : changed.fields) sources.push_back(f.name);
+    for (const auto& f : changed.fields)
+        sources.push_back(f.name);
     WriteGuard guard(connection);
     Rebuild(connection, *table, changed, sources);
-    for (auto& index : changed.indexes) CreateSqliteIndex(connection, changed, index);
+    for (auto& index : changed.indexes)
+        CreateSqliteIndex(connection, changed, index);
     SaveTableMeta(connection, changed);
     guard.Commit();
     m_tables[Key(changed.name)] = changed;
@@ -561,10 +621,12 @@ void Schema::RenameField(Connection& connection, std::string_view tableName, std
         for (auto& f : index.fields)
             if (SameName(f.name, old)) f.name = std::string(to);
     WriteGuard guard(connection);
-    connection.Exec("ALTER TABLE " + Quote(table->name) + " RENAME COLUMN " + Quote(old) + " TO " + Quote(to));
+    connection.Exec("ALTER TABLE " + Quote(table->name) + " RENAME COLUMN " + Quote(old) + " TO " +
+                    Quote(to));
     SaveTableMeta(connection, changed);
     {
-        auto st = connection.Prepare("UPDATE MSysProperties SET Sub=? WHERE Kind=2 AND Owner=? AND Sub=?");
+        auto st = connection.Prepare(
+            "UPDATE MSysProperties SET Sub=? WHERE Kind=2 AND Owner=? AND Sub=?");
         st.BindText(1, to).BindText(2, table->name).BindText(3, old).Run();
     }
     guard.Commit();
@@ -573,7 +635,8 @@ void Schema::RenameField(Connection& connection, std::string_view tableName, std
     Touch();
 }
 
-void Schema::UpdateField(Connection& connection, std::string_view tableName, const FieldInfo& field) {
+void Schema::UpdateField(Connection& connection, std::string_view tableName,
+                         const FieldInfo& field) {
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     int position = table->FieldPosition(field.name);
@@ -609,7 +672,8 @@ void Schema::AddIndex(Connection& connection, std::string_view tableName, const 
     Touch();
 }
 
-void Schema::DropIndex(Connection& connection, std::string_view tableName, std::string_view indexName) {
+void Schema::DropIndex(Connection& connection, std::string_view tableName,
+                       std::string_view indexName) {
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     TableInfo changed = *table;
@@ -621,7 +685,8 @@ void Schema::DropIndex(Connection& connection, std::string_view tableName, std::
     changed.indexes.erase(it);
     SaveTableMeta(connection, changed);
     {
-        auto st = connection.Prepare("DELETE FROM MSysProperties WHERE Kind=3 AND Owner=? AND Sub=?");
+        auto st =
+            connection.Prepare("DELETE FROM MSysProperties WHERE Kind=3 AND Owner=? AND Sub=?");
         st.BindText(1, table->name).BindText(2, indexName).Run();
     }
     guard.Commit();
@@ -630,7 +695,8 @@ void Schema::DropIndex(Connection& connection, std::string_view tableName, std::
     Touch();
 }
 
-void Schema::UpdateIndex(Connection& connection, std::string_view tableName, const IndexInfo& index) {
+void Schema::UpdateIndex(Connection& connection, std::string_view tableName,
+                         const IndexInfo& index) {
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     TableInfo changed = *table;
@@ -691,8 +757,8 @@ void Schema::RenameQuery(Connection& connection, std::string_view from, std::str
 std::vector<StoredProperty> Schema::ReadProperties(Connection& connection, PropertyOwner kind,
                                                    std::string_view owner, std::string_view sub) {
     std::vector<StoredProperty> list;
-    auto st = connection.Prepare(
-        "SELECT Name, Type, Value FROM MSysProperties WHERE Kind=? AND Owner=? AND Sub=? ORDER BY rowid");
+    auto st = connection.Prepare("SELECT Name, Type, Value FROM MSysProperties WHERE Kind=? AND "
+                                 "Owner=? AND Sub=? ORDER BY rowid");
     st.BindInt(1, static_cast<int>(kind)).BindText(2, owner).BindText(3, sub);
     while (st.Step()) {
         StoredProperty p;
@@ -704,32 +770,45 @@ std::vector<StoredProperty> Schema::ReadProperties(Connection& connection, Prope
     return list;
 }
 
-void Schema::WriteProperty(Connection& connection, PropertyOwner kind, std::string_view owner, std::string_view sub,
-                           const StoredProperty& property) {
+void Schema::WriteProperty(Connection& connection, PropertyOwner kind, std::string_view owner,
+                           std::string_view sub, const StoredProperty& property) {
     WriteGuard guard(connection);
     bool exists = false;
     {
-        auto st = connection.Prepare("SELECT 1 FROM MSysProperties WHERE Kind=? AND Owner=? AND Sub=? AND Name=?");
-        st.BindInt(1, static_cast<int>(kind)).BindText(2, owner).BindText(3, sub).BindText(4, property.name);
+        auto st = connection.Prepare(
+            "SELECT 1 FROM MSysProperties WHERE Kind=? AND Owner=? AND Sub=? AND Name=?");
+        st.BindInt(1, static_cast<int>(kind))
+            .BindText(2, owner)
+            .BindText(3, sub)
+            .BindText(4, property.name);
         exists = st.Step();
     }
     if (exists) {
-        auto st = connection.Prepare(
-            "UPDATE MSysProperties SET Type=?, Value=? WHERE Kind=? AND Owner=? AND Sub=? AND Name=?");
+        auto st = connection.Prepare("UPDATE MSysProperties SET Type=?, Value=? WHERE Kind=? AND "
+                                     "Owner=? AND Sub=? AND Name=?");
         st.BindInt(1, property.type).Bind(2, property.value).BindInt(3, static_cast<int>(kind));
         st.BindText(4, owner).BindText(5, sub).BindText(6, property.name).Run();
     } else {
-        auto st = connection.Prepare("INSERT INTO MSysProperties(Kind, Owner, Sub, Name, Type, Value) VALUES(?,?,?,?,?,?)");
-        st.BindInt(1, static_cast<int>(kind)).BindText(2, owner).BindText(3, sub).BindText(4, property.name);
+        auto st = connection.Prepare(
+            "INSERT INTO MSysProperties(Kind, Owner, Sub, Name, Type, Value) VALUES(?,?,?,?,?,?)");
+        st.BindInt(1, static_cast<int>(kind))
+            .BindText(2, owner)
+            .BindText(3, sub)
+            .BindText(4, property.name);
         st.BindInt(5, property.type).Bind(6, property.value).Run();
     }
     guard.Commit();
 }
 
-void Schema::DeleteProperty(Connection& connection, PropertyOwner kind, std::string_view owner, std::string_view sub,
-                            std::string_view name) {
-    auto st = connection.Prepare("DELETE FROM MSysProperties WHERE Kind=? AND Owner=? AND Sub=? AND Name=?");
-    st.BindInt(1, static_cast<int>(kind)).BindText(2, owner).BindText(3, sub).BindText(4, name).Run();
+void Schema::DeleteProperty(Connection& connection, PropertyOwner kind, std::string_view owner,
+                            std::string_view sub, std::string_view name) {
+    auto st = connection.Prepare(
+        "DELETE FROM MSysProperties WHERE Kind=? AND Owner=? AND Sub=? AND Name=?");
+    st.BindInt(1, static_cast<int>(kind))
+        .BindText(2, owner)
+        .BindText(3, sub)
+        .BindText(4, name)
+        .Run();
     if (connection.Changes() == 0) Raise(3270, "Properties", name);
 }
 

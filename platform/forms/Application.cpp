@@ -51,6 +51,13 @@ void ActivateWindow(QWidget* window) {
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED
+        // A window manager takes the activation from a window that goes; the
+        // offscreen platform does not. Without this the hidden window would
+        // be told of its deactivation after the new window's Activate, whose
+        // DoEvents may have deleted it by then.
+        QWidget* previous = QApplication::activeWindow();
+        if (previous && previous != window && !previous->isVisible())
+            QApplication::setActiveWindow(nullptr);
         QApplication::setActiveWindow(window);
         QT_WARNING_POP
     }

@@ -490,6 +490,13 @@ void Form::Show(int modal) {
     else
         ActivateTopLevel(m_window);
     if (!modal) return;
+    // Activate may have let pending events run (keys typed ahead, a queued
+    // click) that hid or unloaded the window: no loop would ever end then.
+    if (alive.expired()) return;
+    if (!m_visible) {
+        m_window->setWindowModality(Qt::NonModal);
+        return;
+    }
 
     QEventLoop loop;
     m_modalLoop = &loop;

@@ -1,6 +1,5 @@
-// The library of the ProgID "WaitObj.Wait": the wait window of the common
-// services as an outside object, for programs without the shared one.
-#include "common/windows/WaitWindow.h"
+// The library of the ProgID "WaitObj.Wait".
 #include "platform/com/ComServer.h"
+#include "platform/outside/WaitWindow.h"
 
-KORA_COM_SERVER("WaitObj.Wait", kora::waitobj::Wait)
+KORA_COM_SERVER("WaitObj.Wait", outside::Wait)

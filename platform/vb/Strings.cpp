@@ -1,6 +1,7 @@
 #include "platform/vb/Strings.h"
 
 #include "platform/vb/Error.h"
+#include "platform/win/CharClass.h"
 
 #include <algorithm>
 #include <array>
@@ -9,26 +10,18 @@ namespace vb {
 
 namespace {
 
+// Filled once from the program's one 1252 table of letters and cases.
 struct CaseTables {
     std::array<unsigned char, 256> upper{};
     std::array<unsigned char, 256> lower{};
     std::array<bool, 256> letter{};
     CaseTables() {
-        for (int i = 0; i < 256; ++i) upper[i] = lower[i] = static_cast<unsigned char>(i);
-        auto pair = [this](int up, int low) {
-            lower[up] = static_cast<unsigned char>(low);
-            upper[low] = static_cast<unsigned char>(up);
-            letter[up] = letter[low] = true;
-        };
-        for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + 32);
-        for (int c = 0xC0; c <= 0xDE; ++c)
-            if (c != 0xD7) pair(c, c + 32);
-        pair(0x8A, 0x9A);  // S caron
-        pair(0x8C, 0x9C);  // OE ligature
-        pair(0x8E, 0x9E);  // Z caron
-        pair(0x9F, 0xFF);  // Y diaeresis
-        // Letters that have no partner in 1252.
-        for (int c : {0x83, 0xAA, 0xB5, 0xBA, 0xDF}) letter[c] = true;
+        for (int i = 0; i < 256; ++i) {
+            const char c = static_cast<char>(i);
+            upper[i] = static_cast<unsigned char>(win::CharUpper(c));
+            lower[i] = static_cast<unsigned char>(win::CharLower(c));
+            letter[i] = win::IsCharAlpha(c);
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Code pages at the edges: the program's texts are Windows-1252, files and
-// terminals of the old DOS programs use the OEM code page 850.
+// terminals of the old DOS programs use the OEM code page 850 (DBF files
+// also 437). The one home of these tables in the system.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,12 @@
 namespace win {
 
 // 1252 <-> UTF-8, the runtime's own conversion.
-inline std::string AnsiToUtf8(std::string_view ansi) { return vb::AnsiToUtf8(ansi); }
-inline std::string Utf8ToAnsi(std::string_view utf8) { return vb::Utf8ToAnsi(utf8); }
+inline std::string AnsiToUtf8(std::string_view ansi) {
+    return vb::AnsiToUtf8(ansi);
+}
+inline std::string Utf8ToAnsi(std::string_view utf8) {
+    return vb::Utf8ToAnsi(utf8);
+}
 
 // One byte from 1252 to 850 and back. The two are inverse bijections on 0..255.
 unsigned char AnsiByteToOem(unsigned char ansi);
@@ -29,5 +34,18 @@ bool CharToOem(const char* source, char* destination);
 bool OemToChar(const char* source, char* destination);
 bool CharToOemBuff(const char* source, char* destination, std::uint32_t length);
 bool OemToCharBuff(const char* source, char* destination, std::uint32_t length);
+
+// Code points of the bytes 0x80..0xFF of an OEM page (437, 850); nullptr
+// for any other page.
+const char32_t* OemHighHalf(int codePage);
+
+// Whether texts of this code page can be read and written here (437, 850, 1252).
+bool HasCodePage(int codePage);
+
+// Texts of a file in code page 437, 850 or 1252 to UTF-8 and back; a
+// character the page lacks becomes '?'. Any other page is taken as 1252:
+// ask HasCodePage first.
+std::string CodePageToUtf8(std::string_view bytes, int codePage);
+std::string Utf8ToCodePage(std::string_view utf8, int codePage);
 
 } // namespace win

@@ -1,6 +1,6 @@
 #include "common/Dialogs.h"
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
@@ -18,11 +18,11 @@ class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearNextAnswers();
-        SetDialogBackend(nullptr);
+        DialogBackendHook().Reset();
     }
     void TearDown() override {
         ClearNextAnswers();
-        SetDialogBackend(nullptr);
+        DialogBackendHook().Reset();
     }
 };
 
@@ -43,7 +43,7 @@ TEST_F(DialogsTest, NextAnswersAreUsedOnceInOrderWithAnyBackend) {
         }
         int shown = 0;
     } backend;
-    SetDialogBackend(&backend);
+    DialogBackendHook().Install(ServiceOf<DialogBackend>(backend));
     SetNextAnswer(mb::IdNo);
     SetNextAnswer(mb::IdCancel);
     EXPECT_EQ(ShowMessage("Confermi uscita dal programma?", 292, std::string("Kora")), 7);

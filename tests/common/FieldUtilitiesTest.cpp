@@ -1,6 +1,6 @@
 #include "common/FieldUtilities.h"
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/FileAccess.h"
 #include "platform/dao/Dao.h"

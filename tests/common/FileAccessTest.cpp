@@ -1,6 +1,6 @@
 #include "common/FileAccess.h"
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "platform/vb/Clock.h"
@@ -120,18 +120,23 @@ TEST_F(FileAccessTest, ExclusiveHolderInThisProcessIsWaitedOutThenRefused) {
     ASSERT_NE(Open("lock.lck", 260, fileshare::Exclusive), 0);
     vb::Err().SetNumber(5);
     ErrSave("Caller");
+    // The 3 s wait passes on the program's clock, not in real time.
+    vb::ManualClock clock;
+    vb::ScopedClock useClock(clock);
     auto start = std::chrono::steady_clock::now();
     std::int16_t result = 0;
     EXPECT_EQ(Open("lock.lck", 257, fileshare::Shared, &result), 0);
     EXPECT_EQ(result, -1);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+    EXPECT_GE(clock.Slept(), 3000u);
+    EXPECT_LT(clock.Slept(), 3300u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(ErrState().SavedNumber, 0) << "no saved error is left behind";
     // What the holder's share value allows goes through at once.
     Write("other.lck", "y");
     ASSERT_NE(Open("other.lck", 260, fileshare::DenyWrite), 0);
-    start = std::chrono::steady_clock::now();
+    const auto slept = clock.Slept();
     EXPECT_NE(Open("other.lck", 257, fileshare::Shared), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(clock.Slept(), slept);
 }
 
 TEST_F(FileAccessTest, AnotherProcessReleasingWithinTheWaitLetsTheOpenSucceed) {

@@ -1,6 +1,7 @@
 #include "common/IniProfile.h"
+#include "platform/vb/Clock.h"
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/Neighbours.h"
 #include "platform/vb/Error.h"
@@ -133,6 +134,9 @@ TEST_F(IniProfileTest, UnwritableFileRaises32010AfterRetrying) {
     std::ofstream(m_dir.file("home/blocker")) << "a file, not a folder";
     IniProfile profile;
     InitIni(profile, m_dir.file("home/blocker") + "/X.INI");
+    // The 3 s of retrying pass on the program's clock, not in real time.
+    vb::ManualClock clock;
+    vb::ScopedClock useClock(clock);
     auto start = std::chrono::steady_clock::now();
     try {
         WriteIni("S", "K", vb::Variant("v"), profile);
@@ -141,14 +145,14 @@ TEST_F(IniProfileTest, UnwritableFileRaises32010AfterRetrying) {
         EXPECT_EQ(error.Number(), 32010);
         EXPECT_EQ(error.Description(), "Impossibile aggiornare " + profile.Path);
     }
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(2900));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(6000));
+    EXPECT_GE(clock.Slept(), 3000u);
+    EXPECT_LT(clock.Slept(), 3300u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 
     // An empty value that cannot be written is neither retried nor reported.
-    start = std::chrono::steady_clock::now();
+    const auto slept = clock.Slept();
     EXPECT_NO_THROW(WriteIni("S", "K", vb::Variant(""), profile));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(clock.Slept(), slept);
 }
 
 TEST_F(IniProfileTest, WriteSucceedsOnceTheObstacleGoes) {

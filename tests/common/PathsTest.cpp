@@ -1,6 +1,6 @@
 #include "common/Paths.h"
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "platform/vb/Clock.h"
 

@@ -22,8 +22,8 @@ TEST(StringUtilities, ValuesAndFlags) {
     EXPECT_EQ(YesNo(false), "N");
     EXPECT_EQ(BoolText(-1), "True");
     EXPECT_EQ(BoolText(0), "False");
-    EXPECT_TRUE(SameText("Rossi  ", "ROSSI"));
-    EXPECT_FALSE(SameText(" Rossi", "ROSSI"));
+    EXPECT_TRUE(SameTextTrimmed("Rossi  ", "ROSSI"));
+    EXPECT_FALSE(SameTextTrimmed(" Rossi", "ROSSI"));
     EXPECT_TRUE(ContainsText("Biblioteca Civica", "civ"));
     EXPECT_FALSE(ContainsText("Biblioteca", ""));
 }

@@ -143,14 +143,14 @@ TEST(TextUtilities, WrapLineBreaksAtTheLastBlankThatFits) {
     }
     EXPECT_EQ(TextWidthOnDc(0, "abc"), 3);
     EXPECT_EQ(TextWidthOnDc(1234, "abc"), 0) << "no window layer to measure";
-    SetDeviceContextMeasure([](std::intptr_t handle, const std::string& text) {
+    DeviceContextMeasureHook().Install([](std::intptr_t handle, const std::string& text) {
         if (handle != 1234) vb::Raise(5);
         return static_cast<int>(text.size()) * 7;
     });
     EXPECT_EQ(TextWidthOnDc(1234, "abc"), 21);
     EXPECT_EQ(TextWidthOnDc(99, "abc"), 0) << "a failed measuring";
     EXPECT_EQ(TextWidthOnDc(0, "abc"), 3);
-    SetDeviceContextMeasure(nullptr);
+    DeviceContextMeasureHook().Reset();
 }
 
 TEST(TextUtilities, UniqueTickNeverRepeats) {
@@ -163,7 +163,7 @@ TEST(TextUtilities, UniqueTickNeverRepeats) {
     std::uint32_t b = UniqueTick();
     EXPECT_NE(a, b);
     clock.AdvanceMs(10);
-    EXPECT_EQ(UniqueTick(), 510u);
+    EXPECT_EQ(UniqueTick(), clock.Ticks()) << "a tick that moved is taken as it is";
 }
 
 TEST(TextUtilities, TimeStampNumberHasTheDateInFront) {

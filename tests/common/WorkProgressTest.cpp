@@ -1,6 +1,6 @@
 #include "common/WorkProgress.h"
 
-#include "ScopedEnv.h"
+#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "platform/com/Com.h"

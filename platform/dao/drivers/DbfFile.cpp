@@ -27,7 +27,8 @@ std::uint32_t Le32(std::string_view b, std::size_t at) {
     return Le16(b, at) | (Le16(b, at + 2) << 16);
 }
 std::uint32_t Be32(std::string_view b, std::size_t at) {
-    return (std::uint32_t(static_cast<unsigned char>(b[at])) << 24) | (static_cast<unsigned char>(b[at + 1]) << 16) |
+    return (std::uint32_t(static_cast<unsigned char>(b[at])) << 24) |
+           (static_cast<unsigned char>(b[at + 1]) << 16) |
            (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]);
 }
 std::uint32_t Be16(std::string_view b, std::size_t at) {
@@ -42,7 +43,8 @@ void PutLe32(std::string& b, std::size_t at, std::uint32_t v) {
     PutLe16(b, at + 2, v >> 16);
 }
 void PutBe32(std::string& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
 }
 void PutBe16(std::string& b, std::size_t at, std::uint32_t v) {
     b[at] = static_cast<char>((v >> 8) & 0xFF);
@@ -54,8 +56,10 @@ void PutBe16(std::string& b, std::size_t at, std::uint32_t v) {
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\0'))
+        s.remove_prefix(1);
     return s;
 }
 
@@ -67,7 +71,8 @@ std::string ReadMemo(std::string_view memo, std::uint32_t block, MemoKind kind) 
         const std::size_t at = std::size_t(block) * size;
         if (at + 8 > memo.size()) return {};
         const std::uint32_t length = Be32(memo, at + 4);
-        return std::string(memo.substr(at + 8, std::min<std::size_t>(length, memo.size() - at - 8)));
+        return std::string(
+            memo.substr(at + 8, std::min<std::size_t>(length, memo.size() - at - 8)));
     }
     std::uint32_t size = kDbtBlock;
     if (kind == MemoKind::DBase4 && memo.size() >= 22) {
@@ -76,11 +81,14 @@ std::string ReadMemo(std::string_view memo, std::uint32_t block, MemoKind kind) 
     }
     const std::size_t at = std::size_t(block) * size;
     if (at >= memo.size()) return {};
-    if (kind == MemoKind::DBase4 && at + 8 <= memo.size() && static_cast<unsigned char>(memo[at]) == 0xFF &&
-        static_cast<unsigned char>(memo[at + 1]) == 0xFF && memo[at + 2] == 0x08 && memo[at + 3] == 0x00) {
+    if (kind == MemoKind::DBase4 && at + 8 <= memo.size() &&
+        static_cast<unsigned char>(memo[at]) == 0xFF &&
+        static_cast<unsigned char>(memo[at + 1]) == 0xFF && memo[at + 2] == 0x08 &&
+        memo[at + 3] == 0x00) {
         const std::uint32_t length = Le32(memo, at + 4);
         if (length < 8) return {};
-        return std::string(memo.substr(at + 8, std::min<std::size_t>(length - 8, memo.size() - at - 8)));
+        return std::string(
+            memo.substr(at + 8, std::min<std::size_t>(length - 8, memo.size() - at - 8)));
     }
     const auto end = memo.find('\x1A', at);
     return std::string(memo.substr(at, (end == std::string_view::npos ? memo.size() : end) - at));
@@ -88,24 +96,57 @@ std::string ReadMemo(std::string_view memo, std::uint32_t block, MemoKind kind) 
 
 } // namespace
 
-CodePage PageOfLanguage(std::uint8_t language) {
-    switch (language) {
-    case 0x01: return CodePage::Oem437;
-    case 0x00:
-    case 0x02: return CodePage::Oem850;
-    default: return CodePage::Ansi1252;
-    }
+int CodePageOfLanguage(std::uint8_t language) {
+    // The language driver bytes of dBASE and FoxPro and the code page each names.
+    static const std::pair<std::uint8_t, int> kPages[] = {
+        {0x01, 437},  {0x02, 850}, {0x03, 1252}, {0x04, 10000}, {0x08, 865},   {0x09, 437},
+        {0x0A, 850},  {0x0B, 437}, {0x0C, 850},  {0x0D, 437},   {0x0E, 850},   {0x0F, 437},
+        {0x10, 850},  {0x11, 437}, {0x12, 850},  {0x13, 932},   {0x14, 850},   {0x15, 437},
+        {0x16, 850},  {0x17, 865}, {0x18, 437},  {0x19, 437},   {0x1A, 850},   {0x1B, 437},
+        {0x1C, 863},  {0x1D, 850}, {0x1F, 852},  {0x20, 867},   {0x22, 852},   {0x23, 852},
+        {0x24, 860},  {0x25, 850}, {0x26, 866},  {0x37, 850},   {0x40, 852},   {0x4D, 936},
+        {0x4E, 949},  {0x4F, 950}, {0x50, 874},  {0x56, 932},   {0x57, 1252},  {0x58, 1252},
+        {0x59, 1252}, {0x5E, 437}, {0x5F, 437},  {0x60, 850},   {0x61, 1252},  {0x62, 1252},
+        {0x64, 852},  {0x65, 866}, {0x66, 865},  {0x67, 861},   {0x68, 895},   {0x69, 620},
+        {0x6A, 737},  {0x6B, 857}, {0x6C, 863},  {0x78, 950},   {0x79, 949},   {0x7A, 936},
+        {0x7B, 932},  {0x7C, 874}, {0x7D, 1255}, {0x7E, 1256},  {0x85, 862},   {0x86, 737},
+        {0x87, 852},  {0x88, 857}, {0x8E, 868},  {0x96, 10007}, {0x97, 10029}, {0x98, 10006},
+        {0x9B, 1250}, {0x9C, 850}, {0xC8, 1250}, {0xC9, 1251},  {0xCA, 1254},  {0xCB, 1253},
+        {0xCC, 1257},
+    };
+    // No byte: the OEM page 850 of the Italian systems the files come from.
+    if (language == 0x00) return 850;
+    for (const auto& [byte, page] : kPages)
+        if (byte == language) return page;
+    return 0;
+}
+
+CodePage PageOfLanguage(std::uint8_t language, std::string_view tableName) {
+    const int page = CodePageOfLanguage(language);
+    if (page != 0 && win::HasCodePage(page)) return static_cast<CodePage>(page);
+    // Read as 1252 its letters would come back wrong, and be saved so.
+    char what[96];
+    if (page != 0)
+        std::snprintf(what, sizeof what, "code page %d non disponibile (lingua 0x%02X)", page,
+                      language);
+    else
+        std::snprintf(what, sizeof what, "lingua 0x%02X sconosciuta", language);
+    BadFormat(tableName, what);
 }
 
 MemoKind MemoKindOfVersion(std::uint8_t version) {
     switch (version) {
-    case 0x83: return MemoKind::DBase3;
+    case 0x83:
+        return MemoKind::DBase3;
     case 0x8B:
     case 0x8E:
-    case 0xCB: return MemoKind::DBase4;
+    case 0xCB:
+        return MemoKind::DBase4;
     case 0xF5:
-    case 0xFB: return MemoKind::FoxPro;
-    default: return MemoKind::None;
+    case 0xFB:
+        return MemoKind::FoxPro;
+    default:
+        return MemoKind::None;
     }
 }
 
@@ -114,12 +155,22 @@ ExternalField ToExternalField(const DbfField& f) {
     out.name = f.name;
     out.decimals = f.decimals;
     switch (f.type) {
-    case 'C': out.type = 10, out.size = f.length; break;
+    case 'C':
+        out.type = 10, out.size = f.length;
+        break;
     case 'N':
-    case 'F': out.type = 7, out.size = 8; break;
-    case 'L': out.type = 1, out.size = 1; break;
-    case 'D': out.type = 8, out.size = 8; break;
-    default: out.type = 12, out.size = 0; break;
+    case 'F':
+        out.type = 7, out.size = 8;
+        break;
+    case 'L':
+        out.type = 1, out.size = 1;
+        break;
+    case 'D':
+        out.type = 8, out.size = 8;
+        break;
+    default:
+        out.type = 12, out.size = 0;
+        break;
     }
     return out;
 }
@@ -131,10 +182,16 @@ DbfTable ParseDbfHeader(std::string_view b, std::string_view tableName) {
     t.language = static_cast<std::uint8_t>(b[29]);
     const std::size_t headerSize = Le16(b, 8);
     const std::size_t recordSize = Le16(b, 10);
-    if (headerSize < kHeaderSize + 1 || headerSize > b.size()) BadFormat(tableName, "lunghezza dell'intestazione");
-    const CodePage page = PageOfLanguage(t.language);
+    if (headerSize < kHeaderSize + 1 || headerSize > b.size())
+        BadFormat(tableName, "lunghezza dell'intestazione");
+    // Field names are ASCII in practice: a page this layer lacks is refused
+    // when the rows are read, so the other tables of the folder still list.
+    const int number = CodePageOfLanguage(t.language);
+    const CodePage page =
+        win::HasCodePage(number) ? static_cast<CodePage>(number) : CodePage::Ansi1252;
     std::size_t total = 1;
-    for (std::size_t at = kHeaderSize; at + kFieldSize <= headerSize && b[at] != '\x0D'; at += kFieldSize) {
+    for (std::size_t at = kHeaderSize; at + kFieldSize <= headerSize && b[at] != '\x0D';
+         at += kFieldSize) {
         DbfField f;
         std::string_view rawName = b.substr(at, 11);
         rawName = rawName.substr(0, rawName.find('\0'));
@@ -142,7 +199,8 @@ DbfTable ParseDbfHeader(std::string_view b, std::string_view tableName) {
         f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(b[at + 11])));
         f.length = static_cast<unsigned char>(b[at + 16]);
         f.decimals = static_cast<unsigned char>(b[at + 17]);
-        if (f.type == 'C') f.length |= f.decimals << 8, f.decimals = 0; // FoxPro's long character fields
+        if (f.type == 'C')
+            f.length |= f.decimals << 8, f.decimals = 0; // FoxPro's long character fields
         if (f.name.empty()) BadFormat(tableName, "campo senza nome");
         if (std::string_view("CNFLDM").find(f.type) == std::string_view::npos)
             BadFormat(tableName, std::string("tipo di campo ") + f.type);
@@ -157,9 +215,10 @@ DbfTable ParseDbfHeader(std::string_view b, std::string_view tableName) {
     return t;
 }
 
-DbfTable ParseDbf(std::string_view b, std::string_view memo, MemoKind memoKind, std::string_view tableName) {
+DbfTable ParseDbf(std::string_view b, std::string_view memo, MemoKind memoKind,
+                  std::string_view tableName) {
     DbfTable t = ParseDbfHeader(b, tableName);
-    const CodePage page = PageOfLanguage(t.language);
+    const CodePage page = PageOfLanguage(t.language, tableName);
     const std::size_t headerSize = Le16(b, 8);
     const std::size_t recordSize = Le16(b, 10);
     const std::size_t declared = Le32(b, 4);
@@ -178,7 +237,8 @@ DbfTable ParseDbf(std::string_view b, std::string_view memo, MemoKind memoKind, 
             switch (f.type) {
             case 'C': {
                 std::string_view text = raw;
-                while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+                while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+                    text.remove_suffix(1);
                 if (!text.empty()) c = Cell::Text(ToUtf8(text, page));
                 break;
             }
@@ -186,21 +246,27 @@ DbfTable ParseDbf(std::string_view b, std::string_view memo, MemoKind memoKind, 
             case 'F': {
                 if (v.empty() || v.find_first_not_of('*') == std::string_view::npos) break;
                 double value = 0;
-                if (!vb::ParseNumber(v, value)) BadFormat(tableName, "valore numerico " + std::string(v));
+                if (!vb::ParseNumber(v, value))
+                    BadFormat(tableName, "valore numerico " + std::string(v));
                 c = Cell::Real(value);
                 break;
             }
             case 'L':
-                if (!v.empty() && std::string_view("TtYy").find(v[0]) != std::string_view::npos) c = Cell::Int(-1);
-                else if (!v.empty() && std::string_view("FfNn").find(v[0]) != std::string_view::npos) c = Cell::Int(0);
+                if (!v.empty() && std::string_view("TtYy").find(v[0]) != std::string_view::npos)
+                    c = Cell::Int(-1);
+                else if (!v.empty() &&
+                         std::string_view("FfNn").find(v[0]) != std::string_view::npos)
+                    c = Cell::Int(0);
                 break;
             case 'D': {
                 bool digits = v.size() == 8;
-                for (char ch : v) digits = digits && std::isdigit(static_cast<unsigned char>(ch));
+                for (char ch : v)
+                    digits = digits && std::isdigit(static_cast<unsigned char>(ch));
                 double date = 0;
-                if (digits && vb::DateFromParts(std::atoi(std::string(v.substr(0, 4)).c_str()),
-                                                std::atoi(std::string(v.substr(4, 2)).c_str()),
-                                                std::atoi(std::string(v.substr(6, 2)).c_str()), date))
+                if (digits &&
+                    vb::DateFromParts(std::atoi(std::string(v.substr(0, 4)).c_str()),
+                                      std::atoi(std::string(v.substr(4, 2)).c_str()),
+                                      std::atoi(std::string(v.substr(6, 2)).c_str()), date))
                     c = Cell::Real(date);
                 break;
             }
@@ -210,7 +276,8 @@ DbfTable ParseDbf(std::string_view b, std::string_view memo, MemoKind memoKind, 
                     block = Le32(raw, 0);
                 } else {
                     for (char ch : v) {
-                        if (!std::isdigit(static_cast<unsigned char>(ch))) BadFormat(tableName, "blocco del memo");
+                        if (!std::isdigit(static_cast<unsigned char>(ch)))
+                            BadFormat(tableName, "blocco del memo");
                         block = block * 10 + static_cast<std::uint32_t>(ch - '0');
                     }
                 }
@@ -272,8 +339,10 @@ public:
     std::string Finish() {
         const std::uint32_t size = m_kind == MemoKind::FoxPro ? kFptBlock : kDbtBlock;
         const auto next = static_cast<std::uint32_t>(m_bytes.size() / size);
-        if (m_kind == MemoKind::FoxPro) PutBe32(m_bytes, 0, next);
-        else PutLe32(m_bytes, 0, next);
+        if (m_kind == MemoKind::FoxPro)
+            PutBe32(m_bytes, 0, next);
+        else
+            PutLe32(m_bytes, 0, next);
         return m_bytes;
     }
 
@@ -282,26 +351,33 @@ private:
     std::string m_bytes;
 };
 
-[[noreturn]] void DoesNotFit(const DbfField& f) { Raise(3163, "Field", f.name); }
-[[noreturn]] void WrongKind(const DbfField& f) { Raise(3421, "Field", f.name); }
+[[noreturn]] void DoesNotFit(const DbfField& f) {
+    Raise(3163, "Field", f.name);
+}
+[[noreturn]] void WrongKind(const DbfField& f) {
+    Raise(3421, "Field", f.name);
+}
 
 double NumberOf(const Cell& c, const DbfField& f) {
     switch (c.kind) {
-    case Cell::Kind::Integer: return static_cast<double>(c.integer);
-    case Cell::Kind::Real: return c.real;
+    case Cell::Kind::Integer:
+        return static_cast<double>(c.integer);
+    case Cell::Kind::Real:
+        return c.real;
     case Cell::Kind::Text: {
         double v = 0;
         if (!vb::ParseNumber(vb::Utf8ToAnsi(c.text), v)) WrongKind(f);
         return v;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
 } // namespace
 
 DbfBytes WriteDbf(const DbfTable& t, MemoKind memoKind, double today) {
-    const CodePage page = PageOfLanguage(t.language);
+    const CodePage page = PageOfLanguage(t.language, {});
     bool hasMemo = false;
     std::size_t recordSize = 1;
     for (const auto& f : t.fields) {
@@ -329,7 +405,8 @@ DbfBytes WriteDbf(const DbfTable& t, MemoKind memoKind, double today) {
         const std::string name = FromUtf8(vb::AnsiToUtf8(f.name), page).substr(0, 10);
         out.replace(at, name.size(), name);
         out[at + 11] = f.type;
-        if (t.version == 0xF5 || t.version == 0x03) PutLe32(out, at + 12, offset); // FoxPro keeps the displacement
+        if (t.version == 0xF5 || t.version == 0x03)
+            PutLe32(out, at + 12, offset); // FoxPro keeps the displacement
         if (f.type == 'C' && f.length > 255) {
             out[at + 16] = static_cast<char>(f.length & 0xFF);
             out[at + 17] = static_cast<char>(f.length >> 8);
@@ -353,9 +430,12 @@ DbfBytes WriteDbf(const DbfTable& t, MemoKind memoKind, double today) {
             std::string v;
             switch (f.type) {
             case 'C': {
-                if (c.kind == Cell::Kind::Text) v = FromUtf8(c.text, page);
-                else if (c.kind == Cell::Kind::Integer) v = std::to_string(c.integer);
-                else if (c.kind == Cell::Kind::Real) v = vb::NumberText(c.real);
+                if (c.kind == Cell::Kind::Text)
+                    v = FromUtf8(c.text, page);
+                else if (c.kind == Cell::Kind::Integer)
+                    v = std::to_string(c.integer);
+                else if (c.kind == Cell::Kind::Real)
+                    v = vb::NumberText(c.real);
                 if (v.size() > len) DoesNotFit(f);
                 v.resize(len, ' ');
                 break;
@@ -374,8 +454,10 @@ DbfBytes WriteDbf(const DbfTable& t, MemoKind memoKind, double today) {
                 break;
             }
             case 'L':
-                if (c.kind == Cell::Kind::Null) v = fox ? " " : "?";
-                else v = NumberOf(c, f) != 0 ? "T" : "F";
+                if (c.kind == Cell::Kind::Null)
+                    v = fox ? " " : "?";
+                else
+                    v = NumberOf(c, f) != 0 ? "T" : "F";
                 break;
             case 'D': {
                 if (c.kind == Cell::Kind::Null) {
@@ -393,9 +475,11 @@ DbfBytes WriteDbf(const DbfTable& t, MemoKind memoKind, double today) {
             }
             case 'M': {
                 std::string text;
-                if (c.kind == Cell::Kind::Text) text = FromUtf8(c.text, page);
-                else if (c.kind != Cell::Kind::Null) text = c.kind == Cell::Kind::Integer ? std::to_string(c.integer)
-                                                                                          : vb::NumberText(c.real);
+                if (c.kind == Cell::Kind::Text)
+                    text = FromUtf8(c.text, page);
+                else if (c.kind != Cell::Kind::Null)
+                    text = c.kind == Cell::Kind::Integer ? std::to_string(c.integer)
+                                                         : vb::NumberText(c.real);
                 if (text.empty()) {
                     v.assign(len, ' ');
                 } else if (len == 4) {

@@ -29,8 +29,11 @@ struct DbfTable {
 };
 
 // The code page a language byte names (none: the OEM page 850 of the
-// Italian systems the files come from).
-CodePage PageOfLanguage(std::uint8_t language);
+// Italian systems the files come from); 0 for a byte no driver uses.
+int CodePageOfLanguage(std::uint8_t language);
+// The same as a page this layer reads and writes; raises 3274 naming the
+// table and the page when it has no such page, rather than read it as 1252.
+CodePage PageOfLanguage(std::uint8_t language, std::string_view tableName);
 // The memo layout a version byte implies (None when it does not say).
 MemoKind MemoKindOfVersion(std::uint8_t version);
 
@@ -38,7 +41,8 @@ MemoKind MemoKindOfVersion(std::uint8_t version);
 DbfTable ParseDbfHeader(std::string_view bytes, std::string_view tableName);
 // The whole table, memo texts read from memo (empty when the table has no
 // memo file). Rows marked deleted are left out.
-DbfTable ParseDbf(std::string_view bytes, std::string_view memo, MemoKind memoKind, std::string_view tableName);
+DbfTable ParseDbf(std::string_view bytes, std::string_view memo, MemoKind memoKind,
+                  std::string_view tableName);
 
 struct DbfBytes {
     std::string dbf;

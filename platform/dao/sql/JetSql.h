@@ -23,8 +23,9 @@ inline constexpr const char* kTextCollation = "JETTEXT";
 // functions (IIf, Nz, Format, DateAdd, ...). Call once per connection.
 void RegisterJet(sqlite3* db);
 
-// Jet's general order on two UTF-8 texts: letter case ignored on the 1252
-// letters, accents distinct, no tie-break ("rossi" equals "ROSSI").
+// Jet's general order on two UTF-8 texts (win::CompareCollation): letter case
+// ignored, accented letters beside their plain letter, accents deciding only
+// between words otherwise equal ("rossi" equals "ROSSI", "elan" < "élan").
 int CompareText(std::string_view utf8Left, std::string_view utf8Right);
 // The same order on two program (1252) texts.
 int CompareAnsi(std::string_view left, std::string_view right);
@@ -54,6 +55,12 @@ public:
     virtual std::optional<std::string> QuerySql(std::string_view name) const = 0;
     // Column names of a table in their order; empty when unknown.
     virtual std::vector<std::string> TableColumns(std::string_view table) const = 0;
+    // DAO type of a table's column (8 Date, 5 Currency, ...); 0 when unknown.
+    virtual int ColumnType(std::string_view table, std::string_view column) const {
+        (void)table;
+        (void)column;
+        return 0;
+    }
 };
 
 // Ddl is reserved: the program runs no DDL texts, and CREATE, DROP and ALTER
@@ -93,6 +100,10 @@ struct Translation {
     // expanded through the catalog), Jet style: "T.F" where two sources
     // share the name F; empty otherwise (ask SQLite).
     std::vector<std::string> columns;
+    // Select: the DAO type of each output column where the translator knows
+    // it (Now(), DateAdd, Max of a date column, Sum of a Currency column, a
+    // plain column), 0 elsewhere; empty when `columns` is.
+    std::vector<int> columnTypes;
 };
 
 // Translates one Jet SQL statement (a PARAMETERS clause may lead). Stored

@@ -8,6 +8,7 @@
 #include "platform/vb/Ansi.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
+#include "platform/win/CollationOrder.h"
 
 namespace dao::sql {
 
@@ -42,57 +43,52 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
         const int t1 = trail(1), t2 = trail(2), t3 = trail(3);
         if (t1 >= 0 && t2 >= 0 && t3 >= 0) {
             i += 4;
-            return (char32_t(b0 & 0x07) << 18) | (char32_t(t1) << 12) | (char32_t(t2) << 6) | char32_t(t3);
+            return (char32_t(b0 & 0x07) << 18) | (char32_t(t1) << 12) | (char32_t(t2) << 6) |
+                   char32_t(t3);
         }
     }
     ++i;
     return vb::AnsiToCodePoint(b0);
 }
 
-// Sort weight of one code point: the lower-case 1252 byte when 1252 has the
-// character, else a value above every 1252 byte so that such texts stay
+// Sort weight of one code point: the general order's weight when 1252 has
+// the character, else one above every 1252 character so that such texts stay
 // distinct instead of all turning into "?".
-std::uint32_t Weight(char32_t cp) {
-    int ansi = cp < 0x80 ? int(cp) : (cp >= 0xA0 && cp <= 0xFF ? int(cp) : vb::CodePointToAnsi(cp));
-    if (ansi >= 0) return vb::LowerChar(static_cast<unsigned char>(ansi));
-    return 0x100u + cp;
+win::CollationWeight Weight(char32_t cp) {
+    const int ansi =
+        cp < 0x80 ? int(cp) : (cp >= 0xA0 && cp <= 0xFF ? int(cp) : vb::CodePointToAnsi(cp));
+    if (ansi >= 0) return win::CollationWeightOf(static_cast<unsigned char>(ansi));
+    return {0x100u + static_cast<std::uint32_t>(cp), 0};
 }
 
-unsigned char Fold(unsigned char c) { return vb::LowerChar(c); }
+unsigned char Fold(unsigned char c) {
+    return vb::LowerChar(c);
+}
 
 } // namespace
 
 int CompareText(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
+    win::CollationCompare compare;
+    while (i < a.size() && j < b.size() && !compare.Decided()) {
         // Plain ASCII on both sides, the common case inside indexes.
         const auto ca = static_cast<unsigned char>(a[i]);
         const auto cb = static_cast<unsigned char>(b[j]);
         if ((ca | cb) < 0x80) {
             const unsigned char la = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
             const unsigned char lb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
-            if (la != lb) return la < lb ? -1 : 1;
+            if (la != lb) compare.Add({la, 0}, {lb, 0});
             ++i, ++j;
             continue;
         }
-        const auto wa = Weight(NextCodePoint(a, i));
-        const auto wb = Weight(NextCodePoint(b, j));
-        if (wa != wb) return wa < wb ? -1 : 1;
+        compare.Add(Weight(NextCodePoint(a, i)), Weight(NextCodePoint(b, j)));
     }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
+    if (compare.Decided()) return compare.Result(0);
+    return compare.Result(i < a.size() ? 1 : (j < b.size() ? -1 : 0));
 }
 
 int CompareAnsi(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto ca = Fold(static_cast<unsigned char>(a[k]));
-        const auto cb = Fold(static_cast<unsigned char>(b[k]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size()) return 0;
-    return a.size() < b.size() ? -1 : 1;
+    return win::CompareCollation(a, b);
 }
 
 namespace {
@@ -157,7 +153,8 @@ bool LikeFrom(std::string_view text, std::string_view pattern) {
     std::size_t starP = std::string_view::npos, starT = 0;
     while (t < text.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
-            while (p < pattern.size() && pattern[p] == '*') ++p;
+            while (p < pattern.size() && pattern[p] == '*')
+                ++p;
             starP = p;
             starT = t;
             continue;
@@ -172,13 +169,16 @@ bool LikeFrom(std::string_view text, std::string_view pattern) {
         p = starP;
         t = ++starT;
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
 } // namespace
 
-bool LikeMatch(std::string_view text, std::string_view pattern) { return LikeFrom(text, pattern); }
+bool LikeMatch(std::string_view text, std::string_view pattern) {
+    return LikeFrom(text, pattern);
+}
 
 std::string QuoteName(std::string_view name) {
     std::string utf8 = vb::AnsiToUtf8(name);
@@ -206,7 +206,8 @@ std::optional<double> ParseDateLiteral(std::string_view text) {
     if (!cur.empty()) pieces.push_back(cur);
     if (pieces.empty() || pieces.size() > 3) return std::nullopt;
 
-    auto numbers = [](const std::string& piece, std::string_view seps, std::vector<std::string>& out) {
+    auto numbers = [](const std::string& piece, std::string_view seps,
+                      std::vector<std::string>& out) {
         std::string n;
         for (char c : piece) {
             if (std::isdigit(static_cast<unsigned char>(c))) {
@@ -238,14 +239,17 @@ std::optional<double> ParseDateLiteral(std::string_view text) {
         const bool isDate = piece.find_first_of("/-") != std::string::npos;
         std::vector<std::string> n;
         if (isDate) {
-            if (haveDate || haveTime || !numbers(piece, "/-", n) || n.size() != 3) return std::nullopt;
+            if (haveDate || haveTime || !numbers(piece, "/-", n) || n.size() != 3)
+                return std::nullopt;
             int y, m, d;
             if (n[0].size() == 4) {
                 y = std::stoi(n[0]), m = std::stoi(n[1]), d = std::stoi(n[2]);
             } else {
                 m = std::stoi(n[0]), d = std::stoi(n[1]), y = std::stoi(n[2]);
-                if (n[2].size() <= 2) y += y < 30 ? 2000 : 1900;
-                else if (n[2].size() != 4) return std::nullopt;
+                if (n[2].size() <= 2)
+                    y += y < 30 ? 2000 : 1900;
+                else if (n[2].size() != 4)
+                    return std::nullopt;
             }
             if (!vb::DateFromParts(y, m, d, date)) return std::nullopt;
             haveDate = true;

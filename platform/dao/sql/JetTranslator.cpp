@@ -24,17 +24,40 @@ constexpr const char* kObject = "Database";
 constexpr const char* kRowidColumn = "__jetrowid";
 constexpr int kMaxQueryDepth = 16;
 constexpr int kMaxNesting = 200; // parentheses and sub-queries, so that no text exhausts the stack
+// DAO types the translator gives expressions.
+constexpr int kTypeCurrency = 5;
+constexpr int kTypeDate = 8;
 
-bool Same(std::string_view a, std::string_view b) { return CompareAnsi(a, b) == 0; }
+bool Same(std::string_view a, std::string_view b) {
+    return CompareAnsi(a, b) == 0;
+}
 
-std::string Upper(std::string_view s) { return vb::UCase(s); }
+std::string Upper(std::string_view s) {
+    return vb::UCase(s);
+}
 
 struct Select;
 using SelectP = std::shared_ptr<Select>;
 struct Expr;
 using ExprP = std::shared_ptr<Expr>;
 
-enum class EK { Literal, Name, Call, Unary, Binary, Compare, Between, InList, InSelect, Exists, Subquery, IsNull, Like, Star, Param };
+enum class EK {
+    Literal,
+    Name,
+    Call,
+    Unary,
+    Binary,
+    Compare,
+    Between,
+    InList,
+    InSelect,
+    Exists,
+    Subquery,
+    IsNull,
+    Like,
+    Star,
+    Param
+};
 
 struct Expr {
     EK kind = EK::Literal;
@@ -90,21 +113,25 @@ struct Assignment {
 };
 
 const std::set<std::string> kReserved = {
-    "SELECT", "FROM", "WHERE", "GROUP", "BY", "HAVING", "ORDER", "AS", "INTO", "IN", "INNER", "LEFT", "RIGHT",
-    "OUTER", "JOIN", "ON", "AND", "OR", "NOT", "XOR", "EQV", "IMP", "IS", "BETWEEN", "LIKE", "MOD", "UNION",
-    "DISTINCT", "DISTINCTROW", "TOP", "SET", "VALUES", "DELETE", "UPDATE", "INSERT", "ASC", "DESC", "EXISTS",
-    "WITH", "PARAMETERS", "TRANSFORM", "PIVOT", "ALL", "ANY", "SOME", "FULL"};
+    "SELECT",    "FROM",   "WHERE",  "GROUP",    "BY",          "HAVING", "ORDER", "AS",
+    "INTO",      "IN",     "INNER",  "LEFT",     "RIGHT",       "OUTER",  "JOIN",  "ON",
+    "AND",       "OR",     "NOT",    "XOR",      "EQV",         "IMP",    "IS",    "BETWEEN",
+    "LIKE",      "MOD",    "UNION",  "DISTINCT", "DISTINCTROW", "TOP",    "SET",   "VALUES",
+    "DELETE",    "UPDATE", "INSERT", "ASC",      "DESC",        "EXISTS", "WITH",  "PARAMETERS",
+    "TRANSFORM", "PIVOT",  "ALL",    "ANY",      "SOME",        "FULL"};
 
-const std::set<std::string> kAggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX", "FIRST", "LAST", "STDEV", "STDEVP", "VAR", "VARP"};
+const std::set<std::string> kAggregates = {"COUNT", "SUM",   "AVG",    "MIN", "MAX", "FIRST",
+                                           "LAST",  "STDEV", "STDEVP", "VAR", "VARP"};
 
 int ParameterType(std::string_view word) {
     static const std::pair<const char*, int> kTypes[] = {
-        {"BIT", 1},        {"YESNO", 1},   {"BOOLEAN", 1},   {"LOGICAL", 1},  {"BYTE", 2},       {"SHORT", 3},
-        {"INTEGER", 3},    {"SMALLINT", 3}, {"LONG", 4},      {"INT", 4},      {"COUNTER", 4},    {"CURRENCY", 5},
-        {"MONEY", 5},      {"SINGLE", 6},  {"IEEESINGLE", 6}, {"REAL", 6},     {"DOUBLE", 7},     {"IEEEDOUBLE", 7},
-        {"FLOAT", 7},      {"NUMBER", 7},  {"NUMERIC", 7},   {"DATETIME", 8}, {"DATE", 8},       {"TIME", 8},
-        {"BINARY", 9},     {"TEXT", 10},   {"CHAR", 10},     {"VARCHAR", 10}, {"STRING", 10},    {"LONGBINARY", 11},
-        {"OLEOBJECT", 11}, {"MEMO", 12},   {"LONGTEXT", 12}, {"VALUE", 0}};
+        {"BIT", 1},        {"YESNO", 1},    {"BOOLEAN", 1},    {"LOGICAL", 1}, {"BYTE", 2},
+        {"SHORT", 3},      {"INTEGER", 3},  {"SMALLINT", 3},   {"LONG", 4},    {"INT", 4},
+        {"COUNTER", 4},    {"CURRENCY", 5}, {"MONEY", 5},      {"SINGLE", 6},  {"IEEESINGLE", 6},
+        {"REAL", 6},       {"DOUBLE", 7},   {"IEEEDOUBLE", 7}, {"FLOAT", 7},   {"NUMBER", 7},
+        {"NUMERIC", 7},    {"DATETIME", 8}, {"DATE", 8},       {"TIME", 8},    {"BINARY", 9},
+        {"TEXT", 10},      {"CHAR", 10},    {"VARCHAR", 10},   {"STRING", 10}, {"LONGBINARY", 11},
+        {"OLEOBJECT", 11}, {"MEMO", 12},    {"LONGTEXT", 12},  {"VALUE", 0}};
     const std::string upper = Upper(word);
     for (const auto& [name, type] : kTypes)
         if (upper == name) return type;
@@ -174,7 +201,9 @@ public:
         ++m_pos;
         return true;
     }
-    [[noreturn]] void Fail(int number, std::string_view what) const { Raise(number, kObject, what); }
+    [[noreturn]] void Fail(int number, std::string_view what) const {
+        Raise(number, kObject, what);
+    }
     [[noreturn]] void FailHere(int number = 3075) const {
         const Token& t = Peek();
         if (t.kind == TokenKind::End) Fail(number, "fine inattesa del testo");
@@ -182,10 +211,14 @@ public:
     }
     std::string Near(const Token& t) const {
         switch (t.kind) {
-        case TokenKind::Bracket: return "[" + t.text + "]";
-        case TokenKind::String: return "'" + t.text + "'";
-        case TokenKind::Date: return "#" + t.text + "#";
-        default: return t.text;
+        case TokenKind::Bracket:
+            return "[" + t.text + "]";
+        case TokenKind::String:
+            return "'" + t.text + "'";
+        case TokenKind::Date:
+            return "#" + t.text + "#";
+        default:
+            return t.text;
         }
     }
     void ExpectWord(std::string_view word, int number = 3075) {
@@ -196,7 +229,8 @@ public:
     }
     std::string ExpectName(int number = 3075) {
         const Token& t = Peek();
-        if (t.kind == TokenKind::Bracket || (t.kind == TokenKind::Name && !kReserved.count(Upper(t.text)))) {
+        if (t.kind == TokenKind::Bracket ||
+            (t.kind == TokenKind::Name && !kReserved.count(Upper(t.text)))) {
             ++m_pos;
             return t.text;
         }
@@ -246,13 +280,18 @@ public:
     SelectP ParseSelect() {
         ExpectWord("SELECT");
         auto s = std::make_shared<Select>();
-        if (AcceptWord("DISTINCT")) s->distinct = true;
-        else if (AcceptWord("DISTINCTROW")) s->distinctRow = true;
-        else AcceptWord("ALL");
+        if (AcceptWord("DISTINCT"))
+            s->distinct = true;
+        else if (AcceptWord("DISTINCTROW"))
+            s->distinctRow = true;
+        else
+            AcceptWord("ALL");
         if (AcceptWord("TOP")) {
             const Token& t = Peek();
-            if (t.kind != TokenKind::Number || t.text.find_first_of(".eE") != std::string::npos) FailHere();
-            const auto parsed = std::from_chars(t.text.data(), t.text.data() + t.text.size(), s->top);
+            if (t.kind != TokenKind::Number || t.text.find_first_of(".eE") != std::string::npos)
+                FailHere();
+            const auto parsed =
+                std::from_chars(t.text.data(), t.text.data() + t.text.size(), s->top);
             if (parsed.ec != std::errc()) FailHere();
             ++m_pos;
             if (IsWord("PERCENT")) Fail(3075, "TOP ... PERCENT");
@@ -260,7 +299,8 @@ public:
         do {
             SelectItem item;
             item.expr = ParseExpr();
-            if (AcceptWord("AS")) item.alias = ExpectName();
+            if (AcceptWord("AS"))
+                item.alias = ExpectName();
             else if (Peek().kind == TokenKind::Bracket ||
                      (Peek().kind == TokenKind::Name && !kReserved.count(Upper(Peek().text))))
                 item.alias = ExpectName();
@@ -279,7 +319,8 @@ public:
         if (AcceptWord("WHERE")) s.where = ParseExpr();
         if (AcceptWord("GROUP")) {
             ExpectWord("BY");
-            do s.groupBy.push_back(ParseExpr());
+            do
+                s.groupBy.push_back(ParseExpr());
             while (AcceptSymbol(","));
         }
         if (AcceptWord("HAVING")) s.having = ParseExpr();
@@ -295,8 +336,10 @@ public:
         do {
             OrderItem item;
             item.expr = ParseExpr();
-            if (AcceptWord("DESC")) item.desc = true;
-            else AcceptWord("ASC");
+            if (AcceptWord("DESC"))
+                item.desc = true;
+            else
+                AcceptWord("ASC");
             list.push_back(std::move(item));
         } while (AcceptSymbol(","));
         return list;
@@ -304,15 +347,18 @@ public:
 
     void ParseInClause(std::string& path, std::string& connect) {
         path = ExpectString(3131);
-        if (Peek().kind == TokenKind::String) connect = ExpectString(3131);
-        else if (Peek().kind == TokenKind::Bracket) connect = Peek().text, ++m_pos;
+        if (Peek().kind == TokenKind::String)
+            connect = ExpectString(3131);
+        else if (Peek().kind == TokenKind::Bracket)
+            connect = Peek().text, ++m_pos;
         // IN '' [dBASE III;DATABASE=folder]: the path rides in the connect text.
         if (path.empty() && !connect.empty()) {
             const std::string upper = Upper(connect);
             const auto at = upper.find("DATABASE=");
             if (at != std::string::npos) {
                 auto end = connect.find(';', at);
-                path = connect.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+                path = connect.substr(at + 9,
+                                      end == std::string::npos ? std::string::npos : end - at - 9);
                 connect = connect.substr(0, at);
             }
         }
@@ -321,7 +367,8 @@ public:
 
     std::vector<SourceP> ParseFromList() {
         std::vector<SourceP> list;
-        do list.push_back(ParseJoin());
+        do
+            list.push_back(ParseJoin());
         while (AcceptSymbol(","));
         return list;
     }
@@ -330,12 +377,18 @@ public:
         SourceP left = ParseSourcePrimary();
         for (;;) {
             std::string type;
-            if (AcceptWord("INNER")) type = "INNER";
-            else if (AcceptWord("LEFT")) type = "LEFT", AcceptWord("OUTER");
-            else if (AcceptWord("RIGHT")) type = "RIGHT", AcceptWord("OUTER");
-            else if (IsWord("FULL") || IsWord("CROSS")) Fail(3131, Peek().text + " JOIN");
-            else if (IsWord("JOIN")) Fail(3131, "JOIN");
-            else break;
+            if (AcceptWord("INNER"))
+                type = "INNER";
+            else if (AcceptWord("LEFT"))
+                type = "LEFT", AcceptWord("OUTER");
+            else if (AcceptWord("RIGHT"))
+                type = "RIGHT", AcceptWord("OUTER");
+            else if (IsWord("FULL") || IsWord("CROSS"))
+                Fail(3131, Peek().text + " JOIN");
+            else if (IsWord("JOIN"))
+                Fail(3131, "JOIN");
+            else
+                break;
             ExpectWord("JOIN", 3131);
             auto join = std::make_shared<Source>();
             join->kind = Source::Kind::Join;
@@ -350,7 +403,8 @@ public:
     }
 
     void ParseAlias(Source& s) {
-        if (AcceptWord("AS")) s.alias = ExpectName(3131);
+        if (AcceptWord("AS"))
+            s.alias = ExpectName(3131);
         else if (Peek().kind == TokenKind::Bracket ||
                  (Peek().kind == TokenKind::Name && !kReserved.count(Upper(Peek().text))))
             s.alias = ExpectName(3131);
@@ -423,34 +477,40 @@ public:
 
     ExprP ParseImp() {
         ExprP e = ParseEqv();
-        while (AcceptWord("IMP")) e = Binary(EK::Binary, "IMP", e, ParseEqv());
+        while (AcceptWord("IMP"))
+            e = Binary(EK::Binary, "IMP", e, ParseEqv());
         return e;
     }
     ExprP ParseEqv() {
         ExprP e = ParseXor();
-        while (AcceptWord("EQV")) e = Binary(EK::Binary, "EQV", e, ParseXor());
+        while (AcceptWord("EQV"))
+            e = Binary(EK::Binary, "EQV", e, ParseXor());
         return e;
     }
     ExprP ParseXor() {
         ExprP e = ParseOr();
-        while (AcceptWord("XOR")) e = Binary(EK::Binary, "XOR", e, ParseOr());
+        while (AcceptWord("XOR"))
+            e = Binary(EK::Binary, "XOR", e, ParseOr());
         return e;
     }
     // Long AND and OR chains (a criterion per selected record) become
     // balanced trees, so that their depth stays small for SQLite too.
-    ExprP Balanced(const std::string& op, std::vector<ExprP>& items, std::size_t from, std::size_t to) {
+    ExprP Balanced(const std::string& op, std::vector<ExprP>& items, std::size_t from,
+                   std::size_t to) {
         if (to - from == 1) return items[from];
         const std::size_t mid = from + (to - from) / 2;
         return Binary(EK::Binary, op, Balanced(op, items, from, mid), Balanced(op, items, mid, to));
     }
     ExprP ParseOr() {
         std::vector<ExprP> items{ParseAnd()};
-        while (AcceptWord("OR")) items.push_back(ParseAnd());
+        while (AcceptWord("OR"))
+            items.push_back(ParseAnd());
         return Balanced("OR", items, 0, items.size());
     }
     ExprP ParseAnd() {
         std::vector<ExprP> items{ParseNot()};
-        while (AcceptWord("AND")) items.push_back(ParseNot());
+        while (AcceptWord("AND"))
+            items.push_back(ParseNot());
         return Balanced("AND", items, 0, items.size());
     }
     ExprP ParseNot() {
@@ -467,10 +527,12 @@ public:
         for (;;) {
             const Token& t = Peek();
             if (t.kind == TokenKind::Symbol &&
-                (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == ">" || t.text == "<=" || t.text == ">=")) {
+                (t.text == "=" || t.text == "<>" || t.text == "<" || t.text == ">" ||
+                 t.text == "<=" || t.text == ">=")) {
                 const std::string op = t.text;
                 ++m_pos;
-                if (IsWord("ANY") || IsWord("ALL") || IsWord("SOME")) Fail(3075, Peek().text + " (sottoquery)");
+                if (IsWord("ANY") || IsWord("ALL") || IsWord("SOME"))
+                    Fail(3075, Peek().text + " (sottoquery)");
                 e = Binary(EK::Compare, op, e, ParseConcat());
                 continue;
             }
@@ -509,7 +571,8 @@ public:
                 } else {
                     n = Make(EK::InList);
                     n->args = {e};
-                    do n->args.push_back(ParseExpr());
+                    do
+                        n->args.push_back(ParseExpr());
                     while (AcceptSymbol(","));
                 }
                 ExpectSymbol(")");
@@ -522,33 +585,42 @@ public:
     }
     ExprP ParseConcat() {
         ExprP e = ParseAdd();
-        while (AcceptSymbol("&")) e = Binary(EK::Binary, "&", e, ParseAdd());
+        while (AcceptSymbol("&"))
+            e = Binary(EK::Binary, "&", e, ParseAdd());
         return e;
     }
     ExprP ParseAdd() {
         ExprP e = ParseMod();
         for (;;) {
-            if (AcceptSymbol("+")) e = Binary(EK::Binary, "+", e, ParseMod());
-            else if (AcceptSymbol("-")) e = Binary(EK::Binary, "-", e, ParseMod());
-            else return e;
+            if (AcceptSymbol("+"))
+                e = Binary(EK::Binary, "+", e, ParseMod());
+            else if (AcceptSymbol("-"))
+                e = Binary(EK::Binary, "-", e, ParseMod());
+            else
+                return e;
         }
     }
     ExprP ParseMod() {
         ExprP e = ParseIntDiv();
-        while (AcceptWord("MOD")) e = Binary(EK::Binary, "MOD", e, ParseIntDiv());
+        while (AcceptWord("MOD"))
+            e = Binary(EK::Binary, "MOD", e, ParseIntDiv());
         return e;
     }
     ExprP ParseIntDiv() {
         ExprP e = ParseMul();
-        while (AcceptSymbol("\\")) e = Binary(EK::Binary, "\\", e, ParseMul());
+        while (AcceptSymbol("\\"))
+            e = Binary(EK::Binary, "\\", e, ParseMul());
         return e;
     }
     ExprP ParseMul() {
         ExprP e = ParseUnary();
         for (;;) {
-            if (AcceptSymbol("*")) e = Binary(EK::Binary, "*", e, ParseUnary());
-            else if (AcceptSymbol("/")) e = Binary(EK::Binary, "/", e, ParseUnary());
-            else return e;
+            if (AcceptSymbol("*"))
+                e = Binary(EK::Binary, "*", e, ParseUnary());
+            else if (AcceptSymbol("/"))
+                e = Binary(EK::Binary, "/", e, ParseUnary());
+            else
+                return e;
         }
     }
     ExprP ParseUnary() {
@@ -592,8 +664,12 @@ public:
         Nest nest(*this);
         const Token t = Peek();
         switch (t.kind) {
-        case TokenKind::String: ++m_pos; return Make(EK::Literal, SqlString(t.text));
-        case TokenKind::Number: ++m_pos; return Make(EK::Literal, t.text);
+        case TokenKind::String:
+            ++m_pos;
+            return Make(EK::Literal, SqlString(t.text));
+        case TokenKind::Number:
+            ++m_pos;
+            return Make(EK::Literal, t.text);
         case TokenKind::Date: {
             ++m_pos;
             const auto value = ParseDateLiteral(t.text);
@@ -621,8 +697,10 @@ public:
             }
             FailHere();
         case TokenKind::Name:
-        case TokenKind::Bracket: return ParseNameOrCall();
-        case TokenKind::End: FailHere();
+        case TokenKind::Bracket:
+            return ParseNameOrCall();
+        case TokenKind::End:
+            FailHere();
         }
         FailHere();
     }
@@ -650,7 +728,8 @@ public:
             }
             // LEFT, RIGHT and ASC are keywords and functions too.
             int minArgs = 0, maxArgs = 0;
-            const bool call = IsSymbol("(", 1) && (!kReserved.count(upper) || FunctionArity(upper, minArgs, maxArgs));
+            const bool call = IsSymbol("(", 1) &&
+                              (!kReserved.count(upper) || FunctionArity(upper, minArgs, maxArgs));
             if (kReserved.count(upper) && !call) FailHere();
             if (call) {
                 m_pos += 2;
@@ -661,8 +740,10 @@ public:
                     e->countStar = true;
                     return e;
                 }
-                if (kAggregates.count(upper) && IsWord("DISTINCT")) Fail(3075, upper + "(DISTINCT ...)");
-                do e->args.push_back(ParseExpr());
+                if (kAggregates.count(upper) && IsWord("DISTINCT"))
+                    Fail(3075, upper + "(DISTINCT ...)");
+                do
+                    e->args.push_back(ParseExpr());
                 while (AcceptSymbol(","));
                 ExpectSymbol(")");
                 return e;
@@ -671,7 +752,8 @@ public:
         ++m_pos;
         auto e = Make(EK::Name);
         e->parts.push_back(t.text);
-        e->bare = t.kind == TokenKind::Name && (upper == "NOW" || upper == "DATE" || upper == "TIME");
+        e->bare =
+            t.kind == TokenKind::Name && (upper == "NOW" || upper == "DATE" || upper == "TIME");
         while ((IsSymbol(".") || IsSymbol("!"))) {
             const Token& next = Peek(1);
             if (next.kind == TokenKind::Symbol && next.text == "*") {
@@ -688,7 +770,8 @@ public:
         if (e->parts.size() > 2) {
             // A schema-qualified name has no meaning here.
             std::string joined;
-            for (const auto& p : e->parts) joined += (joined.empty() ? "" : ".") + p;
+            for (const auto& p : e->parts)
+                joined += (joined.empty() ? "" : ".") + p;
             Fail(3075, joined);
         }
         return e;
@@ -708,10 +791,11 @@ private:
 // ---------------------------------------------------------------- emitter
 
 struct SourceInfo {
-    std::string alias;   // the name it goes by
-    std::string sqlRef;  // quoted, for qualified column references ("" for criteria over one set)
-    bool known = false;  // columns known
+    std::string alias;  // the name it goes by
+    std::string sqlRef; // quoted, for qualified column references ("" for criteria over one set)
+    bool known = false; // columns known
     std::vector<std::string> columns;
+    std::vector<int> types; // DAO type of each column, 0 unknown (may be empty)
     const Source* source = nullptr;
     bool updatable = false; // a table, or a sub-query that updates one table
     std::string baseTable;  // the table it updates
@@ -722,17 +806,19 @@ struct Scope {
     std::vector<SourceInfo> sources;
     std::vector<std::string> aliases; // select-list aliases
     const Scope* parent = nullptr;
-    bool criteria = false;            // names go unqualified
+    bool criteria = false; // names go unqualified
 };
 
 struct Emitted {
     std::string sql;
     bool column = false; // a plain column reference
+    int type = 0;        // DAO type when known
 };
 
 struct SelectOut {
     std::string sql;
     std::vector<std::string> columns;
+    std::vector<int> types;
     bool known = true;
     bool updatable = false;
     std::string baseTable;
@@ -746,9 +832,13 @@ public:
 
     std::set<const SourceInfo*>* used = nullptr;
 
-    [[noreturn]] void Fail(int number, std::string_view what) const { Raise(number, kObject, what); }
+    [[noreturn]] void Fail(int number, std::string_view what) const {
+        Raise(number, kObject, what);
+    }
 
-    std::string Param(const std::string& name) { return "?" + std::to_string(m_params.Index(name)); }
+    std::string Param(const std::string& name) {
+        return "?" + std::to_string(m_params.Index(name));
+    }
 
     std::string AttachSchema(const std::string& path, const std::string& connect) {
         for (const auto& a : m_attachments)
@@ -758,7 +848,8 @@ public:
         return a.schema;
     }
 
-    static bool HasColumn(const SourceInfo& s, std::string_view name, std::string* spelled = nullptr) {
+    static bool HasColumn(const SourceInfo& s, std::string_view name,
+                          std::string* spelled = nullptr) {
         for (const auto& c : s.columns) {
             if (Same(c, name)) {
                 if (spelled) *spelled = c;
@@ -772,6 +863,14 @@ public:
         for (const auto& s : scope.sources)
             if (Same(s.alias, alias)) return &s;
         return nullptr;
+    }
+
+    int ColumnType(const SourceInfo& s, const std::string& column) const {
+        for (std::size_t i = 0; i < s.columns.size() && i < s.types.size(); ++i)
+            if (Same(s.columns[i], column)) return s.types[i];
+        if (s.source && s.source->kind == Source::Kind::Table && !s.source->external)
+            return m_catalog.ColumnType(s.baseTable, column);
+        return 0;
     }
 
     std::string ColumnRef(const SourceInfo& s, const std::string& column, const Scope& scope) {
@@ -797,7 +896,8 @@ public:
             for (const Scope* s = &scope; s; s = s->parent) {
                 if (const SourceInfo* src = FindSource(*s, q)) {
                     std::string spelled = c;
-                    if (!src->known || HasColumn(*src, c, &spelled)) return {ColumnRef(*src, spelled, *s), true};
+                    if (!src->known || HasColumn(*src, c, &spelled))
+                        return {ColumnRef(*src, spelled, *s), true, ColumnType(*src, spelled)};
                     return {Param(q + "." + c), false};
                 }
             }
@@ -818,7 +918,7 @@ public:
                     unknown = true;
                 }
             }
-            if (found) return {ColumnRef(*found, spelled, *s), true};
+            if (found) return {ColumnRef(*found, spelled, *s), true, ColumnType(*found, spelled)};
             for (const auto& alias : s->aliases)
                 if (Same(alias, name)) return {QuoteName(alias), true};
             if (unknown) {
@@ -826,24 +926,30 @@ public:
                 return {QuoteName(name), true};
             }
         }
-        if (e.bare) return {"jet_" + vb::LCase(name) + "()", false};
+        if (e.bare) return {"jet_" + vb::LCase(name) + "()", false, kTypeDate}; // Now, Date, Time
         return {Param(name), false};
     }
 
     Emitted Emit(const ExprP& p, const Scope& scope) {
         const Expr& e = *p;
         switch (e.kind) {
-        case EK::Literal: return {e.text, false};
-        case EK::Name: return EmitName(e, scope);
-        case EK::Param: return {Param(e.text), false};
-        case EK::Star: Fail(3075, "*");
+        case EK::Literal:
+            return {e.text, false};
+        case EK::Name:
+            return EmitName(e, scope);
+        case EK::Param:
+            return {Param(e.text), false};
+        case EK::Star:
+            Fail(3075, "*");
         case EK::Unary: {
-            const std::string inner = Emit(e.args[0], scope).sql;
-            if (e.text == "()") return {"(" + inner + ")", false};
+            const Emitted emitted = Emit(e.args[0], scope);
+            const std::string& inner = emitted.sql;
+            if (e.text == "()") return {"(" + inner + ")", false, emitted.type};
             if (e.text == "NOT") return {"NOT (" + inner + ")", false};
             return {"-(" + inner + ")", false};
         }
-        case EK::Binary: return {EmitBinary(e, scope), false};
+        case EK::Binary:
+            return {EmitBinary(e, scope), false};
         case EK::Compare: {
             const Emitted a = Emit(e.args[0], scope);
             const Emitted b = Emit(e.args[1], scope);
@@ -855,16 +961,19 @@ public:
             return {"(" + a.sql + (e.negated ? " NOT LIKE " : " LIKE ") + b.sql + ")", false};
         }
         case EK::IsNull:
-            return {"(" + Emit(e.args[0], scope).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"), false};
+            return {"(" + Emit(e.args[0], scope).sql + (e.negated ? " IS NOT NULL)" : " IS NULL)"),
+                    false};
         case EK::Between: {
             const Emitted a = Emit(e.args[0], scope);
-            return {"(" + Collated(a) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") + Emit(e.args[1], scope).sql +
-                        " AND " + Emit(e.args[2], scope).sql + ")",
+            return {"(" + Collated(a) + (e.negated ? " NOT BETWEEN " : " BETWEEN ") +
+                        Emit(e.args[1], scope).sql + " AND " + Emit(e.args[2], scope).sql + ")",
                     false};
         }
         case EK::InList: {
-            std::string out = "(" + Collated(Emit(e.args[0], scope)) + (e.negated ? " NOT IN (" : " IN (");
-            for (std::size_t i = 1; i < e.args.size(); ++i) out += (i > 1 ? ", " : "") + Emit(e.args[i], scope).sql;
+            std::string out =
+                "(" + Collated(Emit(e.args[0], scope)) + (e.negated ? " NOT IN (" : " IN (");
+            for (std::size_t i = 1; i < e.args.size(); ++i)
+                out += (i > 1 ? ", " : "") + Emit(e.args[i], scope).sql;
             return {out + "))", false};
         }
         case EK::InSelect: {
@@ -872,9 +981,12 @@ public:
             const SelectOut sub = EmitSelect(*e.sub, &scope, false);
             return {"(" + left + (e.negated ? " NOT IN (" : " IN (") + sub.sql + "))", false};
         }
-        case EK::Exists: return {"EXISTS (" + EmitSelect(*e.sub, &scope, false).sql + ")", false};
-        case EK::Subquery: return {"(" + EmitSelect(*e.sub, &scope, false).sql + ")", false};
-        case EK::Call: return {EmitCall(e, scope), false};
+        case EK::Exists:
+            return {"EXISTS (" + EmitSelect(*e.sub, &scope, false).sql + ")", false};
+        case EK::Subquery:
+            return {"(" + EmitSelect(*e.sub, &scope, false).sql + ")", false};
+        case EK::Call:
+            return EmitCall(e, scope);
         }
         Fail(3075, "espressione");
     }
@@ -907,34 +1019,52 @@ public:
 
     std::string EmitArgs(const Expr& e, const Scope& scope) {
         std::string out;
-        for (std::size_t i = 0; i < e.args.size(); ++i) out += (i ? ", " : "") + Emit(e.args[i], scope).sql;
+        for (std::size_t i = 0; i < e.args.size(); ++i)
+            out += (i ? ", " : "") + Emit(e.args[i], scope).sql;
         return out;
     }
 
-    std::string EmitCall(const Expr& e, const Scope& scope) {
+    // The type Jet gives an aggregate of a value of type `argType`.
+    static int AggregateType(const std::string& name, int argType) {
+        if (name == "MIN" || name == "MAX" || name == "FIRST" || name == "LAST") return argType;
+        if (name == "SUM" && argType == kTypeCurrency) return kTypeCurrency;
+        return 0;
+    }
+
+    // Functions whose result is a date, whatever their arguments.
+    static bool ReturnsDate(const std::string& name) {
+        static const std::set<std::string> kDates = {"NOW",        "DATE",       "TIME",
+                                                     "DATESERIAL", "TIMESERIAL", "DATEADD",
+                                                     "DATEVALUE",  "TIMEVALUE",  "CDATE"};
+        return kDates.count(name) != 0;
+    }
+
+    Emitted EmitCall(const Expr& e, const Scope& scope) {
         const std::string& name = e.text;
         const int n = static_cast<int>(e.args.size());
         if (kAggregates.count(name)) {
             if (e.countStar) {
                 if (name != "COUNT") Fail(3075, name + "(*)");
-                return "COUNT(*)";
+                return {"COUNT(*)"};
             }
             if (n != 1) Fail(3075, name);
-            const std::string arg = Emit(e.args[0], scope).sql;
+            const Emitted arg = Emit(e.args[0], scope);
+            const int type = AggregateType(name, arg.type);
             if (name == "COUNT" || name == "SUM" || name == "AVG" || name == "MIN" || name == "MAX")
-                return name + "(" + arg + ")";
-            return "jet_" + vb::LCase(name) + "(" + arg + ")";
+                return {name + "(" + arg.sql + ")", false, type};
+            return {"jet_" + vb::LCase(name) + "(" + arg.sql + ")", false, type};
         }
         if (name == "IIF") {
             if (n != 3) Fail(3075, "IIf");
             // Only the chosen branch is evaluated, as in Jet's queries.
-            return "(CASE WHEN (" + Emit(e.args[0], scope).sql + ") THEN " + Emit(e.args[1], scope).sql + " ELSE " +
-                   Emit(e.args[2], scope).sql + " END)";
+            return {"(CASE WHEN (" + Emit(e.args[0], scope).sql + ") THEN " +
+                    Emit(e.args[1], scope).sql + " ELSE " + Emit(e.args[2], scope).sql + " END)"};
         }
         int minArgs = 0, maxArgs = 0;
         if (!FunctionArity(name, minArgs, maxArgs)) Fail(3075, "funzione non definita " + name);
         if (n < minArgs || n > maxArgs) Fail(3075, "numero di argomenti errato per " + name);
-        return "jet_" + vb::LCase(name) + "(" + EmitArgs(e, scope) + ")";
+        return {"jet_" + vb::LCase(name) + "(" + EmitArgs(e, scope) + ")", false,
+                ReturnsDate(name) ? kTypeDate : 0};
     }
 
     static bool HasAggregate(const ExprP& e) {
@@ -953,7 +1083,8 @@ public:
             CollectSources(s->right, scope);
             return;
         case Source::Kind::List:
-            for (const auto& item : s->items) CollectSources(item, scope);
+            for (const auto& item : s->items)
+                CollectSources(item, scope);
             return;
         case Source::Kind::Table: {
             SourceInfo info;
@@ -982,6 +1113,7 @@ public:
             info.sqlRef = QuoteName(info.alias);
             const SelectOut out = EmitSelect(*s->sub, nullptr, false);
             info.columns = out.columns;
+            info.types = out.types;
             info.known = out.known;
             info.updatable = out.updatable;
             info.baseTable = out.baseTable;
@@ -1006,7 +1138,8 @@ public:
                 out += (i ? ", " : "") + EmitFrom(s->items[i], scope, leaf);
             return out + ")";
         }
-        default: return scope.sources[leaf++].sql;
+        default:
+            return scope.sources[leaf++].sql;
         }
     }
 
@@ -1015,12 +1148,14 @@ public:
         std::string name;
         const SourceInfo* source = nullptr; // plain column of this source
         bool named = false;                 // explicit alias
+        int type = 0;
     };
 
     SelectOut EmitSelect(const Select& sel, const Scope* parent, bool keyed) {
         Scope scope;
         scope.parent = parent;
-        for (const auto& s : sel.from) CollectSources(s, scope);
+        for (const auto& s : sel.from)
+            CollectSources(s, scope);
         for (const auto& item : sel.items)
             if (!item.alias.empty()) scope.aliases.push_back(item.alias);
 
@@ -1033,8 +1168,10 @@ public:
             const Expr& e = *item.expr;
             const SourceInfo* from = nullptr;
             if (e.kind == EK::Star) {
-                if (e.parts.empty()) from = scope.sources.size() == 1 ? &scope.sources[0] : nullptr;
-                else from = FindSource(scope, e.parts[0]);
+                if (e.parts.empty())
+                    from = scope.sources.size() == 1 ? &scope.sources[0] : nullptr;
+                else
+                    from = FindSource(scope, e.parts[0]);
             } else if (e.kind == EK::Name) {
                 std::set<const SourceInfo*> refs;
                 used = &refs;
@@ -1053,12 +1190,14 @@ public:
         if (keyed && out.updatable && base->source->kind != Source::Kind::Table) {
             // The sub-query must carry its base table's rowid up.
             SourceInfo& info = const_cast<SourceInfo&>(*base);
-            info.sql = "(" + EmitSelect(*base->source->sub, nullptr, true).sql + ") AS " + info.sqlRef;
+            info.sql =
+                "(" + EmitSelect(*base->source->sub, nullptr, true).sql + ") AS " + info.sqlRef;
         }
 
         std::size_t leaf = 0;
         std::string from;
-        for (std::size_t i = 0; i < sel.from.size(); ++i) from += (i ? ", " : "") + EmitFrom(sel.from[i], scope, leaf);
+        for (std::size_t i = 0; i < sel.from.size(); ++i)
+            from += (i ? ", " : "") + EmitFrom(sel.from[i], scope, leaf);
 
         std::vector<OutColumn> cols;
         std::set<const SourceInfo*> outputSources;
@@ -1070,7 +1209,8 @@ public:
                 std::vector<const SourceInfo*> which;
                 if (e.parts.empty()) {
                     if (scope.sources.empty()) Fail(3075, "*");
-                    for (const auto& s : scope.sources) which.push_back(&s);
+                    for (const auto& s : scope.sources)
+                        which.push_back(&s);
                 } else {
                     const SourceInfo* s = FindSource(scope, e.parts[0]);
                     if (!s) Fail(3075, e.parts[0] + ".*");
@@ -1080,10 +1220,14 @@ public:
                     outputSources.insert(s);
                     if (!s->known) {
                         out.known = false;
-                        cols.push_back({e.parts.empty() && which.size() == 1 ? "*" : s->sqlRef + ".*", "", nullptr, true});
+                        cols.push_back(
+                            {e.parts.empty() && which.size() == 1 ? "*" : s->sqlRef + ".*", "",
+                             nullptr, true});
                         continue;
                     }
-                    for (const auto& c : s->columns) cols.push_back({s->sqlRef + "." + QuoteName(c), c, s, false});
+                    for (const auto& c : s->columns)
+                        cols.push_back(
+                            {s->sqlRef + "." + QuoteName(c), c, s, false, ColumnType(*s, c)});
                 }
                 continue;
             }
@@ -1094,6 +1238,7 @@ public:
             outputSources.insert(refs.begin(), refs.end());
             OutColumn col;
             col.sql = r.sql;
+            col.type = r.type;
             if (!item.alias.empty()) {
                 col.name = item.alias;
                 col.named = true;
@@ -1111,7 +1256,8 @@ public:
         for (std::size_t i = 0; i < cols.size(); ++i) {
             if (cols[i].named || !cols[i].source) continue;
             for (std::size_t j = 0; j < cols.size(); ++j)
-                if (j != i && !cols[j].name.empty() && Same(cols[j].name, cols[i].name) && cols[j].source != cols[i].source)
+                if (j != i && !cols[j].name.empty() && Same(cols[j].name, cols[i].name) &&
+                    cols[j].source != cols[i].source)
                     shared[i] = true;
         }
         for (std::size_t i = 0; i < cols.size(); ++i) {
@@ -1123,8 +1269,9 @@ public:
         std::string sql = sel.distinct ? "SELECT DISTINCT " : "SELECT ";
         bool first = true;
         if (keyed && out.updatable) {
-            sql += base->source->kind == Source::Kind::Table ? base->sqlRef + ".rowid AS " + QuoteName(kRowidColumn)
-                                                             : base->sqlRef + "." + QuoteName(kRowidColumn);
+            sql += base->source->kind == Source::Kind::Table
+                       ? base->sqlRef + ".rowid AS " + QuoteName(kRowidColumn)
+                       : base->sqlRef + "." + QuoteName(kRowidColumn);
             first = false;
         }
         for (const auto& c : cols) {
@@ -1132,8 +1279,9 @@ public:
             first = false;
             if (c.named && !c.name.empty()) sql += " AS " + QuoteName(c.name);
             out.columns.push_back(c.name);
+            out.types.push_back(c.type);
         }
-        if (!out.known) out.columns.clear();
+        if (!out.known) out.columns.clear(), out.types.clear();
         if (!from.empty()) sql += " FROM " + from;
         if (sel.where) sql += " WHERE " + Emit(sel.where, scope).sql;
         if (!sel.groupBy.empty()) {
@@ -1151,13 +1299,16 @@ public:
                 tables = tables && src.source->kind == Source::Kind::Table;
                 keys += (keys.empty() ? "" : ", ") + src.sqlRef + ".rowid";
             }
-            if (tables) sql += " GROUP BY " + keys;
-            else sql.replace(0, 7, "SELECT DISTINCT ");
+            if (tables)
+                sql += " GROUP BY " + keys;
+            else
+                sql.replace(0, 7, "SELECT DISTINCT ");
         }
         if (sel.having) sql += " HAVING " + Emit(sel.having, scope).sql;
         if (!sel.orderBy.empty()) sql += " ORDER BY " + EmitOrder(sel.orderBy, scope);
         if (sel.top >= 0) sql += " LIMIT " + std::to_string(sel.top);
-        for (const auto& item : sel.items) if (HasAggregate(item.expr)) out.updatable = false;
+        for (const auto& item : sel.items)
+            if (HasAggregate(item.expr)) out.updatable = false;
         if (!out.updatable) out.baseTable.clear(), out.baseAlias.clear();
         out.sql = std::move(sql);
         return out;
@@ -1168,7 +1319,8 @@ public:
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Emitted e = Emit(list[i].expr, scope);
             const bool literal = list[i].expr->kind == EK::Literal;
-            out += (i ? ", " : "") + (literal ? e.sql : Collated(e)) + (list[i].desc ? " DESC" : "");
+            out +=
+                (i ? ", " : "") + (literal ? e.sql : Collated(e)) + (list[i].desc ? " DESC" : "");
         }
         return out;
     }
@@ -1181,7 +1333,8 @@ private:
 
 // ---------------------------------------------------------------- statements
 
-std::string TargetName(Emitter& emitter, const std::string& table, const std::string& path, const std::string& connect) {
+std::string TargetName(Emitter& emitter, const std::string& table, const std::string& path,
+                       const std::string& connect) {
     if (path.empty()) return QuoteName(table);
     return QuoteName(emitter.AttachSchema(path, connect)) + "." + QuoteName(table);
 }
@@ -1194,6 +1347,7 @@ Translation TranslateSelect(Parser& parser, const Catalog& catalog, ParameterLis
     const SelectOut out = emitter.EmitSelect(*sel, nullptr, false);
     t.sql = out.sql;
     t.columns = out.columns;
+    t.columnTypes = out.types;
     if (!sel->into.empty()) {
         t.kind = StatementKind::SelectInto;
         t.targetTable = sel->into;
@@ -1230,7 +1384,8 @@ Translation TranslateDelete(Parser& parser, const Catalog& catalog, ParameterLis
     t.kind = StatementKind::Delete;
     Emitter emitter(catalog, params, t.attachments);
     Scope scope;
-    for (const auto& s : sel.from) emitter.CollectSources(s, scope);
+    for (const auto& s : sel.from)
+        emitter.CollectSources(s, scope);
     const SourceInfo* target = nullptr;
     if (!qualifier.empty()) {
         target = Emitter::FindSource(scope, qualifier);
@@ -1242,7 +1397,8 @@ Translation TranslateDelete(Parser& parser, const Catalog& catalog, ParameterLis
                 break;
             }
     }
-    if (!target || target->source->kind != Source::Kind::Table) parser.Fail(3075, "DELETE senza tabella");
+    if (!target || target->source->kind != Source::Kind::Table)
+        parser.Fail(3075, "DELETE senza tabella");
     const Source& table = *target->source;
     t.targetTable = table.name;
     const std::string tableSql = TargetName(emitter, table.name, table.inPath, table.inConnect);
@@ -1253,8 +1409,10 @@ Translation TranslateDelete(Parser& parser, const Catalog& catalog, ParameterLis
     }
     std::size_t leaf = 0;
     std::string from;
-    for (std::size_t i = 0; i < sel.from.size(); ++i) from += (i ? ", " : "") + emitter.EmitFrom(sel.from[i], scope, leaf);
-    t.sql = "DELETE FROM " + tableSql + " WHERE rowid IN (SELECT " + target->sqlRef + ".rowid FROM " + from;
+    for (std::size_t i = 0; i < sel.from.size(); ++i)
+        from += (i ? ", " : "") + emitter.EmitFrom(sel.from[i], scope, leaf);
+    t.sql = "DELETE FROM " + tableSql + " WHERE rowid IN (SELECT " + target->sqlRef +
+            ".rowid FROM " + from;
     if (sel.where) t.sql += " WHERE " + emitter.Emit(sel.where, scope).sql;
     t.sql += ")";
     return t;
@@ -1269,7 +1427,8 @@ Translation TranslateUpdate(Parser& parser, const Catalog& catalog, ParameterLis
     do {
         Assignment a;
         a.target.push_back(parser.ExpectName());
-        if (parser.AcceptSymbol(".") || parser.AcceptSymbol("!")) a.target.push_back(parser.ExpectName());
+        if (parser.AcceptSymbol(".") || parser.AcceptSymbol("!"))
+            a.target.push_back(parser.ExpectName());
         parser.ExpectSymbol("=");
         a.value = parser.ParseExpr();
         sets.push_back(std::move(a));
@@ -1308,14 +1467,17 @@ Translation TranslateUpdate(Parser& parser, const Catalog& catalog, ParameterLis
     emitter.used = &refs;
     std::string assignments;
     for (std::size_t i = 0; i < sets.size(); ++i)
-        assignments += (i ? ", " : "") + QuoteName(sets[i].target.back()) + " = " + emitter.Emit(sets[i].value, scope).sql;
+        assignments += (i ? ", " : "") + QuoteName(sets[i].target.back()) + " = " +
+                       emitter.Emit(sets[i].value, scope).sql;
     emitter.used = nullptr;
     if (joined) {
         for (const SourceInfo* r : refs)
-            if (r != target) parser.Fail(3075, "UPDATE con valori presi da un'altra tabella della JOIN");
+            if (r != target)
+                parser.Fail(3075, "UPDATE con valori presi da un'altra tabella della JOIN");
     }
     const std::string tableSql = TargetName(emitter, table.name, table.inPath, table.inConnect);
-    t.sql = "UPDATE " + tableSql + (table.alias.empty() || joined ? "" : " AS " + target->sqlRef) + " SET " + assignments;
+    t.sql = "UPDATE " + tableSql + (table.alias.empty() || joined ? "" : " AS " + target->sqlRef) +
+            " SET " + assignments;
     if (!joined) {
         if (where) t.sql += " WHERE " + emitter.Emit(where, scope).sql;
         return t;
@@ -1377,7 +1539,8 @@ Translation TranslateInsert(Parser& parser, const Catalog& catalog, ParameterLis
                 const auto dot = c.rfind('.');
                 const std::string bare = dot == std::string::npos ? c : c.substr(dot + 1);
                 bool found = false;
-                for (const auto& tc : targetColumns) found = found || Same(tc, bare);
+                for (const auto& tc : targetColumns)
+                    found = found || Same(tc, bare);
                 if (!found) parser.Fail(3075, "campo di destinazione sconosciuto " + bare);
                 names.push_back(bare);
             }
@@ -1389,7 +1552,8 @@ Translation TranslateInsert(Parser& parser, const Catalog& catalog, ParameterLis
     t.sql = "INSERT INTO " + tableSql;
     if (!columns.empty()) {
         t.sql += " (";
-        for (std::size_t i = 0; i < columns.size(); ++i) t.sql += (i ? ", " : "") + QuoteName(columns[i]);
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            t.sql += (i ? ", " : "") + QuoteName(columns[i]);
         t.sql += ")";
     }
     t.sql += " " + body;
@@ -1401,12 +1565,18 @@ Translation TranslateUncached(std::string_view jetSql, const Catalog& catalog) {
     Parser parser(Tokenize(jetSql), catalog, params, 0);
     parser.ParseParameters();
     Translation t;
-    if (parser.IsWord("SELECT")) t = TranslateSelect(parser, catalog, params);
-    else if (parser.IsWord("DELETE")) t = TranslateDelete(parser, catalog, params);
-    else if (parser.IsWord("UPDATE")) t = TranslateUpdate(parser, catalog, params);
-    else if (parser.IsWord("INSERT")) t = TranslateInsert(parser, catalog, params);
-    else if (parser.AtEnd()) parser.Fail(3075, "istruzione SQL vuota");
-    else parser.Fail(3075, "istruzione non supportata: " + parser.Peek().text);
+    if (parser.IsWord("SELECT"))
+        t = TranslateSelect(parser, catalog, params);
+    else if (parser.IsWord("DELETE"))
+        t = TranslateDelete(parser, catalog, params);
+    else if (parser.IsWord("UPDATE"))
+        t = TranslateUpdate(parser, catalog, params);
+    else if (parser.IsWord("INSERT"))
+        t = TranslateInsert(parser, catalog, params);
+    else if (parser.AtEnd())
+        parser.Fail(3075, "istruzione SQL vuota");
+    else
+        parser.Fail(3075, "istruzione non supportata: " + parser.Peek().text);
     t.parameters = std::move(params.items);
     return t;
 }
@@ -1461,7 +1631,8 @@ ExpressionTranslation TranslateExpression(std::string_view jetExpression, const 
     return out;
 }
 
-std::string TranslateOrderBy(std::string_view jetSort, const Catalog& catalog, const std::vector<std::string>& columns) {
+std::string TranslateOrderBy(std::string_view jetSort, const Catalog& catalog,
+                             const std::vector<std::string>& columns) {
     ParameterList params;
     Parser parser(Tokenize(jetSort), catalog, params, 0);
     if (parser.AtEnd()) return {};

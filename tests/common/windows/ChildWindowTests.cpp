@@ -192,11 +192,11 @@ TEST_F(ChildWindowTest, LinkMenusListPlainLinksAndAutoLinksApart) {
         {"UPD", "Aggiorna", "PREZZI", "", true, true, false},   // SQLUPDATE: no menu
         {"COL", "Collane", "COLLANE", "", true, false, true},    // AUTO, but NOKTABLE
     };
-    SetNoKTableHook([](const std::string& table) { return table == "COLLANE"; });
+    NoKTableHook().Install([](const std::string& table) { return table == "COLLANE"; });
     window.M_Lnk().Load(1);
     window.M_Lnk().Load(2);
     BuildLinkMenus(window, links);
-    SetNoKTableHook(nullptr);
+    NoKTableHook().Reset();
     EXPECT_EQ(window.MnuLink().Tag(), "True");
     EXPECT_EQ(window.M_Lnk()(0).Caption(), "Autori\tF5");
     EXPECT_EQ(window.M_Lnk()(0).Tag(), "AUT");
@@ -260,7 +260,7 @@ TEST_F(ChildWindowTest, TheRecordCardOpensModallyWithTheOwnersMode) {
     RecordWindow* card = nullptr;
     int modeSeen = -1;
     forms::Form* fatherSeen = nullptr;
-    SetNotiziaFactory([&] {
+    NotiziaFactoryHook().Install([&] {
         auto window = std::make_shared<RecordWindow>();
         card = window.get();
         return window;
@@ -272,7 +272,7 @@ TEST_F(ChildWindowTest, TheRecordCardOpensModallyWithTheOwnersMode) {
         f.Hide();
     });
     ShowNotizia(owner);
-    SetNotiziaFactory(nullptr);
+    NotiziaFactoryHook().Reset();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(modeSeen, 3);
     EXPECT_EQ(fatherSeen, &owner);

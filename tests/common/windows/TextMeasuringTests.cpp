@@ -63,7 +63,7 @@ TEST_F(TextMeasuringTest, DeviceContextWidthsReachTheWindowsOnceInstalled) {
     EXPECT_EQ(TextWidthOnDc(handle, "abcd"), forms::TextWidthOnDeviceContext(handle, "abcd"));
     EXPECT_GT(TextWidthOnDc(handle, "abcd"), 0);
     EXPECT_EQ(TextWidthOnDc(0, "abcd"), 4);
-    SetDeviceContextMeasure(nullptr);
+    DeviceContextMeasureHook().Reset();
     EXPECT_EQ(TextWidthOnDc(handle, "abcd"), 0) << "without the windows layer only handle 0 answers";
 }
 
@@ -121,6 +121,36 @@ TEST_F(TextMeasuringTest, PrintWrappedIndentsWrapsAndUnderlinesInBlue) {
     EXPECT_FALSE(plain.underline);
     EXPECT_EQ(plain.colour, 0);
     EXPECT_EQ(PrintWrapped("", plain, 0, 1000, indentX), 0);
+}
+
+// A piece that fits the width exactly once its blank is dropped: no printed
+// piece ends in a blank, none runs past the width, and the end of the last
+// one (where an underline or a clickable area ends) is the end of its text.
+TEST_F(TextMeasuringTest, PrintWrappedPiecesEndAtTheirLastLetter) {
+    struct Case {
+        const char* text;
+        int indent, width;
+        std::vector<std::string> pieces;
+        double endX;
+    } cases[] = {
+        {"uno due tre quattro#UNDERLINE", 2, 90, {"uno due", "tre", "quattro"}, 90},
+        {"uno due tre", 0, 70, {"uno due", "tre"}, 30},
+        {"Il nome della rosa", 0, 80, {"Il nome", "della", "rosa"}, 40},
+        {"riga uno \r\nriga due", 0, 80, {"riga uno", "riga due"}, 80},
+    };
+    for (const Case& c : cases) {
+        RecordingDevice device;
+        double indentX = -1, endX = -1;
+        EXPECT_EQ(PrintWrapped(c.text, device, c.indent, c.width, indentX, &endX), 0) << c.text;
+        std::vector<std::string> printed;
+        for (const auto& p : device.pieces) {
+            if (p.text.find_first_not_of('\xA0') == std::string::npos) continue;
+            printed.push_back(p.text);
+            EXPECT_LE(p.x + device.TextWidthPixels(p.text), c.width) << p.text;
+        }
+        EXPECT_EQ(printed, c.pieces) << c.text;
+        EXPECT_EQ(endX, c.endX) << c.text;
+    }
 }
 
 TEST_F(TextMeasuringTest, ListWrappers) {

@@ -140,6 +140,44 @@ TEST_F(WaitTest, MessageBoxesEndTheWaitWhileShownAndRestoreTheHourglass) {
     EndWait();
 }
 
+TEST_F(WaitTest, EndWaitEnablesAgainTheWindowThatBeginWaitDisabledWhenNoWindowIsActive) {
+    struct Case {
+        const char* name;
+        bool message;
+        bool mainWindow;
+    } cases[] = {
+        {"begin, message, end, end", true, true},
+        {"begin, message, end, end without a main window", true, false},
+        {"begin, end", false, true},
+        {"begin, end without a main window", false, false},
+    };
+    for (const Case& c : cases) {
+        SetMainWindow(c.mainWindow ? &main : nullptr);
+        TestMain desk;
+        desk.SetCaption("Banco");
+        desk.Show();
+        QApplication::processEvents();
+        ASSERT_EQ(forms::Screen::ActiveForm(), &desk) << c.name;
+        BeginWait();
+        EXPECT_FALSE(desk.Enabled()) << c.name;
+        if (c.message) {
+            ShowWaitMessage(std::string("Prestito in corso..."));
+            EndWait();
+        }
+        // Another program in front, or no window manager: no window is active.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(nullptr);
+        QT_WARNING_POP
+        EndWait();
+        EXPECT_TRUE(desk.Enabled()) << c.name;
+        EXPECT_TRUE(main.Enabled()) << c.name;
+        EXPECT_FALSE(WaitForm()) << c.name;
+        EXPECT_EQ(forms::Screen::MousePointer(), 0) << c.name;
+        desk.Unload();
+    }
+}
+
 // An outside wait object that no longer answers.
 class DeadObject : public vb::Object {
 public:

@@ -52,7 +52,7 @@ public:
 class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetDialogBackend(&backend);
+        DialogBackendHook().Install(ServiceOf<DialogBackend>(backend));
         forms::Screen::SetSizeForTests(640, 480);
         forms::Screen::SetMousePointer(0);
         ClearNextAnswers();
@@ -63,7 +63,7 @@ protected:
         forms::ClearModalHooks();
         SharedWaitObject().reset();
         SetMainWindow(nullptr);
-        SetDialogBackend(nullptr);
+        DialogBackendHook().Reset();
         forms::Screen::SetSizeForTests(0, 0);
         forms::Screen::SetMousePointer(0);
         ErrClear(true);

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         DefinitionTest::SetUp();
         ASSERT_EQ(Create(m_folder.Fld()), "");
-        m_db = std::make_shared<DbObj>();
+        m_db = std::make_shared<DbDefinition>();
         m_db->OpenDataBase(m_folder.Mdb());
     }
     void TearDown() override {
@@ -44,7 +44,7 @@ protected:
         return n;
     }
     ExampleFolder m_folder;
-    std::shared_ptr<DbObj> m_db;
+    std::shared_ptr<DbDefinition> m_db;
 };
 
 TEST_F(DbAreasTest, AreaHasItsOwnWorkspaceAndIdsAreUnique) {
@@ -119,7 +119,7 @@ TEST_F(DbAreasTest, AreaEndedInsideATransactionRollsItBackAndSaysSo) {
 TEST_F(DbAreasTest, ShutDownRollsBackPendingWorkAndReleasesTheSlot) {
     const long before = Count("LINGUE");
     dao::engine().Workspaces(0)->BeginTrans();
-    dao::RecordsetPtr rs = m_db->WorkDb->OpenRecordset("LINGUE", dao::dbOpenTable);
+    dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset("LINGUE", dao::dbOpenTable);
     rs->AddNew();
     rs->SetValue("CODICE", vb::Variant("spa"));
     rs->Update();
@@ -128,7 +128,7 @@ TEST_F(DbAreasTest, ShutDownRollsBackPendingWorkAndReleasesTheSlot) {
     EXPECT_EQ(FirstDbObj(), m_db.get());
     m_db->ShutDown();
     EXPECT_EQ(FirstDbObj(), nullptr);
-    EXPECT_FALSE(m_db->WorkDb);
+    EXPECT_FALSE(m_db->WorkDb());
     EXPECT_FALSE(m_db->Area("FORM3"));
     EXPECT_EQ(dao::engine().Workspaces(0)->TransactionDepth(), 0);
     EXPECT_EQ(Count("LINGUE"), before);
@@ -138,7 +138,7 @@ TEST_F(DbAreasTest, ShutDownRollsBackPendingWorkAndReleasesTheSlot) {
 
 TEST_F(DbAreasTest, DefaultOptionsOfTablesAndQueries) {
     // The example stores options for its tables; LINGUE loses them to show the defaults.
-    SetDbProperty(m_db->WorkDb->TableDefs("LINGUE"), "General", "");
+    SetDbProperty(m_db->WorkDb()->TableDefs("LINGUE"), "General", "");
     EXPECT_EQ(m_db->TbGeneral({}, "DEFAULTINDEX", "LINGUE").Text, "CODICE");
     EXPECT_EQ(m_db->TbGeneralDefaults("LINGUE").substr(0, 3), "/I=");
     EXPECT_EQ(m_db->TbGeneral({}, "DEFAULTINDEX", "CATALOGO").Text, "TITOLO");

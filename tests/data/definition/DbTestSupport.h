@@ -4,7 +4,7 @@
 #include "DefinitionTestSupport.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,22 +12,6 @@
 #include <string>
 
 namespace kora::test {
-
-inline std::string ExampleFile(const std::string& name) {
-    return std::string(KORA_SOURCE_DIR) + "/examples/" + name;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // Replaces the one occurrence of what; fails the test when it is not there.
 inline std::string Edited(std::string text, const std::string& what, const std::string& with) {
@@ -40,7 +24,7 @@ inline std::string Edited(std::string text, const std::string& what, const std::
 // Runs a creation and answers the saved error text ("" when it succeeded).
 inline std::string Create(const std::string& fldPath, bool clearAuthorities = false) {
     ErrClear(true);
-    auto db = std::make_shared<DbObj>();
+    auto db = std::make_shared<DbDefinition>();
     db->CreateDataBase(fldPath, clearAuthorities);
     std::string error = ErrState().SavedNumber ? ErrState().Description : std::string();
     ErrClear(true);

@@ -4,9 +4,11 @@
 
 #include "common/ErrorConvention.h"
 #include "data/definition/ColumnSource.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "data/definition/DbOptions.h"
 #include "platform/vb/Err.h"
+#include "support/DaoTables.h"
+#include "support/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,7 @@ inline ColumnSource Columns(const std::string& name, std::initializer_list<Colum
 }
 
 // A set whose recordset columns are given by the test.
-class FakeSet : public Recs {
+class FakeSet : public RecsDefinition {
 public:
     explicit FakeSet(ColumnSource columns) : m_columns(std::move(columns)) {
         Name = m_columns.Name;
@@ -58,64 +60,6 @@ private:
     DbOptionsRecord m_saved;
     std::string m_libCode;
     std::string m_libCodeAlt;
-};
-
-// The error a call raises, with its number and text.
-template <class F> vb::Error RaisedBy(F f) {
-    try {
-        f();
-    } catch (const vb::Error& e) {
-        ErrClear(true);
-        return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return vb::Error(0, "", "");
-}
-
-} // namespace kora::test
-
-#include "TestSupport.h"
-#include "platform/dao/Dao.h"
-
-namespace kora::test {
-
-struct FieldSpec {
-    const char* name;
-    int type;
-    int size;
-};
-
-// A scratch database file in its own workspace, with tables made on demand.
-class ScratchDatabase {
-public:
-    ScratchDatabase() {
-        path = dir.file("catalogo.mdb");
-        static int counter = 0;
-        ws = dao::engine().CreateWorkspace("definitions" + std::to_string(++counter), "admin", "");
-        db = ws->CreateDatabase(path);
-    }
-    ~ScratchDatabase() {
-        try {
-            ws->Close();
-        } catch (...) {
-        }
-    }
-    dao::TableDefPtr MakeTable(const std::string& name, std::initializer_list<FieldSpec> fields) {
-        auto table = db->CreateTableDef(name);
-        for (const FieldSpec& f : fields)
-            table->Fields().Append(table->CreateField(f.name, f.type, f.size));
-        db->TableDefs().Append(table);
-        return db->TableDefs(name);
-    }
-    void Reopen(bool readOnly = false) {
-        db->Close();
-        db = ws->OpenDatabase(path, false, readOnly);
-    }
-
-    ScratchDir dir;
-    std::string path;
-    dao::WorkspacePtr ws;
-    dao::DatabasePtr db;
 };
 
 } // namespace kora::test

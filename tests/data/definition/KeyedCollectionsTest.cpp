@@ -115,9 +115,9 @@ TEST_F(KeyedCollectionsTest, StringsReleasesWhatItOwns) {
     EXPECT_EQ(vb::Err().Number(), 0);
 
     // The recordset handed out as the current one stops being current.
-    auto set = std::make_shared<Recs>();
+    auto set = std::make_shared<RecsDefinition>();
     set->Rs = scratch.db->OpenRecordset("LIBRI", dao::dbOpenTable);
-    auto db = std::make_shared<DbObj>();
+    auto db = std::make_shared<DbDefinition>();
     const std::string handle = db->AttachSet(set);
     {
         auto item = MakeStrings("CORRENTE");

@@ -13,7 +13,7 @@ constexpr std::int16_t Text = 10, Long = 4;
 
 class LFieldInitTest : public test::DefinitionTest {
 protected:
-    std::shared_ptr<DbObj> db = std::make_shared<DbObj>();
+    std::shared_ptr<DbDefinition> db = std::make_shared<DbDefinition>();
     ListCollection list;
     ColumnSource cols = Columns("LIBRI", {{"A", Text, 30}, {"B", Long, 4}, {"LIBRI.C", Text, 12}});
     std::string handle;

@@ -13,7 +13,7 @@ constexpr std::int16_t Text = 10, Long = 4, Date = 8;
 
 class MFieldInitTest : public test::DefinitionTest {
 protected:
-    std::shared_ptr<DbObj> db = std::make_shared<DbObj>();
+    std::shared_ptr<DbDefinition> db = std::make_shared<DbDefinition>();
     MaskCollection mask;
     ColumnSource abc = Columns("LIBRI", {{"A", Text, 50}, {"B", Long, 4}, {"C", Text, 20}});
 

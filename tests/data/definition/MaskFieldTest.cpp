@@ -1,6 +1,6 @@
 #include "data/definition/MaskField.h"
 #include "common/ErrorConvention.h"
-#include "data/definition/DbObj.h"
+#include "data/definition/DbDefinition.h"
 #include "platform/vb/Clock.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Error.h"
@@ -127,7 +127,7 @@ TEST(MaskField, HiddenFlagsCombine) {
 TEST(MaskField, DefaultEvaluatesThroughItsDataService) {
     vb::ManualClock clock(46377.25); // 21/12/2026
     vb::ScopedClock use(clock);
-    auto db = std::make_shared<DbObj>();
+    auto db = std::make_shared<DbDefinition>();
     MaskField f;
     f.MyFather = db;
     f.FldType = 8;
@@ -142,7 +142,7 @@ TEST(MaskField, DefaultEvaluatesThroughItsDataService) {
 }
 
 TEST(MaskField, FailingDefaultGivesEmptyAndNoPendingError) {
-    auto db = std::make_shared<DbObj>();
+    auto db = std::make_shared<DbDefinition>();
     MaskField f;
     f.MyFather = db;
     f.FldType = 8;

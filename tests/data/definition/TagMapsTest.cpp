@@ -10,7 +10,7 @@ using test::RaisedBy;
 
 class TagMapsTest : public test::DefinitionTest {
 protected:
-    std::shared_ptr<DbObj> db = std::make_shared<DbObj>();
+    std::shared_ptr<DbDefinition> db = std::make_shared<DbDefinition>();
 };
 
 TEST_F(TagMapsTest, RecordTagsByKeyThenByList) {
@@ -73,7 +73,7 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
     EXPECT_EQ(e.Number(), 457);
     EXPECT_NE(e.Source().find("MTagsInit"), std::string::npos);
 
-    SetServerFieldOfTagHook(
+    ServerFieldOfTagHook().Install(
         [](const std::string& tag) -> std::int16_t { return tag == "4" ? 40 : 0; });
     MaskCollection one;
     auto f = std::make_shared<MaskField>();
@@ -81,7 +81,7 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
     one.Add(f, vb::Variant("X"));
     db->MTagsInit(one, tags);
     EXPECT_EQ(tags.Item(vb::Variant("4"))->Stringa, "40");
-    SetServerFieldOfTagHook(nullptr);
+    ServerFieldOfTagHook().Reset();
 }
 
 std::vector<std::string> Names(const StringsCollection& tags) {

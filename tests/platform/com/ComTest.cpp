@@ -33,15 +33,6 @@ protected:
     kora::test::ScratchDir m_windir;
 };
 
-int ErrorNumberOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const vb::Error& error) {
-        return error.Number();
-    }
-    return 0;
-}
-
 TEST_F(ComTest, CreateFailsWithAutomationErrorForEveryBrokenRegistration) {
     com::RegisterProgId("Kora.NoLibrary", m_windir.file("missing.so"));
     com::RegisterProgId("Kora.NoFactory", TestLibrary, "NoSuchFactory");
@@ -91,18 +82,18 @@ TEST_F(ComTest, LateBoundCallErrors) {
         {"wrong argument count", [&] { com::invoke(object, "Twice", com::Method); }, 450},
         {"no object", [&] { com::invoke(nullptr, "Show", com::Method); }, 91},
     };
-    for (const auto& c : cases) EXPECT_EQ(ErrorNumberOf(c.call), c.number) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(kora::test::ErrorOf(c.call), c.number) << c.what;
 
     // The object's own errors pass through with their negative number.
     com::invoke(object, "Break", com::Method);
-    EXPECT_EQ(ErrorNumberOf([&] { com::invoke(object, "Show", com::Method); }), com::ObjectErrorBase + 0x1AA);
+    EXPECT_EQ(kora::test::ErrorOf([&] { com::invoke(object, "Show", com::Method); }), com::ObjectErrorBase + 0x1AA);
 }
 
 TEST_F(ComTest, UnregisterRemovesOnlyItsOwnEntry) {
     com::RegisterProgId("Kora.TestWork", TestLibrary);
     com::RegisterProgId("Kora.Other", "/nowhere/libother.so", "OtherFactory");
     com::UnregisterProgId("KORA.TESTWORK");
-    EXPECT_EQ(ErrorNumberOf([] { com::createObject("Kora.TestWork"); }), 429);
+    EXPECT_EQ(kora::test::ErrorOf([] { com::createObject("Kora.TestWork"); }), 429);
     EXPECT_EQ(win::ProfileString("Kora.Other", "Factory", "", com::RegistrationFile()), "OtherFactory");
     // Unregistering what is not there is no error.
     EXPECT_NO_THROW(com::UnregisterProgId("Kora.Never"));
@@ -114,7 +105,7 @@ TEST_F(ComTest, RegisterToolCallsTheLibrarysEntryPoints) {
     EXPECT_TRUE(com::createObject("Kora.TestWork"));
 
     ASSERT_EQ(RunTool("-u '" + TestLibrary + "'"), 0);
-    EXPECT_EQ(ErrorNumberOf([] { com::createObject("Kora.TestWork"); }), 429);
+    EXPECT_EQ(kora::test::ErrorOf([] { com::createObject("Kora.TestWork"); }), 429);
 
     EXPECT_NE(RunTool("'" + m_windir.file("missing.so") + "'"), 0);
     EXPECT_NE(RunTool(""), 0);

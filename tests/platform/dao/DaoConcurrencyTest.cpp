@@ -20,7 +20,8 @@ protected:
         one = dao::engine().CreateWorkspace("one" + Tag(), "admin", "");
         two = dao::engine().CreateWorkspace("two" + Tag(), "admin", "");
         db1 = one->CreateDatabase(path);
-        kora::test::MakeTable(db1, "Q_MOVIM", {{"M_CODICE", dao::dbText, 10}, {"M_FLAG", dao::dbText, 1}});
+        kora::test::MakeTable(db1, "Q_MOVIM",
+                              {{"M_CODICE", dao::dbText, 10}, {"M_FLAG", dao::dbText, 1}});
         kora::test::AddIndex(db1, "Q_MOVIM", "CODICE", "M_CODICE");
         auto rs = db1->OpenRecordset("Q_MOVIM");
         for (const char* code : {"A1", "B2", "C3"}) {
@@ -42,6 +43,40 @@ protected:
     dao::WorkspacePtr one, two;
     dao::DatabasePtr db1, db2;
 };
+
+TEST_F(TwoUsers, CountersGivenAtAddNewNeverCollide) {
+    auto mine = db1->OpenRecordset("Q_MOVIM", dao::dbOpenDynaset);
+    auto theirs = db2->OpenRecordset("Q_MOVIM", dao::dbOpenTable);
+    mine->AddNew();
+    theirs->AddNew();
+    const long first = mine->Value("UNK").ToLong();
+    const long second = theirs->Value("UNK").ToLong();
+    EXPECT_EQ(first, 4) << "the value Jet gives at AddNew, before Update";
+    EXPECT_EQ(second, 5);
+    // A plain INSERT by a third party meanwhile takes neither value.
+    db2->Execute("INSERT INTO Q_MOVIM (M_CODICE) VALUES ('X9')");
+    theirs->SetValue("M_CODICE", "T2");
+    theirs->Update(); // the later AddNew saves first
+    mine->SetValue("M_CODICE", "M1");
+    mine->Update();
+    auto check = db1->OpenRecordset("SELECT UNK, M_CODICE FROM Q_MOVIM WHERE UNK > 3 ORDER BY UNK",
+                                    dao::dbOpenSnapshot);
+    std::string rows;
+    for (; !check->Eof(); check->MoveNext())
+        rows += std::to_string(check->Value("UNK").ToLong()) + "=" +
+                check->Value("M_CODICE").ToString() + " ";
+    EXPECT_EQ(rows, "4=M1 5=T2 6=X9 ");
+    // A cancelled AddNew leaves a gap; the next one moves on.
+    mine->AddNew();
+    EXPECT_EQ(mine->Value("UNK").ToLong(), 7);
+    mine->CancelUpdate();
+    theirs->AddNew();
+    EXPECT_EQ(theirs->Value("UNK").ToLong(), 8);
+    theirs->SetValue("M_CODICE", "T3");
+    theirs->Update();
+    theirs->SetBookmark(theirs->LastModified());
+    EXPECT_EQ(theirs->Value("UNK").ToLong(), 8);
+}
 
 TEST_F(TwoUsers, DynasetSeesChangesAndDeletionsSnapshotDoesNot) {
     auto dynaset = db1->OpenRecordset("Q_MOVIM", dao::dbOpenDynaset);
@@ -77,7 +112,8 @@ TEST_F(TwoUsers, OptimisticEditMeetsAnotherUsersChange) {
     mine->Edit();
     mine->SetValue("M_FLAG", "5");
     mine->Update();
-    auto theirs = db2->OpenRecordset("SELECT M_FLAG FROM Q_MOVIM WHERE M_CODICE='A1'", dao::dbOpenSnapshot);
+    auto theirs =
+        db2->OpenRecordset("SELECT M_FLAG FROM Q_MOVIM WHERE M_CODICE='A1'", dao::dbOpenSnapshot);
     EXPECT_EQ(theirs->Value("M_FLAG").ToString(), "5");
 }
 
@@ -111,9 +147,14 @@ TEST_F(TwoUsers, TransactionsAreIndependentAndBusyWritesWaitThenFail) {
 TEST_F(TwoUsers, AWriteInATransactionThatHasReadSucceedsOnceTheOtherCommits) {
     two->BeginTrans();
     two->BeginTrans();
-    EXPECT_EQ(db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='4'", dao::dbOpenSnapshot)->RecordCount(), 3);
-    db1->Execute("UPDATE Q_MOVIM SET M_FLAG='1' WHERE M_CODICE='A1'"); // committed by the other user meanwhile
-    EXPECT_EQ(db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='4'", dao::dbOpenSnapshot)->RecordCount(), 2)
+    EXPECT_EQ(db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='4'", dao::dbOpenSnapshot)
+                  ->RecordCount(),
+              3);
+    db1->Execute("UPDATE Q_MOVIM SET M_FLAG='1' WHERE M_CODICE='A1'"); // committed by the other
+                                                                       // user meanwhile
+    EXPECT_EQ(db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='4'", dao::dbOpenSnapshot)
+                  ->RecordCount(),
+              2)
         << "reads see what others committed, as in Jet";
     db2->Execute("UPDATE Q_MOVIM SET M_FLAG='2' WHERE M_CODICE='B2'");
     auto rs = db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_CODICE='C3'", dao::dbOpenDynaset);
@@ -135,7 +176,8 @@ TEST_F(TwoUsers, AWriteInATransactionThatHasReadSucceedsOnceTheOtherCommits) {
 
 TEST_F(TwoUsers, NestedTransactionsFollowJet) {
     auto Flags = [&] {
-        auto rs = db1->OpenRecordset("SELECT M_FLAG FROM Q_MOVIM ORDER BY UNK", dao::dbOpenSnapshot);
+        auto rs =
+            db1->OpenRecordset("SELECT M_FLAG FROM Q_MOVIM ORDER BY UNK", dao::dbOpenSnapshot);
         std::string flags;
         while (!rs->Eof()) {
             flags += rs->Value("M_FLAG").ToString();
@@ -155,16 +197,19 @@ TEST_F(TwoUsers, NestedTransactionsFollowJet) {
     db1->Execute("UPDATE Q_MOVIM SET M_FLAG='3' WHERE M_CODICE='C3'");
     one->CommitTrans(); // into the outer level
     EXPECT_EQ(ErrorOf([&] {
-                  auto rs = db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='3'", dao::dbOpenSnapshot);
+                  auto rs = db2->OpenRecordset("SELECT * FROM Q_MOVIM WHERE M_FLAG='3'",
+                                               dao::dbOpenSnapshot);
                   if (rs->RecordCount() != 0) throw std::runtime_error("seen too early");
               }),
               0);
     one->Rollback();
     EXPECT_EQ(Flags(), "444");
     EXPECT_EQ(ErrorOf([&] { one->Rollback(); }), 3034);
-    for (int i = 0; i < dao::Workspace::kMaxDepth; ++i) one->BeginTrans();
+    for (int i = 0; i < dao::Workspace::kMaxDepth; ++i)
+        one->BeginTrans();
     EXPECT_EQ(ErrorOf([&] { one->BeginTrans(); }), 3003) << "too many nested transactions";
-    for (int i = 0; i < dao::Workspace::kMaxDepth; ++i) one->Rollback();
+    for (int i = 0; i < dao::Workspace::kMaxDepth; ++i)
+        one->Rollback();
 }
 
 TEST_F(TwoUsers, ATransactionCoversEveryDatabaseOfTheWorkspaceAndItsDefinitions) {
@@ -251,7 +296,8 @@ TEST(ExclusiveOpen, KeepsOutEveryOtherOpenInThisProcessAndOthers) {
         auto other = std::make_shared<dao::Workspace>("other", "admin");
         EXPECT_EQ(ErrorOf([&] { other->OpenDatabase(path, c.secondExclusive); }), c.error)
             << c.firstExclusive << c.secondExclusive;
-        EXPECT_EQ(OpenInChild(path, c.secondExclusive), c.error ? 1 : 0) << c.firstExclusive << c.secondExclusive;
+        EXPECT_EQ(OpenInChild(path, c.secondExclusive), c.error ? 1 : 0)
+            << c.firstExclusive << c.secondExclusive;
         other->Close();
         first->Close();
     }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "DaoTestSupport.h"
@@ -17,12 +21,16 @@ class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {
         path = dir.file("cat.mdb");
-        ws = dao::engine().CreateWorkspace("cat" + std::to_string(reinterpret_cast<std::uintptr_t>(this)), "admin", "");
+        ws = dao::engine().CreateWorkspace(
+            "cat" + std::to_string(reinterpret_cast<std::uintptr_t>(this)), "admin", "");
         db = ws->CreateDatabase(path);
-        auto table = kora::test::MakeTable(db, "Q_UTENTI", {{"U_CODICE", dao::dbText, 8}, {"U_NOME", dao::dbText, 30},
-                                                            {"U_NOTE", dao::dbMemo, 0}, {"U_MAX", dao::dbByte, 0},
-                                                            {"U_ATTIVO", dao::dbBoolean, 0},
-                                                            {"U_CASSA", dao::dbCurrency, 0}});
+        auto table = kora::test::MakeTable(db, "Q_UTENTI",
+                                           {{"U_CODICE", dao::dbText, 8},
+                                            {"U_NOME", dao::dbText, 30},
+                                            {"U_NOTE", dao::dbMemo, 0},
+                                            {"U_MAX", dao::dbByte, 0},
+                                            {"U_ATTIVO", dao::dbBoolean, 0},
+                                            {"U_CASSA", dao::dbCurrency, 0}});
         table->Fields("U_NOME")->SetRequired(true);
         table->Fields("U_NOTE")->SetAllowZeroLength(true);
         kora::test::AddIndex(db, "Q_UTENTI", "CODICE", "U_CODICE", true);
@@ -38,7 +46,9 @@ protected:
         rs->SetValue("U_NOME", name);
         rs->Update();
     }
-    long Count(const std::string& table = "Q_UTENTI") { return db->OpenRecordset(table)->RecordCount(); }
+    long Count(const std::string& table = "Q_UTENTI") {
+        return db->OpenRecordset(table)->RecordCount();
+    }
     void Reopen() {
         db->Close();
         db = ws->OpenDatabase(path);
@@ -91,7 +101,8 @@ TEST_F(Catalogue, WritesCheckWhatSQLiteDoesNot) {
             }
         }
     }
-    auto rs = db->OpenRecordset("SELECT * FROM Q_UTENTI WHERE U_CASSA IS NOT NULL", dao::dbOpenDynaset);
+    auto rs =
+        db->OpenRecordset("SELECT * FROM Q_UTENTI WHERE U_CASSA IS NOT NULL", dao::dbOpenDynaset);
     EXPECT_EQ(rs->Value("U_CASSA").Type(), vb::VarType::Currency);
     EXPECT_DOUBLE_EQ(rs->Value("U_CASSA").ToDouble(), 12.3457);
     auto bools = db->OpenRecordset("SELECT U_ATTIVO FROM Q_UTENTI", dao::dbOpenSnapshot);
@@ -113,14 +124,17 @@ TEST_F(Catalogue, EveryTypeReadsBackAsItsVariantAndStoresAsJetDoes) {
         {"F_SNG", dao::dbSingle, 0.5, vb::VarType::Single, "0.5"},
         {"F_DBL", dao::dbDouble, 1e300, vb::VarType::Double, "1.0e+300"},
         {"F_DATE", dao::dbDate, vb::Variant(vb::Date{46387.5}), vb::VarType::Date, "46387.5"},
-        {"F_BIN", dao::dbLongBinary, vb::Variant(vb::Bytes{0, 1, 255}), vb::VarType::ByteArray, "X'0001FF'"},
+        {"F_BIN", dao::dbLongBinary, vb::Variant(vb::Bytes{0, 1, 255}), vb::VarType::ByteArray,
+         "X'0001FF'"},
     };
     auto table = db->CreateTableDef("TIPI");
-    for (const auto& c : cases) table->Fields().Append(table->CreateField(c.field, c.type));
+    for (const auto& c : cases)
+        table->Fields().Append(table->CreateField(c.field, c.type));
     db->TableDefs().Append(table);
     auto rs = db->OpenRecordset("TIPI", dao::dbOpenDynaset);
     rs->AddNew();
-    for (const auto& c : cases) rs->SetValue(c.field, c.value);
+    for (const auto& c : cases)
+        rs->SetValue(c.field, c.value);
     rs->Update();
     Reopen();
     rs = db->OpenRecordset("TIPI", dao::dbOpenTable);
@@ -132,8 +146,9 @@ TEST_F(Catalogue, EveryTypeReadsBackAsItsVariantAndStoresAsJetDoes) {
     }
     EXPECT_EQ(rs->Value("F_BIN").ToBytes(), (vb::Bytes{0, 1, 255}));
     rs->Edit();
-    for (const auto& [field, value] : {std::pair{"F_BYTE", vb::Variant(256)}, std::pair{"F_INT", vb::Variant(40000)},
-                                       std::pair{"F_DATE", vb::Variant("non una data")}})
+    for (const auto& [field, value] :
+         {std::pair{"F_BYTE", vb::Variant(256)}, std::pair{"F_INT", vb::Variant(40000)},
+          std::pair{"F_DATE", vb::Variant("non una data")}})
         EXPECT_EQ(ErrorOf([&] { rs->SetValue(field, value); }), 3421) << field;
 }
 
@@ -146,7 +161,8 @@ TEST_F(Catalogue, ActionQueriesKeepTheFieldRules) {
         {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME) VALUES ('123456789', 'Nome')", 3163},
         {"INSERT INTO Q_UTENTI (U_CODICE) VALUES ('VERDI')", 3314},
         {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME) VALUES ('VERDI', '')", 3315},
-        {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME) SELECT U_CODICE & 'XX', U_NOME FROM Q_UTENTI", 3163},
+        {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME) SELECT U_CODICE & 'XX', U_NOME FROM Q_UTENTI",
+         3163},
         {"UPDATE Q_UTENTI SET U_NOME=Null WHERE U_CODICE='BIANCHI'", 3314},
         {"UPDATE Q_UTENTI SET U_NOME=U_NOME & 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'", 3163},
         {"UPDATE Q_UTENTI SET U_CODICE='', U_MAX=1 WHERE U_CODICE='ROSSI'", 3315},
@@ -167,11 +183,14 @@ TEST_F(Catalogue, ActionQueriesKeepTheFieldRules) {
 }
 
 TEST_F(Catalogue, UniqueIndexRefusesDuplicatesButAdmitsNulls) {
-    EXPECT_EQ(ErrorOf([&] { Add("rossi", "Altro Rossi"); }), 3022) << "duplicates compare without case";
+    EXPECT_EQ(ErrorOf([&] { Add("rossi", "Altro Rossi"); }), 3022)
+        << "duplicates compare without case";
     EXPECT_EQ(ErrorOf([&] { Add(vb::Variant::Null(), "Senza codice 1"); }), 0);
     EXPECT_EQ(ErrorOf([&] { Add(vb::Variant::Null(), "Senza codice 2"); }), 0);
     EXPECT_EQ(Count(), 4);
-    EXPECT_EQ(ErrorOf([&] { db->Execute("UPDATE Q_UTENTI SET U_CODICE='ROSSI'", dao::dbFailOnError); }), 3022);
+    EXPECT_EQ(
+        ErrorOf([&] { db->Execute("UPDATE Q_UTENTI SET U_CODICE='ROSSI'", dao::dbFailOnError); }),
+        3022);
     EXPECT_EQ(db->OpenRecordset("SELECT * FROM Q_UTENTI WHERE U_CODICE='ROSSI'")->RecordCount(), 1)
         << "a failed action query changes nothing";
 }
@@ -194,7 +213,8 @@ TEST_F(Catalogue, FieldsAndIndexesChangeOnATableThatHoldsRows) {
     table->Fields().Append(table->CreateField("U_EMAIL", dao::dbText, 60));
     kora::test::AddIndex(db, "Q_UTENTI", "NOME", "U_NOME");
     table->Fields().Delete("U_NOTE");
-    EXPECT_EQ(ErrorOf([&] { table->Fields().Delete("U_NOME"); }), 3280) << "a field of an index stays";
+    EXPECT_EQ(ErrorOf([&] { table->Fields().Delete("U_NOME"); }), 3280)
+        << "a field of an index stays";
     table->Indexes().Delete("NOME");
     table->Fields().Delete("U_NOME");
     EXPECT_EQ(Unks(), unks);
@@ -237,13 +257,17 @@ TEST_F(Catalogue, UserPropertiesOfAnyLengthSurviveReopen) {
         std::make_shared<dao::Property>("Nota", dao::dbLong, vb::Variant(7)));
     auto query = db->CreateQueryDef("QATTIVI", "SELECT * FROM Q_UTENTI WHERE U_ATTIVO");
     query->Properties().Append(query->CreateProperty("Descr", dao::dbText, "attivi"));
-    EXPECT_EQ(ErrorOf([&] { db->Properties().Append(db->CreateProperty("General", dao::dbText, "x")); }), 3367);
-    EXPECT_EQ(ErrorOf([&] { db->Properties().Append(db->CreateProperty("", dao::dbText, "x")); }), 3125);
+    EXPECT_EQ(
+        ErrorOf([&] { db->Properties().Append(db->CreateProperty("General", dao::dbText, "x")); }),
+        3367);
+    EXPECT_EQ(ErrorOf([&] { db->Properties().Append(db->CreateProperty("", dao::dbText, "x")); }),
+              3125);
     Reopen();
     EXPECT_EQ(db->Properties("General")->Value().ToString(), longText);
     table = db->TableDefs("Q_UTENTI");
     EXPECT_EQ(table->Properties("mask1")->Value().ToString(), "riga");
-    EXPECT_EQ(table->Properties("Name")->Value().ToString(), "Q_UTENTI") << "built-ins in the same collection";
+    EXPECT_EQ(table->Properties("Name")->Value().ToString(), "Q_UTENTI")
+        << "built-ins in the same collection";
     EXPECT_EQ(table->Fields("U_NOME")->Properties()("Caption")->Value().ToString(), "Nome");
     EXPECT_EQ(table->Fields("U_NOME")->Properties()("Size")->Value().ToLong(), 30);
     EXPECT_EQ(table->Indexes("CODICE")->Properties()("Nota")->Value().ToLong(), 7);
@@ -263,7 +287,8 @@ TEST_F(Catalogue, StoredQueriesSelectFromStoredQueriesAndTakeParameters) {
     auto rs = db->OpenRecordset("QROSSI", dao::dbOpenSnapshot);
     EXPECT_EQ(rs->RecordCount(), 1);
     EXPECT_EQ(rs->Value("U_NOME").ToString(), "Mario Rossi");
-    auto byCode = db->CreateQueryDef("QCODICE", "PARAMETERS [Codice] Text; SELECT * FROM Q_UTENTI WHERE U_CODICE=[Codice]");
+    auto byCode = db->CreateQueryDef(
+        "QCODICE", "PARAMETERS [Codice] Text; SELECT * FROM Q_UTENTI WHERE U_CODICE=[Codice]");
     EXPECT_EQ(ErrorOf([&] { byCode->OpenRecordset(); }), 3061);
     byCode->Parameters("Codice")->SetValue("bianchi");
     auto found = byCode->OpenRecordset(dao::dbOpenDynaset);
@@ -280,7 +305,8 @@ TEST_F(Catalogue, StoredQueriesSelectFromStoredQueriesAndTakeParameters) {
     auto stored = db->QueryDefs("QCODICE");
     ASSERT_EQ(stored->Parameters().Count(), 1) << "a stored query read back knows its parameters";
     stored->Parameters("codice")->SetValue("ROSSI");
-    EXPECT_EQ(stored->OpenRecordset(dao::dbOpenSnapshot)->Value("U_NOME").ToString(), "Mario Rossi");
+    EXPECT_EQ(stored->OpenRecordset(dao::dbOpenSnapshot)->Value("U_NOME").ToString(),
+              "Mario Rossi");
     db->QueryDefs().Delete("QROSSI");
     EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("QROSSI"); }), 3078);
 }
@@ -288,26 +314,34 @@ TEST_F(Catalogue, StoredQueriesSelectFromStoredQueriesAndTakeParameters) {
 TEST_F(Catalogue, StatementsReachTablesOfAnotherFile) {
     std::string other = dir.file("altro.mdb");
     auto otherDb = ws->CreateDatabase(other);
-    kora::test::MakeTable(otherDb, "ESTERNI", {{"U_CODICE", dao::dbText, 8}, {"U_NOME", dao::dbText, 30}});
+    kora::test::MakeTable(otherDb, "ESTERNI",
+                          {{"U_CODICE", dao::dbText, 8}, {"U_NOME", dao::dbText, 30}});
     otherDb->Close();
-    db->Execute("INSERT INTO ESTERNI IN '" + other + "' (U_CODICE, U_NOME) SELECT U_CODICE, U_NOME FROM Q_UTENTI");
+    db->Execute("INSERT INTO ESTERNI IN '" + other +
+                "' (U_CODICE, U_NOME) SELECT U_CODICE, U_NOME FROM Q_UTENTI");
     EXPECT_EQ(db->RecordsAffected(), 2);
-    db->Execute("INSERT INTO ESTERNI (U_CODICE, U_NOME) IN '" + other + "' SELECT U_CODICE, U_NOME FROM Q_UTENTI");
+    db->Execute("INSERT INTO ESTERNI (U_CODICE, U_NOME) IN '" + other +
+                "' SELECT U_CODICE, U_NOME FROM Q_UTENTI");
     EXPECT_EQ(db->RecordsAffected(), 2) << "the file may follow the column list";
-    auto rs = db->OpenRecordset("SELECT * FROM ESTERNI IN '" + other + "' WHERE U_CODICE='ROSSI'", dao::dbOpenDynaset);
+    auto rs = db->OpenRecordset("SELECT * FROM ESTERNI IN '" + other + "' WHERE U_CODICE='ROSSI'",
+                                dao::dbOpenDynaset);
     EXPECT_EQ(rs->RecordCount(), 2);
     EXPECT_EQ(rs->Value("U_NOME").ToString(), "Mario Rossi");
     EXPECT_FALSE(rs->Updatable());
     const std::string missing = dir.file("manca.mdb");
-    for (const std::string& jet : {"SELECT * FROM ESTERNI IN '" + missing + "'",
-                                   "INSERT INTO ESTERNI (U_CODICE) IN '" + missing + "' VALUES ('X')"}) {
+    for (const std::string& jet :
+         {"SELECT * FROM ESTERNI IN '" + missing + "'",
+          "INSERT INTO ESTERNI (U_CODICE) IN '" + missing + "' VALUES ('X')"}) {
         EXPECT_EQ(ErrorOf([&] {
-                      if (jet.starts_with("SELECT")) db->OpenRecordset(jet);
-                      else db->Execute(jet);
+                      if (jet.starts_with("SELECT"))
+                          db->OpenRecordset(jet);
+                      else
+                          db->Execute(jet);
                   }),
                   3024)
             << jet;
-        EXPECT_FALSE(std::filesystem::exists(missing)) << "a mistyped path creates no file: " << jet;
+        EXPECT_FALSE(std::filesystem::exists(missing))
+            << "a mistyped path creates no file: " << jet;
     }
     // Characters that mean something in a file URI stay part of the name.
     const std::string odd = dir.file("altro 100% #1?.mdb");
@@ -315,7 +349,9 @@ TEST_F(Catalogue, StatementsReachTablesOfAnotherFile) {
     kora::test::MakeTable(oddDb, "ESTERNI", {{"U_CODICE", dao::dbText, 8}});
     oddDb->Close();
     db->Execute("INSERT INTO ESTERNI (U_CODICE) IN '" + odd + "' SELECT U_CODICE FROM Q_UTENTI");
-    EXPECT_EQ(db->OpenRecordset("SELECT * FROM ESTERNI IN '" + odd + "'", dao::dbOpenSnapshot)->RecordCount(), 2);
+    EXPECT_EQ(db->OpenRecordset("SELECT * FROM ESTERNI IN '" + odd + "'", dao::dbOpenSnapshot)
+                  ->RecordCount(),
+              2);
     db->Execute("DELETE FROM Q_UTENTI"); // the file is no longer attached
     EXPECT_EQ(Count(), 0);
 }
@@ -371,37 +407,52 @@ TEST_F(Catalogue, BadInputRaisesItsErrorAndChangesNothing) {
         std::function<void()> body;
         std::vector<int> errors;
     } cases[] = {
-        {"malformed SQL", [&] { db->Execute("UPDATE Q_UTENTI SET WHERE"); }, {3075, 3131, 3142, 3144}},
+        {"malformed SQL",
+         [&] { db->Execute("UPDATE Q_UTENTI SET WHERE"); },
+         {3075, 3131, 3142, 3144}},
         {"unknown table", [&] { db->OpenRecordset("NESSUNA"); }, {3078}},
         {"unknown table in SQL", [&] { db->OpenRecordset("SELECT * FROM NESSUNA"); }, {3078}},
         {"unknown field", [&] { db->OpenRecordset("Q_UTENTI")->Value("NESSUNO"); }, {3265}},
         {"unknown index", [&] { db->OpenRecordset("Q_UTENTI")->SetIndex("NESSUNO"); }, {3015}},
-        {"wrong type", [&] {
+        {"wrong type",
+         [&] {
              auto rs = db->OpenRecordset("Q_UTENTI");
              rs->Edit();
              rs->SetValue("U_ATTIVO", "boh");
-         }, {3421}},
-        {"edit without Edit", [&] { db->OpenRecordset("Q_UTENTI")->SetValue("U_NOME", "x"); }, {3020}},
+         },
+         {3421}},
+        {"edit without Edit",
+         [&] { db->OpenRecordset("Q_UTENTI")->SetValue("U_NOME", "x"); },
+         {3020}},
         {"existing database", [&] { ws->CreateDatabase(path); }, {3204}},
         {"missing database", [&] { ws->OpenDatabase(dir.file("nessuno.mdb")); }, {3024}},
-        {"no table definition fields", [&] { db->TableDefs().Append(db->CreateTableDef("VUOTA")); }, {3264}},
+        {"no table definition fields",
+         [&] { db->TableDefs().Append(db->CreateTableDef("VUOTA")); },
+         {3264}},
         {"duplicate table", [&] { kora::test::MakeTable(db, "Q_UTENTI", {}); }, {3010}},
         {"missing table def", [&] { db->TableDefs("NESSUNA"); }, {3265}},
         {"missing query def", [&] { db->QueryDefs(5); }, {3265}},
         {"bad recordset type", [&] { db->OpenRecordset("Q_UTENTI", 3); }, {3001}},
-        {"table set on SQL", [&] { db->OpenRecordset("SELECT * FROM Q_UTENTI", dao::dbOpenTable); }, {3219}},
-        {"key of the wrong type", [&] {
+        {"table set on SQL",
+         [&] { db->OpenRecordset("SELECT * FROM Q_UTENTI", dao::dbOpenTable); },
+         {3219}},
+        {"key of the wrong type",
+         [&] {
              auto rs = db->OpenRecordset("Q_UTENTI");
              rs->SetIndex("PRIMARY");
              rs->Seek("=", {vb::Variant("dieci")});
-         }, {3464}},
+         },
+         {3464}},
         {"unknown field in criteria",
-         [&] { db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset)->FindFirst("NESSUNO = 1"); }, {3070}},
+         [&] { db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset)->FindFirst("NESSUNO = 1"); },
+         {3070}},
         {"unknown name in SQL", [&] { db->OpenRecordset("SELECT NESSUNO FROM Q_UTENTI"); }, {3061}},
-        {"bookmark of another set", [&] {
+        {"bookmark of another set",
+         [&] {
              auto one = db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset);
              db->OpenRecordset("Q_UTENTI", dao::dbOpenDynaset)->SetBookmark(one->Bookmark());
-         }, {3159}},
+         },
+         {3159}},
     };
     for (const auto& c : cases) {
         int error = 0;
@@ -412,7 +463,8 @@ TEST_F(Catalogue, BadInputRaisesItsErrorAndChangesNothing) {
             error = e.Number();
             description = e.Description();
         }
-        EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), error), c.errors.end()) << c.what << ": " << error;
+        EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), error), c.errors.end())
+            << c.what << ": " << error;
         EXPECT_FALSE(description.empty()) << c.what;
         EXPECT_EQ(Count(), 2) << c.what;
     }
@@ -438,6 +490,61 @@ TEST_F(Catalogue, CompactAndRepairKeepTheData) {
     std::fputs("this is no database at all, just text that fills a page or so", f);
     std::fclose(f);
     EXPECT_EQ(ErrorOf([&] { ws->OpenDatabase(junk); }), 3343);
+    db = ws->OpenDatabase(path);
+}
+
+std::vector<std::string> WorkFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("~"))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(Catalogue, ACompactionKilledHalfWayLeavesNoFileUnderTheDestinationName) {
+    // Enough pages that the copy is well under way when the child stops.
+    for (int t = 0; t < 30; ++t)
+        db->Execute("SELECT U_CODICE, U_NOME, U_NOTE INTO COPIA" + std::to_string(t) +
+                    " FROM Q_UTENTI");
+    db->Close();
+    const std::string copy = dir.file("COPIA.MDB");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        int calls = 0;
+        dao::engine().SetCompactProgress([&] {
+            if (++calls < 20) return;
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(2);
+            for (;;)
+                pause(); // half-way: wait for SIGKILL
+        });
+        try {
+            dao::engine().CompactDatabase(path, copy);
+        } catch (...) {
+        }
+        _exit(1); // finished without pausing
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the child compacted without reaching the pause";
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "no file under the destination's name";
+    EXPECT_FALSE(WorkFiles(dir.path()).empty()) << "the partial copy lies under its work name";
+    EXPECT_EQ(ErrorOf([&] { dao::engine().CompactDatabase(path, copy); }), 0) << "not 3204";
+    EXPECT_TRUE(WorkFiles(dir.path()).empty()) << "the dead child's copy is removed";
+    auto other = ws->OpenDatabase(copy);
+    EXPECT_EQ(other->TableDefs("COPIA29")->RecordCount(), 2);
+    EXPECT_EQ(other->OpenRecordset("Q_UTENTI")->RecordCount(), 2);
+    other->Close();
     db = ws->OpenDatabase(path);
 }
 

@@ -12,10 +12,14 @@ namespace {
 class Books : public ::testing::Test {
 protected:
     void SetUp() override {
-        ws = dao::engine().CreateWorkspace("books" + std::to_string(reinterpret_cast<std::uintptr_t>(this)), "admin", "");
+        ws = dao::engine().CreateWorkspace(
+            "books" + std::to_string(reinterpret_cast<std::uintptr_t>(this)), "admin", "");
         db = ws->CreateDatabase(dir.file("books.mdb"));
-        kora::test::MakeTable(db, "TITOLI", {{"TITOLO", dao::dbText, 40}, {"AUTORE", dao::dbText, 20},
-                                             {"ANNO", dao::dbInteger, 0}, {"DATA", dao::dbDate, 0}});
+        kora::test::MakeTable(db, "TITOLI",
+                              {{"TITOLO", dao::dbText, 40},
+                               {"AUTORE", dao::dbText, 20},
+                               {"ANNO", dao::dbInteger, 0},
+                               {"DATA", dao::dbDate, 0}});
         kora::test::AddIndex(db, "TITOLI", "AUTORE", "AUTORE;ANNO");
         kora::test::AddIndex(db, "TITOLI", "ANNODESC", "-ANNO");
         auto rs = db->OpenRecordset("TITOLI", dao::dbOpenTable);
@@ -23,9 +27,9 @@ protected:
             const char* title;
             const char* author;
             int year;
-        } rows[] = {{"Il nome della rosa", "ECO", 1980}, {"Se una notte", "CALVINO", 1979},
+        } rows[] = {{"Il nome della rosa", "ECO", 1980},     {"Se una notte", "CALVINO", 1979},
                     {"Il barone rampante", "CALVINO", 1957}, {"La coscienza", "SVEVO", 1923},
-                    {"Senza autore", nullptr, 1900}, {"I promessi sposi", "MANZONI", 1827}};
+                    {"Senza autore", nullptr, 1900},         {"I promessi sposi", "MANZONI", 1827}};
         for (const auto& row : rows) {
             rs->AddNew();
             rs->SetValue("TITOLO", row.title);
@@ -57,7 +61,8 @@ TEST_F(Books, TableSetFollowsTheCurrentIndexBothWays) {
     auto rs = db->OpenRecordset("TITOLI", dao::dbOpenTable);
     EXPECT_EQ(Titles(rs).front(), "Il nome della rosa"); // no index: insertion order
     rs->SetIndex("AUTORE");
-    std::vector<std::string> expected = {"Senza autore", "Il barone rampante", "Se una notte", "Il nome della rosa",
+    std::vector<std::string> expected = {"Senza autore",     "Il barone rampante",
+                                         "Se una notte",     "Il nome della rosa",
                                          "I promessi sposi", "La coscienza"};
     EXPECT_EQ(Titles(rs), expected);
     rs->MoveLast();
@@ -100,11 +105,13 @@ TEST_F(Books, SeekOperatorsOnAPrefixIgnoringCase) {
             if (key.IsString()) key = vb::Variant(vb::Ansi(key.ToString()));
         }
         rs->Seek(c.op, keys);
-        EXPECT_EQ(rs->NoMatch(), !c.found) << c.op << " " << (keys[0].IsNull() ? "Null" : keys[0].ToString());
+        EXPECT_EQ(rs->NoMatch(), !c.found)
+            << c.op << " " << (keys[0].IsNull() ? "Null" : keys[0].ToString());
         if (c.found) {
             EXPECT_EQ(rs->Value("TITOLO").ToString(), c.title) << c.op;
         } else {
-            EXPECT_EQ(ErrorOf([&] { rs->Value("TITOLO"); }), 3021) << "no current record after a failed Seek";
+            EXPECT_EQ(ErrorOf([&] { rs->Value("TITOLO"); }), 3021)
+                << "no current record after a failed Seek";
         }
     }
 }
@@ -212,12 +219,17 @@ TEST_F(Books, EditBufferAddNewAndLastModified) {
 
         rs->AddNew();
         EXPECT_EQ(rs->EditMode(), dao::dbEditAdd);
+        const vb::Variant counter = rs->Value("UNK");
+        ASSERT_FALSE(counter.IsNull()) << "the counter is there at AddNew";
         rs->SetValue("TITOLO", "Nuovo");
         rs->Update();
-        EXPECT_EQ(rs->Value("TITOLO").ToString(), "Il nome della rosa") << "AddNew keeps the current record";
+        EXPECT_EQ(rs->Value("TITOLO").ToString(), "Il nome della rosa")
+            << "AddNew keeps the current record";
         rs->SetBookmark(rs->LastModified());
         EXPECT_EQ(rs->Value("TITOLO").ToString(), "Nuovo");
         EXPECT_GT(rs->Value("UNK").ToLong(), 6);
+        EXPECT_EQ(rs->Value("UNK").ToLong(), counter.ToLong())
+            << "Update saves the value AddNew gave";
         EXPECT_EQ(ErrorOf([&] { rs->SetValue("UNK", 99); }), 3164);
         rs->Delete();
         EXPECT_EQ(ErrorOf([&] { rs->Value("TITOLO"); }), 3167);
@@ -228,7 +240,8 @@ TEST_F(Books, EditBufferAddNewAndLastModified) {
     dynaset->SetValue("TITOLO", "In coda");
     dynaset->Update();
     dynaset->MoveLast();
-    EXPECT_EQ(dynaset->Value("TITOLO").ToString(), "In coda") << "rows added join the end of the set";
+    EXPECT_EQ(dynaset->Value("TITOLO").ToString(), "In coda")
+        << "rows added join the end of the set";
     auto snapshot = db->OpenRecordset("TITOLI", dao::dbOpenSnapshot);
     EXPECT_FALSE(snapshot->Updatable());
     EXPECT_EQ(ErrorOf([&] { snapshot->Edit(); }), 3027);
@@ -240,7 +253,8 @@ TEST_F(Books, SortAndFilterApplyToTheNextRecordset) {
     rs->SetSort("ANNO DESC");
     EXPECT_EQ(rs->RecordCount(), 6);
     auto sorted = rs->OpenRecordset();
-    std::vector<std::string> expected = {"Il nome della rosa", "Se una notte", "Il barone rampante"};
+    std::vector<std::string> expected = {"Il nome della rosa", "Se una notte",
+                                         "Il barone rampante"};
     EXPECT_EQ(Titles(sorted), expected);
     EXPECT_TRUE(sorted->Updatable());
 }

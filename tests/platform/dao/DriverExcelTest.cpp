@@ -12,7 +12,7 @@
 
 namespace {
 
-using kora::test::ErrorNumberOf;
+using kora::test::ErrorOf;
 using kora::test::JetDb;
 
 class Bytes {
@@ -133,9 +133,9 @@ TEST(DriverExcel, SheetsAreReadOnlyTables) {
     db.Exec("CREATE TABLE F (CODICE TEXT, PREZZO REAL, DATA REAL)");
     source->LoadInto(db.db(), "Foglio1$", "F");
     EXPECT_EQ(db.Rows("SELECT * FROM F ORDER BY rowid"), (std::vector<std::string>{"A1|12.5|46387.0", "B2|3.0|46388.5"}));
-    EXPECT_EQ(ErrorNumberOf([&] { source->SaveFrom(db.db(), "Foglio1$", "F"); }), 3027);
-    EXPECT_EQ(ErrorNumberOf([&] { source->CreateTable("Nuovo$", {{"A", 10, 10, 0}}); }), 3027);
-    EXPECT_EQ(ErrorNumberOf([&] { source->LoadInto(db.db(), "Foglio9$", "F"); }), 3078);
+    EXPECT_EQ(ErrorOf([&] { source->SaveFrom(db.db(), "Foglio1$", "F"); }), 3027);
+    EXPECT_EQ(ErrorOf([&] { source->CreateTable("Nuovo$", {{"A", 10, 10, 0}}); }), 3027);
+    EXPECT_EQ(ErrorOf([&] { source->LoadInto(db.db(), "Foglio9$", "F"); }), 3078);
 }
 
 TEST(DriverExcel, WorkbookUnderAccentedFolderInAnyCase) {

@@ -148,14 +148,4 @@ inline std::string Joined(const std::vector<std::string>& items) {
     return out;
 }
 
-// The number of the dao::Error a call raises, or 0.
-template <class F> int ErrorNumberOf(F&& f) {
-    try {
-        f();
-    } catch (const dao::Error& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 } // namespace kora::test

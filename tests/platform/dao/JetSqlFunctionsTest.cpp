@@ -17,10 +17,36 @@ TEST(JetSqlCollation, FollowsJetGeneralOrder) {
         const char* b;
         int sign;
     } cases[] = {
-        {"rossi", "ROSSI", 0},      {"Rossi", "rossa", 1},   {"abc", "abcd", -1},    {"", "", 0},
-        {"città", "CITTÀ", 0},      {"citta", "città", -1},  {"è", "e", 1},          {"Zeta", "alfa", 1},
-        {"a_b", "aab", -1},         {"10", "9", -1},         {"œuvre", "ŒUVRE", 0},  {"日本", "日本", 0},
-        {"日本", "日", 1},          {"x日", "x本", -1},
+        {"rossi", "ROSSI", 0},
+        {"Rossi", "rossa", 1},
+        {"abc", "abcd", -1},
+        {"", "", 0},
+        {"città", "CITTÀ", 0},
+        {"citta", "città", -1},
+        {"è", "e", 1},
+        {"Zeta", "alfa", 1},
+        {"a_b", "aab", -1},
+        {"10", "9", -1},
+        {"œuvre", "ŒUVRE", 0},
+        {"日本", "日本", 0},
+        {"日本", "日", 1},
+        {"x日", "x本", -1},
+        // Accented letters beside their plain letter; the accent decides
+        // only between words otherwise equal.
+        {"élan", "zeta", -1},
+        {"ebano", "élan", -1},
+        {"élan", "Eva", -1},
+        {"elan", "élan", -1},
+        {"ÉLAN", "élan", 0},
+        {"élan", "elans", -1},
+        {"élan", "èlan", -1},
+        {"Èneide", "eco", 1},
+        {"òpera", "pera", -1},
+        {"Città", "cittadino", -1},
+        {"ça", "cz", -1},
+        {"ñ", "n", 1},
+        {"œuvre", "øuvre", 1},
+        {"Šaban", "saba", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -37,11 +63,13 @@ TEST(JetSqlCollation, FollowsJetGeneralOrder) {
 
 TEST(JetSqlCollation, UniqueIndexAndOrderInSqlite) {
     JetDb db;
-    db.Exec(std::string("CREATE TABLE T (NOME TEXT COLLATE ") + dao::sql::kTextCollation + " UNIQUE)");
+    db.Exec(std::string("CREATE TABLE T (NOME TEXT COLLATE ") + dao::sql::kTextCollation +
+            " UNIQUE)");
     db.Exec("INSERT INTO T VALUES ('ROSSI'), ('bianchi'), ('Città'), (NULL), (NULL)");
     EXPECT_THROW(db.Exec("INSERT INTO T VALUES ('rossi')"), std::runtime_error);
     EXPECT_NO_THROW(db.Exec("INSERT INTO T VALUES ('citta')"));
-    EXPECT_EQ(kora::test::Joined(db.Column("SELECT NOME FROM T WHERE NOME IS NOT NULL ORDER BY NOME", "NOME")),
+    EXPECT_EQ(kora::test::Joined(
+                  db.Column("SELECT NOME FROM T WHERE NOME IS NOT NULL ORDER BY NOME", "NOME")),
               "bianchi,citta,Città,ROSSI");
     EXPECT_EQ(db.Rows("SELECT count(*) FROM T WHERE NOME = 'rossi'").front(), "1");
 }
@@ -52,12 +80,14 @@ TEST(JetSqlLike, JetWildcards) {
         const char* pattern;
         bool match;
     } cases[] = {
-        {"Rossi", "ros*", true},     {"Rossi", "*SSI", true},     {"Rossi", "R?ssi", true},   {"Rossi", "R?si", false},
-        {"A12", "A##", true},        {"A1B", "A##", false},       {"b", "[a-c]", true},       {"B", "[a-c]", true},
-        {"d", "[a-c]", false},       {"d", "[!a-c]", true},       {"a", "[!a-c]", false},     {"a*b", "a[*]b", true},
-        {"axb", "a[*]b", false},     {"a?", "a[?]", true},        {"x#", "x[#]", true},       {"", "*", true},
-        {"", "?", false},            {"abc", "abc", true},        {"abc", "ab", false},       {"[x", "[x", true},
-        {"a-", "a[-]", true},        {"àb", "À*", true},          {"ab", "a*b*", true},       {"ab", "a**b", true},
+        {"Rossi", "ros*", true},  {"Rossi", "*SSI", true}, {"Rossi", "R?ssi", true},
+        {"Rossi", "R?si", false}, {"A12", "A##", true},    {"A1B", "A##", false},
+        {"b", "[a-c]", true},     {"B", "[a-c]", true},    {"d", "[a-c]", false},
+        {"d", "[!a-c]", true},    {"a", "[!a-c]", false},  {"a*b", "a[*]b", true},
+        {"axb", "a[*]b", false},  {"a?", "a[?]", true},    {"x#", "x[#]", true},
+        {"", "*", true},          {"", "?", false},        {"abc", "abc", true},
+        {"abc", "ab", false},     {"[x", "[x", true},      {"a-", "a[-]", true},
+        {"àb", "À*", true},       {"ab", "a*b*", true},    {"ab", "a**b", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
@@ -70,7 +100,8 @@ TEST(JetSqlLike, JetWildcards) {
     JetDb db;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " LIKE " + c.pattern);
-        EXPECT_EQ(db.Rows(std::string("SELECT '") + c.text + "' LIKE '" + c.pattern + "'").front(), c.match ? "-1" : "0");
+        EXPECT_EQ(db.Rows(std::string("SELECT '") + c.text + "' LIKE '" + c.pattern + "'").front(),
+                  c.match ? "-1" : "0");
     }
     EXPECT_EQ(db.Rows("SELECT NULL LIKE 'a'").front(), "<null>");
 }
@@ -232,8 +263,9 @@ TEST_F(JetSqlFunctions, VbSemantics) {
 }
 
 TEST_F(JetSqlFunctions, ConversionsOfNullAndBadArgumentsFailTheStatement) {
-    for (const char* expr : {"CStr(Z)", "CInt(Z)", "CLng('abc')", "Chr(300)", "Asc('')", "DateAdd('x', 1, 46387)",
-                             "Mid(S, 0)", "CInt(40000)", "N / 0", "N \\ 0", "N Mod 0"}) {
+    for (const char* expr :
+         {"CStr(Z)", "CInt(Z)", "CLng('abc')", "Chr(300)", "Asc('')", "DateAdd('x', 1, 46387)",
+          "Mid(S, 0)", "CInt(40000)", "N / 0", "N \\ 0", "N Mod 0"}) {
         SCOPED_TRACE(expr);
         try {
             Eval(expr);
@@ -254,8 +286,9 @@ TEST(JetSqlExtension, LoadsIntoTheSqliteShell) {
     std::ofstream(script, std::ios::trunc)
         << ".load " << std::string(KORA_BINARY_DIR) << "/lib/libjetsql\n"
         << "CREATE TABLE T (NOME TEXT COLLATE JETTEXT);\n"
-        << "INSERT INTO T VALUES ('ROSSI'), ('bianchi');\n"
+        << "INSERT INTO T VALUES ('ROSSI'), ('bianchi'), ('élan'), ('zeta');\n"
         << "SELECT count(*) FROM T WHERE NOME = 'rossi';\n"
+        << "SELECT count(*) FROM T WHERE NOME BETWEEN 'e' AND 'f';\n"
         << "SELECT NOME FROM T ORDER BY NOME;\n"
         << "SELECT ucase(NOME) FROM T WHERE NOME LIKE 'b*';\n"
         << "SELECT jet_round(2.5), nz(NULL, 'x'), jet_format(46387, 'dd/mm/yyyy');\n";
@@ -264,9 +297,10 @@ TEST(JetSqlExtension, LoadsIntoTheSqliteShell) {
     ASSERT_NE(pipe, nullptr);
     std::string output;
     char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
     EXPECT_EQ(pclose(pipe), 0) << output;
-    EXPECT_EQ(output, "1\nbianchi\nROSSI\nBIANCHI\n2.0|x|31/12/2026\n");
+    EXPECT_EQ(output, "1\n1\nbianchi\nélan\nROSSI\nzeta\nBIANCHI\n2.0|x|31/12/2026\n");
 }
 
 } // namespace

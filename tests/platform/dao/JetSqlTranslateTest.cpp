@@ -6,7 +6,7 @@
 
 namespace {
 
-using kora::test::ErrorNumberOf;
+using kora::test::ErrorOf;
 using kora::test::JetDb;
 using kora::test::Joined;
 using kora::test::SqliteCatalog;
@@ -246,7 +246,7 @@ TEST_F(JetSqlTranslate, StoredQueriesAreInlinedAndChained) {
     EXPECT_EQ(Unks("SELECT * FROM MYQUERYDEF_2"), "6");
 
     catalog.SetQuery("LOOP", "SELECT * FROM LOOP");
-    EXPECT_EQ(ErrorNumberOf([&] { dao::sql::Translate("SELECT * FROM LOOP", catalog); }), 3075);
+    EXPECT_EQ(ErrorOf([&] { dao::sql::Translate("SELECT * FROM LOOP", catalog); }), 3075);
 }
 
 TEST_F(JetSqlTranslate, ParametersComeFromTheClauseAndFromUnknownNames) {
@@ -415,10 +415,10 @@ TEST_F(JetSqlTranslate, BadSqlRaisesItsNumberNamingTheConstruct) {
 
     // Texts nested or chained beyond reason are refused, not a crash.
     const std::string deep = "SELECT * FROM Q_MOVIM WHERE " + std::string(100000, '(') + "1" + std::string(100000, ')');
-    EXPECT_EQ(ErrorNumberOf([&] { dao::sql::Translate(deep, catalog); }), 3075);
+    EXPECT_EQ(ErrorOf([&] { dao::sql::Translate(deep, catalog); }), 3075);
     std::string sum = "SELECT * FROM Q_MOVIM WHERE UNK = 1";
     for (int i = 0; i < 20000; ++i) sum += " + 1";
-    EXPECT_EQ(ErrorNumberOf([&] { dao::sql::Translate(sum, catalog); }), 3075);
+    EXPECT_EQ(ErrorOf([&] { dao::sql::Translate(sum, catalog); }), 3075);
 }
 
 TEST_F(JetSqlTranslate, LongCriteriaChainsRun) {
@@ -442,10 +442,10 @@ TEST_F(JetSqlTranslate, CriteriaAndSortForFindAndFilter) {
     EXPECT_NE(e.sql.find("\"Q_UTENTI.UNK\""), std::string::npos);
     const std::string order = dao::sql::TranslateOrderBy("U_NOME DESC, UNK", catalog);
     EXPECT_EQ(Joined(db.Column("SELECT * FROM Q_UTENTI ORDER BY " + order, "UNK")), "3,1,2");
-    EXPECT_EQ(ErrorNumberOf([&] { dao::sql::TranslateExpression("M_CODICE = ", catalog); }), 3075);
+    EXPECT_EQ(ErrorOf([&] { dao::sql::TranslateExpression("M_CODICE = ", catalog); }), 3075);
     EXPECT_EQ(dao::sql::TranslateOrderBy("Q_UTENTI.UNK DESC, Q_MOVIM.M_CODICE", catalog, columns),
               "\"Q_UTENTI.UNK\" DESC, \"M_CODICE\"");
-    EXPECT_EQ(ErrorNumberOf([&] { dao::sql::TranslateOrderBy("NESSUNO", catalog, columns); }), 3075);
+    EXPECT_EQ(ErrorOf([&] { dao::sql::TranslateOrderBy("NESSUNO", catalog, columns); }), 3075);
 }
 
 } // namespace

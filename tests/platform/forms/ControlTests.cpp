@@ -10,14 +10,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace forms;
@@ -573,6 +574,129 @@ TEST(SerialPortTest, SettingsAndAPortThatCannotOpen) {
     EXPECT_FALSE(form.Comm.PortOpen());
     EXPECT_THROW(form.Comm.Output("x"), vb::Error);
     unsetenv("KORA_COM7");
+}
+
+} // namespace
+
+namespace {
+
+// A list first in tab order, a text box, and a second list after it.
+class Chooser : public Form {
+public:
+    Chooser() : Form("Chooser") {
+        Move(0, 0, 6000, 4000);
+        First.Move(120, 120, 2400, 1500);
+        Entry.Move(120, 1800, 2400, 300);
+        Second.Move(2700, 120, 2400, 1500);
+        for (ListBox* list : {&First, &Second}) {
+            for (const char* item : {"Rossi", "Bianchi", "Verdi"})
+                list->AddItem(item);
+            list->OnClick = [this, list] {
+                clicks.push_back(list->Name() + " " + std::to_string(list->ListIndex()));
+            };
+        }
+    }
+    ListBox First{*this, "First"};
+    TextBox Entry{*this, "Entry"};
+    ListBox Second{*this, "Second"};
+    std::vector<std::string> clicks;
+};
+
+TEST(ListBoxFocusTest, TakingTheFocusChoosesNothingUntilAnItemIsChosen) {
+    Chooser form;
+    form.Show();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.First.HasFocus()) << "the first list in tab order has the focus at Show";
+    EXPECT_EQ(form.First.ListIndex(), -1);
+    EXPECT_EQ(form.First.Text(), "");
+    // Tabbing through the text box into the second list.
+    QTest::keyClick(form.First.Widget(), Qt::Key_Tab);
+    ASSERT_TRUE(form.Entry.HasFocus());
+    QTest::keyClick(form.Entry.Widget(), Qt::Key_Tab);
+    ASSERT_TRUE(form.Second.HasFocus());
+    EXPECT_EQ(form.Second.ListIndex(), -1);
+    // Back into the first list with Shift+Tab.
+    QTest::keyClick(form.Second.Widget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(form.Entry.Widget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(form.First.HasFocus());
+    EXPECT_EQ(form.First.ListIndex(), -1);
+    EXPECT_TRUE(form.clicks.empty()) << form.clicks.front();
+    // An arrow key, or a click on an item, chooses.
+    QTest::keyClick(form.First.Widget(), Qt::Key_Down);
+    EXPECT_EQ(form.First.ListIndex(), 0);
+    QWidget* viewport = form.Second.ListWidget()->viewport();
+    QTest::mouseClick(
+        viewport, Qt::LeftButton, {},
+        form.Second.ListWidget()->visualItemRect(form.Second.ListWidget()->item(2)).center());
+    EXPECT_EQ(form.Second.ListIndex(), 2);
+    EXPECT_EQ(form.clicks, (std::vector<std::string>{"First 0", "Second 2"}));
+    // A chosen item stays chosen when the focus comes back.
+    form.Entry.SetFocus();
+    form.First.SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form.First.ListIndex(), 0);
+    EXPECT_EQ(form.clicks.size(), 2u);
+    form.Unload();
+}
+
+TEST(CheckBoxTest, AGreyBoxSetByCodeTurnsOnAndOffUnderClicks) {
+    Panel form;
+    CheckBox box(form, "Check1");
+    box.Move(120, 120, 2000, 300);
+    form.Show();
+    QApplication::processEvents();
+    std::vector<int> seen;
+    box.OnClick = [&] { seen.push_back(box.Value()); };
+    box.SetValue(2);
+    EXPECT_EQ(box.Value(), 2);
+    seen.clear();
+    // Clicks on the box itself: a box without caption answers only there.
+    QPoint onBox(6, box.Box()->height() / 2);
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(box.Box(), Qt::LeftButton, {}, onBox);
+    QTest::keyClick(box.Box(), Qt::Key_Space);
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1, 0, 1}));
+    // Code may still set grey.
+    box.SetValue(2);
+    EXPECT_EQ(box.Value(), 2);
+    form.Unload();
+}
+
+TEST(GridTest, CodeAndKeysMoveTheSameCurrentCell) {
+    Sheet form;
+    form.Move(0, 0, 9000, 6000);
+    form.Grid1.Move(0, 0, 8000, 4000);
+    form.Grid1.SetRows(6);
+    form.Grid1.SetCols(4);
+    int changes = 0;
+    form.Grid1.OnRowColChange = [&] { ++changes; };
+    form.Show();
+    QApplication::processEvents();
+    form.Grid1.SetFocus();
+    QWidget* table = form.Grid1.Table();
+    struct Step {
+        int row, col; // set by code first (-1: not set)
+        Qt::Key key;
+        int rowAfter, colAfter;
+    } steps[] = {
+        {3, 2, Qt::Key_Down, 4, 2},
+        {-1, -1, Qt::Key_Left, 4, 1},
+        {1, 3, Qt::Key_Up, 0, 3},
+        {5, 1, Qt::Key_Right, 5, 2},
+    };
+    for (const Step& s : steps) {
+        if (s.row >= 0) {
+            form.Grid1.SetRow(s.row);
+            form.Grid1.SetCol(s.col);
+            EXPECT_EQ(form.Grid1.Table()->currentRow(), s.row);
+            EXPECT_EQ(form.Grid1.Table()->currentColumn(), s.col);
+        }
+        QTest::keyClick(table, s.key);
+        EXPECT_EQ(form.Grid1.Row(), s.rowAfter) << s.key;
+        EXPECT_EQ(form.Grid1.Col(), s.colAfter) << s.key;
+    }
+    EXPECT_EQ(changes, 4) << "every key raises RowColChange";
+    form.Unload();
 }
 
 } // namespace

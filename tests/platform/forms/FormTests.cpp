@@ -5,11 +5,13 @@
 #include "platform/vb/Error.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace forms;
 
@@ -321,6 +323,88 @@ TEST(FormEventsTest, KeyAsciiZeroSwallowsAKeyAndAccessKeysClick) {
     QTest::keyClick(form.Go.Widget(), Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(form.ActiveControl(), &form.Entry);
     form.Unload();
+}
+
+} // namespace
+
+namespace {
+
+// A dialog whose Activate lets pending events run, as windows that refresh
+// themselves do.
+class Busy : public Dialog {
+public:
+    void Form_Activate() override {
+        ++activations;
+        DoEvents();
+    }
+    int activations = 0;
+};
+
+TEST_F(FormTest, AModalShowReturnsAtOnceWhenTypeAheadHidesTheWindowDuringActivate) {
+    struct Case {
+        const char* what;
+        std::function<void(Busy&)> queue;
+        int result;
+        bool loaded;
+    } cases[] = {
+        {"Esc typed ahead",
+         [](Busy& f) {
+             QCoreApplication::postEvent(
+                 f.Text1.Widget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+         },
+         2, true},
+        {"Enter typed ahead",
+         [](Busy& f) {
+             QCoreApplication::postEvent(
+                 f.Text1.Widget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+         },
+         1, true},
+        {"a queued click that unloads",
+         [](Busy& f) { QTimer::singleShot(0, [&f] { f.Unload(); }); }, 0, false},
+    };
+    for (const Case& c : cases) {
+        Busy form;
+        c.queue(form);
+        bool hung = false;
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [&] {
+            hung = true;
+            form.Hide();
+        });
+        rescue.start(2000);
+        form.Show(1);
+        EXPECT_FALSE(hung) << c.what;
+        EXPECT_EQ(form.activations, 1) << c.what;
+        EXPECT_EQ(form.result, c.result) << c.what;
+        EXPECT_FALSE(form.Visible()) << c.what;
+        EXPECT_EQ(form.IsLoaded(), c.loaded) << c.what;
+        EXPECT_FALSE(form.IsShownModal()) << c.what;
+        // The window shows modally again afterwards.
+        if (c.loaded) {
+            QueueModalAction([](Form& shown) { static_cast<Busy&>(shown).Ok.Click(); });
+            form.Show(1);
+            EXPECT_EQ(form.result, 1) << c.what;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormTest, AWindowWhoseActivateRunsEventsMayFollowOneDestroyedWhileActive) {
+    auto gone = std::make_unique<Dialog>();
+    gone->Ok.OnClick = [&] { gone.reset(); };
+    gone->Show();
+    QTest::mouseClick(gone->Ok.Widget(), Qt::LeftButton);
+    ASSERT_EQ(gone, nullptr);
+    QApplication::processEvents();
+    Busy next;
+    next.Show();
+    EXPECT_EQ(next.activations, 1);
+    EXPECT_TRUE(next.Visible());
+    next.Unload();
 }
 
 } // namespace

@@ -5,11 +5,20 @@
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
 
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
+
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <dlfcn.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,21 +89,103 @@ TEST_F(OutsideTest, TheProgressWindowShowsCaptionAndStatusAndItsStopButtonWorks)
     }
 }
 
-TEST_F(OutsideTest, TheWaitObjectShowsAndTakesDownItsMessage) {
+// A window of the loading program, to see that the object leaves it alone.
+class Desk : public forms::Form {
+public:
+    Desk() : forms::Form("Desk") { Move(0, 0, 6000, 4000); }
+    forms::TextBox Entry{*this, "Entry"};
+};
+
+bool HourglassShows() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+void CallWait(const std::shared_ptr<vb::Object>& wait, const std::string& text, int seconds,
+              vb::Variant pointer) {
+    vb::Variant msg(text), interval(seconds);
+    std::vector<vb::Variant*> args{&msg, &interval, &pointer};
+    com::invoke(wait, "Wait", com::Method, args);
+}
+
+TEST_F(OutsideTest, TheWaitObjectShowsItsMessageWithTheHourglassAndLeavesTheProgramsWindowsAlone) {
+    Desk desk;
+    desk.Show();
+    QApplication::processEvents();
     auto wait = com::createObject("WaitObj.Wait");
     ASSERT_TRUE(wait);
     EXPECT_FALSE(Get(wait, "WaitForm").ToBool());
     EXPECT_TRUE(Get(wait, "Caption").IsEmpty());
-    vb::Variant msg("Attendere, aggiornamento in corso"), interval(0), pointer = vb::Variant::Missing();
-    std::vector<vb::Variant*> args{&msg, &interval, &pointer};
-    com::invoke(wait, "Wait", com::Method, args);
-    EXPECT_TRUE(Get(wait, "WaitForm").ToBool());
-    EXPECT_EQ(Get(wait, "Caption").ToString(), "Attendere prego...");
-    EXPECT_NE(WindowTitled("Attendere prego..."), nullptr);
-    vb::Variant none{std::string()};
-    std::vector<vb::Variant*> close{&none};
-    com::invoke(wait, "Wait", com::Method, close);
+    Let(wait, "Caption", vb::Variant("Nessuna finestra"));
+    EXPECT_TRUE(Get(wait, "Caption").IsEmpty()) << "without a window there is nothing to caption";
+    struct Case {
+        const char* name;
+        bool programHourglass; // the program shows its own hourglass throughout
+        vb::Variant pointer;
+    } cases[] = {
+        {"no pointer given", false, vb::Variant::Missing()},
+        {"the normal pointer given", false, vb::Variant(std::int16_t{0})},
+        {"under the program's own hourglass", true, vb::Variant(std::int16_t{11})},
+    };
+    for (const Case& c : cases) {
+        if (c.programHourglass) forms::Screen::SetMousePointer(11);
+        CallWait(wait, "Attendere, aggiornamento in corso", 0, c.pointer);
+        EXPECT_TRUE(Get(wait, "WaitForm").ToBool()) << c.name;
+        EXPECT_EQ(Get(wait, "Caption").ToString(), "Attendere prego...") << c.name;
+        QWidget* window = WindowTitled("Attendere prego...");
+        ASSERT_NE(window, nullptr) << c.name;
+        EXPECT_TRUE(HourglassShows()) << c.name << ": the hourglass is the whole application's";
+        EXPECT_TRUE(desk.Enabled()) << c.name;
+        EXPECT_TRUE(desk.Entry.Widget()->isEnabled()) << c.name;
+        EXPECT_EQ(forms::Screen::MousePointer(), c.programHourglass ? 11 : 0) << c.name;
+        // A second message reuses the window.
+        CallWait(wait, "Ancora un momento", 0, c.pointer);
+        EXPECT_EQ(WindowTitled("Attendere prego..."), window) << c.name;
+        CallWait(wait, "", 0, c.pointer);
+        EXPECT_FALSE(Get(wait, "WaitForm").ToBool()) << c.name;
+        EXPECT_EQ(WindowTitled("Attendere prego..."), nullptr) << c.name;
+        EXPECT_EQ(HourglassShows(), c.programHourglass)
+            << c.name << ": the program's own hourglass stays";
+        forms::Screen::SetMousePointer(0);
+        EXPECT_FALSE(HourglassShows()) << c.name;
+    }
+    desk.Unload();
+}
+
+TEST_F(OutsideTest, ATimedWaitMessageShowsForItsSecondsWithoutCaptionThenGoes) {
+    auto wait = com::createObject("WaitObj.Wait");
+    bool shown = false, hourglass = false;
+    // The timed message blocks the thread: look at it from a timer that
+    // fires while the window is being shown.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().isEmpty() &&
+                w->findChildren<QLabel*>().size() == 1)
+                shown = true;
+        hourglass = HourglassShows();
+    });
+    auto start = std::chrono::steady_clock::now();
+    CallWait(wait, "Copia in corso", 1, vb::Variant::Missing());
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(hourglass);
     EXPECT_FALSE(Get(wait, "WaitForm").ToBool());
+    EXPECT_FALSE(HourglassShows());
+}
+
+TEST_F(OutsideTest, ThePictureOfTheWaitWindowForPeopleToLookAt) {
+    std::filesystem::path folder = std::filesystem::path(KORA_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(folder);
+    auto wait = com::createObject("WaitObj.Wait");
+    CallWait(wait,
+             "Aggiornamento degli indici in corso...\r\nL'operazione richiede qualche minuto.", 0,
+             vb::Variant::Missing());
+    QWidget* window = WindowTitled("Attendere prego...");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->grab().save(QString::fromStdString((folder / "wait-object.png").string())));
+    CallWait(wait, "", 0, vb::Variant::Missing());
 }
 
 TEST_F(OutsideTest, UnregisteredProgIdsFailWithTheAutomationError) {

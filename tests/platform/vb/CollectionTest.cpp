@@ -1,7 +1,7 @@
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Collection.h"
 
-#include "VbTestSupport.h"
+#include "support/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ using namespace vb;
 
 namespace {
 
-using vb::test::ErrorOf;
+using kora::test::ErrorOf;
 
 std::string Items(const Collection& c) {
     std::string out;

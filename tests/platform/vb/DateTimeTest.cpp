@@ -4,7 +4,7 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Variant.h"
 
-#include "VbTestSupport.h"
+#include "support/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ using namespace vb;
 
 namespace {
 
-using vb::test::ErrorOf;
+using kora::test::ErrorOf;
 
 constexpr double Seconds = 1.0 / 86400.0;
 

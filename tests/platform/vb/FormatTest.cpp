@@ -1,7 +1,7 @@
+#include "platform/vb/Format.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
-#include "platform/vb/Format.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ struct Case {
 
 void Check(const Case* begin, const Case* end) {
     for (const Case* c = begin; c != end; ++c) {
-        SCOPED_TRACE(std::string("pattern ") + c->pattern + " value " + (c->value.IsNull() ? "Null" : c->value.ToString()));
+        SCOPED_TRACE(std::string("pattern ") + c->pattern + " value " +
+                     (c->value.IsNull() ? "Null" : c->value.ToString()));
         EXPECT_EQ(Format(c->value, c->pattern), c->expected);
     }
 }
@@ -35,7 +36,7 @@ TEST(VbFormat, NumberPatterns) {
         {42, "0000", "0042"},
         {12345, "0000", "12345"},
         {-5, "0000", "-0005"},
-        {4.5, "0000", "0005"},  // Format rounds halves away from zero
+        {4.5, "0000", "0005"}, // Format rounds halves away from zero
         {-4.5, "0", "-5"},
         {7, "000", "007"},
         {5, "00", "05"},
@@ -134,16 +135,11 @@ TEST(VbFormat, DatePatterns) {
 
 TEST(VbFormat, TextPatterns) {
     const Case cases[] = {
-        {"abc", ">", "ABC"},
-        {Ansi("Città"), ">", Ansi("CITTÀ")},
-        {"ABC", "<", "abc"},
-        {"ab", "@@@@", "  ab"},
-        {"ab", "!@@@@", "ab  "},
-        {"ab", "&&&&", "ab"},
-        {"12345", "@@@-@@", "123-45"},
-        {"abcdef", "@@@", "abcdef"},
-        {"", "@;\"vuoto\"", "vuoto"},
-        {Variant::Null(), "@;\"vuoto\"", "vuoto"},
+        {"abc", ">", "ABC"},           {Ansi("Città"), ">", Ansi("CITTÀ")},
+        {"ABC", "<", "abc"},           {"ab", "@@@@", "  ab"},
+        {"ab", "!@@@@", "ab  "},       {"ab", "&&&&", "ab"},
+        {"12345", "@@@-@@", "123-45"}, {"abcdef", "@@@", "abcdef"},
+        {"", "@;\"vuoto\"", "vuoto"},  {Variant::Null(), "@;\"vuoto\"", "vuoto"},
     };
     Check(std::begin(cases), std::end(cases));
 }
@@ -157,6 +153,8 @@ TEST(VbFormat, RegionalSeparatorsAreHonoured) {
     SetRegional(italian);
     EXPECT_EQ(Format(1234.5, "#,##0.00"), "1.234,50");
     EXPECT_EQ(Format(Date{0.5}, "hh:nn"), "12.00");
+    EXPECT_EQ(Format(Date{0.0}), "00.00.00") << "day 0 without a pattern: the time alone";
+    EXPECT_EQ(Format(Date{0.0}, "General Date"), "00.00.00");
     EXPECT_EQ(FormatNumber(-1234.5, 1), "-1.234,5");
     SetRegional(saved);
     EXPECT_EQ(FormatNumber(0.5, 2, false, false), ".50");

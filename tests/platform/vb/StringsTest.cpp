@@ -2,7 +2,7 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 
-#include "VbTestSupport.h"
+#include "support/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ using namespace vb;
 
 namespace {
 
-using vb::test::ErrorOf;
+using kora::test::ErrorOf;
 
 TEST(VbStrings, CaseOfEveryAnsiLetter) {
     // Accented letters of 1252 change case; the letters without a partner stay.

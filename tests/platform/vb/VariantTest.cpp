@@ -1,8 +1,8 @@
+#include "platform/vb/Variant.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Error.h"
-#include "platform/vb/Variant.h"
 
-#include "VbTestSupport.h"
+#include "support/RaisedErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +15,39 @@ using namespace vb;
 namespace {
 
 // Runs f and returns the runtime error number it raised, or 0.
-using vb::test::ErrorOf;
+using kora::test::ErrorOf;
 
 struct IntCase {
     Variant input;
-    int expected;  // value, or the error number when error is set
+    int expected; // value, or the error number when error is set
     int error;
 };
 
 TEST(VbVariantConversion, CIntRoundsHalfToEvenAndChecksRange) {
     const IntCase cases[] = {
-        {Variant(0.5), 0, 0},        {Variant(1.5), 2, 0},        {Variant(2.5), 2, 0},
-        {Variant(-0.5), 0, 0},       {Variant(-1.5), -2, 0},      {Variant(-2.5), -2, 0},
-        {Variant(2.4999), 2, 0},     {Variant(2.5001), 3, 0},     {Variant(32767.4), 32767, 0},
-        {Variant(32767.5), 0, 6},    {Variant(-32768.5), -32768, 0}, {Variant(-32768.6), 0, 6},
-        {Variant(40000), 0, 6},      {Variant("12"), 12, 0},      {Variant(" 7.5 "), 8, 0},
-        {Variant("abc"), 0, 13},     {Variant(""), 0, 13},        {Variant(), 0, 0},
-        {Variant::Null(), 0, 94},    {Variant(true), -1, 0},      {Variant("&H10"), 16, 0},
-        {Variant("&HFFFF"), -1, 0},  {Variant(Currency::FromScaled(25000)), 2, 0},
+        {Variant(0.5), 0, 0},
+        {Variant(1.5), 2, 0},
+        {Variant(2.5), 2, 0},
+        {Variant(-0.5), 0, 0},
+        {Variant(-1.5), -2, 0},
+        {Variant(-2.5), -2, 0},
+        {Variant(2.4999), 2, 0},
+        {Variant(2.5001), 3, 0},
+        {Variant(32767.4), 32767, 0},
+        {Variant(32767.5), 0, 6},
+        {Variant(-32768.5), -32768, 0},
+        {Variant(-32768.6), 0, 6},
+        {Variant(40000), 0, 6},
+        {Variant("12"), 12, 0},
+        {Variant(" 7.5 "), 8, 0},
+        {Variant("abc"), 0, 13},
+        {Variant(""), 0, 13},
+        {Variant(), 0, 0},
+        {Variant::Null(), 0, 94},
+        {Variant(true), -1, 0},
+        {Variant("&H10"), 16, 0},
+        {Variant("&HFFFF"), -1, 0},
+        {Variant(Currency::FromScaled(25000)), 2, 0},
         {Variant(Currency::FromScaled(35000)), 4, 0},
     };
     for (const auto& c : cases) {
@@ -66,8 +81,10 @@ TEST(VbVariantConversion, CLngRoundsHalfToEvenAndChecksRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        if (c.error) EXPECT_EQ(ErrorOf([&] { CLng(Variant(c.input)); }), c.error);
-        else EXPECT_EQ(CLng(Variant(c.input)), c.expected);
+        if (c.error)
+            EXPECT_EQ(ErrorOf([&] { CLng(Variant(c.input)); }), c.error);
+        else
+            EXPECT_EQ(CLng(Variant(c.input)), c.expected);
     }
 }
 
@@ -107,7 +124,8 @@ TEST(VbVariantConversion, CStrFollowsTheRuntimeForms) {
         {Variant(Date{46377.0}), "21/12/2026"},
         {Variant(Date{46377.5}), "21/12/2026 12.00.00"},
         {Variant(Date{0.25}), "06.00.00"},
-        {Variant(Date{0.0}), "30/12/1899"},
+        {Variant(Date{0.0}), "00.00.00"}, // day 0 shows its time alone, midnight too
+        {Variant(Date{1.0}), "31/12/1899"},
         {Variant(Bytes{'a', 'b'}), "ab"},
         {Variant(std::uint8_t(200)), "200"},
     };
@@ -116,6 +134,7 @@ TEST(VbVariantConversion, CStrFollowsTheRuntimeForms) {
         EXPECT_EQ(CStr(c.input), c.expected);
     }
     EXPECT_EQ(ErrorOf([] { CStr(Variant::Null()); }), 94);
+    EXPECT_EQ(Concat(Variant("alle "), Variant(Date{0.0})).ToString(), "alle 00.00.00");
 }
 
 TEST(VbVariantConversion, CDblReadsNumericTextsOnly) {
@@ -124,17 +143,19 @@ TEST(VbVariantConversion, CDblReadsNumericTextsOnly) {
         double expected;
         bool numeric;
     } cases[] = {
-        {"12", 12, true},      {" -3.25 ", -3.25, true}, {"+4", 4, true},       {"1e3", 1000, true},
-        {"1D2", 100, true},    {".5", 0.5, true},        {"5.", 5, true},       {"&HFF", 255, true},
-        {"&O17", 15, true},    {"", 0, false},           {" ", 0, false},       {"1,5", 0, false},
-        {"12abc", 0, false},   {"abc", 0, false},        {"1e", 0, false},      {"--1", 0, false},
-        {"1.2.3", 0, false},   {"&H", 0, false},
+        {"12", 12, true},    {" -3.25 ", -3.25, true}, {"+4", 4, true},  {"1e3", 1000, true},
+        {"1D2", 100, true},  {".5", 0.5, true},        {"5.", 5, true},  {"&HFF", 255, true},
+        {"&O17", 15, true},  {"", 0, false},           {" ", 0, false},  {"1,5", 0, false},
+        {"12abc", 0, false}, {"abc", 0, false},        {"1e", 0, false}, {"--1", 0, false},
+        {"1.2.3", 0, false}, {"&H", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(IsNumeric(Variant(c.text)), c.numeric);
-        if (c.numeric) EXPECT_DOUBLE_EQ(CDbl(Variant(c.text)), c.expected);
-        else EXPECT_EQ(ErrorOf([&] { CDbl(Variant(c.text)); }), 13);
+        if (c.numeric)
+            EXPECT_DOUBLE_EQ(CDbl(Variant(c.text)), c.expected);
+        else
+            EXPECT_EQ(ErrorOf([&] { CDbl(Variant(c.text)); }), 13);
     }
     EXPECT_TRUE(IsNumeric(Variant()));
     EXPECT_FALSE(IsNumeric(Variant::Null()));
@@ -162,9 +183,10 @@ TEST(VbVariantConversion, ValReadsTheLeadingNumber) {
         const char* text;
         double expected;
     } cases[] = {
-        {"123abc", 123},  {"  1 2 3", 123}, {"-12.5xyz", -12.5}, {"1,5", 1},    {"abc", 0},
-        {"", 0},          {"&HFF", 255},    {"&HFFFF", -1},      {"&H10000", 65536}, {"&O10", 8},
-        {"1e3x", 1000},   {"1ex", 1},       {"\t7\n8", 78},      {".5.5", 0.5}, {"12/05/2020", 12},
+        {"123abc", 123},    {"  1 2 3", 123}, {"-12.5xyz", -12.5}, {"1,5", 1},
+        {"abc", 0},         {"", 0},          {"&HFF", 255},       {"&HFFFF", -1},
+        {"&H10000", 65536}, {"&O10", 8},      {"1e3x", 1000},      {"1ex", 1},
+        {"\t7\n8", 78},     {".5.5", 0.5},    {"12/05/2020", 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -186,10 +208,18 @@ TEST(VbVariantConversion, StrIntFixRoundHex) {
         double value;
         int decimals;
         double expected;
-    } rounds[] = {{2.5, 0, 2}, {3.5, 0, 4}, {0.125, 2, 0.12}, {0.135, 2, 0.14}, {2.675, 2, 2.68}, {-1.005, 2, -1.0}, {1234.5678, 1, 1234.6},
+    } rounds[] = {{2.5, 0, 2},
+                  {3.5, 0, 4},
+                  {0.125, 2, 0.12},
+                  {0.135, 2, 0.14},
+                  {2.675, 2, 2.68},
+                  {-1.005, 2, -1.0},
+                  {1234.5678, 1, 1234.6},
                   // Large values keep their digits: nothing overflows to infinity and
                   // the snap to 15 digits never cuts into the integer part.
-                  {1e308, 2, 1e308}, {-1e300, 22, -1e300}, {123456789012345.67, 2, 123456789012345.67},
+                  {1e308, 2, 1e308},
+                  {-1e300, 22, -1e300},
+                  {123456789012345.67, 2, 123456789012345.67},
                   {1234567890123.455, 1, 1234567890123.5}};
     for (const auto& r : rounds) {
         SCOPED_TRACE(r.value);
@@ -307,8 +337,8 @@ TEST(VbVariantCompare, TheRuntimeOrder) {
     } cases[] = {
         {Variant(2), Variant(10), 0, -1},
         {Variant("2"), Variant("10"), 0, 1},
-        {Variant(2), Variant("10"), 0, -1},     // numeric text against a number
-        {Variant(5), Variant("abc"), 0, -1},    // a number sorts before a text
+        {Variant(2), Variant("10"), 0, -1},  // numeric text against a number
+        {Variant(5), Variant("abc"), 0, -1}, // a number sorts before a text
         {Variant("abc"), Variant(5), 0, 1},
         {Variant(), Variant(0), 0, 0},
         {Variant(), Variant(""), 0, 0},
@@ -339,7 +369,7 @@ public:
     Variant Invoke(const std::string& member, int kind, std::vector<Variant*>& args) override {
         if (member == "Add" && kind == vbMethod) {
             m_total += args.at(0)->ToLong();
-            *args.at(0) = Variant("seen");  // by-reference arguments come back changed
+            *args.at(0) = Variant("seen"); // by-reference arguments come back changed
             return Variant(m_total);
         }
         return Object::Invoke(member, kind, args);

@@ -1,0 +1,123 @@
+#include "maintenance/JobFrame.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/Dialogs.h"
+#include "common/ErrorConvention.h"
+
+namespace kora {
+
+namespace {
+JobConsole*& InstalledConsole() {
+    static JobConsole* console = nullptr;
+    return console;
+}
+} // namespace
+
+void SetJobConsole(JobConsole* console) {
+    InstalledConsole() = console;
+}
+
+JobConsole& CurrentJobConsole() {
+    static JobConsole silent;
+    return InstalledConsole() ? *InstalledConsole() : silent;
+}
+
+JobFrame::JobFrame(std::string section, const IniProfile& ini)
+    : m_section(std::move(section)), m_ini(ini), m_console(CurrentJobConsole()) {}
+
+std::string JobFrame::ReadText(const std::string& key) const {
+    std::string value = ReadIni(m_section, key, std::string(), m_ini);
+    std::size_t nul = value.find('\0');
+    return nul == std::string::npos ? value : value.substr(0, nul);
+}
+
+std::int64_t JobFrame::ReadLong(const std::string& key) const {
+    std::string text = ReadText(key);
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = i < text.size() && text[i] == '-';
+    if (negative || (i < text.size() && text[i] == '+')) ++i;
+    std::int64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (value > 100000000000000LL) break;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+void JobFrame::Write(const std::string& key, const vb::Variant& value) const {
+    WriteIni(m_section, key, value, m_ini);
+}
+
+void JobFrame::WriteQuietly(const std::string& key, const vb::Variant& value) const {
+    try {
+        Write(key, value);
+    } catch (...) {
+        ErrClear();
+    }
+}
+
+void JobFrame::WriteOther(const std::string& section, const std::string& key,
+                          const vb::Variant& value) const {
+    try {
+        WriteIni(section, key, value, m_ini);
+    } catch (...) {
+        ErrClear();
+    }
+}
+
+bool JobFrame::Interrupted() const {
+    return ReadLong("INTERRUPTED") != 0;
+}
+
+bool JobFrame::AskResume() {
+    return ShowMessage("L'elaborazione \xe8 stata interrotta. Vuoi riprendere?",
+                       mb::YesNo | mb::Question) == mb::IdYes;
+}
+
+void JobFrame::Start(const std::string& status, std::int64_t total) {
+    m_total = total;
+    m_shown = -1;
+    m_console.SetStatus(status);
+    m_console.JobRunning = true;
+    m_console.EnabledButtons();
+    m_console.SetProgress(0);
+    m_console.ShowProgress(true);
+}
+
+bool JobFrame::Step(std::int64_t done) {
+    if (m_total > 0) {
+        int percent = static_cast<int>(std::min<std::int64_t>(100, done * 100 / m_total));
+        if (percent != m_shown) {
+            m_shown = percent;
+            m_console.SetProgress(percent);
+        }
+    }
+    m_console.OnStep(done);
+    bool stop = StopRequested();
+    m_console.PumpEvents();
+    return stop;
+}
+
+bool JobFrame::StopRequested() {
+    if (m_console.JobRunning) return false;
+    if (ShowMessage("Vuoi sospendere l'elaborazione?",
+                    mb::YesNo | mb::Question | mb::DefaultButton2) == mb::IdYes)
+        return true;
+    m_console.JobRunning = true;
+    return false;
+}
+
+void JobFrame::Finish() {
+    m_console.ShowProgress(false);
+    m_console.JobRunning = false;
+    m_console.SetProgress(0);
+    EndWait();
+    m_console.EnabledButtons();
+    m_console.SetStatus("");
+}
+
+} // namespace kora

@@ -1,0 +1,217 @@
+// Records, holdings and index searches of archive sets made by the test
+// writer, and damaged or cut-short files.
+
+#include "maintenance/ArchiveReaders.h"
+
+#include <gtest/gtest.h>
+
+#include "ArchiveWriter.h"
+#include "TestSupport.h"
+#include "common/ErrorConvention.h"
+#include "maintenance/ArchiveKeys.h"
+#include "maintenance/TagBuffers.h"
+#include "platform/vb/Error.h"
+
+namespace kora {
+namespace {
+
+using test::ArchiveRecord;
+using test::ArchiveWriter;
+
+struct OpenSet {
+    ArchiveFile dbi, dbr, dbg, i996, l996, i000, l000;
+    std::string keyTable;
+    explicit OpenSet(const std::string& base) {
+        EXPECT_TRUE(dbi.Open(base + ".DBI"));
+        EXPECT_TRUE(dbr.Open(base + ".DBR"));
+        EXPECT_TRUE(dbg.Open(base + ".DBG"));
+        EXPECT_TRUE(i996.Open(base + "_I.996"));
+        EXPECT_TRUE(l996.Open(base + "_L.996"));
+        EXPECT_TRUE(i000.Open(base + "_I.000"));
+        EXPECT_TRUE(l000.Open(base + "_L.000"));
+        keyTable = ReadKeyTable(base + ".FLR");
+    }
+};
+
+// A catalogue record with an accented title, repeated tag, masks and a
+// family: father 1 with children 2 and 3, record 4 deleted.
+std::string MakeFamily(const test::ScratchDir& dir, int holdingsFields = 4) {
+    ArchiveWriter w;
+    w.SetHoldingsFieldCount(holdingsFields);
+    w.AddRecord({{{1, "CAT0000001"},
+                  {5, "_Il_mondo* \xe8 bello"},
+                  {7, "prima"},
+                  {7, "seconda"},
+                  {9, ""},
+                  {17, "Rossi, Mario"},
+                  {18, "2"},
+                  {13, "\\Le \\\\opere"}},
+                 0});
+    w.AddRecord({{{1, "CAT0000002"}, {5, "Volume primo (Vol. 1)"}, {60, "CAT0000001"}}, 1});
+    w.AddRecord({{{1, "CAT0000003"}, {5, "Volume secondo"}, {60, "CAT0000001"}}, 1});
+    ArchiveRecord gone;
+    gone.deleted = true;
+    w.AddRecord(gone);
+    std::vector<std::string> h1 = {"CAT0000001", "BIB000123", "SEZ 12.3 A", "BIB"};
+    std::vector<std::string> h2 = {"CAT0000001", "BIB000124", "Citt\xe0", "BIB"};
+    if (holdingsFields > 4) {
+        h1.resize(static_cast<std::size_t>(holdingsFields), "x");
+        h2.resize(static_cast<std::size_t>(holdingsFields), "");
+    }
+    w.AddHoldings("CAT0000001", h1);
+    w.AddHoldings("CAT0000003", {"CAT0000003", "BIB000200", "", "BIB"});
+    w.AddHoldings("CAT0000001", h2);
+    std::string base = dir.file("ARCH");
+    w.Write(base);
+    return base;
+}
+
+TEST(ArchiveReaders, RecordRoundTripWithTrailerAndFamily) {
+    test::ScratchDir dir;
+    OpenSet set(MakeFamily(dir));
+    ASSERT_EQ(LoadDbr(set.dbi, set.dbr, 1), 0);
+    EXPECT_EQ(GetTagText(1), "CAT0000001");
+    // "_" becomes a blank, "*" goes, the accented letter comes back from OEM.
+    EXPECT_EQ(GetTagText(5, 1), "Il mondo \xe8 bello");
+    EXPECT_EQ(RecordTags().Slot(5)->front(), " Il mondo \xe8 bello");
+    EXPECT_EQ(GetTagText(7), "seconda");
+    EXPECT_EQ(TagOccurrences("7"), 1);
+    int occ = 1;
+    std::string empty = "x";
+    GetTag("9", empty, occ);
+    EXPECT_EQ(occ, 1) << "an empty item still exists";
+    EXPECT_EQ(TagOccurrences("8"), 0);
+    EXPECT_EQ(GetTagText(18), "2");
+    EXPECT_EQ(GetTagText(13), "Le opere"); // display form of the mask
+    EXPECT_FALSE(DbrHasFather());
+    EXPECT_EQ(DbrChildCount(), 2);
+    EXPECT_EQ(DbrChildLink(1), 2);
+
+    ASSERT_EQ(LoadDbr(set.dbi, set.dbr, 2), 0);
+    EXPECT_TRUE(DbrHasFather());
+    EXPECT_EQ(DbrFather(), 1);
+    EXPECT_EQ(DbrChildLink(0), 3);
+    EXPECT_TRUE(HasVolumeNumber(GetTagText(5)));
+    ASSERT_EQ(LoadDbr(set.dbi, set.dbr, 3), 0);
+    EXPECT_EQ(DbrChildLink(0), 0);
+
+    ErrClear(true);
+    EXPECT_EQ(LoadDbr(set.dbi, set.dbr, 4), -1); // deleted
+    EXPECT_EQ(LoadDbr(set.dbi, set.dbr, 0), -1);
+    EXPECT_EQ(ErrState().Number, 0) << "no message for a missing record";
+}
+
+TEST(ArchiveReaders, HoldingsSequenceForFourAndSixFields) {
+    for (int fields : {4, 6}) {
+        SCOPED_TRACE(fields);
+        test::ScratchDir dir;
+        OpenSet set(MakeFamily(dir, fields));
+        std::int32_t count = 0;
+        ASSERT_EQ(LoadDbg(set.i996, set.l996, set.dbg, set.keyTable, "CAT0000001", count), 0);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(DbgFieldCount(), fields);
+        ASSERT_EQ(LoadDbg(set.i996, set.l996, set.dbg, set.keyTable, "CAT0000001", count), 0);
+        EXPECT_EQ(GetPosseTagText(2), "BIB000123");
+        EXPECT_EQ(GetPosseTagText(3), "SEZ 12.3 A");
+        EXPECT_EQ(PosseTags().Top(), fields);
+        count = 2;
+        ASSERT_EQ(LoadDbg(set.i996, set.l996, set.dbg, set.keyTable, "CAT0000001", count), 0);
+        EXPECT_EQ(GetPosseTagText(3), "Citt\xe0");
+        count = 0;
+        ASSERT_EQ(LoadDbg(set.i996, set.l996, set.dbg, set.keyTable, "CAT0000099", count), 0);
+        EXPECT_EQ(count, 0);
+    }
+}
+
+TEST(ArchiveReaders, IndexSeekExactAndNearest) {
+    test::ScratchDir dir;
+    ArchiveWriter w;
+    std::map<std::string, std::vector<std::int32_t>> keys;
+    const char* words[] = {"ALFA",  "BETA",  "DELTA", "EPSILON", "GAMMA",
+                           "KAPPA", "OMEGA", "SIGMA", "ZETA"};
+    for (int i = 0; i < 9; ++i)
+        keys[words[i]] = {i + 1, 20 + i};
+    w.AddIndex(5, 2, keys);
+    w.AddIndex(6, 2, {});
+    w.AddIndex(7, 2, {{"\\\\1950\\Storia", {1}}, {"\\\\12\\ABC\\\\34\\DEF", {2}}});
+    w.Write(dir.file("IDX"));
+    ArchiveFile i5, l5, i6, l6, i7, l7;
+    ASSERT_TRUE(i5.Open(dir.file("IDX_I.005")) && l5.Open(dir.file("IDX_L.005")));
+    ASSERT_TRUE(i6.Open(dir.file("IDX_I.006")) && l6.Open(dir.file("IDX_L.006")));
+    ASSERT_TRUE(i7.Open(dir.file("IDX_I.007")) && l7.Open(dir.file("IDX_L.007")));
+    std::string table = ArchiveWriter::KeyTable();
+    EXPECT_EQ(IndexSeek("gamma", i5, l5, table, 1), 5); // case folded by the index's flags
+    EXPECT_EQ(l5.ReadI32(), 2) << "the _L file stands on the posting count";
+    EXPECT_EQ(l5.ReadI32(), 5);
+    EXPECT_EQ(IndexSeek("GIOVE", i5, l5, table, 1), 0);
+    std::int32_t near = IndexSeek("GIOVE", i5, l5, table, 0);
+    EXPECT_TRUE(near == 5 || near == 6) << near;
+    EXPECT_EQ(IndexSeek("X", i6, l6, table, 1), 0);
+    EXPECT_EQ(IndexSeek("X", i6, l6, table, 0), 1);
+    EXPECT_NE(IndexSeek("storia", i7, l7, table, 1), 0);
+    EXPECT_NE(IndexSeek("abcdef", i7, l7, table, 1), 0);
+    EXPECT_EQ(RemoveSortOnlyGroups("\\\\1950\\Storia"), "Storia");
+    EXPECT_EQ(RemoveSortOnlyGroups("\\\\12\\ABC\\\\34\\DEF"), "ABCDEF");
+}
+
+TEST(ArchiveReaders, VolumeNumbers) {
+    struct Case {
+        const char* title;
+        bool expected;
+    } cases[] = {{"Storia (Vol. 3)", true}, {"Storia (Vol.12 )", true}, {"Storia (Vol. 3a)", false},
+                 {"Storia (Vol. 3", false}, {"Storia", false},          {"Storia (Vol.)", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HasVolumeNumber(c.title), c.expected) << c.title;
+}
+
+// Damage of every kind ends in a clear failure: -1 with the error shown
+// (readers) or an error raised (index search), never a crash or a hang.
+TEST(ArchiveReaders, DamagedAndCutShortFiles) {
+    using test::I16;
+    using test::I32;
+    struct Case {
+        const char* name;
+        std::string dbi;
+        std::string dbr;
+    } cases[] = {
+        {"directory cut short", I32(0) + "\x01\x00", "xx"},
+        {"position beyond the records", I32(0) + I32(1000), I16(0)},
+        {"negative position", I32(0) + I32(-5), I16(0)},
+        {"record cut in a tag", I32(0) + I32(1), I16(2) + I16(5) + I16(10) + "abc"},
+        {"negative length", I32(0) + I32(1), I16(1) + I16(5) + I16(-3) + "abc"},
+        {"negative tag count", I32(0) + I32(1), I16(-1)},
+        {"no trailer", I32(0) + I32(1), I16(1) + I16(5) + I16(1) + "a" + I32(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveFile dbi = ArchiveFile::FromBytes(c.dbi), dbr = ArchiveFile::FromBytes(c.dbr);
+        ErrClear(true);
+        EXPECT_EQ(LoadDbr(dbi, dbr, 1), -1);
+        EXPECT_NE(ErrState().Number, 0) << "the read error is reported";
+        ErrClear(true);
+    }
+    // An index whose entries point outside its keys.
+    ArchiveFile badI = ArchiveFile::FromBytes(I32(3) + I16(2) + I32(1) + I32(900) + I32(1));
+    ArchiveFile badL = ArchiveFile::FromBytes(I16(4) + "ALFA" + I32(0));
+    EXPECT_THROW(IndexSeek("ZETA", badI, badL, ArchiveWriter::KeyTable(), 1), vb::Error);
+    ArchiveFile cutI = ArchiveFile::FromBytes(I32(2000000000) + I16(2));
+    ArchiveFile emptyL = ArchiveFile::FromBytes("");
+    EXPECT_THROW(IndexSeek("ZETA", cutI, emptyL, ArchiveWriter::KeyTable(), 0), vb::Error);
+    // Holdings: a posting beyond the file.
+    ArchiveFile i996 = ArchiveFile::FromBytes(I32(1) + I16(2) + I32(1));
+    ArchiveFile l996 = ArchiveFile::FromBytes(I16(3) + "ABC" + I32(1) + I32(5000));
+    ArchiveFile dbg = ArchiveFile::FromBytes("\x01" + I16(1) + "x");
+    std::int32_t count = 0;
+    ASSERT_EQ(LoadDbg(i996, l996, dbg, ArchiveWriter::KeyTable(), "ABC", count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(LoadDbg(i996, l996, dbg, ArchiveWriter::KeyTable(), "ABC", count), -1);
+    ErrClear(true);
+    // Unopened files are an error, not a crash.
+    ArchiveFile closed1, closed2;
+    EXPECT_EQ(LoadDbr(closed1, closed2, 1), -1);
+    ErrClear(true);
+    EXPECT_THROW(ReadKeyTable(std::string(KORA_BINARY_DIR) + "/missing.FLR"), vb::Error);
+}
+
+} // namespace
+} // namespace kora
