@@ -31,7 +31,7 @@ std::string TrimTrailing(std::string s) {
 }
 
 bool SameEntry(const std::string& a, const std::string& b) {
-    return SameText(TrimTrailing(a), TrimTrailing(b));
+    return SameTextTrimmed(TrimTrailing(a), TrimTrailing(b));
 }
 
 } // namespace

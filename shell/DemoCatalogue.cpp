@@ -1,7 +1,7 @@
 #include "shell/DemoCatalogue.h"
 
 #include "common/ErrorConvention.h"
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 #include "platform/outside/CatalogueSecret.h"
 #include "platform/vb/Ansi.h"
 #include "platform/win/FilePath.h"

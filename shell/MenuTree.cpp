@@ -207,7 +207,7 @@ public:
                 if (CommandItemRef twin = m_tree.At(m_depth, added->LinkedIndex))
                     twin->LinkedIndex = added->Index;
             if (kind == "DATABASE" && !removeList) {
-                if (m_sources.DbIndex == 0 && SameText(entry.Path, m_sources.DbName))
+                if (m_sources.DbIndex == 0 && SameTextTrimmed(entry.Path, m_sources.DbName))
                     m_sources.DbIndex = static_cast<int>(i) + 1;
                 added->Font.Underline = m_sources.DbIndex == static_cast<int>(i) + 1;
             }

@@ -111,7 +111,7 @@ void MenuInit(const std::string& text, MenuItemCollection& items, int filter,
             if (mainTableName.empty())
                 item->MainTable = flag("MAINTABLE");
             else
-                item->MainTable = SameText(TrimTrailing(source), TrimTrailing(mainTableName));
+                item->MainTable = vb::SameText(TrimTrailing(source), TrimTrailing(mainTableName));
 
             if (item->FrmType == filter)
                 Collection_Add(items, item, item->Origine);

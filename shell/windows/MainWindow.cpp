@@ -334,8 +334,7 @@ bool MainWindow::OpenDb(const std::string& pathGiven) {
                 if (!std::filesystem::is_regular_file(win::ResolvePathNoCase(path), ec))
                     vb::Raise(ErrGeneral, "OpenDb", "Il database " + path + A(" non esiste più."));
                 m_db = std::make_shared<DbObj>();
-                m_db->MyID = MyID;
-                m_db->OpenDataBase(path, false);
+                m_db->OpenDatabase(path, false);
                 DbName = path;
                 InitDb(path);
                 EndWait(pointer);
@@ -375,7 +374,7 @@ void MainWindow::InitDb(const std::string& path) {
     };
     try {
         const bool loans = kora::DbOptions().LoanOn != 0;
-        run(1, [&] { MenuInit(m_db->MenuItems(), m_dbOptions, 0, m_db->MainTableName); });
+        run(1, [&] { MenuInit(m_db->MenuItems(), m_dbOptions, 0, m_db->MainTableName()); });
         run(2, [&] { LoanOptionsInit(std::string(), m_loanOptions, loans); });
         run(3, [&] { QueryInit(m_db->Queries(), m_queries); });
         run(4, [&] { LoadDbList(); });
@@ -398,7 +397,7 @@ void MainWindow::InitDb(const std::string& path) {
         run(8, [&] { LoadMenu(); });
         run(9, [&] { WriteIni("DATABASES", "LASTDB", DbName, AppProfile()); });
         run(10, [&] { ShowMainCaption(); });
-        m_identificationRequired = kora::DbOptions().Login != 0 && !m_db->UsersName.empty();
+        m_identificationRequired = kora::DbOptions().Login != 0 && !m_db->UsersName().empty();
         run(11, [&] {
             if (!m_firstActivation) {
                 MDIShowMainMenu();
@@ -430,7 +429,7 @@ void MainWindow::ShowMainCaption() {
         else
             caption += vb::UCase(DbName);
     }
-    if (m_db && !m_db->UsersName.empty())
+    if (m_db && !m_db->UsersName().empty())
         caption += " - OP: " + (Station().OperatorCode.empty() ? std::string("SCONOSCIUTO")
                                                                : Station().OperatorName);
     SetCaption(caption);
@@ -445,7 +444,7 @@ void MainWindow::LoadDbList() {
     while (start < keys.size()) {
         std::size_t nul = keys.find('\0', start);
         if (nul == std::string::npos) nul = keys.size();
-        if (SameText(keys.substr(start, nul - start), "ACTIVEDB")) present = true;
+        if (SameTextTrimmed(keys.substr(start, nul - start), "ACTIVEDB")) present = true;
         start = nul + 1;
     }
     if (present) {
@@ -1519,7 +1518,7 @@ bool MainWindow::DoLogin() {
 
 bool MainWindow::DoLock() {
     if (!m_db) return false;
-    if (m_db->UsersName.empty()) {
+    if (m_db->UsersName().empty()) {
         forms::Beep();
         return false;
     }

@@ -5,7 +5,7 @@
 
 #include "common/windows/ChildWindows.h"
 #include "common/windows/MainWindow.h"
-#include "data/definition/DbObj.h"
+#include "data/access/DbObj.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/MdiForm.h"
 #include "platform/forms/Menu.h"

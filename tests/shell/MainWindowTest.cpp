@@ -308,13 +308,16 @@ TEST(BadInput, MenuFilesAndDatabasesThatCannotBeUsed) {
         for (int i = 0; i < 4; ++i)
             SetNextAnswer(mb::IdOk);
         shell::MainWindow& w = program.Start();
-        if (*c.message)
+        if (*c.message) {
             EXPECT_NE(LastShownMessage().text.find(c.message), std::string::npos)
                 << LastShownMessage().text;
+        }
         EXPECT_TRUE(w.IsLoaded()) << "the program keeps running";
         EXPECT_EQ(!w.DbName.empty(), c.databaseOpen);
         EXPECT_GT(w.Tree().Level(1).Count(), 0) << "a menu is shown";
-        if (!c.databaseOpen) EXPECT_EQ(Names(w.Tree().Level(1)).front(), "QUIT");
+        if (!c.databaseOpen) {
+            EXPECT_EQ(Names(w.Tree().Level(1)).front(), "QUIT");
+        }
         EXPECT_EQ(test::ReadFile(program.install.HomeFile("KORLIBRI.INI")), before)
             << "no file is changed";
         EXPECT_EQ(test::ReadFile(program.install.HomeFile("CATALOGO.MNU")), menuBefore);

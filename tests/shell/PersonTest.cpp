@@ -86,5 +86,5 @@ TEST(Person, StartsOpensAMenuRunsAnOptionAndQuits) {
     QTest::qWait(50);
     EXPECT_FALSE(w.IsLoaded()) << seen;
     EXPECT_FALSE(std::filesystem::exists(program.install.HomeFile("CATALOGO.LDB")));
-    SetDialogBackend(nullptr);
+    DialogBackendHook().Reset();
 }
