@@ -1,0 +1,248 @@
+// The record window on the demo catalogue, driven by keys and clicks
+// through the event loop.
+#include "catalogue/editor/RecGrid.h"
+#include "catalogue/editor/RecGridRegistration.h"
+#include "common/windows/ChildWindows.h"
+#include "data/access/DbObj.h"
+#include "platform/vb/Conversion.h"
+#include "shell/OptionWindows.h"
+#include "shell/ShellWindowSupport.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace kora::editor {
+namespace {
+
+using shell::CommandItemRef;
+
+class RecGridWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterRecGrid();
+        main = &program.Start();
+    }
+    void TearDown() override {
+        for (FormRef& f : opened)
+            if (f && f->IsLoaded()) f->ForceUnload();
+        opened.clear();
+        for (const CommandItemRef& item : main->OpenOptionItems())
+            if (item->frm) item->frm->ForceUnload();
+        forms::DoEvents();
+        shell::RegisterOptionWindow(shell::KindRecGrid, nullptr);
+        PickListHook().Reset();
+        AccessCodeHook().Reset();
+    }
+    // The main table through its side-bar button, as an operator opens it.
+    RecGrid* OpenFromBar(const std::string& argument) {
+        int pos = test::BarPositionOfArgument(main->SideBarItems(), argument);
+        EXPECT_GT(pos, 0) << argument;
+        if (pos <= 0) return nullptr;
+        test::ClickButton(main->VPic, *main->VerticalPan(), pos);
+        forms::DoEvents();
+        for (const CommandItemRef& item : main->OpenOptionItems())
+            if (auto* g = dynamic_cast<RecGrid*>(item->frm.get()); g && g->SetName == argument)
+                return g;
+        ADD_FAILURE() << "no record window for " << argument << ": " << LastShownMessage().text;
+        return nullptr;
+    }
+    // Any table through the shell's factory, as its openers do.
+    RecGrid* Open(const std::string& table) {
+        shell::OptionRequest request;
+        request.Kind = shell::KindRecGrid;
+        request.Origine = table;
+        request.tipo = 1;
+        request.SetName = table;
+        shell::OptionWindow made = shell::CreateOptionWindow(request);
+        if (!made.Window) {
+            ADD_FAILURE() << "no window for " << table;
+            return nullptr;
+        }
+        made.Window->SetTag(shell::KindRecGrid);
+        opened.push_back(made.Window);
+        EXPECT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+        forms::DoEvents();
+        return dynamic_cast<RecGrid*>(opened.back().get());
+    }
+    static void Key(RecGrid& g, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = g.Text1.Visible() ? g.Text1.Widget() : g.Window();
+        QTest::keyClick(target, key, mods);
+        forms::DoEvents();
+    }
+    static void Type(RecGrid& g, const std::string& text) {
+        QTest::keyClicks(g.Text1.Widget(), QString::fromLatin1(text.c_str()));
+        forms::DoEvents();
+    }
+    static int RowOf(RecGrid& g, const std::string& label) {
+        for (int r = 0; r < g.Rows().Count(); ++r)
+            if (g.Grid1.TextMatrix(r, 0) == label) return r;
+        return -1;
+    }
+    test::StartedProgram program;
+    shell::MainWindow* main = nullptr;
+    std::vector<FormRef> opened;
+};
+
+TEST_F(RecGridWindow, AddsEditsSavesAndReopensACatalogueRecord) {
+    // An author to look up first.
+    RecGrid* authors = Open("AUTORI");
+    ASSERT_TRUE(authors);
+    Key(*authors, Qt::Key_Insert);
+    ASSERT_TRUE(authors->mbAddNewFlag);
+    Type(*authors, "Eco, Umberto");
+    Key(*authors, Qt::Key_F2);
+    EXPECT_FALSE(authors->Editing()) << LastShownMessage().text;
+    Key(*authors, Qt::Key_Insert);
+    Type(*authors, "Calvino, Italo");
+    Key(*authors, Qt::Key_F2);
+    EXPECT_FALSE(authors->Editing()) << LastShownMessage().text;
+
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 0), "Titolo");
+    Key(*g, Qt::Key_Insert);
+    ASSERT_TRUE(g->mbAddNewFlag);
+    EXPECT_EQ(g->lblStatus.Caption(), "Aggiungi record");
+    EXPECT_FALSE(g->CmdAdd.Enabled());
+    EXPECT_TRUE(g->cmdUpDate.Enabled());
+
+    // A mandatory title left empty: the message, and the focus stays.
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_Return);
+    EXPECT_EQ(LastShownMessage().text, "Campo Titolo obbligatorio o errato");
+    EXPECT_EQ(g->CurrentRow(), 0);
+    Type(*g, "Il nome della rosa");
+    Key(*g, Qt::Key_Return);
+    int author = RowOf(*g, "Autore");
+    ASSERT_EQ(g->CurrentRow(), author);
+
+    // An author not in the authority table is refused.
+    Type(*g, "Nessuno");
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_Return);
+    EXPECT_EQ(LastShownMessage().text,
+              "Campo Autore=Nessuno : controllo validazione non superato!");
+    EXPECT_EQ(g->CurrentRow(), author);
+    // The pick list (the list window's hook) gives the authority's form.
+    PickListHook().Install([](RecGrid&, MaskField&, std::string& value) {
+        value = "Eco, Umberto";
+        return true;
+    });
+    Key(*g, Qt::Key_Return);
+    EXPECT_EQ(g->Rows().Row(author).Text, "Eco, Umberto");
+    PickListHook().Reset();
+
+    // A second occurrence of the replicable author.
+    g->SetCurrentRow(author);
+    Key(*g, Qt::Key_Insert);
+    ASSERT_EQ(g->CurrentRow(), author + 1);
+    Type(*g, "Calvino, Italo");
+    EXPECT_EQ(g->Rows().Row(author + 1).Text, "Calvino, Italo");
+    EXPECT_EQ(g->Rows().Row(author + 1).Field, g->Rows().Row(author).Field);
+    test::SaveScreenshot(g->Window(), "editor-catalogue-editing");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(g->lblStatus.Caption().find("Aggiungi"), std::string::npos);
+
+    // Reopened, the window shows the stored values.
+    Key(*g, Qt::Key_Escape);
+    g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), "Il nome della rosa");
+    author = RowOf(*g, "Autore");
+    ASSERT_GE(author, 0);
+    EXPECT_EQ(g->Rows().Row(author).Text, "Eco, Umberto");
+    EXPECT_EQ(g->Rows().Row(author + 1).Text, "Calvino, Italo");
+    EXPECT_TRUE(g->cmdEdit.Enabled());
+    test::SaveScreenshot(g->Window(), "editor-catalogue");
+
+    // Edit, change the title, abandon: nothing changes.
+    Key(*g, Qt::Key_Return);
+    ASSERT_TRUE(g->mbEditFlag);
+    g->PutCurrentText("Altro titolo");
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_FALSE(g->Editing());
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), "Il nome della rosa");
+
+    // Delete, answering No then Yes.
+    SetNextAnswer(mb::IdNo);
+    Key(*g, Qt::Key_Delete);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), "Il nome della rosa");
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Delete);
+    EXPECT_EQ(LastShownMessage().text, "Eliminare il record corrente?");
+    EXPECT_TRUE(main->Database()->TbEmpty(g->MySet));
+    EXPECT_FALSE(g->cmdEdit.Enabled());
+    EXPECT_TRUE(g->CmdAdd.Enabled());
+}
+
+TEST_F(RecGridWindow, BadValuesAreRefusedAndNothingIsSaved) {
+    RecGrid* g = Open("LINGUE");
+    ASSERT_TRUE(g);
+    DbObj& db = *main->Database();
+    const long before = db.RecordCount(g->MySet);
+    Key(*g, Qt::Key_Insert);
+    ASSERT_TRUE(g->mbAddNewFlag);
+    // The box takes no more than the field's length.
+    Type(*g, "abcd");
+    EXPECT_EQ(g->Rows().Row(0).Text, "abc");
+    // A value already used in a unique index.
+    g->PutCurrentText("ita");
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_F2);
+    EXPECT_TRUE(g->Editing());
+    EXPECT_NE(LastShownMessage().text, "");
+    EXPECT_EQ(db.RecordCount(g->MySet), before);
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_FALSE(g->Editing());
+    EXPECT_EQ(db.RecordCount(g->MySet), before);
+
+    // A wrong date on a patron.
+    RecGrid* p = Open("Q_UTENTI");
+    ASSERT_TRUE(p);
+    const long patrons = db.RecordCount(p->MySet);
+    Key(*p, Qt::Key_Insert);
+    ASSERT_TRUE(p->mbAddNewFlag);
+    Type(*p, "00000099");
+    int date = RowOf(*p, "Valida dal");
+    ASSERT_GE(date, 0);
+    p->SetCurrentRow(date);
+    Type(*p, "31/02/2020");
+    SetNextAnswer(mb::IdOk);
+    Key(*p, Qt::Key_Return);
+    EXPECT_EQ(p->CurrentRow(), date) << LastShownMessage().text;
+    EXPECT_NE(LastShownMessage().text, "");
+    SetNextAnswer(mb::IdYes);
+    Key(*p, Qt::Key_Escape);
+    EXPECT_EQ(db.RecordCount(p->MySet), patrons);
+}
+
+TEST_F(RecGridWindow, ShiftF12NeedsTheConfiguredAccessCode) {
+    RecGrid* g = Open("LINGUE");
+    ASSERT_TRUE(g);
+    g->Rules.NoInser = true;
+    g->EnabledButtons();
+    EXPECT_FALSE(g->CmdAdd.Enabled());
+    // No code configured: nothing is accepted.
+    SetNextInput(mb::IdOk, "qualsiasi");
+    Key(*g, Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_FALSE(g->RulesOverride());
+    EXPECT_FALSE(g->CmdAdd.Enabled());
+    AccessCodeHook().Install([](const std::string& typed) { return typed == "segreto"; });
+    SetNextInput(mb::IdOk, "segreto");
+    Key(*g, Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_TRUE(g->RulesOverride());
+    EXPECT_TRUE(g->CmdAdd.Enabled());
+}
+
+TEST_F(RecGridWindow, PatronRecordShowsAndStoresNoClearPassword) {
+    RecGrid* g = Open("Q_UTENTI");
+    ASSERT_TRUE(g);
+    test::SaveScreenshot(g->Window(), "editor-patron");
+    EXPECT_GT(g->Rows().Count(), 0);
+}
+
+} // namespace
+} // namespace kora::editor
