@@ -14,6 +14,8 @@
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
 #include "data/definition/Areas.h"
+#include "data/definition/FieldValues.h"
+#include "data/definition/LinkedTbl.h"
 #include "data/definition/SystemFields.h"
 #include "data/definition/ValueMasks.h"
 #include "platform/forms/Application.h"
@@ -72,6 +74,20 @@ Hook<bool(RecGrid&, MaskField&, std::string&)>& PickListHook() {
 
 Hook<bool(RecGrid&)>& FindListHook() {
     static Hook<bool(RecGrid&)> hook;
+    return hook;
+}
+
+Hook<std::string(RecGrid&, const std::string&)>& SetQueryHook() {
+    static Hook<std::string(RecGrid&, const std::string&)> hook;
+    return hook;
+}
+
+Hook<std::shared_ptr<forms::Form>(RecGrid&, const std::string&, const std::string&, int,
+                                  const std::string&)>&
+LinkedListHook() {
+    static Hook<std::shared_ptr<forms::Form>(RecGrid&, const std::string&, const std::string&, int,
+                                             const std::string&)>
+        hook;
     return hook;
 }
 
@@ -883,6 +899,15 @@ void RecGrid::cmdClose_Click() {
         return;
     }
     m_noResize = true;
+    if (auto* father = dynamic_cast<RecGrid*>(m_father)) {
+        // Back to the window this one was opened from; the father keeps
+        // this object until it opens its next child.
+        father->SetNoResize(false);
+        CloseForm(*this, false);
+        father->LinkLabel("CURRENT");
+        BringToFront(*father);
+        return;
+    }
     CloseForm(*this, false);
 }
 
@@ -945,6 +970,105 @@ void RecGrid::ZoomCurrent() {
     }
     PutCurrentText(text);
     SetText();
+}
+
+std::string RecGrid::CurrentFieldText(const std::string& field) {
+    return Text(Db->FieldValue(MySet, field));
+}
+
+bool RecGrid::ShowAll() const {
+    auto* father = dynamic_cast<RecGrid*>(m_father);
+    if (!father || m_mode == 9) return false;
+    return father->ShowAll();
+}
+
+namespace {
+
+// "$NAME$" marks in a query template take the current record's values,
+// each as an SQL literal, so a value cannot change the query.
+std::string ExpandQuery(RecGrid& window, const std::string& sqlTemplate, DbObj& db) {
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t open = sqlTemplate.find('$', at);
+        std::size_t close = open == std::string::npos ? open : sqlTemplate.find('$', open + 1);
+        if (close == std::string::npos) {
+            out += sqlTemplate.substr(at);
+            return out;
+        }
+        out += sqlTemplate.substr(at, open - at);
+        std::string name = sqlTemplate.substr(open + 1, close - open - 1);
+        dao::FieldPtr field;
+        try {
+            field = db.Field(window.MySet, vb::Variant(name));
+        } catch (...) {
+        }
+        if (!field) vb::Raise(32000, "SetQuery", "Campo " + name + " sconosciuto nel collegamento");
+        out += SqlLiteral(window.CurrentFieldText(name), field->Type());
+        at = close + 1;
+    }
+}
+
+} // namespace
+
+void RecGrid::FollowLink(int index) {
+    if (Editing() || !Db) return;
+    try {
+        std::shared_ptr<LinkCollection> links = Db->LTABLES(MySet);
+        if (!links || index < 1 || index > links->Count()) return;
+        const LinkedTbl& link = *links->Item(vb::Variant(index));
+        if (Db->TbEmpty(MySet)) return;
+        std::string origine = SetQueryHook().IsInstalled() ? SetQueryHook()(*this, link.SQL)
+                                                           : ExpandQuery(*this, link.SQL, *Db);
+        if (origine.empty()) return;
+        std::string table = link.TableName;
+        if (!table.empty() && table.front() == '$') {
+            std::string field = table.substr(1);
+            if (!field.empty() && field.back() == '$') field.pop_back();
+            table = vb::Trim(CurrentFieldText(field));
+        }
+        // The table may come from record data: only a table of this
+        // database is accepted.
+        if (table.empty() || !Db->FieldExist(table, "UNK"))
+            vb::Raise(32000, "FollowLink", "Archivio collegato non valido: " + table);
+        std::string caption = StripAmpersand(link.Caption);
+        if (link.BackLink) {
+            auto* father = dynamic_cast<RecGrid*>(m_father);
+            if (father && (father->SetName == vb::UCase(table))) {
+                ShowMessage("PER TORNARE AL LIVELLO PRECEDENTE USARE IL PULSANTE CHIUDI.");
+                return;
+            }
+        }
+        const int mode = link.BackLink ? 5 : !link.Search ? 3 : link.Special ? 7 : 6;
+        std::shared_ptr<forms::Form> child;
+        if (!link.BackLink && LinkedListHook().IsInstalled()) {
+            child = LinkedListHook()(*this, origine, vb::UCase(table), mode, caption);
+        } else {
+            auto w = std::make_shared<RecGrid>();
+            w->Db = Db;
+            w->Origine = origine;
+            w->SetName = vb::UCase(table);
+            w->tipo = 2;
+            w->SetMode(mode);
+            w->SetFatherForm(this);
+            w->MyCaption = link.BackLink ? std::string() : caption;
+            if (!link.BackLink || link.Special) {
+                w->InsertValue = CurrentFieldText("UNK") + '\xFF' + SetName;
+                w->TableField = std::string("UNKLNK") + '\xFF' + "TABLELNK";
+            }
+            w->SetTag("RECGRID");
+            child = w;
+            m_noResize = true;
+            if (ShowChild(child, 1) != 0) {
+                m_noResize = false;
+                child.reset();
+            }
+        }
+        ChildForm = child;
+    } catch (...) {
+        ErrSaveCurrent("M_Lnk");
+        ShowError(true);
+    }
 }
 
 void RecGrid::MnuCopy_Click() {

@@ -40,6 +40,16 @@ Hook<bool(RecGrid& window, MaskField& field, std::string& value)>& PickListHook(
 // The find list of F3 and "&Trova"; true when the window's set was moved.
 // The default asks a key of the current order and seeks it.
 Hook<bool(RecGrid& window)>& FindListHook();
+// Expands a link's query for the window's current record; the default puts
+// the record's field values in as SQL literals. The list subsystem may
+// install its own.
+Hook<std::string(RecGrid& window, const std::string& sqlTemplate)>& SetQueryHook();
+// Opens the list window of a link that is not a back link (the record-list
+// subsystem installs it); the default shows the linked records in a record
+// window. Answers the window, empty when none was shown.
+Hook<std::shared_ptr<forms::Form>(RecGrid& father, const std::string& origine,
+                                  const std::string& table, int mode, const std::string& caption)>&
+LinkedListHook();
 // The operator access code check of Shift+F12: the shell's hashed setting.
 // The default accepts nothing.
 Hook<bool(const std::string& typed)>& AccessCodeHook();
@@ -100,6 +110,13 @@ public:
     void MnuPrint_Click();
     void MnuProperties_Click();
     void RulesOverrideKey();
+    // Follows the link of that position in the link collection (from 1).
+    void FollowLink(int index);
+    // Whether the father list shows all records.
+    bool ShowAll() const;
+    // The text of the current record's field for a link query.
+    std::string CurrentFieldText(const std::string& field);
+    std::shared_ptr<forms::Form> ChildForm;
 
     // ---- state for callers and tests ----
     MaskCollection& Mask() { return *m_mask; }

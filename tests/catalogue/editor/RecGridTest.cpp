@@ -246,3 +246,29 @@ TEST_F(RecGridWindow, PatronRecordShowsAndStoresNoClearPassword) {
 
 } // namespace
 } // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, FollowsALinkToTheHoldingsAndComesBack) {
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Le citta invisibili");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    g->FollowLink(1);
+    auto* child = dynamic_cast<RecGrid*>(g->ChildForm.get());
+    ASSERT_TRUE(child) << LastShownMessage().text;
+    EXPECT_EQ(child->SetName, "POSSEDUTO");
+    EXPECT_EQ(child->Mode(), 3);
+    EXPECT_NE(child->Origine.find("MAINUNK="), std::string::npos) << child->Origine;
+    EXPECT_EQ(child->Origine.find('$'), std::string::npos) << child->Origine;
+    test::SaveScreenshot(child->Window(), "editor-linked-holdings");
+    Key(*child, Qt::Key_Escape);
+    EXPECT_FALSE(child->IsLoaded());
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), "Le citta invisibili");
+}
+
+} // namespace
+} // namespace kora::editor
