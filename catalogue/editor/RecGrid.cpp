@@ -775,9 +775,11 @@ void RecGrid::cmdUpDate_Click() {
         BeginWait();
         // The patron's password: a new patron without one gets a random
         // password, shown once; only its salted hash is stored.
+        bool passwordInMask = false;
         if (IsPatronTable()) {
             for (const MaskFieldRef& f : *m_mask) {
                 if (!IsPasswordField(*f)) continue;
+                passwordInMask = true;
                 std::string value = Text(f->FieldValue);
                 if (value.empty() && mbAddNewFlag) {
                     assigned = RandomToken(4);
@@ -791,6 +793,17 @@ void RecGrid::cmdUpDate_Click() {
         transOpen = true;
         std::int16_t failing = 0;
         Db->RecUpdate(MySet, *m_mask, mbAddNewFlag, 8, &failing);
+        if (IsPatronTable() && mbAddNewFlag && !passwordInMask) {
+            // The password column is not in the mask: the new record takes
+            // the hash in the same transaction.
+            const std::string column = Fields("UTEPASS");
+            if (Db->FieldExist(SetName, column) && Text(Db->FieldValue(MySet, column)).empty()) {
+                assigned = RandomToken(4);
+                Db->RecEdit(MySet);
+                Db->FieldValue(MySet, column, vb::Variant(HashPassword(assigned)));
+                Db->RecSave(MySet);
+            }
+        }
         // Links to the father's records belong to the same transaction as
         // the record, so a failure leaves neither.
         Db->CommitTrans(MyID, true);

@@ -2,6 +2,7 @@
 // through the event loop.
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/editor/RecGridRegistration.h"
+#include "circulation/engine/PasswordHash.h"
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
 #include "platform/vb/Conversion.h"
@@ -237,11 +238,28 @@ TEST_F(RecGridWindow, ShiftF12NeedsTheConfiguredAccessCode) {
     EXPECT_TRUE(g->CmdAdd.Enabled());
 }
 
-TEST_F(RecGridWindow, PatronRecordShowsAndStoresNoClearPassword) {
+TEST_F(RecGridWindow, ANewPatronGetsARandomPasswordShownOnceAndStoredHashed) {
     RecGrid* g = Open("Q_UTENTI");
     ASSERT_TRUE(g);
     test::SaveScreenshot(g->Window(), "editor-patron");
-    EXPECT_GT(g->Rows().Count(), 0);
+    Key(*g, Qt::Key_Insert);
+    ASSERT_TRUE(g->mbAddNewFlag);
+    Type(*g, "00000077");
+    Key(*g, Qt::Key_Return);
+    Type(*g, "Bianchi Luca");
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    const std::string shown = LastShownMessage().text;
+    ASSERT_EQ(shown.rfind("La password assegnata \xE8: \r\n", 0), 0u) << shown;
+    const std::string password = shown.substr(shown.find('\n') + 1);
+    EXPECT_EQ(password.size(), 8u);
+    const std::string stored = vb::CStr(main->Database()->FieldValue(g->MySet, "U_PASS"));
+    EXPECT_TRUE(IsPasswordHash(stored)) << stored;
+    EXPECT_TRUE(PasswordMatches(stored, password));
+    // Nothing in the grid shows it.
+    for (int r = 0; r < g->Grid1.Rows(); ++r)
+        EXPECT_EQ(g->Grid1.TextMatrix(r, 1).find(password), std::string::npos);
 }
 
 } // namespace
