@@ -290,3 +290,80 @@ TEST_F(RecGridWindow, FollowsALinkToTheHoldingsAndComesBack) {
 
 } // namespace
 } // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, TwoWindowsEditingOneRecordGetTheLockMessage) {
+    RecGrid* first = Open("LINGUE");
+    RecGrid* second = Open("LINGUE");
+    ASSERT_TRUE(first && second);
+    ASSERT_NE(first->MySet, second->MySet);
+    Key(*first, Qt::Key_Return);
+    ASSERT_TRUE(first->mbEditFlag);
+    SetNextAnswer(mb::IdOk);
+    Key(*second, Qt::Key_Return);
+    EXPECT_FALSE(second->Editing());
+    EXPECT_NE(LastShownMessage().text, "");
+    EXPECT_TRUE(second->cmdEdit.Enabled());
+    // Once the first lets go, the second may edit.
+    Key(*first, Qt::Key_Escape);
+    EXPECT_FALSE(first->Editing());
+    Key(*second, Qt::Key_Return);
+    EXPECT_TRUE(second->mbEditFlag) << LastShownMessage().text;
+}
+
+} // namespace
+} // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, BrowsingKeysMoveFindCopyAndPaste) {
+    RecGrid* g = Open("LINGUE");
+    ASSERT_TRUE(g);
+    ASSERT_EQ(g->Rows().Count(), 2);
+    EXPECT_EQ(g->CurrentRow(), 0);
+    Key(*g, Qt::Key_Down);
+    EXPECT_EQ(g->CurrentRow(), 1);
+    Key(*g, Qt::Key_Up);
+    EXPECT_EQ(g->CurrentRow(), 0);
+    const std::string firstCode = g->Grid1.TextMatrix(0, 1);
+    Key(*g, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_NE(g->Grid1.TextMatrix(0, 1), firstCode);
+    Key(*g, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), firstCode);
+
+    // F3 finds on the current order.
+    SetNextInput(mb::IdOk, "fre");
+    Key(*g, Qt::Key_F3);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), "fre");
+    EXPECT_EQ(g->Grid1.TextMatrix(1, 1), "Francese");
+
+    // Ctrl+M keeps the record, Ctrl+I puts it into a new one.
+    Key(*g, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_FALSE(g->RecordMemory.empty());
+    Key(*g, Qt::Key_Insert);
+    ASSERT_TRUE(g->mbAddNewFlag);
+    Key(*g, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(g->Rows().Row(1).Text, "Francese");
+    // While adding, Down on the last row stays and Up on row 0 stays.
+    g->SetCurrentRow(1);
+    Key(*g, Qt::Key_Down);
+    EXPECT_EQ(g->CurrentRow(), 1);
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_FALSE(g->Editing());
+
+    // Ctrl+P and Ctrl+R answer with a box.
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_NE(LastShownMessage().text.find("Archivio: LINGUE"), std::string::npos)
+        << LastShownMessage().text;
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_NE(LastShownMessage().text, "");
+}
+
+} // namespace
+} // namespace kora::editor
