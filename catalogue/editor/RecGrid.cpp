@@ -48,6 +48,16 @@ bool IsDateField(const MaskField& f) {
     return f.OriginalType == 8 || (f.OriginalType == 0 && f.FldType == 8);
 }
 
+// A table of the open database holding that field; never raises.
+bool IsDatabaseTable(DbObj& db, const std::string& table, const std::string& field) {
+    if (table.empty()) return false;
+    try {
+        return db.FieldExist(table, field);
+    } catch (...) {
+        return false;
+    }
+}
+
 std::string Text(const vb::Variant& v) {
     return v.IsNull() || v.IsEmpty() ? std::string() : vb::CStr(v);
 }
@@ -595,7 +605,12 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
         switch (keyCode) {
         case vk::Return:
             if (Editing() && ctrl) {
-                ValidateRow(m_currentRow, false);
+                // A field without a lookup opens its zoom editor instead.
+                if (m_rows.Count() &&
+                    m_mask->Item(vb::Variant(m_rows.Row(m_currentRow).Field))->Table.empty())
+                    ZoomCurrent();
+                else
+                    ValidateRow(m_currentRow, false);
             } else if (Editing()) {
                 if (ValidateRow(m_currentRow, true)) MoveRow(1);
             } else if (!ctrl) {
@@ -1042,8 +1057,10 @@ void RecGrid::FollowLink(int index) {
         }
         // The table may come from record data: only a table of this
         // database is accepted.
-        if (table.empty() || !Db->FieldExist(table, "UNK"))
-            vb::Raise(32000, "FollowLink", "Archivio collegato non valido: " + table);
+        if (!IsDatabaseTable(*Db, table, "UNK")) {
+            ShowMessage("Archivio collegato non valido: " + table, mb::Critical);
+            return;
+        }
         std::string caption = StripAmpersand(link.Caption);
         if (link.BackLink) {
             auto* father = dynamic_cast<RecGrid*>(m_father);

@@ -2,9 +2,11 @@
 // through the event loop.
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/editor/RecGridRegistration.h"
+#include "catalogue/editor/Zoom.h"
 #include "circulation/engine/PasswordHash.h"
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
+#include "data/definition/LinkedTbl.h"
 #include "platform/vb/Conversion.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
@@ -363,6 +365,78 @@ TEST_F(RecGridWindow, BrowsingKeysMoveFindCopyAndPaste) {
     SetNextAnswer(mb::IdOk);
     Key(*g, Qt::Key_P, Qt::ControlModifier);
     EXPECT_NE(LastShownMessage().text, "");
+}
+
+} // namespace
+} // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, ALinkTableNamedByRecordDataMustBeATableOfTheDatabase) {
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    auto link = std::make_shared<LinkedTbl>();
+    link->Key = "X";
+    link->Caption = "&Rinvio";
+    link->TableName = "$TITOLO$";
+    link->SQL = "SELECT * FROM AUTORI WHERE NOME=$TITOLO$";
+    link->BackLink = -1;
+    std::shared_ptr<LinkCollection> links = main->Database()->LTABLES(g->MySet);
+    ASSERT_TRUE(links);
+    links->Add(link, vb::Variant(std::string("X")));
+    const int index = links->Count();
+
+    struct Case {
+        const char* title;
+        bool opens;
+    } cases[] = {{"NONESISTE", false}, {"AUTORI' OR 1=1", false}, {"AUTORI", true}};
+    for (const Case& c : cases) {
+        Key(*g, Qt::Key_Insert);
+        Type(*g, c.title);
+        Key(*g, Qt::Key_F2);
+        ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+        g->ChildForm.reset();
+        SetNextAnswer(mb::IdOk);
+        g->FollowLink(index);
+        auto* child = dynamic_cast<RecGrid*>(g->ChildForm.get());
+        EXPECT_EQ(child != nullptr, c.opens) << c.title << ": " << LastShownMessage().text;
+        if (child) {
+            EXPECT_EQ(child->SetName, "AUTORI");
+            // The value went in as a literal, quotes doubled.
+            EXPECT_NE(child->Origine.find("NOME='AUTORI'"), std::string::npos) << child->Origine;
+            Key(*child, Qt::Key_Escape);
+        } else {
+            EXPECT_NE(LastShownMessage().text.find("Archivio collegato non valido"),
+                      std::string::npos)
+                << "[" << LastShownMessage().text << "]" << LastShownMessage().title;
+        }
+    }
+}
+
+TEST_F(RecGridWindow, ZoomEditsALongNote) {
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Zoom");
+    int note = RowOf(*g, "Note");
+    ASSERT_GE(note, 0);
+    g->SetCurrentRow(note);
+    std::string long_text(200, 'x');
+    bool saveVisible = false;
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* zoom = dynamic_cast<Zoom*>(&f);
+        ASSERT_TRUE(zoom);
+        saveVisible = zoom->SaveButton.Visible();
+        zoom->cData.SetText(long_text);
+        QTest::mouseClick(zoom->SaveButton.Widget(), Qt::LeftButton);
+    });
+    Key(*g, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(saveVisible);
+    EXPECT_EQ(g->Rows().Row(note).Text, long_text);
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(vb::CStr(main->Database()->FieldValue(g->MySet, "NOTE")), long_text);
 }
 
 } // namespace
