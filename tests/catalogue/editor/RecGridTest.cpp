@@ -429,6 +429,7 @@ TEST_F(RecGridWindow, ZoomEditsALongNote) {
         ASSERT_TRUE(zoom);
         saveVisible = zoom->SaveButton.Visible();
         zoom->cData.SetText(long_text);
+        test::SaveScreenshot(zoom->Window(), "editor-zoom");
         QTest::mouseClick(zoom->SaveButton.Widget(), Qt::LeftButton);
     });
     Key(*g, Qt::Key_Return, Qt::ControlModifier);
