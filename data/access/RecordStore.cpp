@@ -160,7 +160,7 @@ void DbObj::UpdateField(const std::string& workSet, MaskCollection& mfields,
                 if (!f.SourceField.empty())
                     vb::Raise(ErrGeneral, "UpdateField", "Setdate non ammessi su campi chiave");
                 const bool changed =
-                    !SameText(vb::RTrim(VarText(f.FieldValue)), vb::RTrim(VarText(recordValue)));
+                    !vb::SameText(vb::RTrim(VarText(f.FieldValue)), vb::RTrim(VarText(recordValue)));
                 MaskFieldRef* dateField = mfields.Find(f.SetDate);
                 if ((changed || adding) && !(dateField && (*dateField)->ForceNoWrite)) {
                     const std::string today = Today();
@@ -226,8 +226,8 @@ void DbObj::SaveKTable(const std::string& workSet, const std::string& fieldname,
                 bool positioned = false;
                 auto ours = [&] {
                     return !k->Eof() && k->Value("UNKLNK").ToLong() == unk &&
-                           SameText(VarText(k->Value("TABLELNK")), tableLnk) &&
-                           SameText(VarText(k->Value("FLDLNK")), fieldname);
+                           vb::SameText(VarText(k->Value("TABLELNK")), tableLnk) &&
+                           vb::SameText(VarText(k->Value("FLDLNK")), fieldname);
                 };
                 if (!RsIsEmpty(k)) {
                     k->Seek(">=",
@@ -319,7 +319,7 @@ std::int32_t DbObj::Test_Unique(const dao::RecordsetPtr&, MaskCollection& mfield
             if (!index->Unique() || index->Fields().Count() == 0) continue;
             const std::string fieldName = index->Fields()(0)->Name();
             MaskFieldRef* mf = mfields.Find(fieldName);
-            if (SameText(fieldName, "UNK") || !mf || VarText((*mf)->FieldValue).empty()) continue;
+            if (vb::SameText(fieldName, "UNK") || !mf || VarText((*mf)->FieldValue).empty()) continue;
             if (first) {
                 answer = (*mf)->Index;
                 first = false;
