@@ -432,6 +432,7 @@ void DbObj::RecDelete(const std::string& workSet, bool noLogDb) {
                                        : std::string(),
                                    CurrentUnk(edited));
         const std::int32_t unk = CurrentUnk(set.Rs);
+        DeleteKRows(workSet, unk);
         edited->Delete();
         CommitTrans(formId);
         inTransaction = false;

@@ -5,6 +5,7 @@
 
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
+#include "data/access/RecordLayerServices.h"
 #include "platform/vb/Err.h"
 
 namespace kora {
@@ -18,7 +19,7 @@ namespace {
 } // namespace
 
 Hook<RecordServices&()>& RecordServicesHook() {
-    static RecordServices defaults;
+    static RecordLayerServices defaults;
     static Hook<RecordServices&()> hook(ServiceOf(defaults));
     return hook;
 }
