@@ -215,6 +215,20 @@ TEST_F(ListPagesTest, PagesMoveThroughTheOrderedSet) {
     EXPECT_EQ(r, 25) << "action 9 reads to the end whatever Rows says";
 }
 
+TEST_F(ListPagesTest, FindTakesOneConditionOnly) {
+    m_db->Order(m_set, "ANNO");
+    m_db->ListFind(m_set, "TITOLO='Titolo 07'");
+    EXPECT_EQ(VarText(m_db->FieldValue(m_set, "TITOLO")), "Titolo 07");
+    for (const char* bad : {"TITOLO='x'; DELETE * FROM CATALOGO",
+                            "UNK IN (SELECT UNK FROM CATALOGO)", "TITOLO='open"}) {
+        EXPECT_EQ(ErrorOf([&] { m_db->ListFind(m_set, bad); }), 3075) << bad;
+        EXPECT_EQ(VarText(m_db->FieldValue(m_set, "TITOLO")), "Titolo 07") << bad;
+    }
+    m_db->ListFind(m_set, "TITOLO='it''s; SELECT'");
+    EXPECT_EQ(VarText(m_db->FieldValue(m_set, "TITOLO")), "Titolo 07");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO"), 25);
+}
+
 TEST_F(ListPagesTest, EmptySetGivesAHeaderOnly) {
     m_db->WorkDb()->Execute("DELETE * FROM CATALOGO");
     m_db->RefreshRecordset(m_set, {}, true, true);
