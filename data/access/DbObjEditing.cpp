@@ -247,7 +247,7 @@ std::int32_t DbObj::GetMainUnk() {
     const std::string setName = m_activeRecs->SetName;
     if (!m_mainTables.Contains(setName)) return 0;
     dao::RecordsetPtr rs = EditedRecordset();
-    if (vb::SameText(setName, m_mainTableName)) return CurrentUnk(rs);
+    if (SameTextTrimmed(setName, m_mainTableName)) return CurrentUnk(rs);
     std::string table = setName;
     std::vector<std::pair<std::string, std::int32_t>> visited;
     for (;;) {
@@ -266,7 +266,7 @@ std::int32_t DbObj::GetMainUnk() {
         // A chain of father links that comes back to a record already seen
         // would never reach the main table.
         for (const auto& [t, k] : visited)
-            if (vb::SameText(t, father) && k == key)
+            if (SameTextTrimmed(t, father) && k == key)
                 vb::Raise(ErrGeneral, "GetMainUnk",
                           "Collegamento circolare fra i record: tabella " + father + " - Codice " +
                               std::to_string(key));
@@ -277,7 +277,7 @@ std::int32_t DbObj::GetMainUnk() {
         fatherRs->SetIndex("PRIMARY");
         fatherRs->Seek("=", {vb::Variant(key)});
         if (fatherRs->NoMatch()) return 0;
-        if (vb::SameText(father, m_mainTableName)) return key;
+        if (SameTextTrimmed(father, m_mainTableName)) return key;
         rs = fatherRs;
         table = father;
     }
@@ -293,7 +293,7 @@ void DbObj::DoTbExport(const std::string& motivoIn, std::int32_t unk, std::optio
             if (!m_mainTables.Contains(m_activeRecs->SetName)) return;
             direct = area ? area->FlagTrans == 0 : true;
             unk = GetMainUnk();
-            if (!vb::SameText(m_activeRecs->SetName, m_mainTableName)) motivo = "C";
+            if (!SameTextTrimmed(m_activeRecs->SetName, m_mainTableName)) motivo = "C";
         }
         if (unk == 0) return;
         if (!*direct) {
@@ -340,7 +340,7 @@ void DbObj::RecSave(const std::string& workSet, std::int32_t mode, std::optional
         if (edited->EditMode() != dao::dbEditNone) {
             const bool adding = edited->EditMode() == dao::dbEditAdd;
             if (!(technical && (mode & 2048))) SaveInternal(edited, adding, (mode & 128) != 0);
-            if (wantMainUnk && !m_posseName.empty() && vb::SameText(set.SetName, m_posseName) &&
+            if (wantMainUnk && !m_posseName.empty() && SameTextTrimmed(set.SetName, m_posseName) &&
                 edited->Fields().Find("MAINUNK"))
                 edited->SetValue("MAINUNK", vb::Variant(GetMainUnk()));
             std::shared_ptr<Owners> area = Area(set.FormId);

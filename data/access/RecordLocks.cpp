@@ -314,7 +314,7 @@ void DbObj::RecLock(const std::string& workSet, bool autoincr, std::int32_t unk,
                 StaleTest stale(m_workDb, m_lockHours);
                 const LockEntry* holder = nullptr;
                 for (const LockEntry& e : entries)
-                    if (e.Unk == unk && vb::SameText(e.TbName, lockName) && !stale(e)) {
+                    if (e.Unk == unk && SameTextTrimmed(e.TbName, lockName) && !stale(e)) {
                         holder = &e;
                         break;
                     }
@@ -400,7 +400,7 @@ bool DbObj::RecFreeLock(const std::string& workSet, std::int32_t unk, bool remov
             std::erase_if(entries, [&](const LockEntry& e) {
                 if (e.MyID != m_myId) return false;
                 if (removeAll && noSet) return true;
-                if (!vb::SameText(e.TbName, lockName)) return false;
+                if (!SameTextTrimmed(e.TbName, lockName)) return false;
                 if (e.WorkSet != workSet) return false;
                 return removeAll || e.Unk == unk;
             });

@@ -75,7 +75,14 @@ void DbObj::UpdateField(const std::string& workSet, MaskCollection& mfields,
                 if (!(mode & 0x04) && !(mode & 0x100) && !g.NoVisible() && g.UseTable) {
                     const std::string prefix = g.Default();
                     if (v.empty() || v == prefix) {
+                        const std::string typed = v;
                         const std::int32_t n = GetAutoIncr(workSet, g.Fieldname);
+                        // An abandoned edit puts the typed value back.
+                        for (PendingLock& lock : m_autoincrLocks)
+                            if (lock.WorkSet == workSet && lock.Unk != 0) {
+                                if (lock.Value.IsEmpty()) lock.Value = vb::Variant(typed);
+                                break;
+                            }
                         if (n != 0) {
                             v = prefix + std::to_string(n);
                             g.AValue(g.AValueOccs() + 1, vb::Variant(v));
@@ -159,8 +166,8 @@ void DbObj::UpdateField(const std::string& workSet, MaskCollection& mfields,
             } else if (!f.SetDate.empty()) {
                 if (!f.SourceField.empty())
                     vb::Raise(ErrGeneral, "UpdateField", "Setdate non ammessi su campi chiave");
-                const bool changed =
-                    !vb::SameText(vb::RTrim(VarText(f.FieldValue)), vb::RTrim(VarText(recordValue)));
+                const bool changed = !SameTextTrimmed(vb::RTrim(VarText(f.FieldValue)),
+                                                      vb::RTrim(VarText(recordValue)));
                 MaskFieldRef* dateField = mfields.Find(f.SetDate);
                 if ((changed || adding) && !(dateField && (*dateField)->ForceNoWrite)) {
                     const std::string today = Today();
@@ -226,8 +233,8 @@ void DbObj::SaveKTable(const std::string& workSet, const std::string& fieldname,
                 bool positioned = false;
                 auto ours = [&] {
                     return !k->Eof() && k->Value("UNKLNK").ToLong() == unk &&
-                           vb::SameText(VarText(k->Value("TABLELNK")), tableLnk) &&
-                           vb::SameText(VarText(k->Value("FLDLNK")), fieldname);
+                           SameTextTrimmed(VarText(k->Value("TABLELNK")), tableLnk) &&
+                           SameTextTrimmed(VarText(k->Value("FLDLNK")), fieldname);
                 };
                 if (!RsIsEmpty(k)) {
                     k->Seek(">=",
@@ -319,7 +326,8 @@ std::int32_t DbObj::Test_Unique(const dao::RecordsetPtr&, MaskCollection& mfield
             if (!index->Unique() || index->Fields().Count() == 0) continue;
             const std::string fieldName = index->Fields()(0)->Name();
             MaskFieldRef* mf = mfields.Find(fieldName);
-            if (vb::SameText(fieldName, "UNK") || !mf || VarText((*mf)->FieldValue).empty()) continue;
+            if (SameTextTrimmed(fieldName, "UNK") || !mf || VarText((*mf)->FieldValue).empty())
+                continue;
             if (first) {
                 answer = (*mf)->Index;
                 first = false;
