@@ -216,7 +216,7 @@ TEST_F(ListPagesTest, PagesMoveThroughTheOrderedSet) {
 }
 
 TEST_F(ListPagesTest, FindTakesOneConditionOnly) {
-    m_db->Order(m_set, "ANNO");
+    m_db->Order(m_set, "EDIZIONE");
     m_db->ListFind(m_set, "TITOLO='Titolo 07'");
     EXPECT_EQ(VarText(m_db->FieldValue(m_set, "TITOLO")), "Titolo 07");
     for (const char* bad : {"TITOLO='x'; DELETE * FROM CATALOGO",
