@@ -41,6 +41,16 @@ public:
     void BookMarkLSet(DbObj& db, const std::string& workSet, std::int16_t index) override;
     bool BookMarkLSelected(DbObj& db, const std::string& workSet, std::int32_t n) override;
     void DeleteSelected(DbObj& db, const std::string& workSet) override;
+
+    void LogDb_Write(DbObj& db, const dao::RecordsetPtr& rs, const std::string& tbName,
+                     bool flagTrans, const std::string& mode, const std::string& uniqueKey,
+                     std::int32_t unk) override;
+    void LogDb_Commit(DbObj& db, const std::string& formId) override;
+    void LogDb_Rollback(DbObj& db, const std::string& formId) override;
+    void LogDb_Print(DbObj& db, const std::string& formId, const std::string& text,
+                     const std::string& lpt, const std::string& codBib, bool code39) override;
+    bool LogDb_Read(DbObj& db, const std::string& logName, const std::string& textPrinter,
+                    bool skipError) override;
 };
 
 // The station group that chooses the counters ("" for none); set by the
