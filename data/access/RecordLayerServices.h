@@ -27,6 +27,8 @@ public:
                   std::int16_t& action, std::optional<std::int16_t> prevListIndex) override;
     void ListFind(DbObj& db, const std::string& workSet, const std::string& expr) override;
     void Totals(DbObj& db, const std::string& workSet) override;
+    void ListPrint(DbObj& db, const std::string& workSet, const std::string& title,
+                   const std::string& printFile) override;
 
     void InitSelections(DbObj& db, const std::string& workSet) override;
     bool Selected(DbObj& db, const std::string& workSet) override;

@@ -4,12 +4,18 @@
 #include "AccessTestSupport.h"
 
 #include "common/TextUtilities.h"
+#include "data/access/ListPrinting.h"
 #include "data/access/RecordLayerServices.h"
 #include "data/access/SearchKeys.h"
 #include "data/definition/FieldValues.h"
 #include "platform/vb/Strings.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace kora::test {
 namespace {
@@ -275,6 +281,99 @@ TEST_F(ListPagesTest, DeletingTheSelectionRemovesTheRecords) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO"), 23);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE TITOLO IN ('Titolo 00','Titolo 02')"), 0);
     EXPECT_EQ(m_db->SelElements(m_set), 0);
+}
+
+// A printer of 40 characters by 12 lines, one unit a character.
+class FakePrinter : public ListPrintSurface {
+public:
+    double ScaleWidth() const override { return 40; }
+    double ScaleHeight() const override { return 12; }
+    double TextWidth(const std::string& text) const override {
+        return static_cast<double>(text.size());
+    }
+    double TextHeight(const std::string&) const override { return 1; }
+    void PrintLine(const std::string& text) override { pages.back().push_back(text); }
+    void NewPage() override { pages.emplace_back(); }
+    std::vector<std::vector<std::string>> pages{1};
+};
+
+class ListPrintTest : public ListPagesTest {
+protected:
+    void SetUp() override {
+        ListPagesTest::SetUp();
+        SetListPrintSurface([this] { return &m_printer; });
+    }
+    void TearDown() override {
+        SetListPrintSurface(nullptr);
+        ListPagesTest::TearDown();
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    FakePrinter m_printer;
+};
+
+TEST_F(ListPrintTest, PagesRepeatTheTitleAndTheHeadAndLinesFitTheWidth) {
+    m_db->ListPrint(m_set, "Elenco\ndei\ntitoli");
+    const std::string head = m_db->ListHeader(m_set).substr(1);
+    ASSERT_GE(m_printer.pages.size(), 3u);
+    std::size_t records = 0;
+    for (const auto& page : m_printer.pages) {
+        ASSERT_GE(page.size(), 4u);
+        EXPECT_EQ(page[0], "Elenco");
+        EXPECT_EQ(page[1], "dei");
+        EXPECT_EQ(page[2], "titoli");
+        EXPECT_EQ(page[3], vb::RTrim(head).substr(0, 40));
+        EXPECT_LE(page.size(), 13u);
+        for (const std::string& line : page)
+            EXPECT_LE(line.size(), 40u);
+        records += page.size() - 4;
+    }
+    EXPECT_EQ(records, 25u);
+    EXPECT_EQ(m_printer.pages[0].size(), 10u) << "the first page holds one line fewer";
+    EXPECT_EQ(m_printer.pages[1].size(), 11u);
+}
+
+TEST_F(ListPrintTest, FileGetsTabSeparatedTrimmedValuesAndOnlyTheSelection) {
+    ScratchDir out;
+    const std::string path = out.file("lista.txt");
+    m_db->ListPrint(m_set, "Titolo ignorato", path);
+    std::string text = Read(path);
+    EXPECT_EQ(text.find("Titolo ignorato"), std::string::npos);
+    EXPECT_NE(text.find("\r\nTitolo 00\t\t2000\r\n"), std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 26);
+
+    ASSERT_FALSE(Load(2));
+    m_db->SelectItem(m_set, 4);
+    m_db->SelectItem(m_set, 2);
+    m_db->ListPrint(m_set, "", path);
+    text = Read(path);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_LT(text.find("Titolo 02"), text.find("Titolo 04")) << "in the list's order";
+}
+
+TEST_F(ListPrintTest, NothingToPrintOrAFolderThatCannotBeWrittenLeavesNoFile) {
+    ScratchDir out;
+    const std::string locked = out.file("chiusa");
+    std::filesystem::create_directories(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    if (::access(locked.c_str(), W_OK) != 0) {
+        EXPECT_EQ(ErrorOf([&] { m_db->ListPrint(m_set, "", locked + "/lista.txt"); }), 32000);
+        EXPECT_NE(vb::UCase(m_lastError).find("IMPOSSIBILE SCRIVERE IL FILE"), std::string::npos)
+            << m_lastError;
+        EXPECT_TRUE(std::filesystem::is_empty(locked));
+    }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+
+    const std::string path = out.file("vuota.txt");
+    m_db->WorkDb()->Execute("DELETE * FROM CATALOGO");
+    m_db->RefreshRecordset(m_set, {}, true, true);
+    m_db->ListPrint(m_set, "", path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(m_printer.pages.size(), 1u);
+    EXPECT_TRUE(m_printer.pages[0].empty());
 }
 
 } // namespace
