@@ -17,6 +17,10 @@
 #include <fstream>
 #include <set>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace kora::test {
 namespace {
 
@@ -198,6 +202,37 @@ TEST_F(JournalTest, StoppedReplayResumesToTheSameResult) {
     JournalReplayProbe() = nullptr;
     two.Db().LogDb_Read(update);
     EXPECT_EQ(two.Content(), expected);
+}
+
+TEST_F(JournalTest, ReplayKilledHalfWayResumesToTheSameResult) {
+    std::set<std::string> expected;
+    {
+        Station one(m_one.Mdb());
+        for (const char* t : {"Uno", "Due", "Tre", "Quattro", "Cinque"})
+            one.Store(t, "Autore, Primo");
+        one.Retitle("Tre", "Tre bis");
+        one.Delete("Uno");
+        expected = one.Content();
+    }
+    const std::string update = UpdateFile();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Station two(m_two.Mdb());
+        JournalReplayProbe() = [](DbObj&, int applied) {
+            if (applied == 3) ::kill(::getpid(), SIGKILL);
+        };
+        two.Db().LogDb_Read(update);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(fs::exists(update));
+    Station two(m_two.Mdb());
+    two.Db().LogDb_Read(update);
+    EXPECT_EQ(two.Content(), expected);
+    EXPECT_FALSE(fs::exists(update));
 }
 
 TEST_F(JournalTest, BadUpdateFilesAreRefusedAndChangeNothing) {
