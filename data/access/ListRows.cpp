@@ -12,15 +12,13 @@
 #include "common/WorkProgress.h"
 #include "data/access/DbObj.h"
 #include "data/access/RecordLayerServices.h"
+#include "data/access/SqlGuard.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/FieldValues.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
-
-#include <cctype>
-#include <cstring>
 
 namespace kora {
 
@@ -60,34 +58,6 @@ std::string BufHeader(std::int16_t listIndex, std::int16_t count, std::int16_t n
 int DaoTypeOf(const dao::RecordsetPtr& rs, const std::string& field) {
     const dao::FieldPtr f = rs->Fields().Find(field);
     return f ? f->Type() : 0;
-}
-
-// A find criteria is one condition over the set's own columns: a second
-// statement or a sub-query (which could read any table) is refused.
-bool PlainCriteria(const std::string& expr) {
-    std::string outside;
-    char quote = 0;
-    for (char c : expr) {
-        if (quote) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            quote = c;
-            outside += ' ';
-            continue;
-        }
-        outside += c;
-    }
-    const std::string upper = " " + vb::UCase(outside) + " ";
-    if (quote || outside.find(';') != std::string::npos) return false;
-    for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "DROP"}) {
-        const std::size_t at = upper.find(word);
-        if (at != std::string::npos && !std::isalnum(static_cast<unsigned char>(upper[at - 1])) &&
-            !std::isalnum(static_cast<unsigned char>(upper[at + std::strlen(word)])))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -374,8 +344,7 @@ void RecordLayerServices::ListFind(DbObj& db, const std::string& workSet, const 
         const dao::RecordsetPtr rs = set.RecordSet();
         vb::Variant remembered =
             rs->Bof() || rs->Eof() || RsIsEmpty(rs) ? vb::Variant::Null() : rs->Bookmark();
-        if (!PlainCriteria(expr))
-            vb::Raise(3075, "ListFind", "Criterio di ricerca non valido: " + expr);
+        RequirePlainCriteria(expr, "ListFind");
         rs->FindFirst(expr);
         dao::engine().Idle(1);
         if (rs->NoMatch() || !Reachable(rs)) GoTo(rs, remembered);

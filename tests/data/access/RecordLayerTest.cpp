@@ -7,6 +7,7 @@
 #include "data/access/ListPrinting.h"
 #include "data/access/RecordLayerServices.h"
 #include "data/access/SearchKeys.h"
+#include "data/access/SqlGuard.h"
 #include "data/definition/FieldValues.h"
 #include "platform/vb/Strings.h"
 #include "support/ScratchDir.h"
@@ -38,6 +39,28 @@ TEST(KJoinNamesTest, BareForOneTableOrTheSameTwiceQualifiedOtherwise) {
         EXPECT_EQ(n.FldLnk, c.fld) << c.kName;
         EXPECT_EQ(n.Value, c.value) << c.kName;
     }
+}
+
+TEST(SqlGuardTest, TypedTextCannotAddAStatementOrASubQuery) {
+    struct Case {
+        const char* text;
+        bool single;
+        bool criteria;
+    } cases[] = {
+        {"TITOLO='Cuore'", true, true},
+        {"TITOLO='it''s; DROP TABLE X'", true, true},
+        {"TITOLO='x'; DELETE * FROM CATALOGO", false, false},
+        {"UNK IN (SELECT UNK FROM CATALOGO)", true, false},
+        {"DELETED=0 AND UPDATED_BY='A'", true, true},
+        {"TITOLO='open", false, false},
+        {"UPDATE CATALOGO SET ANNO='1';", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SingleStatement(c.text), c.single) << c.text;
+        EXPECT_EQ(PlainCriteria(c.text), c.criteria) << c.text;
+    }
+    EXPECT_TRUE(PlainName("K_AUTORI"));
+    EXPECT_FALSE(PlainName("CATALOGO] WHERE 1=1 --"));
 }
 
 class RecordLayerTest : public AccessTest {
@@ -233,6 +256,14 @@ TEST_F(ListPagesTest, FindTakesOneConditionOnly) {
     m_db->ListFind(m_set, "TITOLO='it''s; SELECT'");
     EXPECT_EQ(VarText(m_db->FieldValue(m_set, "TITOLO")), "Titolo 07");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO"), 25);
+    EXPECT_EQ(ErrorOf([&] { m_db->SumExecute("CATALOGO", "1", "1=1) FROM MSysObjects; --"); }),
+              3075);
+    EXPECT_EQ(ErrorOf([&] { m_db->TbPurge("F1", "CATALOGO] WHERE 1=1 OR [X"); }), 3075);
+    EXPECT_EQ(ErrorOf([&] {
+                  m_db->SqlExecute("F1", "UPDATE CATALOGO SET ANNO='1'; DELETE * FROM CATALOGO");
+              }),
+              3075);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE ANNO='1'"), 0);
 }
 
 TEST_F(ListPagesTest, EmptySetGivesAHeaderOnly) {
