@@ -43,6 +43,12 @@ public:
     void BookMarkLSet(DbObj& db, const std::string& workSet, std::int16_t index) override;
     bool BookMarkLSelected(DbObj& db, const std::string& workSet, std::int32_t n) override;
     void DeleteSelected(DbObj& db, const std::string& workSet) override;
+    void ReplaceCurrent(DbObj& db, const std::string& workSet, const std::string& fldName,
+                        const vb::Variant& fldValue, std::int32_t unk, std::int32_t mode) override;
+    void ReplaceSelected(DbObj& db, const std::string& workSet, const std::string& fldName,
+                         const vb::Variant& fldValue) override;
+    void ReplaceAll(DbObj& db, const std::string& workSet, const std::string& fldName,
+                    const vb::Variant& fldValue) override;
 
     void LogDb_Write(DbObj& db, const dao::RecordsetPtr& rs, const std::string& tbName,
                      bool flagTrans, const std::string& mode, const std::string& uniqueKey,

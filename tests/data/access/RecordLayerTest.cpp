@@ -303,6 +303,28 @@ TEST_F(ListPagesTest, SelectionsKeepTheirOrderAndSurviveReordering) {
     EXPECT_EQ(m_db->SelElements(m_set), 0);
 }
 
+TEST_F(ListPagesTest, ReplacingAFieldOnTheSelectionOnAllAndOnTheWrongRecord) {
+    ASSERT_FALSE(Load(2));
+    m_db->SelectItem(m_set, 1);
+    m_db->SelectItem(m_set, 3);
+    m_db->ReplaceSelected(m_set, "AUTORE", vb::Variant("Eco, Umberto"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE AUTORE='Eco, Umberto'"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM K_AUTORI WHERE VALUE='Eco, Umberto'"), 2);
+    EXPECT_EQ(m_db->FlagTrans("F1"), 0);
+
+    m_db->MoveFirst(m_set);
+    const std::int32_t other =
+        static_cast<std::int32_t>(m_db->FieldValue(m_set, "UNK").ToLong()) + 1;
+    EXPECT_EQ(
+        ErrorOf([&] { m_db->ReplaceCurrent(m_set, "EDIZIONE", vb::Variant("2a ed."), other); }),
+        32000);
+    EXPECT_NE(m_lastError.find("NON"), std::string::npos) << m_lastError;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE EDIZIONE='2a ed.'"), 0);
+
+    m_db->ReplaceAll(m_set, "EDIZIONE", vb::Variant("1a ed."));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE EDIZIONE='1a ed.'"), 25);
+}
+
 TEST_F(ListPagesTest, DeletingTheSelectionRemovesTheRecords) {
     ASSERT_FALSE(Load(2));
     m_db->SelectItem(m_set, 0);
