@@ -339,7 +339,7 @@ TEST_F(ListPagesTest, DeletingTheSelectionRemovesTheRecords) {
 // A printer of 40 characters by 12 lines, one unit a character.
 class FakePrinter : public ListPrintSurface {
 public:
-    double ScaleWidth() const override { return 40; }
+    double ScaleWidth() const override { return width; }
     double ScaleHeight() const override { return 12; }
     double TextWidth(const std::string& text) const override {
         return static_cast<double>(text.size());
@@ -348,6 +348,7 @@ public:
     void PrintLine(const std::string& text) override { pages.back().push_back(text); }
     void NewPage() override { pages.emplace_back(); }
     std::vector<std::vector<std::string>> pages{1};
+    double width = 40;
 };
 
 class ListPrintTest : public ListPagesTest {
@@ -386,6 +387,29 @@ TEST_F(ListPrintTest, PagesRepeatTheTitleAndTheHeadAndLinesFitTheWidth) {
     EXPECT_EQ(records, 25u);
     EXPECT_EQ(m_printer.pages[0].size(), 10u) << "the first page holds one line fewer";
     EXPECT_EQ(m_printer.pages[1].size(), 11u);
+}
+
+TEST_F(ListPrintTest, TotalsCountTheSelectionAndEndThePrintedList) {
+    m_db->WorkDb()->Execute("UPDATE CATALOGO SET ANNO='1.5' WHERE TITOLO='Titolo 01'");
+    m_db->WorkDb()->Execute("UPDATE CATALOGO SET ANNO='2' WHERE TITOLO='Titolo 03'");
+    m_db->RefreshRecordset(m_set, {}, false, true);
+    m_db->Set(m_set)->Flags |= 4;
+    ListFieldRef anno;
+    for (const ListFieldRef& l : *m_db->LFIELDS(m_set))
+        if (l->Fieldname() == "ANNO") anno = l;
+    ASSERT_TRUE(anno);
+    anno->ListTotal = 1;
+    ASSERT_FALSE(Load(2));
+    m_db->SelectItem(m_set, 1);
+    m_db->SelectItem(m_set, 3);
+    m_db->Totals(m_set);
+    EXPECT_DOUBLE_EQ(anno->FieldTotal, 3.5);
+
+    m_printer.width = 200;
+    m_db->ListPrint(m_set, "");
+    const std::string last = m_printer.pages.back().back();
+    EXPECT_EQ(vb::Trim(last), "3.5") << last;
+    EXPECT_EQ(m_printer.pages[0].size(), 4u) << "head, two records, totals";
 }
 
 TEST_F(ListPrintTest, FileGetsTabSeparatedTrimmedValuesAndOnlyTheSelection) {
