@@ -8,11 +8,6 @@ namespace kora {
 
 namespace {
 
-CatalogueServerFactory& Factory() {
-    static CatalogueServerFactory factory;
-    return factory;
-}
-
 std::string Plain(std::string text) {
     text.erase(std::remove_if(text.begin(), text.end(),
                               [](char c) { return c == '\t' || c == '\r' || c == '\n'; }),
@@ -32,14 +27,14 @@ bool Ask(const std::string& prompt, const std::string& title, std::string& value
 
 } // namespace
 
-void SetCatalogueServerFactory(CatalogueServerFactory factory) {
-    Factory() = std::move(factory);
+Hook<std::unique_ptr<CatalogueServer>()>& CatalogueServerHook() {
+    static Hook<std::unique_ptr<CatalogueServer>()> hook;
+    return hook;
 }
 
 std::unique_ptr<CatalogueServer> CreateCatalogueServer() {
-    if (!Factory()) return nullptr;
     try {
-        return Factory()();
+        return CatalogueServerHook()();
     } catch (...) {
         return nullptr;
     }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "common/Hook.h"
+
 namespace kora {
 
 struct CatalogueServerSettings {
@@ -29,9 +31,9 @@ public:
     virtual void CloseDatabase() = 0;
 };
 
-using CatalogueServerFactory = std::function<std::unique_ptr<CatalogueServer>()>;
-// Installed by the shell; without one there is no server.
-void SetCatalogueServerFactory(CatalogueServerFactory factory);
+// Installed by the shell: a new connection to the server; without it (or
+// when it answers nothing) there is no server.
+Hook<std::unique_ptr<CatalogueServer>()>& CatalogueServerHook();
 std::unique_ptr<CatalogueServer> CreateCatalogueServer();
 
 // One line of the server's query form: "OR", the field, "=" and the value,

@@ -166,7 +166,7 @@ protected:
         ErrClear(true);
     }
     void TearDown() override {
-        SetJobConsole(nullptr);
+        JobConsoleHook().Reset();
         ClearNextAnswers();
         DbIni() = m_saved;
     }
@@ -238,7 +238,7 @@ TEST_F(CatalogueDump40Test, KilledAtItsCheckpointAndResumedGivesTheSameFile) {
         if (child == 0) {
             KillConsole console;
             console.stopAtCall = stopAt;
-            SetJobConsole(&console);
+            JobConsoleHook().Install(ServiceOf<JobConsole>(console));
             FakeCatalogue source;
             source.destination = m_dir.file("PART.TAG");
             SetNextAnswer(mb::IdNo);  // no code conversion

@@ -38,7 +38,7 @@ TEST(CatalogueServer, QueryLinesCarryNoLineBreaksOrTabsFromValues) {
 
 TEST(CatalogueServer, CredentialsAreAskedWithAMaskedPassword) {
     RecordingBackend backend;
-    SetDialogBackend(&backend);
+    DialogBackendHook().Install(ServiceOf<DialogBackend>(backend));
     backend.answers = {"utente", "segreto", "CATALOGO,X"};
     CatalogueServerSettings settings;
     EXPECT_TRUE(AskServerCredentials(settings, "registry"));
@@ -53,8 +53,8 @@ TEST(CatalogueServer, CredentialsAreAskedWithAMaskedPassword) {
     CatalogueServerSettings kept = settings;
     EXPECT_FALSE(AskServerCredentials(settings, "registry"));
     EXPECT_EQ(settings.UserName, kept.UserName);
-    SetDialogBackend(nullptr);
-    SetCatalogueServerFactory(nullptr);
+    DialogBackendHook().Reset();
+    CatalogueServerHook().Reset();
     EXPECT_EQ(CreateCatalogueServer(), nullptr);
 }
 

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/ScopedEnv.h"
 #include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"
@@ -20,6 +19,7 @@
 #include "common/StringUtilities.h"
 #include "maintenance/JobFrame.h"
 #include "platform/vb/Error.h"
+#include "support/ScopedEnv.h"
 
 namespace kora {
 namespace {
@@ -64,7 +64,7 @@ protected:
         ErrClear(true);
     }
     void TearDown() override {
-        SetJobConsole(nullptr);
+        JobConsoleHook().Reset();
         ClearNextAnswers();
         DbIni() = m_savedIni;
     }
@@ -227,7 +227,7 @@ TEST_F(ExtractionTest, KilledAtItsCheckpointAndResumedGivesTheSameFiles) {
             StoppingConsole console;
             console.stopAt = stopAt;
             console.killAtCheckpoint = true;
-            SetJobConsole(&console);
+            JobConsoleHook().Install(ServiceOf<JobConsole>(console));
             JobArgs mute;
             mute.Mute = true;
             try {
