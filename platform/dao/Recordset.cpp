@@ -193,6 +193,7 @@ RecordsetPtr Recordset::Open(const DatabasePtr& database, RecordsetSource source
 void Recordset::OpenSet() {
     // A dynaset keeps the rowids of one table; any other set, and a dynaset
     // over what no single table holds, copies its values.
+    m_counterColumn = kCounterUnknown;
     if (m_type == dbOpenDynaset && OpenDynaset()) return;
     OpenSnapshot();
 }

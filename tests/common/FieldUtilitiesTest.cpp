@@ -1,9 +1,9 @@
 #include "common/FieldUtilities.h"
 
-#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/FileAccess.h"
 #include "platform/dao/Dao.h"
+#include "support/ScopedEnv.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
