@@ -198,6 +198,44 @@ TEST(ArchiveReaders, FilesOpenedByNumberAndTheCatalogueServer) {
     EXPECT_EQ(LoadDbr(std::int16_t{0}, std::int16_t{0}, 1), -1);
 }
 
+// Bytes of a valid set damaged at random: every read ends, with a record or
+// a reported failure, never a crash.
+TEST(ArchiveReaders, RandomDamageNeverCrashes) {
+    test::ScratchDir dir;
+    std::string base = MakeFamily(dir);
+    const std::string dbi = test::ReadBytes(base + ".DBI"), dbr = test::ReadBytes(base + ".DBR");
+    const std::string i996 = test::ReadBytes(base + "_I.996"),
+                      l996 = test::ReadBytes(base + "_L.996");
+    const std::string dbg = test::ReadBytes(base + ".DBG");
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    auto damage = [&](std::string bytes) {
+        for (int n = 0; n < 4 && !bytes.empty(); ++n)
+            bytes[next() % bytes.size()] = static_cast<char>(next() >> 8);
+        if (next() % 4 == 0) bytes.resize(next() % (bytes.size() + 1));
+        return bytes;
+    };
+    std::string table = ArchiveWriter::KeyTable();
+    for (int round = 0; round < 300; ++round) {
+        ArchiveFile a = ArchiveFile::FromBytes(damage(dbi)),
+                    b = ArchiveFile::FromBytes(damage(dbr));
+        for (std::int32_t r = 0; r <= 5; ++r)
+            LoadDbr(a, b, r);
+        ArchiveFile i = ArchiveFile::FromBytes(damage(i996)),
+                    l = ArchiveFile::FromBytes(damage(l996));
+        ArchiveFile g = ArchiveFile::FromBytes(damage(dbg));
+        std::int32_t count = 0;
+        if (LoadDbg(i, l, g, table, "CAT0000001", count) == 0)
+            for (std::int32_t k = 1; k <= std::min(count, 50); ++k)
+                LoadDbg(i, l, g, table, "CAT0000001", k);
+        try {
+            IndexSeek("CAT0000003", i, l, table, 0);
+        } catch (const vb::Error&) {
+        }
+        ErrClear(true);
+    }
+}
+
 TEST(ArchiveReaders, VolumeNumbers) {
     struct Case {
         const char* title;
