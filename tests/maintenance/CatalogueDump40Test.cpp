@@ -61,8 +61,9 @@ public:
                                     0,
                                     {"Opera " + std::to_string(i), ": prima", ": seconda",
                                      i % 2 ? "" : "Einaudi", "Milano", i == 3 ? "Heading" : ""}});
-        m_records[1] = {
-            {21, 2, {"Parte A", "H"}}, {22, 2, {"Parte B", ""}}, {23, 5, {"Parte C", ""}}};
+        m_records[1] = {{21, 2, {"Parte A", "H", "sotto"}},
+                        {22, 2, {"Parte B", "", ""}},
+                        {23, 5, {"Parte C", "", ""}}};
         m_records[2] = {
             {31, 1, {"INV1", "MAG 1"}}, {32, 1, {"INV2", "MAG 2"}}, {33, 3, {"INV3", ""}}};
     }
@@ -210,9 +211,10 @@ TEST_F(CatalogueDump40Test, BlocksWithFieldsHoldingsChildrenAndRelated) {
                   "01005:SPO0000022\r\n01006:Parte B\r\n01500:*\r\n"),
               std::string::npos)
         << withChildren;
-    EXPECT_EQ(BlockOf(file, "SPO0000021"), "01000:SPO0000021\r\n01001:C\r\n00007:Parte "
-                                           "A\r\n00500:H\r\n01003:Lib0000002\r\n01004:Opera 2\r\n"
-                                           "01500:*\r\n01501:*\r\n01502:*\r\n\x0c\r\n");
+    EXPECT_EQ(BlockOf(file, "SPO0000021"),
+              "01000:SPO0000021\r\n01001:C\r\n00007:Parte "
+              "A\r\n00500:H\r\n00501:sotto\r\n01003:Lib0000002\r\n01004:Opera 2\r\n"
+              "01500:*\r\n01501:*\r\n01502:*\r\n\x0c\r\n");
     EXPECT_LT(file.find("01000:SPO0000022"), file.find("01000:Lib0000003"))
         << "children right after their father";
     EXPECT_NE(BlockOf(file, "Lib0000004").find("01007:AUT0000009\r\n01008:Vedi questo\r\n"),
