@@ -17,6 +17,7 @@ PACKAGES=(
   libgcab-dev gcab cabextract
   libcups2-dev cups-daemon poppler-utils
   libfreexl-dev
+  libssl-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth
