@@ -243,7 +243,7 @@ TEST(Program, EmptyFormMenus) {
     shell::MainWindow& w = program.Start();
     auto* blank = dynamic_cast<EmptyForm*>(w.Blank());
     ASSERT_TRUE(blank);
-    EXPECT_FALSE(blank->M_Lock.Visible()) << "no loans in the demo";
+    EXPECT_TRUE(blank->M_Lock.Visible()) << "the demo enables loans";
     SetNextAnswer(mb::IdOk);
     blank->M_DbName.Click();
     EXPECT_EQ(LastShownMessage().text, w.DbName);
