@@ -707,8 +707,7 @@ void Recordset::Move(long rows) {
 long Recordset::RecordCount() {
     CheckOpen();
     if (m_type == dbOpenTable) {
-        auto st = m_connection->Prepare("SELECT count(*) FROM " + Quote(m_baseTable));
-        return st.Step() ? static_cast<long>(st.Int(0)) : 0;
+        return static_cast<long>(m_connection->TableRowCount(m_baseTable));
     }
     long count = 0;
     for (char d : m_rows->deleted)
