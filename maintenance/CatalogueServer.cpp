@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Dialogs.h"
+#include "maintenance/ShellCatalogueServer.h"
 
 namespace kora {
 
@@ -28,7 +29,7 @@ bool Ask(const std::string& prompt, const std::string& title, std::string& value
 } // namespace
 
 Hook<std::unique_ptr<CatalogueServer>()>& CatalogueServerHook() {
-    static Hook<std::unique_ptr<CatalogueServer>()> hook;
+    static Hook<std::unique_ptr<CatalogueServer>()> hook(MakeShellCatalogueServer);
     return hook;
 }
 

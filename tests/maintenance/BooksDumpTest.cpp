@@ -74,7 +74,6 @@ public:
         SetTag("5", "La storia " + std::to_string(books[at].unk));
         return true;
     }
-    void ServerError() override { ++serverErrors; }
 };
 
 struct ServerLog {
@@ -99,6 +98,7 @@ public:
     }
     std::int32_t RecordCount() override { return m_count; }
     void CloseDatabase() override {}
+    void ReportError() override {}
 
 private:
     ServerLog& m_log;
@@ -187,7 +187,7 @@ TEST_F(BooksDumpTest, KnownBooksAndBooksWithoutHoldingsAreLeftOut) {
 }
 
 TEST_F(BooksDumpTest, WithoutAServerEveryBookWithHoldingsIsWritten) {
-    CatalogueServerHook().Reset();
+    CatalogueServerHook().Install([] { return std::unique_ptr<CatalogueServer>(); });
     FakeBooks books;
     books.loan = {"/reg/navo.reg", "utente", "segreto", "CATALOGO"};
     std::string files = Run("NOSV.DAT", books);
