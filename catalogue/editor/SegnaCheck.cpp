@@ -109,8 +109,9 @@ public:
     Step Lead(bool fatherGiven) {
         if (!fatherGiven) {
             // After an insert: the rows up to the new end row belong to the
-            // new range.
+            // new range. Its own two rows were written by the insert.
             m_father = GetRangeFirst();
+            m_ownEnd = true;
             const vb::Variant start = segna::Position();
             if (m_stopUnk == 0) m_stopUnk = EndRowUnk();
             segna::GoTo(start);
@@ -192,8 +193,10 @@ public:
                 if (MODIFY(m_mask))
                     vb::Raise(ErrGeneral, "Test_Segna", "ERRORE MODIFICA SEGNATURA");
             } else {
+                const bool stopRow = m_partial && segna::CurrentUnk() == m_stopUnk;
+                if (stopRow && m_ownEnd) return Step::Finish;
                 segna::WriteRow(m_mask, false, true);
-                if (m_partial && segna::CurrentUnk() == m_stopUnk) return Step::Finish;
+                if (stopRow) return Step::Finish;
                 m_stack.pop_back();
             }
             if (Step s = Count(); s != Step::Go) return s;
@@ -208,6 +211,7 @@ private:
     MaskCollection& m_mask;
     std::vector<OpenRange> m_stack;
     std::int32_t m_counter = 0;
+    bool m_ownEnd = false;
 };
 
 } // namespace
