@@ -95,7 +95,8 @@ protected:
             rs->SetValue("DISPROW", vb::Variant(r.disp));
             rs->SetValue("FIRST", vb::Variant(r.first));
             rs->SetValue("LAST", vb::Variant(r.last));
-            rs->SetValue("KEYROW", vb::Variant(vb::RTrim(SegnaKey(r.disp))));
+            const std::string key = vb::RTrim(SegnaKey(r.disp));
+            rs->SetValue("KEYROW", key.empty() ? vb::Variant::Null() : vb::Variant(key));
             rs->SetValue("ISBEGIN", vb::Variant(r.isBegin));
             rs->SetValue("FATHER", vb::Variant(r.father.empty() ? r.disp : r.father));
             rs->SetValue("ISRINVIO", vb::Variant(!r.rinvio.empty()));
