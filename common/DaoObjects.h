@@ -8,7 +8,7 @@
 
 namespace kora {
 
-// What DbObj.GetRs, GetDb and GetWs handed out last; the close routines
+// What DbDefinition.GetRs, GetDb and GetWs handed out last; the close routines
 // empty them when they close that very object.
 dao::RecordsetPtr& CurrentRecordset();
 dao::DatabasePtr& CurrentDatabase();

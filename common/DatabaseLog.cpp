@@ -1,5 +1,6 @@
 #include "common/DatabaseLog.h"
 
+#include "common/IgnoreErrors.h"
 #include "common/Neighbours.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Err.h"
@@ -36,7 +37,8 @@ void WriteLog(const std::string& text, bool force) {
     if (!force && !LogEnabled) return;
     const std::string dbPath = DbPath();
     if (dbPath.empty() || text.empty()) return;
-    try {
+    // The log never makes its caller fail.
+    IgnoreErrors([&] {
         std::string computer = ComputerName();
         if (computer.empty()) return;
         ProgramIdentity program = Program();
@@ -51,8 +53,7 @@ void WriteLog(const std::string& text, bool force) {
         (void)written;
         ::close(fd);
         vb::Err().Clear();
-    } catch (...) {
-    }
+    });
 }
 
 } // namespace kora

@@ -1,5 +1,8 @@
 #include "common/FileAccess.h"
 
+#include "common/FileNumberHolder.h"
+#include "common/IgnoreErrors.h"
+
 #include "common/ErrorConvention.h"
 #include "common/Paths.h"
 #include "common/TextUtilities.h"
@@ -354,33 +357,35 @@ std::int16_t ReadBufferedText(std::string& buffer, std::int16_t fileNumber, std:
 }
 
 void StartTrace(const std::string& path) {
-    try {
+    IgnoreErrors([&] {
         g_traceFile = path.empty() ? WithBackslash(win::ProgramFolder()) + "FILE.LOG" : path;
         KillFile(g_traceFile);
         TraceLog("LOGSTART");
-    } catch (...) {
-    }
+    });
 }
 
 std::string TraceFile() { return g_traceFile; }
 
 void TraceLog(const std::string& text) {
     if (g_traceFile.empty()) return;
-    try {
-        // The trace must never trace itself: a failure here is just dropped.
-        bool tracing = FileTraceEnabled;
-        FileTraceEnabled = false;
-        std::int16_t length = 0;
-        std::int16_t number = 0;
-        std::int16_t result = File_Open(g_traceFile, 156, fileshare::Default, length, number);
-        FileTraceEnabled = tracing;
-        if (result != 0) return;
+    // The trace must never trace itself: a failure here is just dropped,
+    // with the trace switch put back and the file closed whatever happened.
+    IgnoreErrors([&] {
+        FileNumberHolder file;
+        std::int16_t result = 0;
+        {
+            const bool tracing = FileTraceEnabled;
+            FileTraceEnabled = false;
+            std::int16_t length = 0;
+            const bool opened = IgnoreErrors(
+                [&] { result = File_Open(g_traceFile, 156, fileshare::Default, length, file.Number()); });
+            FileTraceEnabled = tracing;
+            if (!opened || result != 0) return;
+        }
         std::string line = vb::Format(vb::Variant(vb::Date{vb::Now()}), "yyyy-mm-dd hh-nn-ss") + ">" +
                            ReplaceAll(text, "\r\n", "");
-        FilePrintLine(number, line);
-        CloseFile(number);
-    } catch (...) {
-    }
+        FilePrintLine(file, line);
+    });
 }
 
 bool FilePrintLine(std::int16_t fileNumber, const std::string& line) {

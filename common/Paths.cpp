@@ -2,6 +2,7 @@
 
 #include "common/NativeLibraries.h"
 #include "common/TextUtilities.h"
+#include "platform/vb/Clock.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
@@ -10,9 +11,7 @@
 #include "platform/win/Folders.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fcntl.h>
@@ -305,7 +304,7 @@ std::string TimeStampKey() {
     std::snprintf(head, sizeof head, "%02d%02d", vb::Month(today) % 100, vb::Day(today) % 100);
     float timer = static_cast<float>(vb::Timer());
     for (int attempt = 0; timer == static_cast<float>(g_lastTimer) && attempt < 50; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        vb::Sleep(1);
         timer = static_cast<float>(vb::Timer());
     }
     // A timer that does not move (a test's clock) still gives a new stamp.

@@ -9,10 +9,8 @@
 #include "platform/win/CharClass.h"
 #include "platform/win/CodePage.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace kora {
 
@@ -324,8 +322,9 @@ std::int32_t MakeLongOf(const void* low, const void* high) {
 }
 
 std::uint32_t UniqueTick() {
-    // A clock that does not move (a test's) would hold us here for ever: after
-    // a while without a change the kept tick is stepped on by one.
+    // Waits through the program's clock (a test's manual clock moves on at
+    // once); a clock that does not move at all would hold us here for ever:
+    // after a while without a change the kept tick is stepped on by one.
     for (int attempt = 0;; ++attempt) {
         std::uint32_t tick = vb::CurrentClock().Ticks();
         if (tick != g_keptTick) {
@@ -336,7 +335,7 @@ std::uint32_t UniqueTick() {
             g_keptTick = tick + 1;
             return g_keptTick;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        vb::Sleep(1);
     }
 }
 
@@ -347,7 +346,7 @@ double TimeStampNumber() {
     int day = vb::Day(today);
     double timer = vb::Timer();
     for (int attempt = 0; timer == g_keptTimer && attempt < 50; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        vb::Sleep(1);
         timer = vb::Timer();
     }
     // A timer that does not move (a test's clock) still gives a new number.

@@ -24,7 +24,7 @@ void WorkShow(const std::optional<std::string>& caption) {
         g_work.reset();
         return;
     }
-    try {
+    IgnoreErrors([&] {
         try {
             if (caption) SetCaption(*caption);
         } catch (const vb::Error& error) {
@@ -37,8 +37,7 @@ void WorkShow(const std::optional<std::string>& caption) {
             }
         }
         com::invoke(g_work, "Show", com::Method);
-    } catch (...) {
-    }
+    });
 }
 
 void WorkStatus(const vb::Variant& status) {

@@ -11,23 +11,28 @@ namespace kora {
 
 namespace {
 
-std::shared_ptr<RecordServices>& Installed() {
-    static std::shared_ptr<RecordServices> services = std::make_shared<RecordServices>();
-    return services;
-}
-
 [[noreturn]] void Unavailable(const char* member) {
     vb::Raise(ErrGeneral, member, std::string(member) + ": funzione non disponibile");
 }
 
 } // namespace
 
+Hook<RecordServices&()>& RecordServicesHook() {
+    static RecordServices defaults;
+    static Hook<RecordServices&()> hook(ServiceOf(defaults));
+    return hook;
+}
+
 RecordServices& RecordServicesInUse() {
-    return *Installed();
+    return RecordServicesHook()();
 }
 
 void SetRecordServices(std::shared_ptr<RecordServices> services) {
-    Installed() = services ? std::move(services) : std::make_shared<RecordServices>();
+    if (!services) {
+        RecordServicesHook().Reset();
+        return;
+    }
+    RecordServicesHook().Install([services]() -> RecordServices& { return *services; });
 }
 
 std::int32_t RecordServices::GetAutoIncr(DbObj&, const std::string&, const std::string&,

@@ -3,8 +3,10 @@
 // counters and budgets, the change journal and the list windows' members.
 // The default answers as a database without counters, budgets, journal or
 // list support would; the implementation of those services installs itself
-// with SetRecordServices.
+// through RecordServicesHook (SetRecordServices is the shorthand that keeps
+// the object alive).
 
+#include "common/Hook.h"
 #include "data/definition/MaskField.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Variant.h"
@@ -80,7 +82,9 @@ public:
 };
 
 // The services every DbObj uses; the default until one is installed.
+Hook<RecordServices&()>& RecordServicesHook();
 RecordServices& RecordServicesInUse();
+// Installs the services, held while installed; nullptr puts the default back.
 void SetRecordServices(std::shared_ptr<RecordServices> services);
 
 } // namespace kora

@@ -170,13 +170,7 @@ void DbDefinition::InitLock(bool create) {
 
 void DbDefinition::ShutDown() {
     ErrLockGuard quiet;
-    auto ignore = [](auto&& f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
-    ignore([&] {
+    IgnoreErrors([&] {
         if (!m_sets.empty()) {
             WriteLog("DB SHUTDOWN : RECORDSETS OPEN=" + std::to_string(m_sets.size()));
             for (auto& [handle, set] : m_sets) {
@@ -186,12 +180,12 @@ void DbDefinition::ShutDown() {
             m_sets.clear();
         }
     });
-    ignore([&] {
+    IgnoreErrors([&] {
         if (m_areas.Count() > 0)
             WriteLog("DB SHUTDOWN : WORKSPACE OPEN=" + std::to_string(m_areas.Count()));
         ClearCollection(m_areas);
     });
-    ignore([&] {
+    IgnoreErrors([&] {
         // Work left pending is rolled back, not committed half-done.
         dao::WorkspacePtr ws = dao::engine().Workspaces(0);
         while (ws->TransactionDepth() > 0) {
@@ -199,15 +193,15 @@ void DbDefinition::ShutDown() {
             WriteLog("WORKSPACES ZERO: Transazione pendente annullata", true);
         }
     });
-    ignore([&] {
+    IgnoreErrors([&] {
         for (const StringsRef& holder : m_mainTables)
             if (holder) CloseRs(holder->Rs);
         ClearCollection(m_mainTables);
         ClearCollection(m_workTables);
     });
-    ignore([&] { CloseDb(m_workDb); });
+    IgnoreErrors([&] { CloseDb(m_workDb); });
     m_workDb.reset();
-    ignore([&] {
+    IgnoreErrors([&] {
         ClearCollection(m_listLayouts);
         ClearCollection(m_querySql);
     });

@@ -6,6 +6,7 @@
 #include "common/ErrorConvention.h"
 #include "common/FileAccess.h"
 #include "common/Paths.h"
+#include "common/RecordsetHolder.h"
 #include "common/StringUtilities.h"
 #include "common/TextUtilities.h"
 #include "data/definition/DaoHelpers.h"
@@ -294,8 +295,8 @@ std::int16_t CopyTableStruct(const dao::DatabasePtr& source, const dao::Database
 bool CopyRecords(const dao::DatabasePtr& source, const dao::DatabasePtr& target,
                  const std::string& sourceName, const std::string& targetName) {
     bool failed = true;
-    dao::RecordsetPtr from;
-    dao::RecordsetPtr to;
+    RecordsetHolder from;
+    RecordsetHolder to;
     try {
         from = source->OpenRecordset(sourceName, dao::dbOpenDynaset, dao::dbReadOnly);
         to = target->OpenRecordset(targetName, dao::dbOpenDynaset);
@@ -310,8 +311,8 @@ bool CopyRecords(const dao::DatabasePtr& source, const dao::DatabasePtr& target,
     } catch (...) {
         failed = true;
     }
-    CloseRs(from);
-    CloseRs(to);
+    from.Close();
+    to.Close();
     vb::Err().Clear();
     return failed;
 }

@@ -22,7 +22,8 @@ class Connection;
 // A cached prepared statement in use; reset and unbound when it goes out of scope.
 class Statement {
 public:
-    Statement(Connection& connection, sqlite3_stmt* stmt) : m_connection(&connection), m_stmt(stmt) {}
+    Statement(Connection& connection, sqlite3_stmt* stmt)
+        : m_connection(&connection), m_stmt(stmt) {}
     Statement(Statement&& other) noexcept : m_connection(other.m_connection), m_stmt(other.m_stmt) {
         other.m_stmt = nullptr;
     }
@@ -102,6 +103,11 @@ public:
     void Rollback();
     void RollbackAll();
 
+    // The last value passed through the SQL function dao_captured(x), which
+    // returns x: how a write reports the value it stored without a second
+    // statement that another connection's write could precede.
+    std::int64_t Captured() const { return m_captured; }
+
     // How long a write waits on another connection's write transaction.
     static constexpr int kBusyMilliseconds = 300;
 
@@ -113,6 +119,7 @@ private:
     void Materialize();
     void RawExec(const std::string& sql);
     int m_guards = 0;
+    std::int64_t m_captured = 0;
     std::unordered_map<std::string, sqlite3_stmt*> m_cache;
     std::vector<sqlite3_stmt*> m_inUse;
     friend class Statement;

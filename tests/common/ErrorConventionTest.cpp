@@ -11,6 +11,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using namespace kora;
@@ -322,6 +324,22 @@ TEST_F(ErrorConventionTest, RetryDeadlineAcrossTheTickWrap) {
     EXPECT_TRUE(deadline.Expired(300));
     clock.AdvanceMs(3000);
     EXPECT_TRUE(deadline.Expired(3000));
+}
+
+TEST_F(ErrorConventionTest, PausesSleepOnTheProgramsClock) {
+    vb::ManualClock clock;
+    vb::ScopedClock scoped(clock);
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t ticks = clock.Ticks();
+    ShortPause();
+    EXPECT_GE(vb::TicksElapsed(ticks, clock.Ticks()), 100u);
+    EXPECT_LT(vb::TicksElapsed(ticks, clock.Ticks()), 120u);
+    RetryDeadline deadline;
+    while (!deadline.Expired(3000))
+        ShortPause();
+    EXPECT_GE(clock.Slept(), 3100u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+        << "a manual clock never waits real time";
 }
 
 TEST_F(ErrorConventionTest, ErrorTextAndPumping) {

@@ -163,7 +163,7 @@ TEST(TextUtilities, UniqueTickNeverRepeats) {
     std::uint32_t b = UniqueTick();
     EXPECT_NE(a, b);
     clock.AdvanceMs(10);
-    EXPECT_EQ(UniqueTick(), 510u);
+    EXPECT_EQ(UniqueTick(), clock.Ticks()) << "a tick that moved is taken as it is";
 }
 
 TEST(TextUtilities, TimeStampNumberHasTheDateInFront) {
