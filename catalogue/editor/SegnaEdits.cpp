@@ -73,12 +73,6 @@ void PutEnd(MaskCollection& m, const RangeValues& v) {
     segna::SetYes(m, "ISBEGIN", false);
 }
 
-// The edit begun by EDITSEGNA: the guide set waits on that row.
-bool& EditPending() {
-    static bool pending = false;
-    return pending;
-}
-
 } // namespace
 
 bool TESTINSER(MaskCollection& m) {
@@ -190,10 +184,7 @@ bool INSER(MaskCollection& m) {
 bool EDITSEGNA(MaskCollection& m) {
     try {
         if (!segna::SeekEqual(segna::Text(m, "KEYROW"))) return Refuse(CannotModify);
-        // The record layer's RecEdit is still to come: the pending edit is
-        // this module's own, and MODIFY writes the row under its own
-        // transaction.
-        EditPending() = true;
+        segna::EditRow();
     } catch (...) {
         ErrSaveCurrent("EDITSEGNA");
         ErrRaise();
@@ -207,6 +198,9 @@ bool MODIFY(MaskCollection& m, bool positioned) {
     try {
         if (!positioned && !segna::SeekEqual(segna::Text(m, "KEYROW"))) return Refuse(CannotModify);
         start = segna::Position();
+        // Going back to the row cancels the edit EDITSEGNA began, before
+        // this change's own transaction starts.
+        segna::GoTo(start);
         const std::int32_t startUnk = segna::CurrentUnk();
         const RangeValues v = ValuesOf(m);
         PutStart(m, v);
@@ -232,7 +226,6 @@ bool MODIFY(MaskCollection& m, bool positioned) {
             trans.Commit();
         }
         segna::GoTo(start);
-        EditPending() = false;
     } catch (...) {
         ErrSaveCurrent("MODIFY");
         {
@@ -247,7 +240,6 @@ bool MODIFY(MaskCollection& m, bool positioned) {
 
 void EDITUNDO() {
     try {
-        EditPending() = false;
         segna::Binding& b = segna::Bound();
         b.db->RecUndo(b.workSet);
     } catch (...) {

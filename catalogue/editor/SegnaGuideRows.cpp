@@ -1,9 +1,5 @@
 // The guide module's access to its bound set: field reads of the mask, key
-// seeks, row writes and transactions.
-//
-// Rows are written straight through the set's own table recordset: the
-// record layer's save (RecUpdate) is not available yet. WriteRow is the one
-// place to switch over once it is.
+// seeks, row writes and transactions, all through the record layer.
 
 #include "catalogue/editor/SegnaGuideRows.h"
 
@@ -27,20 +23,8 @@ MaskField& FieldOf(MaskCollection& mask, const std::string& field) {
     return **found;
 }
 
-bool IsSystemColumn(const std::string& name) {
-    for (const char* column :
-         {"UNK", "DATECREATION", "IDCREATOR", "UNIQUEKEY", "DATELASTUPDATE", "IDLASTUPDATE"})
-        if (vb::SameText(name, column)) return true;
-    return false;
-}
-
-dao::RecordsetPtr BoundRecordset() {
-    Binding& b = Bound();
-    std::shared_ptr<Recs> set = b.db->Set(b.workSet);
-    if (!set || !set->RecordSet())
-        vb::Raise(ErrGeneral, "SegnaGuide", "Guida alle collocazioni non aperta");
-    return set->RecordSet();
-}
+// The save mode that leaves the last-update stamp as it was.
+constexpr std::int32_t KeepStamps = 128;
 
 } // namespace
 
@@ -152,56 +136,25 @@ bool Previous() {
 
 void WriteRow(MaskCollection& mask, bool newRow, bool keepStamps) {
     Binding& b = Bound();
-    const dao::RecordsetPtr rs = BoundRecordset();
-    try {
-        if (newRow)
-            rs->AddNew();
-        else
-            rs->Edit();
-        for (const MaskFieldRef& mf : mask) {
-            if (!mf || IsSystemColumn(mf->Fieldname)) continue;
-            dao::FieldPtr field = rs->Fields().Find(mf->Fieldname);
-            if (!field) continue;
-            vb::Variant value = mf->FieldValue;
-            if (field->Type() == dao::dbText && value.IsString()) {
-                std::string text = vb::RTrim(value.ToString());
-                if (field->Size() > 0 && static_cast<long>(text.size()) > field->Size())
-                    text.resize(static_cast<std::size_t>(field->Size()));
-                value = vb::Variant(text);
-            } else if (field->Type() == dao::dbBoolean) {
-                value = vb::Variant(IsYesValue(value));
-            }
-            SetFieldValue(field, value);
-        }
-        const vb::Variant now(vb::Date{vb::Now()});
-        auto stamp = [&](const char* name, const vb::Variant& value) {
-            if (dao::FieldPtr f = rs->Fields().Find(name)) SetFieldValue(f, value);
-        };
-        if (newRow) {
-            stamp("DATECREATION", now);
-            if (!b.db->OpCode.empty()) stamp("IDCREATOR", vb::Variant(b.db->OpCode));
-        }
-        if (newRow || !keepStamps) {
-            stamp("DATELASTUPDATE", now);
-            if (!b.db->OpCode.empty()) stamp("IDLASTUPDATE", vb::Variant(b.db->OpCode));
-        }
-        rs->Update();
-        rs->SetBookmark(rs->LastModified());
-    } catch (...) {
-        ErrSaveCurrent("WriteRow");
-        IgnoreErrors([&] {
-            if (rs->EditMode() != dao::dbEditNone) rs->CancelUpdate();
-        });
-        ErrRaise();
+    // The key is computed, never typed: a shelf mark deeper than the field
+    // holds keeps its leading segments rather than being refused.
+    if (MaskFieldRef* key = mask.Find("KEYROW"); key && *key) {
+        std::string text = vb::RTrim(VarText((*key)->FieldValue));
+        if ((*key)->FldSize > 0 && static_cast<int>(text.size()) > (*key)->FldSize)
+            text.resize(static_cast<std::size_t>((*key)->FldSize));
+        (*key)->FieldValue = vb::Variant(text);
     }
+    b.db->RecUpdate(b.workSet, mask, newRow, keepStamps ? KeepStamps : 0);
 }
 
 void DeleteRow() {
-    const dao::RecordsetPtr rs = BoundRecordset();
-    rs->Delete();
-    // A deleted row leaves no current record: go on to the one after it.
-    rs->MoveNext();
-    if (rs->Eof()) rs->MoveLast();
+    Binding& b = Bound();
+    b.db->RecDelete(b.workSet);
+}
+
+void EditRow() {
+    Binding& b = Bound();
+    b.db->RecEdit(b.workSet);
 }
 
 GuideTransaction::GuideTransaction() {

@@ -51,7 +51,10 @@ bool Previous();
 // the bound set, and leaves the set on that row. keepStamps leaves the
 // last-update stamp as it was.
 void WriteRow(MaskCollection& mask, bool newRow, bool keepStamps = false);
+// Deletes the current row; the set stays where the engine leaves it.
 void DeleteRow();
+// Puts the current row into edit mode under its record lock.
+void EditRow();
 
 // A transaction of the guide set's form id, rolled back unless committed;
 // it nests inside the caller's own on that form id.
