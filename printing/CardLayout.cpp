@@ -165,7 +165,7 @@ std::int16_t LayoutCard(CardDevice* target, std::string* textOut, bool descripti
                         bool withAbstract, bool compact) {
     try {
         CardWriter out(textOut ? nullptr : target, compact);
-        const bool mz = SameText(DbOptions().Person, "MZ");
+        const bool mz = SameTextTrimmed(DbOptions().Person, "MZ");
         out.Block(Tag(17), false);
         out.Indent(true);
         out.Block(Description(), true);
@@ -265,7 +265,7 @@ std::int16_t PrintBlock(CardDevice* target, const std::string& text, std::string
                 result += "\r\n";
             }
         };
-        const bool yrm = SameText(DbOptions().Person, "YRM");
+        const bool yrm = SameTextTrimmed(DbOptions().Person, "YRM");
         std::string previous;
         int i = 0;
         for (const std::string& entry : vb::Split(text, "\xFF")) {

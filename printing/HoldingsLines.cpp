@@ -183,9 +183,9 @@ bool DoGestBuffer(MaskCollection& fields, std::string& line, const std::string& 
             text += (i > 1 ? "," : "") + ("\"" + Without(value, '"') + "\"");
         }
         line = text;
-        if (!libraryFilter.empty() && !SameText(libraryFilter, library)) {
+        if (!libraryFilter.empty() && !SameTextTrimmed(libraryFilter, library)) {
             const bool alternative =
-                useQPTag && !LibCodeAlt().empty() && SameText(LibCodeAlt(), library);
+                useQPTag && !LibCodeAlt().empty() && SameTextTrimmed(LibCodeAlt(), library);
             if (!alternative) line.clear();
         }
         return false;

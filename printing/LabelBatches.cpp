@@ -25,7 +25,7 @@ std::int64_t NumberOf(const std::string& text) {
 }
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() && SameTextTrimmed(text.substr(0, prefix.size()), prefix);
 }
 
 // The rows of a selection, counted and confirmed, then printed one by one.

@@ -37,7 +37,7 @@ bool AllDigits(const std::string& text) {
 
 // "LPT" and a port number, with the colon: the parallel port.
 int ParallelPortOf(const std::string& port) {
-    if (port.size() < 5 || port.back() != ':' || !SameText(port.substr(0, 3), "LPT")) return 0;
+    if (port.size() < 5 || port.back() != ':' || !SameTextTrimmed(port.substr(0, 3), "LPT")) return 0;
     const std::string digits = port.substr(3, port.size() - 4);
     return AllDigits(digits) && digits.size() <= 2 ? std::stoi(digits) : 0;
 }
@@ -65,7 +65,7 @@ void PrintToFile(const std::string& text, std::string folder, std::int16_t& file
 
 int SerialPortOf(const std::string& port) {
     const std::string first = TokenAt(port, ":", 1);
-    if (first.size() < 4 || !SameText(first.substr(0, 3), "COM")) return 0;
+    if (first.size() < 4 || !SameTextTrimmed(first.substr(0, 3), "COM")) return 0;
     const std::string digits = first.substr(3);
     if (!AllDigits(digits) || digits.size() > 2) return 0;
     const int n = std::stoi(digits);
@@ -75,7 +75,7 @@ int SerialPortOf(const std::string& port) {
 std::string NormalizePort(const std::string& port) {
     if (AllDigits(port)) return "LPT" + port + ":";
     const std::string trimmed = vb::RTrim(port);
-    if (trimmed.size() >= 3 && SameText(trimmed.substr(0, 3), "LPT") && port.back() != ':')
+    if (trimmed.size() >= 3 && SameTextTrimmed(trimmed.substr(0, 3), "LPT") && port.back() != ':')
         return port + ":";
     return port;
 }

@@ -24,7 +24,7 @@ std::string WithoutColon(std::string port) {
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-    return SameText(vb::RTrim(a), vb::RTrim(b));
+    return SameTextTrimmed(vb::RTrim(a), vb::RTrim(b));
 }
 
 } // namespace
@@ -91,11 +91,11 @@ std::string RoleOutput(PrinterRoleKind kind) {
 }
 
 std::string ResolvePrinter(const std::string& printer) {
-    if (printer.empty() || SameText(printer, "TEXTPRINTER"))
+    if (printer.empty() || SameTextTrimmed(printer, "TEXTPRINTER"))
         return RoleOutput(PrinterRoleKind::Text);
-    if (SameText(printer, "ETICPRINTER")) return RoleOutput(PrinterRoleKind::Etic);
-    if (SameText(printer, "USERSPRINTER")) return RoleOutput(PrinterRoleKind::Users);
-    if (SameText(printer, "REQUESTPRINTER")) return RoleOutput(PrinterRoleKind::Request);
+    if (SameTextTrimmed(printer, "ETICPRINTER")) return RoleOutput(PrinterRoleKind::Etic);
+    if (SameTextTrimmed(printer, "USERSPRINTER")) return RoleOutput(PrinterRoleKind::Users);
+    if (SameTextTrimmed(printer, "REQUESTPRINTER")) return RoleOutput(PrinterRoleKind::Request);
     return printer;
 }
 

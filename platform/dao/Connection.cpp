@@ -410,4 +410,27 @@ void WriteGuard::Commit() {
     m_done = true;
 }
 
+std::int64_t Connection::TableRowCount(const std::string& table) {
+    // Only outside a transaction: a rollback to a savepoint undoes rows
+    // without any counter telling.
+    const bool cacheable = sqlite3_get_autocommit(m_db) != 0;
+    std::int64_t dataVersion = 0;
+    if (cacheable) {
+        // Another connection's commit moves data_version; a table dropped and
+        // made again moves schema_version and changes no row counter.
+        auto version = Prepare("PRAGMA data_version");
+        dataVersion = version.Step() ? version.Int(0) : 0;
+        auto schema = Prepare("PRAGMA schema_version");
+        dataVersion = dataVersion * 1000003 + (schema.Step() ? schema.Int(0) : 0);
+        auto found = m_rowCounts.find(table);
+        if (found != m_rowCounts.end() && found->second.dataVersion == dataVersion &&
+            found->second.totalChanges == sqlite3_total_changes64(m_db))
+            return found->second.rows;
+    }
+    auto st = Prepare("SELECT count(*) FROM " + Quote(table));
+    const std::int64_t rows = st.Step() ? st.Int(0) : 0;
+    if (cacheable) m_rowCounts[table] = RowCount{rows, dataVersion, sqlite3_total_changes64(m_db)};
+    return rows;
+}
+
 } // namespace dao

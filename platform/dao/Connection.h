@@ -4,6 +4,7 @@
 // savepoint stack that carries nested BeginTrans.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,6 +109,12 @@ public:
     // statement that another connection's write could precede.
     std::int64_t Captured() const { return m_captured; }
 
+    // The number of rows of a table, counted again only when this or
+    // another connection may have changed the file since the last count:
+    // a table set's RecordCount stays exact without reading every row each
+    // time a set is opened.
+    std::int64_t TableRowCount(const std::string& table);
+
     // How long a write waits on another connection's write transaction.
     static constexpr int kBusyMilliseconds = 300;
 
@@ -116,6 +123,12 @@ private:
     bool m_readOnly = false;
     int m_depth = 0; // levels begun
     int m_open = 0;  // levels SQLite holds
+    struct RowCount {
+        std::int64_t rows = 0;
+        std::int64_t dataVersion = 0;
+        std::int64_t totalChanges = 0;
+    };
+    std::map<std::string, RowCount> m_rowCounts; // by table name as given
     void Materialize();
     void RawExec(const std::string& sql);
     int m_guards = 0;

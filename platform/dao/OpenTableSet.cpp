@@ -11,6 +11,7 @@ void Recordset::OpenTable(const TableInfo& table) {
     m_baseTable = table.name;
     m_columns = TableColumns(table);
     m_selectList.clear();
+    m_counterColumn = kCounterUnknown;
     m_updatable = database->Updatable() && !(m_options & dbReadOnly);
     m_setId = NewSetId();
     m_keyColumns.clear();

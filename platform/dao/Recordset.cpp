@@ -193,6 +193,7 @@ RecordsetPtr Recordset::Open(const DatabasePtr& database, RecordsetSource source
 void Recordset::OpenSet() {
     // A dynaset keeps the rowids of one table; any other set, and a dynaset
     // over what no single table holds, copies its values.
+    m_counterColumn = kCounterUnknown;
     if (m_type == dbOpenDynaset && OpenDynaset()) return;
     OpenSnapshot();
 }
@@ -706,8 +707,7 @@ void Recordset::Move(long rows) {
 long Recordset::RecordCount() {
     CheckOpen();
     if (m_type == dbOpenTable) {
-        auto st = m_connection->Prepare("SELECT count(*) FROM " + Quote(m_baseTable));
-        return st.Step() ? static_cast<long>(st.Int(0)) : 0;
+        return static_cast<long>(m_connection->TableRowCount(m_baseTable));
     }
     long count = 0;
     for (char d : m_rows->deleted)

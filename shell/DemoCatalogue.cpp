@@ -1,0 +1,112 @@
+#include "shell/DemoCatalogue.h"
+
+#include "common/ErrorConvention.h"
+#include "data/access/DbObj.h"
+#include "platform/outside/CatalogueSecret.h"
+#include "platform/vb/Ansi.h"
+#include "platform/win/FilePath.h"
+#include "platform/win/Profile.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace kora::shell {
+
+std::string ExamplesFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path beside = exe.parent_path().parent_path() / "share" / "kora62" / "examples";
+        if (fs::is_directory(beside, ec)) return beside.string();
+    }
+#ifdef KORA_EXAMPLES_DIR
+    return KORA_EXAMPLES_DIR;
+#else
+    return "examples";
+#endif
+}
+
+namespace {
+
+bool MakeServerDatabase(const fs::path& sqlFile, const fs::path& dbFile) {
+    std::ifstream in(sqlFile, std::ios::binary);
+    if (!in) return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    std::error_code ec;
+    fs::remove(dbFile, ec);
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(dbFile.c_str(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, text.str().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace
+
+std::string PrepareDemoCatalogue(const std::string& programFolder,
+                                 const std::string& examplesFolder) {
+    const fs::path home = win::NativePath(programFolder);
+    const fs::path examples = examplesFolder;
+    std::error_code ec;
+    if (win::FindFileNoCase(programFolder, "KORLIBRI.INI")) return {};
+    try {
+        fs::create_directories(home / "server");
+        for (const char* name : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST",
+                                 "CATALOGO.MNU", "ALTRO.MNU"}) {
+            fs::copy_file(examples / name, home / name, fs::copy_options::overwrite_existing, ec);
+            if (ec)
+                return "Impossibile copiare il file di esempio " + std::string(name) + ": " +
+                       ec.message();
+        }
+        fs::copy_file(examples / "server" / "CATALOGO.qrg", home / "server" / "CATALOGO.qrg",
+                      fs::copy_options::overwrite_existing, ec);
+        if (ec ||
+            !MakeServerDatabase(examples / "server" / "NAVO.sql", home / "server" / "NAVO.db"))
+            return "Impossibile preparare il database del server di catalogo dimostrativo";
+
+        const std::string mdb = programFolder + "/CATALOGO.MDB";
+        fs::remove(win::NativePath(mdb), ec);
+        ErrClear(true);
+        {
+            auto db = std::make_shared<DbObj>();
+            db->CreateDataBase(programFolder + "/CATALOGO.Fld");
+            db->ShutDown();
+        }
+        if (ErrState().SavedNumber) {
+            std::string error = ErrState().Description;
+            ErrClear(true);
+            return vb::Ansi("Impossibile creare il catalogo dimostrativo: ") + error;
+        }
+
+        // The demo archive of the catalogue server, its password enciphered.
+        const std::string demoIni = examplesFolder + "/server/DEMO.INI";
+        std::string user = win::ProfileString("DEMO", "User", "", demoIni);
+        std::string password = win::ProfileString("DEMO", "Password", "", demoIni);
+        std::string database = win::ProfileString("DEMO", "Database", "", demoIni);
+        const std::string dbIni = programFolder + "/CATALOGO.INI";
+        std::string archive = "Navo dimostrativo," + programFolder + "/server/,CATALOGO,3.3," +
+                              user + "," + outside::ProtectSecret(password) + "," + database + ";";
+        win::WritePrivateProfileString("NOVERUM", "ACTIVEDB", archive.c_str(), dbIni.c_str());
+
+        const std::string appIni = programFolder + "/KORLIBRI.INI";
+        std::string list = "Catalogo dimostrativo," + mdb + ";";
+        bool written =
+            win::WritePrivateProfileString("PARMS", "MACHINEID", "DEFAULT", appIni.c_str()) &&
+            win::WritePrivateProfileString("PARMS", "NONAVO", "S", appIni.c_str()) &&
+            win::WritePrivateProfileString("DATABASES", "ACTIVEDB", list.c_str(), appIni.c_str()) &&
+            win::WritePrivateProfileString("DATABASES", "LASTDB", mdb.c_str(), appIni.c_str());
+        if (!written) return "Impossibile scrivere " + appIni;
+        return {};
+    } catch (const std::exception& e) {
+        return "Impossibile preparare il catalogo dimostrativo: " + std::string(e.what());
+    }
+}
+
+} // namespace kora::shell

@@ -1,0 +1,21 @@
+#pragma once
+// The demo catalogue of a fresh installation: on the first start (no
+// KORLIBRI.INI in the program folder) the example files are copied into the
+// program folder, the catalogue is created from its definition text, the
+// demo catalogue server's database is made, and KORLIBRI.INI names it all.
+
+#include <string>
+
+namespace kora::shell {
+
+// The examples folder beside the program (build/share/kora62/examples),
+// else the source tree's.
+std::string ExamplesFolder();
+
+// Returns "" when the program folder is ready (made now or before), else
+// the Italian text of what failed; KORLIBRI.INI is written last, so a
+// failed preparation is tried again at the next start.
+std::string PrepareDemoCatalogue(const std::string& programFolder,
+                                 const std::string& examplesFolder);
+
+} // namespace kora::shell

@@ -1,0 +1,56 @@
+// The program: the main window is its start; the program runs until the
+// main window unloads.
+#include "common/Dialogs.h"
+#include "common/windows/WindowedDialogs.h"
+#include "platform/com/Com.h"
+#include "platform/forms/Application.h"
+#include "platform/win/Folders.h"
+#include "platform/win/Profile.h"
+#include "shell/DemoCatalogue.h"
+#include "shell/windows/ButtonPictures.h"
+#include "shell/windows/MainWindow.h"
+
+#include <QTimer>
+
+#include <filesystem>
+
+namespace {
+
+// The catalogue server comes with the program: a Windows folder that does
+// not know it yet gets its registration, as an installation would.
+void RegisterBundledServer() {
+    if (!win::ProfileString("QCLISVR.QSRV", "Library", "", com::RegistrationFile()).empty()) return;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    std::filesystem::path library = exe.parent_path().parent_path() / "lib" / "libqclisvr.so";
+    if (std::filesystem::exists(library, ec)) {
+        try {
+            com::RegisterProgId("QCLISVR.QSRV", library.string());
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    forms::Application app(argc, argv);
+    kora::InstallWindowedDialogs();
+    const std::string examples = kora::shell::ExamplesFolder();
+    kora::shell::SetPicturesFolder(examples + "/pictures");
+    if (!forms::App::PrevInstance()) {
+        RegisterBundledServer();
+        std::string problem = kora::shell::PrepareDemoCatalogue(win::ProgramFolder(), examples);
+        if (!problem.empty()) kora::ShowMessage(problem, kora::mb::Critical);
+    }
+    kora::shell::MainWindow::QuitOnShutDown = true;
+    auto main = std::make_unique<kora::shell::MainWindow>();
+    main->Load();
+    main->Show();
+    forms::ActivateWindow(main->Window());
+    QTimer::singleShot(0, [&] { main->Form_Activate(); });
+    int code = app.exec();
+    main.reset();
+    return code;
+}
