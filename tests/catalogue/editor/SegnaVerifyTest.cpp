@@ -3,6 +3,7 @@
 
 #include "GuideTestSupport.h"
 
+#include "catalogue/editor/SegnaGuideHooks.h"
 #include "common/ErrorConvention.h"
 #include "support/RaisedErrors.h"
 
@@ -120,6 +121,23 @@ TEST_F(SegnaEmptyGuideTest, AClimbThroughACycleOfFathersStopsWithAReport) {
     EXPECT_EQ(e.Number(), ErrGeneral);
     EXPECT_NE(e.Description().find("CICLO"), std::string::npos) << e.Description();
     ErrClear(true);
+}
+
+// The engine binds its COLL set through its hooks: with the guide's routines
+// installed, that binding is the one Verify works on.
+TEST_F(SegnaVerifyTest, TheCirculationEngineBindsTheGuideThroughItsHooks) {
+    InstallSegnaGuideHooks();
+    ReleaseSegna();
+    BindSegnaHook()(*m_db, m_set, *m_mask);
+    EXPECT_TRUE(SegnaBoundToHook()(*m_mask));
+    EXPECT_FALSE(SegnaBoundToHook()(*m_edit));
+    std::string text = "MAG.A.12";
+    EXPECT_EQ(Verify(text), SegnaComplete);
+    ReleaseSegnaHook()();
+    EXPECT_FALSE(IsSegnaBound());
+    BindSegnaHook().Reset();
+    ReleaseSegnaHook().Reset();
+    SegnaBoundToHook().Reset();
 }
 
 } // namespace
