@@ -96,20 +96,24 @@ TEST_F(SegnaEditsTest, InsertWritesBothRowsAndReparentsTheRowsItNowEncloses) {
 
 TEST_F(SegnaEditsTest, DeletingARangeGivesItsRowsItsFather) {
     AddRanges({Range("MAG.A.", "5", "100", "MAG.A.1"), Range("MAG.A.", "7", "7", "MAG.A.5"),
-               Range("MAG.A.", "20", "30", "MAG.A.5"), Range("MAG.A.", "25", "25", "MAG.A.20")});
+               Range("MAG.A.", "20", "30", "MAG.A.5"), Range("MAG.A.", "25", "25", "MAG.A.20"),
+               Range("MAG.A.", "50", "50", "MAG.A.5")});
     OpenGuide();
+    // The stretch to re-parent ends on the single entry MAG.A.50: nothing
+    // after it may take the deleted range's father.
     ASSERT_FALSE(DELSEGNA(true, vb::RTrim(SegnaKey("MAG.A.5"))));
     const std::map<std::string, std::string> expected{
         {"MAG.A.1", "MAG.A.1"},  {"MAG.A.500", "MAG.A.1"}, {"MAG.A.7", "MAG.A.1"},
         {"MAG.A.20", "MAG.A.1"}, {"MAG.A.30", "MAG.A.1"},  {"MAG.A.25", "MAG.A.20"},
-        {"MAG.B.1", "MAG.B.1"},  {"MAG.B.9", "MAG.B.1"}};
+        {"MAG.A.50", "MAG.A.1"}, {"MAG.B.1", "MAG.B.1"},   {"MAG.B.9", "MAG.B.1"}};
     EXPECT_EQ(Fathers(), expected);
 
     // A top-level range: what it enclosed becomes top-level.
     ASSERT_FALSE(DELSEGNA(true, vb::RTrim(SegnaKey("MAG.A.1"))));
     const std::map<std::string, std::string> top{{"MAG.A.7", "MAG.A.7"},   {"MAG.A.20", "MAG.A.20"},
                                                  {"MAG.A.30", "MAG.A.20"}, {"MAG.A.25", "MAG.A.20"},
-                                                 {"MAG.B.1", "MAG.B.1"},   {"MAG.B.9", "MAG.B.1"}};
+                                                 {"MAG.A.50", "MAG.A.50"}, {"MAG.B.1", "MAG.B.1"},
+                                                 {"MAG.B.9", "MAG.B.1"}};
     EXPECT_EQ(Fathers(), top);
 }
 
