@@ -6,9 +6,7 @@
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "data/definition/Areas.h"
-#include "data/definition/DaoHelpers.h"
 #include "data/definition/FieldValues.h"
-#include "platform/vb/DateTime.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
 
