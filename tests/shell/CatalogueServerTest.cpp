@@ -144,7 +144,8 @@ TEST(Secrets, EncipheredWithTheInstallationKey) {
     EXPECT_EQ(outside::RevealSecret("").value_or("?"), "");
     EXPECT_FALSE(outside::RevealSecret("in chiaro"));
     std::string tampered = stored;
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+    // A character well inside the text: every bit of it is used.
+    tampered[12] = tampered[12] == 'A' ? 'B' : 'A';
     EXPECT_FALSE(outside::RevealSecret(tampered));
     auto mode = std::filesystem::status(install.WinDir() + "/qclisvr.key").permissions();
     EXPECT_EQ(mode & std::filesystem::perms::group_all, std::filesystem::perms::none);
