@@ -15,9 +15,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   libgcab-dev gcab cabextract
-  libcups2-dev
-  libssl-dev
+  libcups2-dev cups-daemon poppler-utils
   libfreexl-dev
+  libssl-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth

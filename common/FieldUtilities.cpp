@@ -12,6 +12,9 @@
 #include "platform/win/FilePath.h"
 #include "platform/win/SharedFile.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,13 +35,13 @@ std::string BytesOfValue(const vb::Variant& value) {
 
 // A text field gives its size; other fields take the text as it is.
 std::string CutToField(const dao::FieldPtr& field, const std::string& text) {
-    if (field->Type() == dao::dbText && field->Size() > 0 && static_cast<int>(text.size()) > field->Size())
+    if (field->Type() == dao::dbText && field->Size() > 0 &&
+        static_cast<int>(text.size()) > field->Size())
         return text.substr(0, static_cast<std::size_t>(field->Size()));
     return text;
 }
 
-template <class T, class Convert>
-T FieldNumber(const dao::FieldPtr& field, Convert convert) {
+template <class T, class Convert> T FieldNumber(const dao::FieldPtr& field, Convert convert) {
     try {
         if (!field) return T{};
         vb::Variant value = field->Value();
@@ -143,8 +146,8 @@ int DeleteAndStep(const dao::RecordsetPtr& recordset) {
     return result;
 }
 
-int IndexSeekKeys(const dao::RecordsetPtr& recordset, std::string& indexName, const std::vector<vb::Variant>& keys,
-                  std::string& op) {
+int IndexSeekKeys(const dao::RecordsetPtr& recordset, std::string& indexName,
+                  const std::vector<vb::Variant>& keys, std::string& op) {
     try {
         vb::Variant remembered;
         bool hasCurrent = !recordset->Bof() && !recordset->Eof();
@@ -182,15 +185,17 @@ int IndexSeekKeys(const dao::RecordsetPtr& recordset, std::string& indexName, co
     }
 }
 
-std::string LookupFieldText(const dao::DatabasePtr& database, const std::string& table, const std::string& indexName,
-                            const std::vector<vb::Variant>& keys, const std::string& fieldName) {
+std::string LookupFieldText(const dao::DatabasePtr& database, const std::string& table,
+                            const std::string& indexName, const std::vector<vb::Variant>& keys,
+                            const std::string& fieldName) {
     dao::RecordsetPtr recordset;
     std::string text;
     try {
         recordset = database->OpenRecordset(table, dao::dbOpenTable, dao::dbReadOnly);
         std::string index = indexName;
         std::string op = "=";
-        if (IndexSeekKeys(recordset, index, keys, op) == 0) text = FieldText(recordset->Fields(fieldName));
+        if (IndexSeekKeys(recordset, index, keys, op) == 0)
+            text = FieldText(recordset->Fields(fieldName));
     } catch (...) {
         text.clear();
     }
@@ -251,7 +256,8 @@ int SetFieldText(const dao::FieldPtr& field, const std::string& text) {
     }
 }
 
-int CheckFieldValue(std::string& value, std::string& compareValue, int fieldType, bool required, bool compare) {
+int CheckFieldValue(std::string& value, std::string& compareValue, int fieldType, bool required,
+                    bool compare) {
     value = vb::UCase(vb::Trim(value));
     compareValue = vb::UCase(vb::Trim(compareValue));
     if (value.empty() && required) return 1;
@@ -294,7 +300,9 @@ std::string InvalidValueText(const std::string& text, int fieldType) {
     return {};
 }
 
-int FieldTypeClass(int fieldType) { return fieldType >= 3 && fieldType <= 7 ? 4 : 3; }
+int FieldTypeClass(int fieldType) {
+    return fieldType >= 3 && fieldType <= 7 ? 4 : 3;
+}
 
 int TypeByteSize(int fieldType, int size) {
     switch (fieldType) {
@@ -376,11 +384,39 @@ int FileToField(const std::string& path, const dao::FieldPtr& field) {
     return 0;
 }
 
+namespace {
+
+constexpr const char* kCompactFolder = "kora-compact-";
+
+// Work folders "kora-compact-<pid>-XXXXXX" whose process is gone: a
+// compaction killed half-way left its partial copy there.
+void RemoveDeadCompactions(const std::string& tempFolder) {
+    std::error_code ec;
+    const std::string prefix = kCompactFolder;
+    for (const auto& entry : std::filesystem::directory_iterator(win::NativePath(tempFolder), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix) || !entry.is_directory(ec)) continue;
+        const std::size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos || dash == prefix.size()) continue;
+        const std::string digits = name.substr(prefix.size(), dash - prefix.size());
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long pid = std::strtol(digits.c_str(), nullptr, 10);
+        const bool alive = pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (!alive) std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+} // namespace
+
 int CompactInPlace(const std::string& path) {
     // The compacted copy is made in a folder of our own (created exclusively),
     // then copied beside the database under a new name and renamed over it:
     // the database is replaced in one step and only once its copy is whole.
-    std::string folder = WithBackslash(TempFolder()) + "kora-compact-XXXXXX";
+    // The folder carries the process id, so that a later run knows the
+    // leftovers of one that was killed.
+    RemoveDeadCompactions(TempFolder());
+    std::string folder =
+        WithBackslash(TempFolder()) + kCompactFolder + std::to_string(::getpid()) + "-XXXXXX";
     std::string nativeFolder = win::NativePath(folder);
     if (!mkdtemp(nativeFolder.data())) return -1;
     std::string compacted = win::ProgramPath(nativeFolder) + "/" + FileBaseName(path) + ".TMP";
@@ -539,8 +575,10 @@ int ChunkReadValue(ChunkWriter& writer, vb::Variant& value) {
         }
         std::string gathered;
         while (gathered.size() < size) {
-            std::size_t position = writer.written > 0 ? static_cast<std::size_t>(writer.written - 1) : 0;
-            std::size_t available = position < writer.pending.size() ? writer.pending.size() - position : 0;
+            std::size_t position =
+                writer.written > 0 ? static_cast<std::size_t>(writer.written - 1) : 0;
+            std::size_t available =
+                position < writer.pending.size() ? writer.pending.size() - position : 0;
             std::size_t take = std::min(available, size - gathered.size());
             gathered += writer.pending.substr(position, take);
             writer.written = static_cast<std::int16_t>(position + take + 1);

@@ -110,6 +110,13 @@ std::string ArchiveFile::ReadBytes(std::size_t count) {
     return out;
 }
 
+std::string_view ArchiveFile::ReadView(std::size_t count) {
+    Fill(m_offset, count);
+    std::size_t at = static_cast<std::size_t>(m_offset - (m_inMemory ? 0 : m_windowStart));
+    m_offset += static_cast<std::int64_t>(count);
+    return std::string_view(m_window).substr(at, count);
+}
+
 std::uint8_t ArchiveFile::ReadByte() {
     Fill(m_offset, 1);
     std::size_t at = static_cast<std::size_t>(m_offset - (m_inMemory ? 0 : m_windowStart));

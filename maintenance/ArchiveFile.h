@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kora {
@@ -34,6 +35,8 @@ public:
     std::int64_t Tell() const { return m_offset; }
 
     std::string ReadBytes(std::size_t count);
+    // The next count bytes without a copy; valid until the next read.
+    std::string_view ReadView(std::size_t count);
     std::int16_t ReadI16();
     std::int32_t ReadI32();
     std::uint8_t ReadByte();

@@ -40,8 +40,9 @@ void ReadTrailer(ArchiveFile& dbr) {
 }
 
 // Reads the record's tag items; false for record 0 or a deleted record.
+template <class Store>
 bool ReadRecordItems(ArchiveFile& dbi, ArchiveFile& dbr, std::int32_t recordNo,
-                     const std::function<void(int tag, std::string text)>& store) {
+                     const Store& store) {
     if (recordNo <= 0) return false;
     dbi.Seek(4 * static_cast<std::int64_t>(recordNo));
     std::int32_t position = dbi.ReadI32();
@@ -52,7 +53,7 @@ bool ReadRecordItems(ArchiveFile& dbi, ArchiveFile& dbr, std::int32_t recordNo,
     for (int i = 0; i < tagCount; ++i) {
         int tag = dbr.ReadI16();
         std::size_t length = CheckedLength(dbr.ReadI16());
-        std::string text = ArchiveTagText(dbr.ReadBytes(length));
+        std::string text = ArchiveTagText(dbr.ReadView(length));
         store(tag, std::move(text));
     }
     ReadTrailer(dbr);
@@ -97,12 +98,22 @@ void StartHoldings(ArchiveFile& indexI, ArchiveFile& indexL, ArchiveFile& dbg,
 
 } // namespace
 
-std::string ArchiveTagText(const std::string& stored) {
-    std::string text = stored;
-    if (text.find('\\') != std::string::npos) DisplayMasked(text);
-    text = win::OemToChar(text);
-    text.erase(std::remove(text.begin(), text.end(), '*'), text.end());
-    std::replace(text.begin(), text.end(), '_', ' ');
+std::string ArchiveTagText(std::string_view stored) {
+    std::string masked;
+    std::string_view source = stored;
+    if (stored.find('\\') != std::string_view::npos) {
+        masked = std::string(stored);
+        DisplayMasked(masked);
+        source = masked;
+    }
+    // One pass: OEM to ANSI, "*" dropped, "_" shown as a blank.
+    std::string text;
+    text.reserve(source.size());
+    for (char c : source) {
+        char ansi = static_cast<char>(win::OemByteToAnsi(static_cast<unsigned char>(c)));
+        if (ansi == '*') continue;
+        text += ansi == '_' ? ' ' : ansi;
+    }
     return text;
 }
 

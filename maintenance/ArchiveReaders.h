@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "maintenance/ArchiveFile.h"
@@ -66,7 +67,7 @@ std::int32_t IndexSeek(const std::string& searchKey, ArchiveFile& indexI, Archiv
 bool HasVolumeNumber(const std::string& title);
 
 // Text of a record tag as stored in the archive, in program form.
-std::string ArchiveTagText(const std::string& stored);
+std::string ArchiveTagText(std::string_view stored);
 
 // The 256-character key table of "<base>.FLR"; 32000 with a clear text when
 // the file is missing or has another size.

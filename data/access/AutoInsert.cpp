@@ -125,8 +125,8 @@ void DoAutoInser(DbObj& db, const std::string& formId, MaskCollection& mask,
                              Items(dash == std::string::npos ? "" : item.substr(dash + 1), ",")) {
                             std::string part = vb::Trim(CutLeft(w, FieldOf(l, g).FieldLen));
                             vb::Variant stored = MaskValue(l, g);
-                            if (!SameTextTrimmed(part,
-                                          stored.IsEmpty() ? std::string() : stored.ToString())) {
+                            if (!SameTextTrimmed(part, stored.IsEmpty() ? std::string()
+                                                                        : stored.ToString())) {
                                 same = false;
                                 break;
                             }

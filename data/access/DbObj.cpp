@@ -256,6 +256,7 @@ void DbObj::ShutDown() {
     });
     m_activeSet.clear();
     m_activeRecs = nullptr;
+    m_kSets.clear();
     ignore([&] {
         // Sets go before their areas: each set closes what it opened.
         while (!m_sets.empty())

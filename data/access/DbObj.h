@@ -18,6 +18,7 @@
 #include "platform/vb/Variant.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -347,6 +348,8 @@ private:
     std::string m_appDbPath;
     std::vector<PendingLock> m_autoincrLocks;
     std::vector<PendingLock> m_budgetLocks;
+    // Search-key tables kept open per form area, keyed "FORMID|K_TABLE".
+    std::map<std::string, dao::RecordsetPtr> m_kSets;
 };
 
 using DbObjRef = std::shared_ptr<DbObj>;

@@ -1,6 +1,7 @@
 #include "data/definition/SupportRoutines.h"
 
 #include "common/IniProfile.h"
+#include "common/QuotedFields.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/Areas.h"
 #include "platform/vb/Error.h"
@@ -9,8 +10,10 @@
 namespace kora {
 
 std::string PrinterPortOf(const std::string& settingsValue) {
-    const std::string device = TokenAt(settingsValue, ",", 2);
-    const std::string path = TokenAt(settingsValue, ",", 6);
+    // Names with commas are stored quoted.
+    const std::vector<std::string> fields = SplitQuotedFields(settingsValue);
+    const std::string device = fields.size() > 1 ? fields[1] : std::string();
+    const std::string path = fields.size() > 5 ? fields[5] : std::string();
     return path.empty() ? device : path;
 }
 

@@ -21,7 +21,8 @@ int JetNumberOf(int rc, int extended) {
     case SQLITE_LOCKED:
         return 3260;
     case SQLITE_CONSTRAINT:
-        if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) return 3022;
+        if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return 3022;
         if (extended == SQLITE_CONSTRAINT_NOTNULL) return 3314;
         return 3022;
     case SQLITE_READONLY:
@@ -102,7 +103,8 @@ Statement& Statement::BindUtf8(int index, std::string_view utf8) {
     return *this;
 }
 Statement& Statement::BindBlob(int index, const std::vector<std::uint8_t>& bytes) {
-    sqlite3_bind_blob(m_stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(m_stmt, index, bytes.data(), static_cast<int>(bytes.size()),
+                      SQLITE_TRANSIENT);
     return *this;
 }
 
@@ -132,7 +134,8 @@ Statement& Statement::Bind(int index, const vb::Variant& value) {
 }
 
 bool Statement::Step() {
-    if (m_connection->m_open < m_connection->m_depth && !sqlite3_stmt_readonly(m_stmt)) m_connection->Materialize();
+    if (m_connection->m_open < m_connection->m_depth && !sqlite3_stmt_readonly(m_stmt))
+        m_connection->Materialize();
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -145,16 +148,27 @@ void Statement::Run() {
     }
 }
 
-int Statement::ColumnCount() const { return sqlite3_column_count(m_stmt); }
-bool Statement::IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
-int Statement::ColumnType(int column) const { return sqlite3_column_type(m_stmt, column); }
-std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
-double Statement::Real(int column) const { return sqlite3_column_double(m_stmt, column); }
+int Statement::ColumnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
+bool Statement::IsNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+int Statement::ColumnType(int column) const {
+    return sqlite3_column_type(m_stmt, column);
+}
+std::int64_t Statement::Int(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
+double Statement::Real(int column) const {
+    return sqlite3_column_double(m_stmt, column);
+}
 std::string Statement::Text(int column) const {
     const unsigned char* text = sqlite3_column_text(m_stmt, column);
     int size = sqlite3_column_bytes(m_stmt, column);
     if (!text) return {};
-    return vb::Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)));
+    return vb::Utf8ToAnsi(
+        std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)));
 }
 std::vector<std::uint8_t> Statement::Blob(int column) const {
     const void* data = sqlite3_column_blob(m_stmt, column);
@@ -191,11 +205,20 @@ Connection::Connection(const std::string& path, bool readOnly, bool create) : m_
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
-        Raise(rc == SQLITE_CANTOPEN ? 3024 : JetNumberOf(rc, rc), "Workspace", vb::Utf8ToAnsi(path));
+        Raise(rc == SQLITE_CANTOPEN ? 3024 : JetNumberOf(rc, rc), "Workspace",
+              vb::Utf8ToAnsi(path));
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, kBusyMilliseconds);
     sql::RegisterJet(m_db);
+    sqlite3_create_function(
+        m_db, "dao_captured", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
+        [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+            static_cast<Connection*>(sqlite3_user_data(ctx))->m_captured =
+                sqlite3_value_int64(argv[0]);
+            sqlite3_result_value(ctx, argv[0]);
+        },
+        nullptr, nullptr);
     // A file that is no database shows itself at the first read.
     rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -204,13 +227,15 @@ Connection::Connection(const std::string& path, bool readOnly, bool create) : m_
         m_db = nullptr;
         Raise(number == 3075 ? 3343 : number, "Workspace", vb::Utf8ToAnsi(path));
     }
-    if (!readOnly && path != ":memory:") sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (!readOnly && path != ":memory:")
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
 Connection::~Connection() {
     if (!m_db) return;
     if (m_open > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    for (auto& [text, stmt] : m_cache) sqlite3_finalize(stmt);
+    for (auto& [text, stmt] : m_cache)
+        sqlite3_finalize(stmt);
     sqlite3_close_v2(m_db);
 }
 
@@ -226,8 +251,8 @@ Statement Connection::Prepare(const std::string& sql) {
         }
     }
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                                nullptr);
+    int rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = sqlite3_errmsg(m_db);
         Fail(rc, vb::Utf8ToAnsi(message));
@@ -259,8 +284,12 @@ void Connection::RawExec(const std::string& sql) {
     }
 }
 
-std::int64_t Connection::Changes() const { return sqlite3_changes64(m_db); }
-std::int64_t Connection::LastRowid() const { return sqlite3_last_insert_rowid(m_db); }
+std::int64_t Connection::Changes() const {
+    return sqlite3_changes64(m_db);
+}
+std::int64_t Connection::LastRowid() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
 
 void Connection::ClearCache() {
     for (auto it = m_cache.begin(); it != m_cache.end();) {
@@ -277,7 +306,8 @@ void Connection::ClearCache() {
 }
 
 std::string Connection::PlainPath(const std::string& nativePath) {
-    const bool uriLike = nativePath.size() >= 5 && sqlite3_strnicmp(nativePath.c_str(), "file:", 5) == 0;
+    const bool uriLike =
+        nativePath.size() >= 5 && sqlite3_strnicmp(nativePath.c_str(), "file:", 5) == 0;
     return uriLike ? "./" + nativePath : nativePath;
 }
 
@@ -306,7 +336,9 @@ void Connection::Fail(int rc, std::string_view detail) const {
 // Levels are counted at BeginTrans and reach SQLite at the first write:
 // until then reads see what others commit, as under Jet, and a stale read
 // snapshot cannot make the first write fail for good.
-void Connection::Begin() { ++m_depth; }
+void Connection::Begin() {
+    ++m_depth;
+}
 
 void Connection::Materialize() {
     if (m_open == 0) {
@@ -315,14 +347,17 @@ void Connection::Materialize() {
         RawExec("BEGIN IMMEDIATE");
         m_open = 1;
     }
-    for (; m_open < m_depth; ++m_open) RawExec("SAVEPOINT jet" + std::to_string(m_open));
+    for (; m_open < m_depth; ++m_open)
+        RawExec("SAVEPOINT jet" + std::to_string(m_open));
 }
 
 void Connection::Commit() {
     if (m_depth == 0) return;
     if (m_open == m_depth) {
-        if (m_depth == 1) RawExec("COMMIT");
-        else RawExec("RELEASE jet" + std::to_string(m_depth - 1));
+        if (m_depth == 1)
+            RawExec("COMMIT");
+        else
+            RawExec("RELEASE jet" + std::to_string(m_depth - 1));
         --m_open;
     }
     --m_depth;
@@ -343,7 +378,8 @@ void Connection::Rollback() {
 }
 
 void Connection::RollbackAll() {
-    if (m_open > 0 && !sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_open > 0 && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_depth = 0;
     m_open = 0;
 }
@@ -362,8 +398,9 @@ WriteGuard::WriteGuard(Connection& connection) : m_connection(connection) {
 
 WriteGuard::~WriteGuard() {
     if (!m_done) {
-        sqlite3_exec(m_connection.Handle(), ("ROLLBACK TO " + m_name + "; RELEASE " + m_name).c_str(), nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(m_connection.Handle(),
+                     ("ROLLBACK TO " + m_name + "; RELEASE " + m_name).c_str(), nullptr, nullptr,
+                     nullptr);
     }
     --m_connection.m_guards;
 }
@@ -371,6 +408,29 @@ WriteGuard::~WriteGuard() {
 void WriteGuard::Commit() {
     m_connection.Prepare("RELEASE " + m_name).Run();
     m_done = true;
+}
+
+std::int64_t Connection::TableRowCount(const std::string& table) {
+    // Only outside a transaction: a rollback to a savepoint undoes rows
+    // without any counter telling.
+    const bool cacheable = sqlite3_get_autocommit(m_db) != 0;
+    std::int64_t dataVersion = 0;
+    if (cacheable) {
+        // Another connection's commit moves data_version; a table dropped and
+        // made again moves schema_version and changes no row counter.
+        auto version = Prepare("PRAGMA data_version");
+        dataVersion = version.Step() ? version.Int(0) : 0;
+        auto schema = Prepare("PRAGMA schema_version");
+        dataVersion = dataVersion * 1000003 + (schema.Step() ? schema.Int(0) : 0);
+        auto found = m_rowCounts.find(table);
+        if (found != m_rowCounts.end() && found->second.dataVersion == dataVersion &&
+            found->second.totalChanges == sqlite3_total_changes64(m_db))
+            return found->second.rows;
+    }
+    auto st = Prepare("SELECT count(*) FROM " + Quote(table));
+    const std::int64_t rows = st.Step() ? st.Int(0) : 0;
+    if (cacheable) m_rowCounts[table] = RowCount{rows, dataVersion, sqlite3_total_changes64(m_db)};
+    return rows;
 }
 
 } // namespace dao

@@ -4,6 +4,7 @@
 // savepoint stack that carries nested BeginTrans.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@ class Connection;
 // A cached prepared statement in use; reset and unbound when it goes out of scope.
 class Statement {
 public:
-    Statement(Connection& connection, sqlite3_stmt* stmt) : m_connection(&connection), m_stmt(stmt) {}
+    Statement(Connection& connection, sqlite3_stmt* stmt)
+        : m_connection(&connection), m_stmt(stmt) {}
     Statement(Statement&& other) noexcept : m_connection(other.m_connection), m_stmt(other.m_stmt) {
         other.m_stmt = nullptr;
     }
@@ -102,6 +104,17 @@ public:
     void Rollback();
     void RollbackAll();
 
+    // The last value passed through the SQL function dao_captured(x), which
+    // returns x: how a write reports the value it stored without a second
+    // statement that another connection's write could precede.
+    std::int64_t Captured() const { return m_captured; }
+
+    // The number of rows of a table, counted again only when this or
+    // another connection may have changed the file since the last count:
+    // a table set's RecordCount stays exact without reading every row each
+    // time a set is opened.
+    std::int64_t TableRowCount(const std::string& table);
+
     // How long a write waits on another connection's write transaction.
     static constexpr int kBusyMilliseconds = 300;
 
@@ -110,9 +123,16 @@ private:
     bool m_readOnly = false;
     int m_depth = 0; // levels begun
     int m_open = 0;  // levels SQLite holds
+    struct RowCount {
+        std::int64_t rows = 0;
+        std::int64_t dataVersion = 0;
+        std::int64_t totalChanges = 0;
+    };
+    std::map<std::string, RowCount> m_rowCounts; // by table name as given
     void Materialize();
     void RawExec(const std::string& sql);
     int m_guards = 0;
+    std::int64_t m_captured = 0;
     std::unordered_map<std::string, sqlite3_stmt*> m_cache;
     std::vector<sqlite3_stmt*> m_inUse;
     friend class Statement;

@@ -18,11 +18,14 @@ QueryDef::QueryDef(std::string name, std::weak_ptr<Database> database)
     m_properties.Bind(
         [self]() {
             std::vector<PropertyPtr> list;
-            list.push_back(Property::BuiltIn("Name", dbText, [self] { return vb::Variant(self->Name()); }));
-            list.push_back(Property::BuiltIn("SQL", dbMemo, [self] { return vb::Variant(self->SQL()); },
-                                             [self](const vb::Variant& v) { self->SetSQL(v.ToString()); }));
-            list.push_back(Property::BuiltIn("Type", dbInteger,
-                                             [self] { return vb::Variant(static_cast<std::int16_t>(self->Type())); }));
+            list.push_back(
+                Property::BuiltIn("Name", dbText, [self] { return vb::Variant(self->Name()); }));
+            list.push_back(Property::BuiltIn(
+                "SQL", dbMemo, [self] { return vb::Variant(self->SQL()); },
+                [self](const vb::Variant& v) { self->SetSQL(v.ToString()); }));
+            list.push_back(Property::BuiltIn("Type", dbInteger, [self] {
+                return vb::Variant(static_cast<std::int16_t>(self->Type()));
+            }));
             return list;
         },
         home);
@@ -46,6 +49,13 @@ QueryDef::QueryDef(std::string name, std::weak_ptr<Database> database)
                         info = *f;
                         info.name = keep;
                     }
+            // A computed column has the type the translator knows of it.
+            const std::size_t at = static_cast<std::size_t>(i);
+            if (!(table && origin) && at < translation.columnTypes.size() &&
+                translation.columnTypes[at] != 0) {
+                info.type = translation.columnTypes[at];
+                info.size = DefaultFieldSize(info.type);
+            }
             auto field = std::make_shared<Field>(info);
             field->m_ordinal = i;
             list.push_back(field);
@@ -133,7 +143,8 @@ std::vector<vb::Variant> QueryDef::ParameterValues(const std::vector<std::string
         }
         vb::Variant value = parameter->Value();
         // A declared date parameter given as text travels as the OLE number.
-        if (parameter->Type() == dbDate && value.IsString()) value = vb::Variant(vb::Date{value.ToDate()});
+        if (parameter->Type() == dbDate && value.IsString())
+            value = vb::Variant(vb::Date{value.ToDate()});
         values.push_back(value);
     }
     if (missing) Raise(3061, "QueryDef", std::to_string(missing));
@@ -147,9 +158,11 @@ RecordsetPtr QueryDef::OpenRecordset(int type, int options) {
     source.translation = sql::Translate(m_sql, *database);
     source.fromTranslation = true;
     std::vector<std::string> names;
-    for (const auto& p : source.translation.parameters) names.push_back(p.name);
+    for (const auto& p : source.translation.parameters)
+        names.push_back(p.name);
     source.parameters = ParameterValues(names);
-    auto recordset = Recordset::Open(database, std::move(source), type ? type : dbOpenDynaset, options);
+    auto recordset =
+        Recordset::Open(database, std::move(source), type ? type : dbOpenDynaset, options);
     return recordset;
 }
 
@@ -157,7 +170,8 @@ void QueryDef::Execute(int options) {
     auto database = Db();
     sql::Translation translation = sql::Translate(m_sql, *database);
     std::vector<std::string> names;
-    for (const auto& p : translation.parameters) names.push_back(p.name);
+    for (const auto& p : translation.parameters)
+        names.push_back(p.name);
     m_recordsAffected = database->RunAction(translation, ParameterValues(names), options);
 }
 

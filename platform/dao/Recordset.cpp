@@ -3,24 +3,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <filesystem>
 
 #include "platform/dao/Connection.h"
 #include "platform/dao/Database.h"
+#include "platform/dao/RecordsetOpening.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Clock.h"
 
 namespace dao {
 
 namespace {
-
-std::atomic<std::uint64_t> g_setIds{0x5e7000};
-
-std::uint64_t NewSetId() {
-    return ++g_setIds;
-}
 
 vb::Variant MakeBookmark(std::uint64_t setId, std::int64_t rowid) {
     vb::Bytes bytes(16);
@@ -130,20 +123,6 @@ vb::Variant DefaultOf(const FieldInfo& field) {
     return vb::Variant::Null();
 }
 
-int TypeFromDeclared(const char* declared) {
-    if (!declared) return 0;
-    std::string d = declared;
-    for (auto& c : d)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (d.find("INT") != std::string::npos) return dbLong;
-    if (d.find("TEXT") != std::string::npos || d.find("CHAR") != std::string::npos) return dbText;
-    if (d.find("DATE") != std::string::npos) return dbDate;
-    if (d.find("REAL") != std::string::npos || d.find("FLOA") != std::string::npos ||
-        d.find("DOUB") != std::string::npos)
-        return dbDouble;
-    return 0;
-}
-
 // The data version the last statement read under, without running one more
 // (the pager keeps it current for each read).
 std::int64_t DataVersion(Connection& connection) {
@@ -152,19 +131,6 @@ std::int64_t DataVersion(Connection& connection) {
         SQLITE_OK)
         return -1;
     return version;
-}
-
-void AttachFiles(Connection& connection, const std::vector<sql::Attachment>& attachments) {
-    for (const auto& attachment : attachments) {
-        if (!attachment.connect.empty()) Raise(3170, "Database", attachment.connect);
-        connection.Attach(attachment.path, attachment.schema);
-    }
-}
-
-void DetachFiles(Connection& connection, const std::vector<sql::Attachment>& attachments) {
-    for (const auto& attachment : attachments)
-        sqlite3_exec(connection.Handle(), ("DETACH DATABASE " + Quote(attachment.schema)).c_str(),
-                     nullptr, nullptr, nullptr);
 }
 
 } // namespace
@@ -224,254 +190,12 @@ RecordsetPtr Recordset::Open(const DatabasePtr& database, RecordsetSource source
     return recordset;
 }
 
-void Recordset::OpenTable(const TableInfo& table) {
-    auto database = OwnerDatabase();
-    m_baseTable = table.name;
-    m_columns.clear();
-    m_selectList.clear();
-    for (const auto& f : table.fields) {
-        RecordsetColumn column;
-        column.info = f;
-        column.sourceTable = table.name;
-        column.sourceField = f.name;
-        column.sqlName = f.name;
-        column.updatable = !f.AutoIncrement();
-        m_columns.push_back(column);
-    }
-    m_updatable = database->Updatable() && !(m_options & dbReadOnly);
-    m_setId = NewSetId();
-    m_keyColumns.clear();
-    m_keyDescending.clear();
-    m_stored.assign(m_columns.size(), vb::Variant::Null());
-    m_values = m_stored;
-    TableFirst(true);
-    if (m_position != Position::Row) m_position = Position::Bof;
-}
-
 void Recordset::OpenSet() {
-    auto database = OwnerDatabase();
-    Connection& connection = *m_connection;
-    m_columns.clear();
-    m_selectList.clear();
-    auto rows = std::make_shared<RowSet>();
-    rows->id = NewSetId();
-    bool readOnly = !database->Updatable() || (m_options & dbReadOnly);
-    std::string selectSql;
-    std::vector<vb::Variant> binds = m_source.parameters;
-    std::vector<std::string> names;
-    std::vector<int> types; // of computed columns, as the translator knows them
-    const std::vector<sql::Attachment>* attached = nullptr;
-    struct Detach {
-        Connection& connection;
-        const std::vector<sql::Attachment>*& list;
-        ~Detach() {
-            if (list) DetachFiles(connection, *list);
-        }
-    } detach{connection, attached};
-
-    if (!m_source.table.empty()) {
-        const TableInfo* table = database->Definitions().FindTable(m_source.table);
-        if (!table) Raise(3078, "Database", m_source.table);
-        for (const auto& f : table->fields) {
-            RecordsetColumn column;
-            column.info = f;
-            column.sourceTable = table->name;
-            column.sourceField = f.name;
-            column.sqlName = f.name;
-            column.updatable = !f.AutoIncrement();
-            m_columns.push_back(column);
-        }
-        if (m_type == dbOpenDynaset) {
-            m_baseTable = table->name;
-            rows->source = table->name;
-            rows->connection = m_connection;
-            rows->sortedByRowid = true;
-            auto st =
-                connection.Prepare("SELECT rowid FROM " + Quote(table->name) + " ORDER BY rowid");
-            while (st.Step())
-                rows->rowids.push_back(st.Int(0));
-            rows->deleted.assign(rows->rowids.size(), 0);
-            m_rows = rows;
-            m_updatable = !readOnly;
-            m_cursor = -1;
-            SetGo(0);
-            return;
-        }
-        selectSql = "SELECT ";
-        for (std::size_t i = 0; i < table->fields.size(); ++i)
-            selectSql += (i ? "," : "") + Quote(table->fields[i].name);
-        selectSql += " FROM " + Quote(table->name) + " ORDER BY rowid";
-    } else {
-        const sql::Translation& t = m_source.translation;
-        if (t.kind != sql::StatementKind::Select) Raise(3219, "Database", m_source.name);
-        if (!t.attachments.empty()) {
-            // Rows from another file are copied while it is attached.
-            AttachFiles(connection, t.attachments);
-            attached = &t.attachments;
-        }
-        if (m_type == dbOpenDynaset && !t.updatableTable.empty() && !t.keyedSql.empty() &&
-            t.attachments.empty()) {
-            const TableInfo* base = database->Definitions().FindTable(t.updatableTable);
-            auto st = connection.Prepare(t.keyedSql);
-            sqlite3_stmt* h = st.Handle();
-            int count = sqlite3_column_count(h);
-            bool keyed = base != nullptr && count >= 1;
-            std::vector<RecordsetColumn> columns;
-            for (int i = 1; keyed && i < count; ++i) {
-                RecordsetColumn column;
-                std::size_t at = static_cast<std::size_t>(i - 1);
-                std::string name = at < t.columns.size()
-                                       ? t.columns[at]
-                                       : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
-                const char* table = sqlite3_column_table_name(h, i);
-                const char* origin = sqlite3_column_origin_name(h, i);
-                if (!table || !origin || !SameName(vb::Utf8ToAnsi(table), base->name)) {
-                    keyed = false;
-                    break;
-                }
-                const FieldInfo* f = base->FindField(vb::Utf8ToAnsi(origin));
-                if (!f) {
-                    keyed = false;
-                    break;
-                }
-                column.info = *f;
-                column.info.name = name;
-                column.sourceTable = base->name;
-                column.sourceField = f->name;
-                column.sqlName = f->name;
-                column.updatable = !f->AutoIncrement();
-                columns.push_back(column);
-            }
-            if (keyed) {
-                for (std::size_t i = 0; i < binds.size(); ++i)
-                    st.Bind(static_cast<int>(i + 1), binds[i]);
-                bool sorted = true;
-                while (st.Step()) {
-                    std::int64_t rowid = st.Int(0);
-                    if (!rows->rowids.empty() && rowid <= rows->rowids.back()) sorted = false;
-                    rows->rowids.push_back(rowid);
-                }
-                rows->deleted.assign(rows->rowids.size(), 0);
-                rows->sortedByRowid = sorted;
-                rows->source = base->name;
-                rows->connection = m_connection;
-                m_columns = std::move(columns);
-                m_baseTable = base->name;
-                m_rows = rows;
-                m_updatable = !readOnly;
-                m_cursor = -1;
-                SetGo(0);
-                return;
-            }
-        }
-        selectSql = t.sql;
-        names = t.columns;
-        types = t.columnTypes;
-    }
-
-    // Values fixed at open: the rows are copied into the database's scratch
-    // connection, where Find can still run criteria over them.
-    auto scratch = database->Scratch();
-    auto st = connection.Prepare(selectSql);
-    sqlite3_stmt* h = st.Handle();
-    int count = sqlite3_column_count(h);
-    if (m_columns.empty()) {
-        for (int i = 0; i < count; ++i) {
-            RecordsetColumn column;
-            std::size_t at = static_cast<std::size_t>(i);
-            column.info.name =
-                at < names.size() ? names[at] : vb::Utf8ToAnsi(sqlite3_column_name(h, i));
-            column.info.type = 0;
-            const char* table = sqlite3_column_table_name(h, i);
-            const char* origin = sqlite3_column_origin_name(h, i);
-            if (table && origin) {
-                column.sourceTable = vb::Utf8ToAnsi(table);
-                column.sourceField = vb::Utf8ToAnsi(origin);
-                if (const TableInfo* t = database->Definitions().FindTable(column.sourceTable))
-                    if (const FieldInfo* f = t->FindField(column.sourceField)) {
-                        std::string keep = column.info.name;
-                        column.info = *f;
-                        column.info.name = keep;
-                    }
-            }
-            if (column.info.type == 0 && at < types.size()) column.info.type = types[at];
-            if (column.info.type == 0)
-                column.info.type = TypeFromDeclared(sqlite3_column_decltype(h, i));
-            column.info.attributes &= ~dbAutoIncrField;
-            m_columns.push_back(column);
-        }
-    }
-    // Column names of the copy must differ even where the query's do not.
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        std::string name = m_columns[i].info.name.empty() ? "Expr" + std::to_string(1000 + i)
-                                                          : m_columns[i].info.name;
-        std::string unique = name;
-        for (int n = 1;; ++n) {
-            bool clash = false;
-            for (std::size_t j = 0; j < i; ++j)
-                clash = clash || SameName(m_columns[j].sqlName, unique);
-            if (!clash) break;
-            unique = name + "_" + std::to_string(n);
-        }
-        m_columns[i].sqlName = unique;
-    }
-    std::string temp = "snap" + std::to_string(rows->id);
-    std::string create = "CREATE TABLE " + Quote(temp) + "(";
-    std::string insert = "INSERT INTO " + Quote(temp) + " VALUES(";
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        FieldInfo declared = m_columns[i].info;
-        declared.name = m_columns[i].sqlName;
-        declared.attributes &= ~dbAutoIncrField;
-        if (declared.type == 0) declared.type = dbLongBinary; // no affinity: values as they come
-        create += (i ? "," : "") + ColumnDeclaration(declared);
-        insert += i ? ",?" : "?";
-    }
-    create += ")";
-    insert += ")";
-    scratch->Exec(create);
-    rows->source = temp;
-    rows->temporary = true;
-    rows->connection = scratch;
-    rows->sortedByRowid = true;
-    for (std::size_t i = 0; i < binds.size(); ++i)
-        st.Bind(static_cast<int>(i + 1), binds[i]);
-    {
-        WriteGuard guard(*scratch);
-        auto put = scratch->Prepare(insert);
-        std::int64_t rowid = 0;
-        while (st.Step()) {
-            for (int i = 0; i < count && i < static_cast<int>(m_columns.size()); ++i) {
-                sqlite3_stmt* from = st.Handle();
-                sqlite3_stmt* to = put.Handle();
-                sqlite3_bind_value(to, i + 1, sqlite3_column_value(from, i));
-            }
-            put.Run();
-            sqlite3_reset(put.Handle());
-            rows->rowids.push_back(++rowid);
-        }
-        guard.Commit();
-    }
-    rows->deleted.assign(rows->rowids.size(), 0);
-    // Computed columns take the type of what they hold.
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (m_columns[i].info.type != 0) continue;
-        auto probe = scratch->Prepare("SELECT typeof(" + Quote(m_columns[i].sqlName) + ") FROM " +
-                                      Quote(temp) + " WHERE " + Quote(m_columns[i].sqlName) +
-                                      " IS NOT NULL LIMIT 1");
-        std::string kind = probe.Step() ? probe.Text(0) : "text";
-        m_columns[i].info.type = kind == "integer" ? dbLong
-                                 : kind == "real"  ? dbDouble
-                                 : kind == "blob"  ? dbLongBinary
-                                                   : dbText;
-        m_columns[i].info.size =
-            m_columns[i].info.type == dbText ? 255 : DefaultFieldSize(m_columns[i].info.type);
-    }
-    for (auto& column : m_columns)
-        column.updatable = false;
-    m_rows = rows;
-    m_updatable = false;
-    m_cursor = -1;
-    SetGo(0);
+    // A dynaset keeps the rowids of one table; any other set, and a dynaset
+    // over what no single table holds, copies its values.
+    m_counterColumn = kCounterUnknown;
+    if (m_type == dbOpenDynaset && OpenDynaset()) return;
+    OpenSnapshot();
 }
 
 void Recordset::BuildFields() {
@@ -983,8 +707,7 @@ void Recordset::Move(long rows) {
 long Recordset::RecordCount() {
     CheckOpen();
     if (m_type == dbOpenTable) {
-        auto st = m_connection->Prepare("SELECT count(*) FROM " + Quote(m_baseTable));
-        return st.Step() ? static_cast<long>(st.Int(0)) : 0;
+        return static_cast<long>(m_connection->TableRowCount(m_baseTable));
     }
     long count = 0;
     for (char d : m_rows->deleted)
@@ -1043,6 +766,12 @@ void Recordset::SetValue(std::string_view field, const vb::Variant& value) {
 vb::Variant Recordset::ColumnValue(int column) {
     CheckOpen();
     auto at = static_cast<std::size_t>(column);
+    if (m_editMode == dbEditAdd && column == m_counterColumn && !m_reservedRowid) {
+        // The new record's counter, as Jet gives it before Update: taken at
+        // the first look, so that adding without looking costs no more.
+        m_reservedRowid = ReserveCounter();
+        m_buffer[at] = vb::Variant(static_cast<long long>(*m_reservedRowid));
+    }
     if (m_editMode != dbEditNone) return ConvertStored(m_buffer[at], m_columns[at].info.type);
     EnsureValues();
     return m_values[at];
@@ -1079,30 +808,28 @@ int Recordset::CounterColumn() {
 }
 
 std::int64_t Recordset::ReserveCounter() {
-    // The counter moves on in a write of its own, so another connection
-    // adding at the same time gets the next value; a cancelled AddNew
-    // leaves a gap, as in Jet.
+    // The counter moves on in one statement of its own (which reports the
+    // value it wrote), so another connection adding at the same time gets
+    // the next value; a cancelled AddNew leaves a gap, as in Jet. SQLite
+    // keeps sqlite_sequence at or above every rowid an AUTOINCREMENT table
+    // ever had.
     Connection& connection = Conn();
-    const std::string table = Quote(m_baseTable);
-    WriteGuard guard(connection);
-    std::int64_t value = 0;
     {
         auto st = connection.Prepare(
-            "UPDATE sqlite_sequence SET seq = max(seq, (SELECT coalesce(max(rowid), 0) FROM " +
-            table + ")) + 1 WHERE name = ? RETURNING seq");
+            "UPDATE sqlite_sequence SET seq = dao_captured(seq + 1) WHERE name = ?");
         st.BindText(1, m_baseTable);
-        if (st.Step()) value = st.Int(0);
+        st.Run();
     }
-    if (value == 0) {
+    if (connection.Changes() == 0) {
         // No row has been added yet: sqlite_sequence has no line for the table.
-        auto st = connection.Prepare("INSERT INTO sqlite_sequence(name, seq) VALUES(?, (SELECT "
-                                     "coalesce(max(rowid), 0) FROM " +
-                                     table + ") + 1) RETURNING seq");
+        auto st = connection.Prepare(
+            "INSERT INTO sqlite_sequence(name, seq) VALUES(?, dao_captured((SELECT "
+            "coalesce(max(rowid), 0) FROM " +
+            Quote(m_baseTable) + ") + 1))");
         st.BindText(1, m_baseTable);
-        if (st.Step()) value = st.Int(0);
+        st.Run();
     }
-    guard.Commit();
-    return value;
+    return connection.Captured();
 }
 
 void Recordset::AddNew() {
@@ -1112,13 +839,8 @@ void Recordset::AddNew() {
         m_buffer[i] = m_columns[i].updatable ? DefaultOf(m_columns[i].info) : vb::Variant::Null();
         m_changed[i] = !m_buffer[i].IsNull();
     }
-    // The new record's counter is readable before Update, as in Jet.
-    m_reservedRowid.reset();
-    if (const int counter = CounterColumn(); counter >= 0) {
-        m_reservedRowid = ReserveCounter();
-        m_buffer[static_cast<std::size_t>(counter)] =
-            vb::Variant(static_cast<long long>(*m_reservedRowid));
-    }
+    // The counter column, whose value is reserved when first read.
+    CounterColumn();
     m_editMode = dbEditAdd;
 }
 

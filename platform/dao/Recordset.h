@@ -124,8 +124,13 @@ public:
 private:
     enum class Position { Bof, Row, Eof, None };
 
+    // One opener per kind, each in a file of its own (OpenTableSet.cpp,
+    // OpenDynaset.cpp, OpenSnapshot.cpp); OpenSet picks the dynaset's or the
+    // snapshot's. OpenDynaset answers false where no single table holds the rows.
     void OpenTable(const TableInfo& table);
     void OpenSet();
+    bool OpenDynaset();
+    void OpenSnapshot();
     void BuildFields();
     void CheckOpen() const;
     void CheckCurrent() const;

@@ -8,59 +8,27 @@ namespace win {
 
 namespace {
 
-enum Accent : std::uint8_t {
-    kPlain = 0,
-    kAcute,
-    kGrave,
-    kCircumflex,
-    kRing,
-    kDiaeresis,
-    kTilde,
-    kCedilla,
-    kCaron,
-    kStroke,   // ø, ð
-    kLigature, // æ, œ, ß
-};
-
-struct Letter {
-    char base;
-    Accent accent;
-};
-
-// Lower-case letters 0xE0 .. 0xFF; a base of 0 keeps the character itself.
-constexpr Letter kHigh[32] = {
-    {'a', kGrave},      {'a', kAcute}, {'a', kCircumflex}, {'a', kTilde},
-    {'a', kDiaeresis},  {'a', kRing},  {'a', kLigature},   {'c', kCedilla},
-    {'e', kGrave},      {'e', kAcute}, {'e', kCircumflex}, {'e', kDiaeresis},
-    {'i', kGrave},      {'i', kAcute}, {'i', kCircumflex}, {'i', kDiaeresis},
-    {'d', kStroke},     {'n', kTilde}, {'o', kGrave},      {'o', kAcute},
-    {'o', kCircumflex}, {'o', kTilde}, {'o', kDiaeresis},  {0, kPlain},
-    {'o', kStroke},     {'u', kGrave}, {'u', kAcute},      {'u', kCircumflex},
-    {'u', kDiaeresis},  {'y', kAcute}, {0, kPlain},        {'y', kDiaeresis},
-};
+// Base letters of the lower-case letters 0xE0 .. 0xFF; 0 keeps the character
+// itself (division sign, thorn).
+constexpr char kHighBase[33] = "aaaaaaaceeeeiiiidnooooo\0ouuuuy\0y";
 
 CollationWeight Compute(unsigned char c) {
     unsigned char lower = vb::LowerChar(c);
     if (lower == 0xDE) lower = 0xFE; // thorn, which 1252 cases as a pair
-    if (lower >= 0xE0) {
-        const Letter letter = kHigh[lower - 0xE0];
-        if (letter.base) return {static_cast<std::uint32_t>(letter.base), letter.accent};
-        return {lower, kPlain};
-    }
-    switch (lower) {
-    case 0x9A:
-        return {'s', kCaron}; // š
-    case 0x9E:
-        return {'z', kCaron}; // ž
-    case 0x9C:
-        return {'o', kLigature}; // œ
-    case 0xDF:
-        return {'s', kLigature}; // ß
-    case 0x9F:
-        return {'y', kDiaeresis}; // Ÿ, which has no lower case in 1252
-    default:
-        return {lower, kPlain};
-    }
+    if (lower == 0x9F) lower = 0xFF; // Y with diaeresis
+    char base = 0;
+    if (lower >= 0xE0)
+        base = kHighBase[lower - 0xE0];
+    else if (lower == 0x9A || lower == 0xDF)
+        base = 's'; // s caron, sharp s
+    else if (lower == 0x9E)
+        base = 'z';
+    else if (lower == 0x9C)
+        base = 'o'; // oe
+    // An accented letter weighs as its base letter; its own code then tells
+    // it from the others, in the order the system's sorted lists use.
+    if (base) return {static_cast<std::uint32_t>(base), lower};
+    return {lower, 0};
 }
 
 const std::array<CollationWeight, 256>& Table() {

@@ -12,8 +12,8 @@ namespace win {
 struct CollationWeight {
     // The letter without case or accent (other characters: their lower-case byte).
     std::uint32_t primary;
-    // 0 for a plain letter, else the accent, in the order acute, grave,
-    // circumflex, ring, diaeresis, tilde, cedilla, caron, the rest.
+    // 0 for a plain letter, else the accented letter's own lower-case code:
+    // "e" < "è" < "é" < "ê" < "ë" between words otherwise equal.
     std::uint8_t secondary;
 };
 

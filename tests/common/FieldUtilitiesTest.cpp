@@ -1,10 +1,14 @@
 #include "common/FieldUtilities.h"
 
-#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/FileAccess.h"
 #include "platform/dao/Dao.h"
+#include "support/ScopedEnv.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -103,12 +107,8 @@ TEST_F(FieldUtilitiesTest, IndexSeekKeys) {
         int result;
         int standsOn;
     } cases[] = {
-        {"PRIMARY", 30, "=", 0, 30},
-        {"PRIMARY", 35, "=", -1, 30},
-        {"PRIMARY", 99, "*", 0, 50},
-        {"PRIMARY", 35, "*", 0, 40},
-        {"PRIMARY", 35, "<", 0, 30},
-        {"", 20, "=", 0, 20},
+        {"PRIMARY", 30, "=", 0, 30}, {"PRIMARY", 35, "=", -1, 30}, {"PRIMARY", 99, "*", 0, 50},
+        {"PRIMARY", 35, "*", 0, 40}, {"PRIMARY", 35, "<", 0, 30},  {"", 20, "=", 0, 20},
     };
     for (const auto& c : cases) {
         std::string index = c.index;
@@ -176,7 +176,8 @@ TEST_F(FieldUtilitiesTest, CheckFieldValue) {
     for (const auto& c : cases) {
         std::string value = c.value;
         std::string compareWith = c.compareWith;
-        EXPECT_EQ(CheckFieldValue(value, compareWith, c.type, c.required, c.compare), c.result) << c.value;
+        EXPECT_EQ(CheckFieldValue(value, compareWith, c.type, c.required, c.compare), c.result)
+            << c.value;
         EXPECT_EQ(value, c.normalised) << c.value;
     }
     EXPECT_EQ(InvalidValueText("12.5", dao::dbLong), "12.5");
@@ -190,8 +191,8 @@ TEST_F(FieldUtilitiesTest, TypeSizes) {
         int bytes;
         int width;
         int typeClass;
-    } cases[] = {{1, 0, 1, 1, 3},   {2, 0, 1, 1, 3},  {3, 0, 2, 6, 4},    {4, 0, 4, 11, 4},
-                 {5, 0, 8, 22, 4},  {6, 0, 4, 13, 4}, {7, 0, 8, 22, 4},   {8, 0, 8, 10, 3},
+    } cases[] = {{1, 0, 1, 1, 3},   {2, 0, 1, 1, 3},     {3, 0, 2, 6, 4},  {4, 0, 4, 11, 4},
+                 {5, 0, 8, 22, 4},  {6, 0, 4, 13, 4},    {7, 0, 8, 22, 4}, {8, 0, 8, 10, 3},
                  {10, 0, 20, 0, 3}, {10, 30, 30, 30, 3}, {12, 0, 0, 0, 3}};
     for (const auto& c : cases) {
         EXPECT_EQ(TypeByteSize(c.type, c.size), c.bytes) << c.type;
@@ -202,7 +203,8 @@ TEST_F(FieldUtilitiesTest, TypeSizes) {
 
 TEST_F(FieldUtilitiesTest, LongFieldsToAndFromFiles) {
     std::string content;
-    for (int i = 0; i < 2500; ++i) content += "riga " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 2500; ++i)
+        content += "riga " + std::to_string(i) + "\r\n";
     std::ofstream(m_dir.file("in.txt"), std::ios::binary) << content;
     auto rs = Table();
     rs->MoveFirst();
@@ -232,7 +234,8 @@ TEST_F(FieldUtilitiesTest, ChunkValuesRoundTrip) {
         values.push_back(vb::Variant(i + 0.25));
         values.push_back(vb::Variant("abc"));
     }
-    for (const auto& v : values) ASSERT_EQ(ChunkAppendValue(writer, v), 0);
+    for (const auto& v : values)
+        ASSERT_EQ(ChunkAppendValue(writer, v), 0);
     EXPECT_EQ(ChunkAppendValue(writer, vb::Variant::Null()), -1);
     EXPECT_GT(writer.count, 0) << "full chunks were written on the way";
     ASSERT_EQ(FlushChunk(writer), 0);
@@ -283,8 +286,8 @@ TEST_F(FieldUtilitiesTest, CompactionReplacesTheDatabaseOnlyWhenItsCopyIsWhole) 
     EXPECT_EQ(Table()->RecordCount(), 5);
     m_db->Close();
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
-        EXPECT_TRUE(entry.path().filename() == "CATALOGO.MDB" || entry.path().filename() == "CATALOGO.LDB" ||
-                    entry.is_directory())
+        EXPECT_TRUE(entry.path().filename() == "CATALOGO.MDB" ||
+                    entry.path().filename() == "CATALOGO.LDB" || entry.is_directory())
             << "left behind: " << entry.path();
 
     // A file that cannot be compacted stays exactly as it was.
@@ -297,6 +300,47 @@ TEST_F(FieldUtilitiesTest, CompactionReplacesTheDatabaseOnlyWhenItsCopyIsWhole) 
         EXPECT_FALSE(entry.is_directory()) << "left behind: " << entry.path();
     EXPECT_EQ(CompactInPlace(m_dir.file("MISSING.MDB")), -1);
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("MISSING.MDB")));
+}
+
+TEST_F(FieldUtilitiesTest, AKilledCompactionsCopyIsRemovedByTheNextRun) {
+    m_db->Close();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        dao::engine().SetCompactProgress([&] {
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(2);
+            for (;;)
+                pause(); // half-way: wait for SIGKILL
+        });
+        CompactInPlace(m_path);
+        _exit(1);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto workFolders = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+            if (entry.is_directory() &&
+                entry.path().filename().string().starts_with("kora-compact-"))
+                ++count;
+        return count;
+    };
+    EXPECT_EQ(workFolders(), 1) << "the killed run's partial copy";
+
+    EXPECT_EQ(CompactInPlace(m_path), 0);
+    EXPECT_EQ(workFolders(), 0) << "removed by the next run";
+    m_db = dao::engine().OpenDatabase(m_path);
+    EXPECT_EQ(m_db->OpenRecordset("LIBRI", dao::dbOpenTable)->RecordCount(), 5);
 }
 
 TEST_F(FieldUtilitiesTest, RepairOfAGoodDatabase) {

@@ -101,3 +101,66 @@ TEST_F(DbObjSetsTest, EmptyHandleAnswersEmpty) {
 
 } // namespace
 } // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+class DbObjLoadTest : public AccessTest {
+protected:
+    void SetUp() override {
+        AccessTest::SetUp();
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        dao::RecordsetPtr rs = db->OpenRecordset("CATALOGO", dao::dbOpenTable);
+        rs->AddNew();
+        rs->SetValue("TITOLO", vb::Variant("Opera"));
+        rs->SetValue("AUTORE", vb::Variant("Primo ; Secondo ; Terzo"));
+        rs->SetValue("COLLANA", vb::Variant("Classici | Moderni"));
+        rs->SetValue("NUMCOLL", vb::Variant("12 | 7"));
+        rs->Update();
+        rs->Close();
+        db->Close();
+        Open();
+        m_set = m_db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
+        m_mask = m_db->MFIELDS(m_set);
+    }
+    void TearDown() override {
+        if (m_db) m_db->CloseRecordset(m_set);
+        AccessTest::TearDown();
+    }
+    MaskField& F(const char* name) { return *m_mask->Item(vb::Variant(name)); }
+    std::string m_set;
+    std::shared_ptr<MaskCollection> m_mask;
+};
+
+TEST_F(DbObjLoadTest, AreasAndRepeatedFieldsGetTheirOccurrencesAndRows) {
+    ASSERT_TRUE(m_db->Flags(m_set) & 1) << "the mask has levels";
+    StringsCollection tags;
+    m_db->LoadRecord(m_set, *m_mask, 2, &tags);
+    EXPECT_EQ(F("AUTORE").FieldOccs(1), 3);
+    EXPECT_EQ(F("COLLANA").AreaOccs, 2);
+    EXPECT_EQ(F("NUMCOLL").AreaOccs, 2);
+    // Main field of occurrence 1, its other field, then occurrence 2.
+    EXPECT_EQ(F("NUMCOLL").GridRow(1), F("COLLANA").GridRow(1) + 1);
+    EXPECT_EQ(F("COLLANA").GridRow(2), F("NUMCOLL").GridRow(1) + 1);
+    EXPECT_EQ(F("NUMCOLL").GridRow(2), F("COLLANA").GridRow(2) + 1);
+    EXPECT_EQ(F("AUTORE").GridRow(1) + 3, F("EDIZIONE").GridRow(1));
+    // The occurrences split and join back to the stored texts.
+    OccurrenceTable table;
+    SplitFieldValue(F("NUMCOLL"), table);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[1][0], "7");
+    JoinFieldValues(F("NUMCOLL"), table);
+    EXPECT_EQ(F("NUMCOLL").FieldValue.ToString(), "12 | 7");
+    const std::string key = "#NAME#AUTORE#TAG#" + F("AUTORE").QTag + "#AREA#1#OCC#2#";
+    ASSERT_TRUE(tags.Contains(key)) << key;
+    EXPECT_EQ(tags.Item(vb::Variant(key))->Stringa, "Secondo");
+}
+
+TEST_F(DbObjLoadTest, ShortLoadReadsTheValuesAlone) {
+    EXPECT_EQ(m_db->LoadRecord(m_set, *m_mask, 2, nullptr, true), "1 records");
+    EXPECT_EQ(F("COLLANA").FieldValue.ToString(), "Classici | Moderni");
+    EXPECT_EQ(m_db->FieldValue(m_set, "TITOLO,ANNO").ToString(), "Opera");
+}
+
+} // namespace
+} // namespace kora::test

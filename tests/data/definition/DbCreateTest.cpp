@@ -77,8 +77,11 @@ TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
           "K_SOGGETTI", "K_EDITORI", "K_COLLANE", "K_@POSSEDUTO", "@IDUSERS"})
         EXPECT_TRUE(db->TableDefs().Find(table)) << table;
     EXPECT_FALSE(db->TableDefs().Find("K_LINGUE"));
-    EXPECT_EQ(GetDbProperty(db, "Tables"),
-              "AUTORI\tSOGGETTI\tEDITORI\tCOLLANE\tLINGUE\tCATALOGO\tPOSSEDUTO");
+    EXPECT_EQ(
+        GetDbProperty(db, "Tables"),
+        "AUTORI\tSOGGETTI\tEDITORI\tCOLLANE\tLINGUE\tCATALOGO\tPOSSEDUTO\tQ_MOVIM\tQ_STORIA\t"
+        "Q_UTENTI\tQ_SEGNAT\tQ_MESSAG\tQ_CTRINV\tQ_TABIB\tQ_TIPMOV\tNEWINVS\tQ_LIBRI\tCOUNTERS\t"
+        "TBLOANSTAT\tQ_PARBIB\tQ_PARPRE\tQ_PARTES\tQ_PARSAL\tQ_ORASAL");
     EXPECT_EQ(GetDbProperty(db, "KTables"),
               "\tK_AUTORI\tK_EDITORI\tK_COLLANE\tK_SOGGETTI\tK_@POSSEDUTO");
     EXPECT_EQ(GetDbProperty(db, "MainTable"), "CATALOGO");
@@ -88,7 +91,8 @@ TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
     EXPECT_EQ(GetDbProperty(db, "QueryDefs"), "QTITOLI");
     EXPECT_EQ(GetDbProperty(db, "ListProperties"), "ELENCOBREVE");
     EXPECT_EQ(GetDbProperty(db, "ELENCOBREVE"), "TITOLO/L=Titolo#60#");
-    EXPECT_EQ(GetDbProperty(db, "General"), "/PERSON=DEMO/RETRYSECONDS=5/INVMASK=INV#INV999999");
+    EXPECT_EQ(GetDbProperty(db, "General"),
+              "/PERSON=DEMO/RETRYSECONDS=5/INVMASK=INV#INV999999/LOAN=S");
 
     dao::TableDefPtr catalogo = db->TableDefs("CATALOGO");
     // Repeated fields and fields of a repeated area are stored as Memo.
@@ -251,7 +255,8 @@ const TextFault kTextFaults[] = {
      "END MACROS\r\n[M1]\r\n",
      "RIGA TROPPO LUNGA", nullptr},
     // A text that ends inside a section is incomplete.
-    {"\tEND LISTPROPERTIES\r\nEND LISTS\r\n", "", "MISSING END LISTPROPERTIES", "QTITOLI"},
+    {"\t\tORAFI_P_5,16.15\r\n\t\tSTOP\r\n\tEND ADDRECORD\r\nEND TABLE\r\n", "",
+     "MISSING END ADDRECORD", "Q_ORASAL"},
 };
 
 TEST_F(DbCreateTest, FaultyTextReportsMessageLineAndTableAndLeavesNoFile) {

@@ -101,6 +101,30 @@ TEST_F(TwoUsers, DynasetSeesChangesAndDeletionsSnapshotDoesNot) {
     EXPECT_EQ(table->Value("M_CODICE").ToString(), "D4");
 }
 
+TEST_F(TwoUsers, ATableSetsCountFollowsEveryChangeOfTheTable) {
+    auto count = [&] { return db1->OpenRecordset("Q_MOVIM", dao::dbOpenTable)->RecordCount(); };
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(count(), 3) << "counted again with nothing changed";
+    db2->Execute("INSERT INTO Q_MOVIM (M_CODICE) VALUES ('D4')");
+    EXPECT_EQ(count(), 4) << "another user's row";
+    db1->Execute("DELETE FROM Q_MOVIM WHERE M_CODICE='A1'");
+    EXPECT_EQ(count(), 3) << "our own delete";
+    one->BeginTrans();
+    db1->Execute("INSERT INTO Q_MOVIM (M_CODICE) VALUES ('E5')");
+    EXPECT_EQ(count(), 4) << "inside our transaction";
+    one->BeginTrans();
+    db1->Execute("INSERT INTO Q_MOVIM (M_CODICE) VALUES ('F6')");
+    EXPECT_EQ(count(), 5);
+    one->Rollback();
+    EXPECT_EQ(count(), 4) << "an inner level rolled back";
+    one->Rollback();
+    EXPECT_EQ(count(), 3) << "the whole transaction rolled back";
+    db2->TableDefs().Delete("Q_MOVIM");
+    kora::test::MakeTable(db2, "Q_MOVIM", {{"M_CODICE", dao::dbText, 10}});
+    db1->TableDefs().Refresh();
+    EXPECT_EQ(count(), 0) << "a table made again under the same name";
+}
+
 TEST_F(TwoUsers, OptimisticEditMeetsAnotherUsersChange) {
     auto mine = db1->OpenRecordset("Q_MOVIM", dao::dbOpenDynaset);
     mine->Edit();

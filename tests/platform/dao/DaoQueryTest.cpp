@@ -378,6 +378,10 @@ TEST_F(Circulation, ComputedColumnsKeepJetsTypes) {
     EXPECT_DOUBLE_EQ(rs->Value("ULTIMA").ToDate(), vb::DateSerial(2026, 12, 15));
     EXPECT_EQ(rs->Fields("ULTIMA")->Type(), dao::dbDate);
     EXPECT_EQ(rs->Fields("TOTALE")->Type(), dao::dbCurrency);
+    auto query = db->CreateQueryDef(
+        "Q_ULTIME", "SELECT Max(Q_DATA) AS ULTIMA, Sum(Q_IMPORTO) AS TOTALE FROM Q_QUOTE");
+    EXPECT_EQ(query->Fields("ULTIMA")->Type(), dao::dbDate);
+    EXPECT_EQ(query->Fields("TOTALE")->Type(), dao::dbCurrency);
 }
 
 TEST_F(Circulation, TextComparesWithoutCaseButWithAccentsAndLikeUsesJetWildcards) {

@@ -154,8 +154,7 @@ TEST_F(DriverDbf, AValueThatDoesNotFitChangesNothing) {
         SCOPED_TRACE(c.update);
         db.Exec("SAVEPOINT s");
         db.Exec(c.update);
-        EXPECT_EQ(ErrorOf([&] { source->SaveFrom(db.db(), "CLIENTI", "CLIENTI"); }),
-                  c.number);
+        EXPECT_EQ(ErrorOf([&] { source->SaveFrom(db.db(), "CLIENTI", "CLIENTI"); }), c.number);
         db.Exec("ROLLBACK TO s");
         db.Exec("RELEASE s");
         EXPECT_EQ(ReadFile((dir.path() / "CLIENTI.DBF").string()), before);
@@ -235,26 +234,24 @@ TEST(DriverConnect, DriversLinuxLacksAnswer3170) {
     for (const char* connect :
          {"Paradox 3.X;", "Paradox 4.X;", "Btrieve;", "Lotus WK3;", "", ";"}) {
         SCOPED_TRACE(connect);
-        EXPECT_EQ(ErrorOf([&] { dao::drivers::OpenExternal(connect, dir.str(), false); }),
-                  3170);
+        EXPECT_EQ(ErrorOf([&] { dao::drivers::OpenExternal(connect, dir.str(), false); }), 3170);
     }
     EXPECT_TRUE(dao::drivers::IsExternalConnect("dBASE IV;"));
     EXPECT_TRUE(dao::drivers::IsExternalConnect("Paradox 4.X;"));
     EXPECT_FALSE(dao::drivers::IsExternalConnect(""));
     EXPECT_FALSE(dao::drivers::IsExternalConnect("ODBC;DSN=x"));
     EXPECT_NO_THROW(dao::drivers::OpenExternal("dbase iii;", dir.str(), false));
-    EXPECT_EQ(
-        ErrorOf([&] { dao::drivers::OpenExternal("dBASE IV;", dir.file("manca"), false); }),
-        3044);
+    EXPECT_EQ(ErrorOf([&] { dao::drivers::OpenExternal("dBASE IV;", dir.file("manca"), false); }),
+              3044);
     EXPECT_EQ(ErrorOf([&] { dao::drivers::OpenExternal("Text;", dir.file("manca"), false); }),
               3044);
-    EXPECT_EQ(ErrorOf(
-                  [&] { dao::drivers::OpenExternal("Excel 5.0;", dir.file("manca.xls"), true); }),
-              3024);
+    EXPECT_EQ(
+        ErrorOf([&] { dao::drivers::OpenExternal("Excel 5.0;", dir.file("manca.xls"), true); }),
+        3024);
     WriteFile(dir.file("finto.xls"), "non sono un foglio");
-    EXPECT_EQ(ErrorOf(
-                  [&] { dao::drivers::OpenExternal("Excel 5.0;", dir.file("finto.xls"), true); }),
-              3274);
+    EXPECT_EQ(
+        ErrorOf([&] { dao::drivers::OpenExternal("Excel 5.0;", dir.file("finto.xls"), true); }),
+        3274);
 }
 
 TEST(DriverText, DelimitedFilesReadAndWrite) {
@@ -303,10 +300,7 @@ TEST(DriverText, DelimitedFilesReadAndWrite) {
         names.push_back(t.name);
     EXPECT_EQ(Joined(names), "USCITA,clienti#csv,clienti#txt");
     EXPECT_EQ(ErrorOf([&] { source->LoadInto(db.db(), "note.doc", "C"); }), 3078);
-    EXPECT_EQ(ErrorOf([&] {
-                  source->CreateTable("../fuori#txt", {{"A", 10, 20, 0}});
-              }),
-              3125);
+    EXPECT_EQ(ErrorOf([&] { source->CreateTable("../fuori#txt", {{"A", 10, 20, 0}}); }), 3125);
 }
 
 } // namespace

@@ -39,13 +39,13 @@ TEST(JetSqlCollation, FollowsJetGeneralOrder) {
         {"elan", "élan", -1},
         {"ÉLAN", "élan", 0},
         {"élan", "elans", -1},
-        {"élan", "èlan", -1},
+        {"èlan", "élan", -1},
         {"Èneide", "eco", 1},
         {"òpera", "pera", -1},
         {"Città", "cittadino", -1},
         {"ça", "cz", -1},
         {"ñ", "n", 1},
-        {"œuvre", "øuvre", 1},
+        {"œuvre", "øuvre", -1},
         {"Šaban", "saba", 1},
     };
     for (const auto& c : cases) {

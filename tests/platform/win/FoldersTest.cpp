@@ -30,13 +30,17 @@ public:
     void Set(const char* name, const std::optional<std::string>& value) {
         const char* old = std::getenv(name);
         m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
     ~EnvGuard() {
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
-            else unsetenv(it->first.c_str());
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
         }
     }
 
@@ -52,13 +56,14 @@ TEST(WinFolders, FromTheEnvironment) {
         std::string program, windows;
     };
     const Case cases[] = {
-        {"overrides win", program.str(), data.str(), windows.str(), config.str(), program.str(), windows.str()},
-        {"XDG folders", std::nullopt, data.str() + "/", std::nullopt, config.str(), data.str() + "/kora62",
-         config.str() + "/kora62"},
+        {"overrides win", program.str(), data.str(), windows.str(), config.str(), program.str(),
+         windows.str()},
+        {"XDG folders", std::nullopt, data.str() + "/", std::nullopt, config.str(),
+         data.str() + "/kora62", config.str() + "/kora62"},
         {"home defaults", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
          home.str() + "/.local/share/kora62", home.str() + "/.config/kora62"},
-        {"trailing slash of an override dropped", program.str() + "/", std::nullopt, windows.str() + "//",
-         std::nullopt, program.str(), windows.str()},
+        {"trailing slash of an override dropped", program.str() + "/", std::nullopt,
+         windows.str() + "//", std::nullopt, program.str(), windows.str()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +114,8 @@ TEST(WinFolders, BufferFormsAskForRoomWhenTooSmall) {
     EXPECT_EQ(win::GetWindowsDirectory(small.data(), 4), expected.size() + 1);
     EXPECT_EQ(small[0], '#'); // nothing copied
     std::vector<char> room(expected.size() + 1);
-    EXPECT_EQ(win::GetWindowsDirectory(room.data(), static_cast<std::uint32_t>(room.size())), expected.size());
+    EXPECT_EQ(win::GetWindowsDirectory(room.data(), static_cast<std::uint32_t>(room.size())),
+              expected.size());
     EXPECT_EQ(std::string(room.data()), expected);
     char temp[256];
     EXPECT_EQ(win::GetTempPath(sizeof temp, temp), 9u);
@@ -153,7 +159,7 @@ TEST(WinFilePath, FoundWithoutRegardToCase) {
     const Case cases[] = {
         {base + "/MENU/FILES/DEFAULT.MNU", base + "/Menu/Files/Default.Mnu"},
         {base + "\\menu\\files\\default.mnu", base + "/Menu/Files/Default.Mnu"},
-        {base + "/MENU/FILES/NEW.MNU", base + "/Menu/Files/NEW.MNU"},    // a new file keeps its name
+        {base + "/MENU/FILES/NEW.MNU", base + "/Menu/Files/NEW.MNU"}, // a new file keeps its name
         {base + "/MENU/NODIR/NEW.MNU", base + "/Menu/NODIR/NEW.MNU"},
         {base + "/Menu/Files/", base + "/Menu/Files/"},
         {base + "/MENU/FILES/", base + "/Menu/Files/"},
@@ -163,7 +169,8 @@ TEST(WinFilePath, FoundWithoutRegardToCase) {
         SCOPED_TRACE(c.asked);
         EXPECT_EQ(win::ResolvePathNoCase(c.asked), c.found);
     }
-    EXPECT_EQ(win::FindFileNoCase(base + "/MENU/FILES", "default.MNU"), base + "/Menu/Files/Default.Mnu");
+    EXPECT_EQ(win::FindFileNoCase(base + "/MENU/FILES", "default.MNU"),
+              base + "/Menu/Files/Default.Mnu");
     EXPECT_EQ(win::FindFileNoCase(base + "/Menu/Files", "none.mnu"), std::nullopt);
     EXPECT_EQ(win::FindFileNoCase(base + "/Menu", "files/default.mnu"), std::nullopt);
 }
@@ -192,7 +199,7 @@ TEST(WinSystem, TickCountFollowsTheRuntimeClock) {
     const std::uint32_t start = win::GetTickCount();
     EXPECT_EQ(start, 0xFFFFFFF0u);
     clock.AdvanceMs(0x30);
-    EXPECT_EQ(win::GetTickCount(), 0x20u);                           // wrapped
+    EXPECT_EQ(win::GetTickCount(), 0x20u);                          // wrapped
     EXPECT_EQ(vb::TicksElapsed(start, win::GetTickCount()), 0x30u); // still 48 ms later
 }
 
@@ -200,7 +207,8 @@ TEST(WinSystem, ComputerNameIsTheUpperCaseHostName) {
     const std::string name = win::GetComputerName();
     ASSERT_FALSE(name.empty());
     EXPECT_EQ(name.find('.'), std::string::npos);
-    for (char c : name) EXPECT_FALSE(c >= 'a' && c <= 'z') << name;
+    for (char c : name)
+        EXPECT_FALSE(c >= 'a' && c <= 'z') << name;
 
     char small[2];
     DWORD size = sizeof small;
@@ -219,7 +227,8 @@ TEST(WinSystem, ComputerNameIsTheUpperCaseHostName) {
 TEST(WinSystem, BeepsGoToTheHandler) {
     std::vector<std::uint32_t> heard;
     win::SetBeepHandler([&](std::uint32_t type) { heard.push_back(type); });
-    for (std::uint32_t type : {16u, 48u, 0xFFFFFFFFu}) EXPECT_TRUE(win::MessageBeep(type));
+    for (std::uint32_t type : {16u, 48u, 0xFFFFFFFFu})
+        EXPECT_TRUE(win::MessageBeep(type));
     win::SetBeepHandler(nullptr);
     EXPECT_TRUE(win::MessageBeep(0));
     EXPECT_EQ(heard, (std::vector<std::uint32_t>{16u, 48u, 0xFFFFFFFFu}));

@@ -38,12 +38,13 @@ class WinProfile : public ::testing::Test {
 protected:
     void SetUp() override {
         m_ini = m_dir.file("TEST.INI");
-        WriteAll(m_ini,
-                 "[PARMS]\r\nMACHINEID=BANCO1\r\nNONAVO=S\r\nEmpty=\r\nNum= 42 \r\n\r\n[DATABASES]\r\nLASTDB=C:\\CAT.MDB\r\n");
+        WriteAll(m_ini, "[PARMS]\r\nMACHINEID=BANCO1\r\nNONAVO=S\r\nEmpty=\r\nNum= 42 "
+                        "\r\n\r\n[DATABASES]\r\nLASTDB=C:\\CAT.MDB\r\n");
     }
     std::string Read(const char* section, const char* key, const char* def, unsigned size = 8192) {
         std::vector<char> buffer(size + 1, '#');
-        DWORD n = win::GetPrivateProfileString(section, key, def, buffer.data(), size, m_ini.c_str());
+        DWORD n =
+            win::GetPrivateProfileString(section, key, def, buffer.data(), size, m_ini.c_str());
         return std::string(buffer.data(), n);
     }
     kora::test::ScratchDir m_dir;
@@ -55,30 +56,35 @@ TEST_F(WinProfile, ValueDefaultAndMissingFile) {
     EXPECT_EQ(Read("parms", "nonavo", "N"), "S");
     EXPECT_EQ(Read("PARMS", "Empty", "dflt"), "");
     EXPECT_EQ(Read("PARMS", "Missing", "dflt"), "dflt");
-    EXPECT_EQ(Read("PARMS", "Missing", "dflt   "), "dflt"); // trailing blanks of the default dropped
+    EXPECT_EQ(Read("PARMS", "Missing", "dflt   "),
+              "dflt"); // trailing blanks of the default dropped
     EXPECT_EQ(Read("PARMS", "Missing", nullptr), "");
     EXPECT_EQ(Read("NOSECTION", "MACHINEID", "dflt"), "dflt");
 
     char buffer[64];
     const std::string missing = m_dir.file("NONE.INI");
-    EXPECT_EQ(win::GetPrivateProfileString("A", "B", "dflt", buffer, sizeof buffer, missing.c_str()), 4u);
+    EXPECT_EQ(
+        win::GetPrivateProfileString("A", "B", "dflt", buffer, sizeof buffer, missing.c_str()), 4u);
     EXPECT_STREQ(buffer, "dflt");
     EXPECT_FALSE(fs::exists(missing)); // reading creates nothing
 }
 
 TEST_F(WinProfile, ListsEndInDoubleNul) {
     EXPECT_EQ(Read(nullptr, nullptr, "ignored"), std::string("PARMS\0DATABASES\0", 16));
-    EXPECT_EQ(Read("PARMS", nullptr, "ignored"), std::string("MACHINEID\0NONAVO\0Empty\0Num\0", 27));
+    EXPECT_EQ(Read("PARMS", nullptr, "ignored"),
+              std::string("MACHINEID\0NONAVO\0Empty\0Num\0", 27));
 
     char buffer[64];
     std::fill(std::begin(buffer), std::end(buffer), '#');
-    DWORD n = win::GetPrivateProfileString("PARMS", nullptr, nullptr, buffer, sizeof buffer, m_ini.c_str());
+    DWORD n = win::GetPrivateProfileString("PARMS", nullptr, nullptr, buffer, sizeof buffer,
+                                           m_ini.c_str());
     EXPECT_EQ(buffer[n], '\0');
     EXPECT_EQ(buffer[n - 1], '\0');
 
     std::fill(std::begin(buffer), std::end(buffer), '#');
     n = win::GetPrivateProfileSection("PARMS", buffer, sizeof buffer, m_ini.c_str());
-    EXPECT_EQ(std::string(buffer, n + 1), std::string("MACHINEID=BANCO1\0NONAVO=S\0Empty=\0Num=42\0\0", 41));
+    EXPECT_EQ(std::string(buffer, n + 1),
+              std::string("MACHINEID=BANCO1\0NONAVO=S\0Empty=\0Num=42\0\0", 41));
 
     n = win::GetPrivateProfileSectionNames(buffer, sizeof buffer, m_ini.c_str());
     EXPECT_EQ(std::string(buffer, n), std::string("PARMS\0DATABASES\0", 16));
@@ -99,22 +105,24 @@ TEST_F(WinProfile, BufferTooSmall) {
         DWORD returned;
     };
     const Case cases[] = {
-        {"PARMS", "MACHINEID", 4, std::string("BAN\0", 4), 3},          // size - 1
-        {"PARMS", "MACHINEID", 7, std::string("BANCO1\0", 7), 6},       // fits exactly
+        {"PARMS", "MACHINEID", 4, std::string("BAN\0", 4), 3},    // size - 1
+        {"PARMS", "MACHINEID", 7, std::string("BANCO1\0", 7), 6}, // fits exactly
         {"PARMS", "MACHINEID", 1, std::string("\0", 1), 0},
-        {nullptr, nullptr, 8, std::string("PARMS\0\0\0", 8), 6},        // size - 2, two NULs
+        {nullptr, nullptr, 8, std::string("PARMS\0\0\0", 8), 6}, // size - 2, two NULs
         {nullptr, nullptr, 5, std::string("PAR\0\0", 5), 3},
         {"PARMS", nullptr, 13, std::string("MACHINEID\0N\0\0", 13), 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.size));
         std::vector<char> buffer(c.size + 4, '#');
-        DWORD n = win::GetPrivateProfileString(c.section, c.key, "", buffer.data(), c.size, m_ini.c_str());
+        DWORD n = win::GetPrivateProfileString(c.section, c.key, "", buffer.data(), c.size,
+                                               m_ini.c_str());
         EXPECT_EQ(n, c.returned);
         EXPECT_EQ(std::string(buffer.data(), c.size), c.expected);
         EXPECT_EQ(buffer[c.size], '#'); // nothing written past the buffer
     }
-    EXPECT_EQ(win::GetPrivateProfileString("PARMS", "MACHINEID", "", nullptr, 0, m_ini.c_str()), 0u);
+    EXPECT_EQ(win::GetPrivateProfileString("PARMS", "MACHINEID", "", nullptr, 0, m_ini.c_str()),
+              0u);
 }
 
 TEST_F(WinProfile, Integers) {
@@ -123,8 +131,8 @@ TEST_F(WinProfile, Integers) {
         const char* key;
         std::int32_t expected;
     };
-    const Case cases[] = {{"A", 42}, {"B", -7}, {"C", 12}, {"D", 0}, {"E", 99}, {"F", 5},
-                          {"G", 2147483647}, {"H", 17}, {"Missing", 99}};
+    const Case cases[] = {{"A", 42}, {"B", -7},         {"C", 12}, {"D", 0},       {"E", 99},
+                          {"F", 5},  {"G", 2147483647}, {"H", 17}, {"Missing", 99}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(win::GetPrivateProfileInt("N", c.key, 99, m_ini.c_str()), c.expected);
@@ -132,13 +140,14 @@ TEST_F(WinProfile, Integers) {
 }
 
 TEST_F(WinProfile, WriteKeepsTheRestOfTheFile) {
-    WriteAll(m_ini, "; header comment\r\n[PARMS]\r\nMACHINEID=BANCO1\r\n; keep me\r\nNONAVO=S\r\n\r\n[OTHER]\r\nX=1\r\n");
+    WriteAll(m_ini, "; header comment\r\n[PARMS]\r\nMACHINEID=BANCO1\r\n; keep "
+                    "me\r\nNONAVO=S\r\n\r\n[OTHER]\r\nX=1\r\n");
     ASSERT_TRUE(win::WritePrivateProfileString("parms", "NONAVO", "N", m_ini.c_str()));
     ASSERT_TRUE(win::WritePrivateProfileString("PARMS", "VERANT", "", m_ini.c_str()));
     ASSERT_TRUE(win::WritePrivateProfileString("NEW", "K", "v v", m_ini.c_str()));
-    EXPECT_EQ(ReadAll(m_ini),
-              "; header comment\r\n[PARMS]\r\nMACHINEID=BANCO1\r\n; keep me\r\nNONAVO=N\r\nVERANT=\r\n\r\n[OTHER]\r\nX=1\r\n"
-              "\r\n[NEW]\r\nK=v v\r\n");
+    EXPECT_EQ(ReadAll(m_ini), "; header comment\r\n[PARMS]\r\nMACHINEID=BANCO1\r\n; keep "
+                              "me\r\nNONAVO=N\r\nVERANT=\r\n\r\n[OTHER]\r\nX=1\r\n"
+                              "\r\n[NEW]\r\nK=v v\r\n");
     EXPECT_EQ(Read("PARMS", "VERANT", "dflt"), ""); // written empty, not deleted
 }
 
@@ -243,8 +252,10 @@ TEST_F(WinProfile, BareNameLiesInTheWindowsFolder) {
     ASSERT_TRUE(win::WritePrivateProfileString("QNAVO", "UserName", "u", "NOVERUM.INI"));
     EXPECT_TRUE(fs::exists(windir.path() / "NOVERUM.INI"));
     EXPECT_EQ(win::ProfileString("QNAVO", "USERNAME", "", "noverum.ini"), "u");
-    if (had) setenv("KORA62_WINDIR", saved.c_str(), 1);
-    else unsetenv("KORA62_WINDIR");
+    if (had)
+        setenv("KORA62_WINDIR", saved.c_str(), 1);
+    else
+        unsetenv("KORA62_WINDIR");
 }
 
 // Several processes add keys to one file at the same time: with the writers'
@@ -260,7 +271,8 @@ TEST_F(WinProfile, WritersInSeveralProcessesLoseNothing) {
             int failures = 0;
             for (int k = 0; k < kKeys; ++k) {
                 std::string key = "K" + std::to_string(c) + "_" + std::to_string(k);
-                if (!win::WritePrivateProfileString("RACE", key.c_str(), "1", m_ini.c_str())) ++failures;
+                if (!win::WritePrivateProfileString("RACE", key.c_str(), "1", m_ini.c_str()))
+                    ++failures;
             }
             _exit(failures == 0 ? 0 : 1);
         }

@@ -47,17 +47,28 @@ struct ShareCase {
 };
 
 const ShareCase kShareCases[] = {
-    {"two readers that deny writers", FileAccess::Read, FileShare::DenyWrite, FileAccess::Read, FileShare::DenyWrite, true},
-    {"writer after a reader that denies writers", FileAccess::Read, FileShare::DenyWrite, FileAccess::ReadWrite, FileShare::DenyNone, false},
-    {"reader denying writers after a writer", FileAccess::ReadWrite, FileShare::DenyNone, FileAccess::Read, FileShare::DenyWrite, false},
-    {"anything after exclusive", FileAccess::Read, FileShare::DenyReadWrite, FileAccess::Read, FileShare::DenyNone, false},
-    {"exclusive after a plain reader", FileAccess::Read, FileShare::DenyNone, FileAccess::ReadWrite, FileShare::DenyReadWrite, false},
-    {"reader after a writer that shares", FileAccess::Write, FileShare::DenyNone, FileAccess::Read, FileShare::DenyNone, true},
-    {"reader after a writer denying readers", FileAccess::Write, FileShare::DenyRead, FileAccess::Read, FileShare::DenyNone, false},
-    {"writer after a writer denying readers", FileAccess::Write, FileShare::DenyRead, FileAccess::Write, FileShare::DenyNone, true},
-    {"reader-denier after a reader", FileAccess::Read, FileShare::DenyNone, FileAccess::Write, FileShare::DenyRead, false},
-    {"two shared read-writers", FileAccess::ReadWrite, FileShare::DenyNone, FileAccess::ReadWrite, FileShare::DenyNone, true},
-    {"deny-read reader then deny-write writer", FileAccess::Read, FileShare::DenyRead, FileAccess::Write, FileShare::DenyWrite, true},
+    {"two readers that deny writers", FileAccess::Read, FileShare::DenyWrite, FileAccess::Read,
+     FileShare::DenyWrite, true},
+    {"writer after a reader that denies writers", FileAccess::Read, FileShare::DenyWrite,
+     FileAccess::ReadWrite, FileShare::DenyNone, false},
+    {"reader denying writers after a writer", FileAccess::ReadWrite, FileShare::DenyNone,
+     FileAccess::Read, FileShare::DenyWrite, false},
+    {"anything after exclusive", FileAccess::Read, FileShare::DenyReadWrite, FileAccess::Read,
+     FileShare::DenyNone, false},
+    {"exclusive after a plain reader", FileAccess::Read, FileShare::DenyNone, FileAccess::ReadWrite,
+     FileShare::DenyReadWrite, false},
+    {"reader after a writer that shares", FileAccess::Write, FileShare::DenyNone, FileAccess::Read,
+     FileShare::DenyNone, true},
+    {"reader after a writer denying readers", FileAccess::Write, FileShare::DenyRead,
+     FileAccess::Read, FileShare::DenyNone, false},
+    {"writer after a writer denying readers", FileAccess::Write, FileShare::DenyRead,
+     FileAccess::Write, FileShare::DenyNone, true},
+    {"reader-denier after a reader", FileAccess::Read, FileShare::DenyNone, FileAccess::Write,
+     FileShare::DenyRead, false},
+    {"two shared read-writers", FileAccess::ReadWrite, FileShare::DenyNone, FileAccess::ReadWrite,
+     FileShare::DenyNone, true},
+    {"deny-read reader then deny-write writer", FileAccess::Read, FileShare::DenyRead,
+     FileAccess::Write, FileShare::DenyWrite, true},
 };
 
 TEST(WinSharedFile, ShareModesBetweenTwoOpensOfOneProcess) {
@@ -67,14 +78,16 @@ TEST(WinSharedFile, ShareModesBetweenTwoOpensOfOneProcess) {
     for (const auto& c : kShareCases) {
         SCOPED_TRACE(c.name);
         SharedFile first, second;
-        ASSERT_EQ(first.Open(path, c.firstAccess, c.firstShare, FileCreation::OpenExisting), win::ERROR_SUCCESS);
+        ASSERT_EQ(first.Open(path, c.firstAccess, c.firstShare, FileCreation::OpenExisting),
+                  win::ERROR_SUCCESS);
         DWORD code = second.Open(path, c.secondAccess, c.secondShare, FileCreation::OpenExisting);
         EXPECT_EQ(code, c.secondOpens ? win::ERROR_SUCCESS : win::ERROR_SHARING_VIOLATION);
         EXPECT_EQ(second.IsOpen(), c.secondOpens);
         // Once the first is closed the second always opens.
         first.Close();
         second.Close();
-        EXPECT_EQ(second.Open(path, c.secondAccess, c.secondShare, FileCreation::OpenExisting), win::ERROR_SUCCESS);
+        EXPECT_EQ(second.Open(path, c.secondAccess, c.secondShare, FileCreation::OpenExisting),
+                  win::ERROR_SUCCESS);
     }
 }
 
@@ -92,7 +105,9 @@ TEST(WinSharedFile, ShareModesBetweenTwoProcesses) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             SharedFile held;
-            char ok = held.Open(path, c.firstAccess, c.firstShare, FileCreation::OpenExisting) == 0 ? 'Y' : 'N';
+            char ok = held.Open(path, c.firstAccess, c.firstShare, FileCreation::OpenExisting) == 0
+                          ? 'Y'
+                          : 'N';
             ssize_t w = write(ready[1], &ok, 1);
             char go;
             ssize_t r = read(release[0], &go, 1);
@@ -113,8 +128,10 @@ TEST(WinSharedFile, ShareModesBetweenTwoProcesses) {
         int status = 0;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        EXPECT_EQ(mine.Open(path, c.secondAccess, c.secondShare, FileCreation::OpenExisting), win::ERROR_SUCCESS);
-        for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+        EXPECT_EQ(mine.Open(path, c.secondAccess, c.secondShare, FileCreation::OpenExisting),
+                  win::ERROR_SUCCESS);
+        for (int fd : {ready[0], ready[1], release[0], release[1]})
+            close(fd);
     }
 }
 
@@ -134,7 +151,8 @@ TEST(WinSharedFile, ExclusiveOpenIsAMutexBetweenProcesses) {
             for (int i = 0; i < kRounds; ++i) {
                 SharedFile f;
                 int attempts = 0;
-                while (f.Open(path, FileAccess::ReadWrite, FileShare::DenyReadWrite, FileCreation::OpenExisting) != 0) {
+                while (f.Open(path, FileAccess::ReadWrite, FileShare::DenyReadWrite,
+                              FileCreation::OpenExisting) != 0) {
                     if (++attempts > 100000) _exit(4);
                     usleep(50);
                 }
@@ -170,12 +188,18 @@ TEST(WinSharedFile, ErrorsAndTheirRuntimeNumbers) {
         int runtime;
     };
     const Case cases[] = {
-        {"missing file", dir.file("NONE.DAT"), FileAccess::Read, FileCreation::OpenExisting, win::ERROR_FILE_NOT_FOUND, 53},
-        {"missing folder", dir.file("nodir/NONE.DAT"), FileAccess::ReadWrite, FileCreation::OpenAlways, win::ERROR_PATH_NOT_FOUND, 76},
-        {"must not exist", dir.file("EXISTS.DAT"), FileAccess::ReadWrite, FileCreation::CreateNew, win::ERROR_FILE_EXISTS, 58},
-        {"a folder", dir.file("folder"), FileAccess::Read, FileCreation::OpenExisting, win::ERROR_ACCESS_DENIED, 75},
-        {"truncate a missing file", dir.file("NONE.DAT"), FileAccess::Write, FileCreation::TruncateExisting, win::ERROR_FILE_NOT_FOUND, 53},
-        {"empty name", "", FileAccess::Read, FileCreation::OpenExisting, win::ERROR_INVALID_NAME, 52},
+        {"missing file", dir.file("NONE.DAT"), FileAccess::Read, FileCreation::OpenExisting,
+         win::ERROR_FILE_NOT_FOUND, 53},
+        {"missing folder", dir.file("nodir/NONE.DAT"), FileAccess::ReadWrite,
+         FileCreation::OpenAlways, win::ERROR_PATH_NOT_FOUND, 76},
+        {"must not exist", dir.file("EXISTS.DAT"), FileAccess::ReadWrite, FileCreation::CreateNew,
+         win::ERROR_FILE_EXISTS, 58},
+        {"a folder", dir.file("folder"), FileAccess::Read, FileCreation::OpenExisting,
+         win::ERROR_ACCESS_DENIED, 75},
+        {"truncate a missing file", dir.file("NONE.DAT"), FileAccess::Write,
+         FileCreation::TruncateExisting, win::ERROR_FILE_NOT_FOUND, 53},
+        {"empty name", "", FileAccess::Read, FileCreation::OpenExisting, win::ERROR_INVALID_NAME,
+         52},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,10 +223,12 @@ TEST(WinSharedFile, CreationModes) {
     kora::test::ScratchDir dir;
     const std::string path = dir.file("F.DAT");
     SharedFile f;
-    ASSERT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::DenyNone, FileCreation::OpenAlways), 0u);
+    ASSERT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::DenyNone, FileCreation::OpenAlways),
+              0u);
     ASSERT_TRUE(f.Write("hello", 5));
     f.Close();
-    ASSERT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::DenyNone, FileCreation::OpenAlways), 0u);
+    ASSERT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::DenyNone, FileCreation::OpenAlways),
+              0u);
     EXPECT_EQ(f.Size(), 5); // kept
     ASSERT_TRUE(f.SeekToEnd());
     EXPECT_EQ(f.Position(), 5);
@@ -224,11 +250,14 @@ TEST(WinSharedFile, DeniedOpenDoesNotEmptyTheFile) {
     const std::string path = dir.file("JOURNAL.R&V");
     WriteAll(path, "precious");
     SharedFile holder, intruder;
-    ASSERT_EQ(holder.Open(path, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting), 0u);
-    EXPECT_EQ(intruder.Open(path, FileAccess::ReadWrite, FileShare::DenyNone, FileCreation::CreateAlways),
-              win::ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(intruder.Open(path, FileAccess::Write, FileShare::DenyNone, FileCreation::TruncateExisting),
-              win::ERROR_SHARING_VIOLATION);
+    ASSERT_EQ(holder.Open(path, FileAccess::Read, FileShare::DenyWrite, FileCreation::OpenExisting),
+              0u);
+    EXPECT_EQ(
+        intruder.Open(path, FileAccess::ReadWrite, FileShare::DenyNone, FileCreation::CreateAlways),
+        win::ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(
+        intruder.Open(path, FileAccess::Write, FileShare::DenyNone, FileCreation::TruncateExisting),
+        win::ERROR_SHARING_VIOLATION);
     EXPECT_EQ(ReadAll(path), "precious");
 }
 
@@ -237,11 +266,14 @@ TEST(WinSharedFile, OpensWithoutRegardToCase) {
     fs::create_directories(dir.path() / "Data");
     WriteAll((dir.path() / "Data" / "Catalogo.Flr").string(), "x");
     SharedFile f;
-    ASSERT_EQ(f.Open(dir.str() + "\\DATA\\CATALOGO.FLR", FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting), 0u);
+    ASSERT_EQ(f.Open(dir.str() + "\\DATA\\CATALOGO.FLR", FileAccess::Read, FileShare::DenyNone,
+                     FileCreation::OpenExisting),
+              0u);
     EXPECT_EQ(f.NativePath(), (dir.path() / "Data" / "Catalogo.Flr").string());
     // The same file under another spelling still sees the share mode.
     SharedFile g;
-    ASSERT_EQ(g.Open(dir.str() + "/data/catalogo.flr", FileAccess::Read, FileShare::DenyReadWrite, FileCreation::OpenExisting),
+    ASSERT_EQ(g.Open(dir.str() + "/data/catalogo.flr", FileAccess::Read, FileShare::DenyReadWrite,
+                     FileCreation::OpenExisting),
               win::ERROR_SHARING_VIOLATION);
 }
 
@@ -251,7 +283,8 @@ TEST(WinSharedFile, OpenFilesCannotBeDeleted) {
     WriteAll(path, "x");
     {
         SharedFile f;
-        ASSERT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting), 0u);
+        ASSERT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyNone, FileCreation::OpenExisting),
+                  0u);
         EXPECT_EQ(win::DeleteFile(path), win::ERROR_SHARING_VIOLATION);
         EXPECT_TRUE(fs::exists(path));
     }
@@ -274,8 +307,12 @@ TEST(WinSharedFile, TemporaryFilesAreNewAndDistinct) {
             EXPECT_TRUE(f.IsOpen());
             EXPECT_EQ(f.Size(), 0);
             EXPECT_EQ(path.rfind(dir.str() + "/", 0), 0u);
-            std::string ext = extension[0] == '.' ? extension : extension[0] ? std::string(".") + extension : "";
-            EXPECT_TRUE(path.size() >= ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0) << path;
+            std::string ext = extension[0] == '.' ? extension
+                              : extension[0]      ? std::string(".") + extension
+                                                  : "";
+            EXPECT_TRUE(path.size() >= ext.size() &&
+                        path.compare(path.size() - ext.size(), ext.size(), ext) == 0)
+                << path;
             EXPECT_TRUE(names.insert(path).second) << path;
         }
     }

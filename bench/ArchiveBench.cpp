@@ -1,0 +1,172 @@
+// Timing program for the legacy formats, ratios measured in one run:
+//   reading an archive set of N records through LoadDbr
+//       >= 0.25 x the rate of reading the same bytes as raw records
+//   a 4.0 dump (the conversion of a 3.0 dump) of N and N/10 records
+//       time ratio within 12 x (linear)
+// Built by CI, run by hand: build/bin/archive_bench [N] (default 100000).
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "ArchiveWriter.h"
+#include "common/IniProfile.h"
+#include "maintenance/ArchiveReaders.h"
+#include "maintenance/Dump30.h"
+#include "maintenance/TagBuffers.h"
+#include "maintenance/TagConversion.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+std::string Text(int n, const char* what) {
+    return std::string(what) + " " + std::to_string(n) + " della raccolta";
+}
+
+void MakeArchive(const std::string& base, int records) {
+    kora::test::ArchiveWriter writer;
+    for (int n = 1; n <= records; ++n) {
+        kora::test::ArchiveRecord r;
+        char id[16];
+        std::snprintf(id, sizeof id, "CAT%07d", n);
+        r.tags = {{1, id},
+                  {5, Text(n, "Titolo")},
+                  {17, Text(n, "Autore")},
+                  {11, "Milano : Einaudi, 1950"},
+                  {3, "1950"},
+                  {15, Text(n, "Nota")},
+                  {13, "Collana ; 4"},
+                  {26, "853.914"},
+                  {28, "88-06-12345"},
+                  {60, ""}};
+        writer.AddRecord(r);
+    }
+    writer.Write(base);
+}
+
+// The same bytes read as raw records: both files read whole, then each
+// record's directory entry, tag items and trailer taken out, every text
+// copied, nothing converted.
+std::size_t ReadRaw(const std::string& base, int records) {
+    auto whole = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string dbi = whole(base + ".DBI");
+    const std::string dbr = whole(base + ".DBR");
+    auto u8 = [](const std::string& s, std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at]));
+    };
+    auto i16 = [&](const std::string& s, std::size_t at) {
+        return static_cast<std::int16_t>(u8(s, at) | (u8(s, at + 1) << 8));
+    };
+    auto i32 = [&](const std::string& s, std::size_t at) {
+        return static_cast<std::int32_t>(u8(s, at) | (u8(s, at + 1) << 8) | (u8(s, at + 2) << 16) |
+                                         (u8(s, at + 3) << 24));
+    };
+    std::size_t total = 0;
+    std::vector<std::string> texts;
+    for (int r = 1; r <= records; ++r) {
+        std::size_t at = static_cast<std::size_t>(i32(dbi, 4 * static_cast<std::size_t>(r))) - 1;
+        std::int16_t tags = i16(dbr, at);
+        at += 2;
+        texts.clear();
+        for (int t = 0; t < tags; ++t) {
+            std::size_t length = static_cast<std::size_t>(i16(dbr, at + 2));
+            texts.emplace_back(dbr, at + 4, length);
+            total += length;
+            at += 4 + length;
+        }
+        at += 18; // trailer
+    }
+    return total;
+}
+
+double Convert(const std::string& folder, int records) {
+    std::string dat;
+    for (int n = 1; n <= records; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "CAT%07d", n);
+        dat += kora::FormatDatRecord([&](int line) -> std::string {
+            switch (line) {
+            case 1:
+                return id;
+            case 5:
+                return Text(n, "Titolo");
+            case 17:
+                return Text(n, "Autore");
+            case 11:
+                return "Milano : Einaudi, 1950";
+            case 15:
+                return Text(n, "Nota");
+            default:
+                return {};
+            }
+        });
+    }
+    std::string nre;
+    for (int n = 1; n <= records; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "CAT%07d", n);
+        nre += kora::FormatNreLine({id, "INV" + std::to_string(n), "MAG 12.3", "BIB"});
+    }
+    std::ofstream(folder + "/DUMP.DAT", std::ios::binary) << dat;
+    std::ofstream(folder + "/DUMP.NRE", std::ios::binary) << nre;
+    kora::WriteIni("DAT2TAG", "DATNAME", folder + "/DUMP.DAT", kora::DbIni());
+    kora::WriteIni("DAT2TAG", "FILENAME", folder + "/DUMP.TAG", kora::DbIni());
+    kora::WriteIni("DAT2TAG", "INTERRUPTED", 0, kora::DbIni());
+    kora::JobArgs args;
+    args.Mute = true;
+    args.External = true;
+    auto start = Clock::now();
+    kora::DbDat2Tag(args);
+    return Seconds(start);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    std::string folder =
+        (std::filesystem::temp_directory_path() / ("kora-bench-" + std::to_string(::getpid())))
+            .string();
+    std::filesystem::create_directories(folder);
+    kora::DbIni().Path = folder + "/BENCH.INI";
+    std::string base = folder + "/ARCH";
+    MakeArchive(base, records);
+
+    auto start = Clock::now();
+    std::size_t bytes = ReadRaw(base, records);
+    double raw = Seconds(start);
+
+    kora::ArchiveFile dbi;
+    kora::ArchiveFile dbr;
+    dbi.Open(base + ".DBI");
+    dbr.Open(base + ".DBR");
+    start = Clock::now();
+    int loaded = 0;
+    for (int r = 1; r <= records; ++r)
+        loaded += kora::LoadDbr(dbi, dbr, r) == 0;
+    double archive = Seconds(start);
+    std::printf("archive read: %d records, %zu text bytes; raw %.3f s, LoadDbr %.3f s; rate ratio "
+                "%.2f (target >= 0.25)\n",
+                loaded, bytes, raw, archive, raw / archive);
+
+    double small = Convert(folder, records / 10);
+    double large = Convert(folder, records);
+    std::printf("4.0 dump (conversion): %d records %.3f s, %d records %.3f s; time ratio %.2f "
+                "(target <= 12)\n",
+                records / 10, small, records, large, large / small);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,125 @@
+// The loan queries the engine brings with it, for the names the desk, the
+// reservation check and the guide ask for when the database defines none.
+
+#include "circulation/engine/LoanQueries.h"
+
+#include "data/definition/DbOpen.h"
+
+#include <map>
+
+namespace kora {
+
+std::string BuiltInLoanQuery(const std::string& name) {
+    static const std::map<std::string, std::string> queries = {
+        {"QDFLOAN1_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_CODICE='$COD$' AND "
+         "INSTR('1278',M_FLAG)>0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATASOLL)>Q_PARPRE.P_GGLEVPR AND M_SOLLE = "
+         "Q_PARPRE.P_FLLEVPR)))"},
+        {"QDFLOAN4_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_CODICE='$COD$' AND "
+         "INSTR('1278',M_FLAG)>0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATASOLL)>Q_PARPRE.P_GGLEVPR AND M_SOLLE = "
+         "Q_PARPRE.P_FLLEVPR)))"},
+        {"QDFLOAN1_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_NUMRIC=$NUM$ AND "
+         "INSTR('1278',M_FLAG)>0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATASOLL)>Q_PARPRE.P_GGLEVPR AND M_SOLLE = "
+         "Q_PARPRE.P_FLLEVPR)))"},
+        {"QDFLOAN4_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_NUMRIC=$NUM$ AND "
+         "INSTR('1278',M_FLAG)>0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATASOLL)>Q_PARPRE.P_GGLEVPR AND M_SOLLE = "
+         "Q_PARPRE.P_FLLEVPR)))"},
+        {"QDFLOAN2_1", ""},
+        {"QDFLOAN2_2", ""},
+        {"QDFLOAN3_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_CODICE='$COD$' AND INSTR('345',M_FLAG)>0)"},
+        {"QDFLOAN3_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_NINVENT='$INV$' AND INSTR('345',M_FLAG)>0)"},
+        {"QDFLOAN5_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_CODICE='$COD$' AND M_FLAG='4')"},
+        {"QDFLOAN5_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_NINVENT='$INV$' AND M_FLAG='4')"},
+        {"QDFLOAN6_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_CODICE='$COD$' AND M_FLAG='3')"},
+        {"QDFLOAN6_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_NINVENT='$INV$' AND M_FLAG='3')"},
+        {"QDFLOAN7_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_CODICE='$COD$' AND M_FLAG='5')"},
+        {"QDFLOAN7_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_NINVENT='$INV$' AND M_FLAG='5')"},
+        {"QDFLOAN8_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_CODICE='$COD$' AND "
+         "INSTR('09',M_FLAG)=0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATASOLL)>Q_PARPRE.P_GGLEVPR AND M_SOLLE = "
+         "Q_PARPRE.P_FLLEVPR)))"},
+        {"QDFLOAN8_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_CODICE='$COD$' AND "
+         "INSTR('09',M_FLAG)=0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATASOLL)>Q_PARPRE.P_GGLEVPR AND M_SOLLE = "
+         "Q_PARPRE.P_FLLEVPR)))"},
+        {"QDFLOAN9_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_NINVENT='$INV$' AND "
+         "INSTR('09',M_FLAG)=0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATASOLL)>Q_PARPRE.P_GGLEVPR AND M_SOLLE = "
+         "Q_PARPRE.P_FLLEVPR)))"},
+        {"QDFLOAN9_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_NINVENT='$INV$' AND "
+         "INSTR('09',M_FLAG)=0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATASOLL)>Q_PARPRE.P_GGLEVPR AND M_SOLLE = "
+         "Q_PARPRE.P_FLLEVPR)))"},
+        {"QDFLOAN14_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE M_DATA>=$DATE$ AND "
+         "INSTR('1278',M_FLAG)>0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (Q_PARPRE.P_STPPRENOT='N' OR M_SOLLE<>'N'))) AND "
+         "((M_BIBCON='$IDBIB$' AND '$TIPO_MULT$'='S') OR '$TIPO_MULT$'='N')"},
+        {"QDFLOAN14_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE M_DATA>=$DATE$ AND "
+         "INSTR('1278',M_FLAG)>0 AND NOT ((INSTR('12',M_FLAG)>0 AND (DATEVALUE(NOW)-M_DATA)>0) OR "
+         "(INSTR('78',M_FLAG)>0 AND (Q_PARPRE.P_STPPRENOT='N' OR M_SOLLE<>'N'))) AND "
+         "((M_BIBCON='$IDBIB$' AND '$TIPO_MULT$'='S') OR '$TIPO_MULT$'='N')"},
+        {"QDFLOAN16_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_FLAG='4' AND M_DATARES<DATEVALUE(NOW))"},
+        {"QDFLOAN16_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_FLAG='4' AND M_DATARES<DATEVALUE(NOW))"},
+        {"QDFLOAN116_1",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_FLAG='4' AND ((M_BIB='$IDBIB$' AND "
+         "'$TIPO_MULT$'='S') OR '$TIPO_MULT$'='N') AND M_DATARES<DATEVALUE(NOW))"},
+        {"QDFLOAN116_2",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM WHERE (M_FLAG='4' AND ((M_BIB='$IDBIB$' AND "
+         "'$TIPO_MULT$'='S') OR '$TIPO_MULT$'='N') AND M_DATARES<DATEVALUE(NOW))"},
+        {"SQLPRENO", "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_FLAG='7' OR M_FLAG='8') "
+                     "AND (((DATEVALUE(NOW)-M_DATASOLL)<Q_PARPRE.P_GGLEVPR AND M_SOLLE = "
+                     "Q_PARPRE.P_FLLEVPR) OR M_SOLLE <> Q_PARPRE.P_FLLEVPR)"},
+        {"SQLSEGNA", "#SQL#SELECT Q_SEGNAT.* FROM Q_SEGNAT WHERE ISBEGIN ORDER BY KEYROW"},
+        {"SQLPRENOSCA",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_FLAG='7' OR M_FLAG='8') AND "
+         "((DATEVALUE(NOW)-M_DATASOLL)>=Q_PARPRE.P_GGLEVPR AND M_SOLLE = Q_PARPRE.P_FLLEVPR)"},
+        {"SQLPRENOEST",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_FLAG='7' OR M_FLAG='8') AND "
+         "('$TIPO_MULT$'='N' OR ('$TIPO_MULT$'='S' AND M_BIB='$IDBIB$' AND M_BIB<>M_BIBCON@@@ AND "
+         "(M_SOLLE='D' AND INSTR(M_FLAGS,'$QFLAG_SPEDITO$')=0 OR M_SOLLE = 'N' AND "
+         "INSTR(M_FLAGS,'$QFLAG_PRENO$')=0)@@@))"},
+        {"SQLANOMALIE",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (((M_FLAG='7' OR M_FLAG='8') AND "
+         "(DATEVALUE(NOW)-M_DATASOLL)>Q_PARPRE.P_GGLEVPR AND M_SOLLE = Q_PARPRE.P_FLLEVPR) OR "
+         "((M_FLAG='3' OR M_FLAG='5') AND (DATEVALUE(NOW)-M_DATARES)>0)) AND ((M_BIBCON='$IDBIB$' "
+         "AND '$TIPO_MULT$'='S') OR '$TIPO_MULT$'='N')"},
+        {"SQLSOLLECITI",
+         "#SQL#SELECT Q_MOVIM.* FROM Q_MOVIM,Q_PARPRE WHERE (M_FLAG='4' AND "
+         "(((DATEVALUE(NOW)-M_DATARES)>=Q_PARPRE.GIOSOL AND "
+         "(IIF(ISNULL(M_SOLLE),0,VAL(M_SOLLE))=0@@@ OR INSTR(M_FLAGS,'$QFLAG_SOLLE1$')>0@@@)) OR "
+         "((DATEVALUE(NOW)-M_DATASOLL)>=Q_PARPRE.GIOPRS AND "
+         "(IIF(ISNULL(M_SOLLE),0,VAL(M_SOLLE))=1@@@ AND INSTR(M_FLAGS,'$QFLAG_SOLLE1$')=0 OR "
+         "INSTR(M_FLAGS,'$QFLAG_SOLLE2$')>0@@@))))"},
+    };
+    auto it = queries.find(name);
+    return it == queries.end() ? std::string() : it->second;
+}
+
+void InstallBuiltInLoanQueries() {
+    DefaultLoanQueryHook().Install(BuiltInLoanQuery);
+}
+
+} // namespace kora

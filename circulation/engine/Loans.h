@@ -1,0 +1,119 @@
+#pragma once
+// The loan service: the one object through which the desk, the main window
+// and outside programs reach the circulation engine. It keeps the client
+// contexts by handle, loads the loan parameters, opens the circulation sets,
+// composes inventory numbers and runs desk windows for a handle.
+
+#include "circulation/engine/DeskWindow.h"
+#include "circulation/engine/User.h"
+#include "data/access/DbObj.h"
+#include "platform/vb/Variant.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kora {
+
+class Loans {
+public:
+    // The host mode becomes 8 (outside client) unless the main program set 9.
+    Loans();
+    ~Loans();
+    Loans(const Loans&) = delete;
+    Loans& operator=(const Loans&) = delete;
+
+    // Free properties for the client.
+    std::int16_t ErrNumber = 0;
+    std::string ErrDescription;
+    std::string ErrSource;
+    vb::ObjectRef qObj;
+
+    // The main program hands its own database object before the first use.
+    static void ShareDatabase(const DbObjRef& db);
+
+    // ---- Contexts ----------------------------------------------------------
+    // An empty or missing ID makes a new context under an unguessable handle;
+    // a known handle (any letter case) answers itself; any other text is no
+    // context of this service and fails.
+    std::string InitLoans(const std::optional<std::string>& id = std::nullopt);
+    void EndLoans(std::string& handle);
+    void ClearLoans(std::string& handle);
+    void LastError(std::int32_t& number, std::string& description, std::string& source) const;
+    bool HasContext(const std::string& handle) const;
+    std::size_t ContextCount() const { return m_contexts.size(); }
+
+    // ---- Parameters, sets and inventory numbers -----------------------------
+    std::int16_t ReadPGen();
+    void OpenDatabase(const std::optional<std::string>& nome = std::nullopt, bool onlyParms = false,
+                      bool exclusive = false);
+    void OpenUser();
+    void OpenMovim();
+    void OpenTables();
+    std::string PartsInv();
+    std::int16_t NumPartsInv() const;
+    // bufInv holds one text per key part, in order; the parts are formatted
+    // in place. A part or a number that fits no mask fails with 32008.
+    std::string FormatInv(std::vector<std::string>& bufInv);
+    // Binds the shelf-mark guide to the engine's range set, for the engine's
+    // own guide operations; the record editor's binding is not touched otherwise.
+    void BindLoanGuide();
+    void ShutDown();
+    bool Connected() const { return m_connected; }
+
+    // ---- Work on a context ----------------------------------------------------
+    std::string TestUteCod(std::string& handle,
+                           const std::optional<std::string>& cod = std::nullopt,
+                           const std::optional<std::string>& password = std::nullopt);
+    void ShowUser(std::string& handle, const std::string& cod);
+    std::string GestBuffer(std::string& handle);
+    void GestBuffer(std::string& handle, const std::string& value);
+    std::string LoanOption(std::string& handle);
+    void LoanOption(std::string& handle, const std::string& value);
+    void PosseBuf(std::string& handle, std::int16_t num);
+    void Posse(std::string& handle, std::int16_t num, const std::string& value);
+    std::string DatiRic(std::string& handle);
+    void DatiRic(std::string& handle, const std::string& value);
+    vb::Variant Vars(std::string& handle, const std::string& varName);
+    void Vars(std::string& handle, const std::string& varName, const vb::Variant& value);
+
+    // ---- Desk windows -------------------------------------------------------------
+    std::int16_t LoanExecute(std::string& handle, const std::string& infoBuf,
+                             std::int16_t posseOcc);
+    std::int16_t LoanShow(std::string& handle,
+                          const std::optional<std::string>& loanOption = std::nullopt,
+                          const std::optional<std::string>& loanCaption = std::nullopt);
+    void GetFrm(const std::string& handle);
+    void LoanClose(const std::string& handle);
+    // The window GetFrm found last.
+    static DeskWindow* LoanFrm();
+
+    // Shows "TEST" and whether no object is attached; nothing for an outside client.
+    void Test();
+
+    // The context of a handle, for the engine's own members and tests.
+    User& Context(const std::string& handle);
+
+private:
+    // Resolves the handle (written back) and runs work on its context under
+    // the member's error name.
+    template <class F>
+    auto OnContext(const char* errorName, std::string& handle, F&& work, bool clearError = true);
+    std::int16_t RunDesk(const char* errorName, std::string& handle, DeskRequest request,
+                         bool passwordChange);
+    static std::string Key(const std::string& handle);
+
+    std::string m_serviceId;
+    std::int16_t m_useCount = 0;
+    bool m_connected = false;
+    bool m_ownDb = false;
+    std::map<std::string, std::unique_ptr<User>> m_contexts;
+    std::map<std::string, std::shared_ptr<DeskWindow>> m_deskWindows;
+    std::vector<std::string> m_invPartNames;
+    bool m_partsRead = false;
+};
+
+} // namespace kora

@@ -1,0 +1,124 @@
+#pragma once
+// One client context of the loan service: the request being prepared or the
+// movement worked on, the patron read at identification, the holdings line
+// chosen, the serial issues and the state the checks pass to one another.
+
+#include "platform/vb/Variant.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kora {
+
+class User {
+public:
+    User();
+    ~User() { ShutDown(); }
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
+
+    // ---- Public properties ----------------------------------------------
+    std::string ID;
+    std::string Cod;
+    std::string tipo;
+    std::string Bid;
+    std::string Natura;
+    std::string Tit, Aut, Anno, Dew, TitP, Edit;
+    std::string Note;
+    std::string Data;
+    std::string DataRes;
+    std::string Ora;
+    std::string Conserv;
+    std::string Proven;
+    std::string Allegato;
+    std::int16_t Giorni = 0;
+    std::string InMulta;
+    std::string LoanOption;
+    std::string CreatorName;
+    std::string GestBuffer;
+
+    // ---- Members ----------------------------------------------------------
+    void ClearLoans();
+    void SetDefaults();
+    void ShutDown() {}
+    std::string CodBib() const;
+    std::string TipoMov(const std::string& tip) const;
+    void SerInfo(const std::string& text);
+    std::string AnniSer(int index) const;
+
+    std::string Coll() const { return m_coll; }
+    void Coll(const std::string& value);
+    std::string Inv() const { return m_inv; }
+    void Inv(const std::string& value);
+    std::string PosseBuf() const { return m_posseLine; }
+    void PosseBuf(const std::string& line);
+
+    vb::Variant Vars(const std::string& varName);
+    void Vars(const std::string& varName, const vb::Variant& value);
+
+    // Patron identification. A missing password is no check in the main
+    // program; for an outside client it fails.
+    std::string TestUteCod(const std::optional<std::string>& password = std::nullopt);
+    std::string TestUteMissing(std::int16_t tipoAction) const;
+    void ShowUser(const std::string& uteCod);
+    // The patron's password is compared here and never handed out.
+    bool PasswordMatches(const std::string& typed) const;
+    bool HasPassword() const;
+
+    // State read by the later checks.
+    std::int32_t MovUnk = 0;
+    std::int32_t MovFlags = 0;
+    std::string Sala;
+    std::string ReqNatura;
+    std::string BibItem, BibReq, BibCon, BibTest;
+    bool InPosse = false;
+    std::string PosseStato;
+    std::string Control;
+    bool UteMissing = false;
+    std::string UteNome = "UTENTE SCONOSCIUTO";
+    std::string UteAutoriz;
+    std::string UteTessera;
+    vb::Variant UteDatIni, UteDatSca, UteSospFine;
+    std::int16_t UteGioSosp = 0;
+    bool UteSospeso = false;
+    std::string UteAtte;
+    std::int32_t UteTotLet = 0, UteTotPre = 0;
+    std::string UteMateria;
+    vb::Variant UteMatDtIni, UteMatDtEnd;
+    const std::vector<std::string>& InvKeyFields() const { return m_invKeyFields; }
+
+    bool IsRequest() const { return LoanOption == "LOAN0"; }
+    bool IsConseGet() const { return m_consImme || m_isConse; }
+    bool IsPreno() const { return m_preno || m_movPreno; }
+    bool InCatalogo() const;
+    bool InProvvisorio() const;
+
+private:
+    std::string TestDatiUte();
+    void LoadInvKeyFields();
+    // The identification a patron change makes stale.
+    void ForgetPatron();
+    void SetCod(const std::string& code);
+
+    std::string m_coll, m_inv, m_posseLine;
+    std::string m_utePass; // stored form: hash or legacy clear text
+    std::string m_movStato;
+    vb::Variant m_movBook = vb::Variant::Null();
+    std::int32_t m_numRic = 0;
+    bool m_movPreno = false, m_preno = false, m_serChiuso = false, m_isConse = false,
+         m_isRinno = false, m_consImme = false, m_updateScheda = false, m_allegato = false,
+         m_qLibriFound = false, m_dispoFlag = false, m_scafFlag = false, m_collAperta = false,
+         m_segnaFlag = false, m_stampaSlip = false;
+    std::int16_t m_newInv = 0, m_numVol = 0, m_volDa = 0, m_volA = 0, m_contaRic = 0,
+                 m_contaPre = 0, m_maxPre = 0;
+    std::string m_period, m_dataFmt, m_collHead, m_collNuova;
+    std::vector<std::string> m_serAnno, m_serVolume, m_serGiorno;
+    std::vector<std::int32_t> m_serUnk;
+    std::vector<std::string> m_collPrefix, m_collBib;
+    std::vector<std::string> m_invKeyFields;
+    friend class Loans;
+};
+
+} // namespace kora

@@ -1,0 +1,42 @@
+#include "printing/windows/PictureCardDevice.h"
+
+#include "common/TextUtilities.h"
+#include "common/windows/ScreenScaling.h"
+
+namespace kora {
+
+PictureCardDevice::PictureCardDevice(forms::PictureBox& box, int width)
+    : m_box(box), m_device(box) {
+    m_box.SetFontName("VERDANA");
+    m_box.SetFontSize(9);
+    m_box.SetFontBold(true);
+    m_box.SetBackColor(12632256);
+    m_width = width > 0 ? width : static_cast<int>(m_box.ScaleWidth());
+    std::string blanks(1000, ' ');
+    const int spare = static_cast<int>((m_box.ScaleWidth() - m_width) / 3);
+    m_indentBlanks = static_cast<int>(
+        WrapLine(
+            blanks, [this](const std::string& s) { return m_device.TextWidthPixels(s); }, 0, spare)
+            .size());
+}
+
+bool PictureCardDevice::PrintLine(const std::string& text, int indent, bool small) {
+    const double size = m_box.FontSize();
+    const bool bold = m_box.FontBold();
+    if (small) {
+        StepFontSize(m_box, -2);
+        m_box.SetFontBold(false);
+    }
+    double x = 0;
+    const int failed = PrintWrapped(text, m_device, m_indentBlanks + indent, m_width, x);
+    m_box.SetFontSize(size);
+    m_box.SetFontBold(bold);
+    return failed == 0;
+}
+
+bool PictureCardDevice::BlankLine() {
+    double x = 0;
+    return PrintWrapped(std::string(), m_device, m_indentBlanks, m_width, x) == 0;
+}
+
+} // namespace kora

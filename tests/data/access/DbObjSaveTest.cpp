@@ -1,0 +1,220 @@
+// Saving records through the whole path: stamps, search keys, transactions,
+// locks between stations, and bad input.
+
+#include "AccessTestSupport.h"
+
+#include "common/Paths.h"
+#include "common/TextUtilities.h"
+#include "data/definition/FieldValues.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kora::test {
+namespace {
+
+class DbObjSaveTest : public AccessTest {
+protected:
+    void SetUp() override {
+        AccessTest::SetUp();
+        Open();
+        m_set = m_db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
+        m_mask = m_db->MFIELDS(m_set);
+    }
+    void TearDown() override {
+        if (m_db) m_db->CloseRecordset(m_set);
+        AccessTest::TearDown();
+    }
+    void Fill(const std::string& title, const std::string& authors) {
+        for (const MaskFieldRef& f : *m_mask)
+            f->FieldValue = vb::Variant(std::string());
+        m_mask->Item(vb::Variant("TITOLO"))->FieldValue = vb::Variant(title);
+        m_mask->Item(vb::Variant("AUTORE"))->FieldValue = vb::Variant(authors);
+    }
+    long KRows(const std::string& table) {
+        dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset("SELECT COUNT(*) AS N FROM " + table,
+                                                             dao::dbOpenSnapshot);
+        return rs->Fields(0)->Value().ToLong();
+    }
+    std::string m_set;
+    std::shared_ptr<MaskCollection> m_mask;
+};
+
+TEST_F(DbObjSaveTest, NewRecordIsStampedAndFiledInItsSearchKeys) {
+    Fill("Il nome della rosa", "Eco, Umberto ; Rossi, Mario");
+    m_db->RecUpdate(m_set, *m_mask, true);
+    EXPECT_EQ(m_db->FlagTrans("F1"), 0);
+    EXPECT_EQ(KRows("K_AUTORI"), 2);
+    m_db->MoveFirst(m_set);
+    const std::string created = VarText(m_db->GetRs(m_set)->Value("DATECREATION"));
+    EXPECT_FALSE(m_db->GetRs(m_set)->Value("DATECREATION").IsNull());
+    EXPECT_FALSE(VarText(m_db->GetRs(m_set)->Value("IDCREATOR")).empty());
+
+    // Stored again with one author: one key row kept, the other removed.
+    m_db->LoadRecord(m_set, *m_mask, 0);
+    m_mask->Item(vb::Variant("AUTORE"))->FieldValue = vb::Variant("Eco, Umberto");
+    m_db->RecUpdate(m_set, *m_mask, false);
+    EXPECT_EQ(KRows("K_AUTORI"), 1);
+    EXPECT_EQ(VarText(m_db->GetRs(m_set)->Value("DATECREATION")), created);
+}
+
+TEST_F(DbObjSaveTest, FailedSaveLeavesNothingBehind) {
+    Fill("", "Eco, Umberto");
+    std::int16_t at = 0;
+    EXPECT_EQ(ErrorOf([&] { m_db->RecUpdate(m_set, *m_mask, true, 8, &at); }), ErrFieldInvalid);
+    EXPECT_NE(m_lastError.find("CAMPO TITOLO OBBLIGATORIO O ERRATO"), std::string::npos)
+        << m_lastError;
+    EXPECT_EQ(m_db->FlagTrans("F1"), 0);
+    EXPECT_EQ(m_db->FormArea("F1")->MyWorkSpace->TransactionDepth(), 0);
+    EXPECT_EQ(m_db->RecordCount(m_set), 0);
+    EXPECT_EQ(KRows("K_AUTORI"), 0);
+}
+
+TEST_F(DbObjSaveTest, NestedTransactionsReachTheDatabaseOnce) {
+    m_db->BeginTrans("F1");
+    m_db->BeginTrans("F1");
+    EXPECT_EQ(m_db->FlagTrans("F1"), 2);
+    m_db->CommitTrans("F1");
+    EXPECT_EQ(m_db->FlagTrans("F1"), 1);
+    EXPECT_EQ(m_db->FormArea("F1")->MyWorkSpace->TransactionDepth(), 1);
+    m_db->CommitTrans("F1");
+    EXPECT_EQ(m_db->FormArea("F1")->MyWorkSpace->TransactionDepth(), 0);
+    m_db->CommitTrans("F1");
+    EXPECT_EQ(m_db->FlagTrans("F1"), 0);
+    EXPECT_EQ(m_db->FlagTrans("SCONOSCIUTO"), 0);
+}
+
+TEST_F(DbObjSaveTest, StrayTransactionIsRolledBackNotCommitted) {
+    dao::WorkspacePtr ws = m_db->FormArea("F1")->MyWorkSpace;
+    ws->BeginTrans();
+    dao::RecordsetPtr raw = m_db->FormArea("F1")->MyDb->OpenRecordset("CATALOGO", dao::dbOpenTable);
+    raw->AddNew();
+    raw->SetValue("TITOLO", vb::Variant("Nessuno"));
+    raw->Update();
+    raw->Close();
+    EXPECT_EQ(ErrorOf([&] { m_db->BeginTrans("F1"); }), ErrTransState);
+    EXPECT_EQ(ws->TransactionDepth(), 0);
+    EXPECT_EQ(m_db->RecordCount(m_set), 0) << "the uncounted work was not committed";
+}
+
+TEST_F(DbObjSaveTest, CommitOfWorkTheAreaNeverCountedRollsItBack) {
+    dao::WorkspacePtr ws = m_db->FormArea("F1")->MyWorkSpace;
+    ws->BeginTrans();
+    dao::RecordsetPtr raw = m_db->FormArea("F1")->MyDb->OpenRecordset("CATALOGO", dao::dbOpenTable);
+    raw->AddNew();
+    raw->SetValue("TITOLO", vb::Variant("Nessuno"));
+    raw->Update();
+    raw->Close();
+    EXPECT_EQ(ErrorOf([&] { m_db->CommitTrans("F1", true); }), ErrTransState);
+    EXPECT_NE(m_lastError.find("TRANSAZIONE ANOMALA (TRANS=0, FORCEFLAG=TRUE)"), std::string::npos)
+        << m_lastError;
+    EXPECT_EQ(ws->TransactionDepth(), 0);
+    EXPECT_EQ(m_db->FlagTrans("F1"), 0);
+    EXPECT_EQ(m_db->RecordCount(m_set), 0);
+}
+
+TEST_F(DbObjSaveTest, OneValueJoinsTheCallersTransaction) {
+    AddTitles({{"Cuore", "1886"}});
+    m_db->BeginTrans("F1", true);
+    m_db->OneValue("CATALOGO", "ANNO", "TITOLO", "Cuore", vb::Variant("1900"), "F1");
+    EXPECT_EQ(m_db->FlagTrans("F1"), 1);
+    m_db->RollBack("F1");
+    EXPECT_FALSE(m_db->RsSeek(m_set, {"Cuore"}, "="));
+    EXPECT_EQ(m_db->FieldValue(m_set, "ANNO").ToString(), "1886");
+}
+
+TEST_F(DbObjSaveTest, ScratchDatabaseGoesAtShutDown) {
+    const std::string path = m_db->AppDbOpen()->Name();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    m_db->CloseRecordset(m_set);
+    m_db->ShutDown();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(m_db->AppDb());
+    m_db->ShutDown();
+}
+
+TEST_F(DbObjSaveTest, TwoSetsOfOneProgramConflictOnARecordLock) {
+    AddTitles({{"Cuore", "1886"}});
+    m_db->MoveFirst(m_set);
+    std::string other = m_db->OpenRecordset("F2", "CATALOGO", 1, "TITOLO");
+    m_db->MoveFirst(other);
+    m_db->RecEdit(m_set, true);
+    EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(other, true); }), ErrRecordLock);
+    EXPECT_NE(m_lastError.find("BLOCCATO DA UN ALTRO UTENTE"), std::string::npos) << m_lastError;
+    const std::string lck = PathNoExt(m_folder.Mdb()) + ".LCK";
+    EXPECT_TRUE(std::filesystem::exists(lck));
+    m_db->RecUndo(m_set);
+    EXPECT_FALSE(std::filesystem::exists(lck)) << "the last entry removed deletes the file";
+    m_db->RecEdit(other, true);
+    m_db->RecUndo(other);
+    m_db->CloseRecordset(other);
+}
+
+TEST_F(DbObjSaveTest, OneValueRefusesAnEmptyIndexAndWritesUnderTheLock) {
+    AddTitles({{"Cuore", "1886"}, {"Ambra", "1999"}});
+    EXPECT_EQ(ErrorOf([&] { m_db->OneValue("CATALOGO", "ANNO", "", "", vb::Variant("2000")); }),
+              ErrGeneral);
+    m_db->OneValue("CATALOGO", "ANNO", "TITOLO", "Cuore", vb::Variant("1900"));
+    EXPECT_FALSE(m_db->RsSeek(m_set, {"Cuore"}, "="));
+    EXPECT_EQ(m_db->FieldValue(m_set, "ANNO").ToString(), "1900");
+    EXPECT_FALSE(m_db->GetRs(m_set)->Value("DATELASTUPDATE").IsNull());
+    EXPECT_FALSE(m_db->RsSeek(m_set, {"Ambra"}, "="));
+    EXPECT_EQ(m_db->FieldValue(m_set, "ANNO").ToString(), "1999");
+}
+
+TEST_F(DbObjSaveTest, TypedNumbersCannotChangeACriterion) {
+    AddTitles({{"Cuore", "1886"}});
+    std::string set =
+        m_db->OpenRecordset("F1", "SELECT * FROM CATALOGO ORDER BY UNK", 2, {}, false, "CATALOGO");
+    EXPECT_EQ(ErrorOf([&] { m_db->RsSeek(set, {"1 OR 1=1"}, "="); }), ErrFieldFormat);
+    EXPECT_FALSE(m_db->RsSeek(set, {"1"}, ">="));
+    m_db->CloseRecordset(set);
+}
+
+// A second station, run as a process of its own, locks a record and dies.
+TEST_F(DbObjSaveTest, KilledStationsLockStopsBlockingOnceStale) {
+    AddTitles({{"Cuore", "1886"}});
+    const std::string mdb = m_folder.Mdb();
+    const std::string ready = m_folder.File("ready");
+    m_db->CloseRecordset(m_set);
+    m_db->ShutDown();
+    m_db.reset();
+    const pid_t child = fork();
+    if (child == 0) {
+        auto db = std::make_shared<DbObj>();
+        db->OpenDatabase(mdb);
+        std::string s = db->OpenRecordset("STATION2", "CATALOGO", 1, "TITOLO");
+        db->MoveFirst(s);
+        db->RecEdit(s, true);
+        { std::ofstream(ready) << "1"; }
+        for (;;)
+            pause();
+    }
+    while (!std::filesystem::exists(ready))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Open();
+    m_set = m_db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
+    m_db->MoveFirst(m_set);
+    EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(m_set, true); }), ErrRecordLock);
+    EXPECT_NE(m_lastError.find("IL RECORD \xC8 STATO BLOCCATO DA UN ALTRO UTENTE IL "),
+              std::string::npos)
+        << m_lastError;
+    EXPECT_NE(m_lastError.find("(TABELLA CATALOGO - CODICE "), std::string::npos) << m_lastError;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(m_set, true); }), ErrRecordLock)
+        << "the entry is still young and its station still registered";
+    m_db->LockHours(1.0 / 3600.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(m_set, true); }), 0);
+    m_db->RecUndo(m_set);
+}
+
+} // namespace
+} // namespace kora::test
