@@ -4,6 +4,7 @@
 #include "ShellWindowSupport.h"
 #include "common/windows/ChildWindow.h"
 #include "common/windows/ChildWindows.h"
+#include "data/definition/DbOptions.h"
 #include "platform/forms/Menu.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Strings.h"
@@ -244,7 +245,8 @@ TEST(Program, EmptyFormMenus) {
     shell::MainWindow& w = program.Start();
     auto* blank = dynamic_cast<EmptyForm*>(w.Blank());
     ASSERT_TRUE(blank);
-    EXPECT_FALSE(blank->M_Lock.Visible()) << "no loans in the demo";
+    EXPECT_EQ(blank->M_Lock.Visible(), DbOptions().LoanOn != 0)
+        << "shown for a database with loans";
     SetNextAnswer(mb::IdOk);
     blank->M_DbName.Click();
     EXPECT_EQ(LastShownMessage().text, w.DbName);
