@@ -229,9 +229,11 @@ vb::Variant User::Vars(const std::string& varName) {
     if (name == "GIODEP") return vb::Variant(p.GIODEP);
     if (name == "GIOPRE") {
         if (m_maxPre != 0) return vb::Variant(m_maxPre);
-        if (!UteTessera.empty())
-            return vb::Variant(
-                static_cast<std::int16_t>(ParmTesCollection().Item(UteTessera)->GIOPRE + p.GIOPRE));
+        if (!UteTessera.empty()) {
+            auto card = ParmTesCollection().Find(UteTessera);
+            if (!card) vb::Raise(ErrGeneral, {}, "Tipo tessera " + UteTessera + " non configurato");
+            return vb::Variant(static_cast<std::int16_t>(card->GIOPRE + p.GIOPRE));
+        }
         return vb::Variant(p.GIOPRE);
     }
     if (name == "TOTLET" || name == "TOTPRE") {
@@ -262,7 +264,11 @@ vb::Variant User::Vars(const std::string& varName) {
     if (name == "MAXANNI") return vb::Variant(static_cast<std::int16_t>(3));
     if (name == "COLL") return vb::Variant(m_coll);
     if (name == "INV") return vb::Variant(m_inv);
-    if (name == "SALADES") return vb::Variant(ParmSaleCollection().Item(Sala)->DESCRIZ);
+    if (name == "SALADES") {
+        auto room = ParmSaleCollection().Find(Sala);
+        if (!room) vb::Raise(ErrGeneral, {}, "Sala " + Sala + " non configurata");
+        return vb::Variant(room->DESCRIZ);
+    }
     if (name == "CONSERV") return vb::Variant(Conserv);
     if (name == "DCONSERV") {
         MaskField* m = MaskFieldOf(LoanSet("MOVIM"), "M_CONSERV");

@@ -144,8 +144,10 @@ TEST(Secrets, EncipheredWithTheInstallationKey) {
     EXPECT_EQ(outside::RevealSecret("").value_or("?"), "");
     EXPECT_FALSE(outside::RevealSecret("in chiaro"));
     std::string tampered = stored;
-    // A character well inside the text: every bit of it is used.
-    tampered[12] = tampered[12] == 'A' ? 'B' : 'A';
+    // A letter in the middle: near the end a base64 letter may differ only
+    // in padding bits, which decode to the same bytes.
+    const std::size_t at = tampered.size() / 2;
+    tampered[at] = tampered[at] == 'A' ? 'Q' : 'A';
     EXPECT_FALSE(outside::RevealSecret(tampered));
     auto mode = std::filesystem::status(install.WinDir() + "/qclisvr.key").permissions();
     EXPECT_EQ(mode & std::filesystem::perms::group_all, std::filesystem::perms::none);

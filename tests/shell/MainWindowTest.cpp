@@ -245,8 +245,7 @@ TEST(Program, EmptyFormMenus) {
     shell::MainWindow& w = program.Start();
     auto* blank = dynamic_cast<EmptyForm*>(w.Blank());
     ASSERT_TRUE(blank);
-    EXPECT_EQ(blank->M_Lock.Visible(), DbOptions().LoanOn != 0)
-        << "shown for a database with loans";
+    EXPECT_TRUE(blank->M_Lock.Visible()) << "the demo enables loans";
     SetNextAnswer(mb::IdOk);
     blank->M_DbName.Click();
     EXPECT_EQ(LastShownMessage().text, w.DbName);

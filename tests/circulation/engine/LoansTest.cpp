@@ -44,7 +44,8 @@ TEST_F(LoansTest, DemoParametersLoad) {
     EXPECT_EQ(loans.NumPartsInv(), 2);
     EXPECT_EQ(loans.PartsInv(), "Serie\tINV\t3\t10\r\nNumero\t\t6\t10\r\n");
     // A new context has no room until its defaults are filled.
-    EXPECT_NE(ErrorOf([&] { loans.Vars(handle, "SALADES"); }), "");
+    EXPECT_NE(ErrorOf([&] { loans.Vars(handle, "SALADES"); }).find("SALA  NON CONFIGURATA"),
+              std::string::npos);
     loans.ClearLoans(handle);
     EXPECT_EQ(loans.Vars(handle, "saladEs").ToString(), "Sala di lettura");
 }
