@@ -1,4 +1,5 @@
 #include "circulation/engine/DeskWindow.h"
+#include "circulation/engine/RequestSlip.h"
 #include "circulation/engine/ShelfGuide.h"
 
 namespace kora {
@@ -20,6 +21,11 @@ Hook<bool(const MaskCollection& mask)>& SegnaBoundToHook() {
 
 Hook<std::shared_ptr<DeskWindow>()>& DeskWindowHook() {
     static Hook<std::shared_ptr<DeskWindow>()> hook;
+    return hook;
+}
+
+Hook<int(User& user, const std::string& volumeText)>& RequestSlipHook() {
+    static Hook<int(User&, const std::string&)> hook([](User&, const std::string&) { return -1; });
     return hook;
 }
 

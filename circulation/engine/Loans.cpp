@@ -409,6 +409,13 @@ void Loans::Vars(std::string& handle, const std::string& varName, const vb::Vari
     OnContext("LetVars", handle, [&](User& user) { user.Vars(vb::UCase(varName), value); });
 }
 
+// ---- Movements ------------------------------------------------------------------------
+
+std::string Loans::CommitRequest(std::string& handle, std::int16_t tipoAction) {
+    return OnContext("CommitRequest", handle,
+                     [&](User& user) { return user.CommitRequest(tipoAction); });
+}
+
 // ---- Desk windows ------------------------------------------------------------------
 
 DeskWindow* Loans::LoanFrm() {

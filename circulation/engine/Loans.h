@@ -80,6 +80,9 @@ public:
     vb::Variant Vars(std::string& handle, const std::string& varName);
     void Vars(std::string& handle, const std::string& varName, const vb::Variant& value);
 
+    // ---- Movements ----------------------------------------------------------
+    std::string CommitRequest(std::string& handle, std::int16_t tipoAction);
+
     // ---- Desk windows -------------------------------------------------------------
     std::int16_t LoanExecute(std::string& handle, const std::string& infoBuf,
                              std::int16_t posseOcc);

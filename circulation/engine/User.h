@@ -95,7 +95,35 @@ public:
     bool InCatalogo() const;
     bool InProvvisorio() const;
 
+    // ---- Registration of requests ----------------------------------------
+    // Writes the movement rows of the request the context holds: 5 reading,
+    // 6 loan, 7 deposit. Answers "<action>#MSG#<messages>#INV#<inventory>#".
+    std::string CommitRequest(std::int16_t tipoAction);
+    // The reservation the availability check asked for, and a closed serial
+    // issue whose delivery waits until the given date.
+    bool ReservationFlag() const { return m_preno; }
+    void ReservationFlag(bool on) { m_preno = on; }
+    void SerialClosed(bool on, const std::string& deliveryDate = {}) {
+        m_serChiuso = on;
+        m_serChiusoData = deliveryDate;
+    }
+    // The location's print flag and fines, as the shelf-mark check found them.
+    void LocationRules(bool printSlip, const std::string& paga, double multa,
+                       const std::string& tipoMul, const std::string& materia) {
+        m_stampaSlip = printSlip;
+        m_paga = paga;
+        m_multa = multa;
+        m_tipoMul = tipoMul;
+        m_materia = materia;
+    }
+    std::int32_t NumRic() const { return m_numRic; }
+    // The volume text of the slip being printed.
+    const std::string& SlipVolume() const { return m_slipVolume; }
+
 private:
+    std::string m_serChiusoData, m_paga, m_tipoMul, m_materia, m_slipVolume;
+    double m_multa = 0;
+
     std::string TestDatiUte();
     void LoadInvKeyFields();
     // The identification a patron change makes stale.
