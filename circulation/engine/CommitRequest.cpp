@@ -5,6 +5,7 @@
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
+#include "circulation/engine/MovementRows.h"
 #include "circulation/engine/RequestSlip.h"
 #include "circulation/engine/User.h"
 #include "common/DatabaseLog.h"
@@ -29,76 +30,6 @@ namespace {
 struct Unit {
     std::string year, volume, part, note;
 };
-
-// Writes a value when the table has the column.
-class RowWriter {
-public:
-    explicit RowWriter(dao::RecordsetPtr rs) : m_rs(std::move(rs)) {
-        for (int i = 0; i < m_rs->Fields().Count(); ++i)
-            m_columns.insert(vb::UCase(m_rs->Fields(i)->Name()));
-    }
-    bool Has(const std::string& name) const { return m_columns.count(name) != 0; }
-    void Set(const std::string& name, const vb::Variant& value) {
-        if (!Has(name)) return;
-        // An empty text is stored as no value: text columns take no empty strings.
-        m_rs->SetValue(name,
-                       value.IsString() && value.ToString().empty() ? vb::Variant::Null() : value);
-    }
-    dao::RecordsetPtr& Rs() { return m_rs; }
-
-private:
-    dao::RecordsetPtr m_rs;
-    std::set<std::string> m_columns;
-};
-
-vb::Variant DateOf(double day) {
-    return vb::Variant(vb::Date{day});
-}
-
-std::int32_t AsLong(const vb::Variant& v) {
-    return v.IsNull() || v.IsEmpty() ? 0 : static_cast<std::int32_t>(v.ToLong());
-}
-
-// The patron's and the library's reading or loan totals of a delivery.
-void UpDateTotals(dao::Database& db, const std::string& codBib, const std::string& cod,
-                  const std::string& code, User& user) {
-    if (code != "3" && code != "4") return;
-    const bool reading = code == "3";
-    const std::string users = LoanSet("USERS").Table;
-    if (!users.empty()) {
-        dao::RecordsetPtr rs = db.OpenRecordset(users, dao::dbOpenTable);
-        rs->SetIndex("CODICE");
-        rs->Seek("=", {vb::Variant(cod)});
-        if (!rs->NoMatch()) {
-            const std::string field = reading ? "U_TOTLET" : "U_TOTPRE";
-            const std::int32_t total = AsLong(rs->Value(field)) + 1;
-            rs->Edit();
-            rs->SetValue(field, vb::Variant(total));
-            rs->Update();
-            (reading ? user.UteTotLet : user.UteTotPre) = total;
-        }
-        rs->Close();
-    }
-    const std::string counters = LoanSet("COUNTERS").Table;
-    if (counters.empty()) return;
-    const auto year = static_cast<std::int16_t>(vb::Year(vb::Today()));
-    const std::string field = reading ? "TOTLET" : "TOTPRE";
-    dao::RecordsetPtr rs = db.OpenRecordset(counters, dao::dbOpenTable);
-    rs->SetIndex("CODBIB");
-    rs->Seek("=", {vb::Variant(year), vb::Variant(codBib)});
-    if (rs->NoMatch()) {
-        rs->AddNew();
-        rs->SetValue("ANNO", vb::Variant(year));
-        rs->SetValue("CODBIB", vb::Variant(codBib));
-        rs->SetValue("TOTLET", vb::Variant(0));
-        rs->SetValue("TOTPRE", vb::Variant(0));
-    } else {
-        rs->Edit();
-    }
-    rs->SetValue(field, vb::Variant(AsLong(rs->Value(field)) + 1));
-    rs->Update();
-    rs->Close();
-}
 
 std::string LibraryName(const std::string& code) {
     CirculationSet& bib = LoanSet("BIB");
@@ -263,6 +194,7 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
                 row.Set("M_MULTA", vb::Variant(m_multa));
             }
             row.Set("M_MATERIALE", vb::Variant(m_materia));
+            StampRow(row, true);
             row.Rs()->Update();
             DataRes = NormDate(DateOf(due));
 

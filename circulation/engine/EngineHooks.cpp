@@ -1,4 +1,5 @@
 #include "circulation/engine/DeskWindow.h"
+#include "circulation/engine/MovementChecks.h"
 #include "circulation/engine/RequestSlip.h"
 #include "circulation/engine/ShelfGuide.h"
 
@@ -27,6 +28,20 @@ Hook<std::shared_ptr<DeskWindow>()>& DeskWindowHook() {
 Hook<int(User& user, const std::string& volumeText)>& RequestSlipHook() {
     static Hook<int(User&, const std::string&)> hook([](User&, const std::string&) { return -1; });
     return hook;
+}
+
+Hook<std::string(User& user, const std::string& name, std::int32_t unk, std::int16_t permissive)>&
+MovementCheckHook() {
+    static Hook<std::string(User&, const std::string&, std::int32_t, std::int16_t)> hook(
+        [](User&, const std::string&, std::int32_t, std::int16_t) {
+            return std::string("OK#MSG##");
+        });
+    return hook;
+}
+
+std::string& FineDueMark() {
+    static std::string mark = "N";
+    return mark;
 }
 
 } // namespace kora

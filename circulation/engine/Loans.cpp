@@ -416,6 +416,12 @@ std::string Loans::CommitRequest(std::string& handle, std::int16_t tipoAction) {
                      [&](User& user) { return user.CommitRequest(tipoAction); });
 }
 
+std::string Loans::MovOpera(std::string& handle, std::int16_t tipoAction, std::int32_t unk,
+                            std::int16_t permissive) {
+    return OnContext("MovOpera", handle,
+                     [&](User& user) { return user.MovOpera(tipoAction, unk, permissive); });
+}
+
 // ---- Desk windows ------------------------------------------------------------------
 
 DeskWindow* Loans::LoanFrm() {

@@ -82,6 +82,8 @@ public:
 
     // ---- Movements ----------------------------------------------------------
     std::string CommitRequest(std::string& handle, std::int16_t tipoAction);
+    std::string MovOpera(std::string& handle, std::int16_t tipoAction, std::int32_t unk,
+                         std::int16_t permissive = 0);
 
     // ---- Desk windows -------------------------------------------------------------
     std::int16_t LoanExecute(std::string& handle, const std::string& infoBuf,

@@ -113,6 +113,8 @@ void User::ClearLoans() {
     m_materia.clear();
     m_slipVolume.clear();
     m_multa = 0;
+    m_locationSet = false;
+    MovLastUpdate = vb::Variant();
     SetDefaults();
 }
 

@@ -115,7 +115,15 @@ public:
         m_multa = multa;
         m_tipoMul = tipoMul;
         m_materia = materia;
+        m_locationSet = true;
     }
+    // Applies one operation to the movement unk, read before with its
+    // last-update stamp in MovLastUpdate. Answers
+    // "<action>#MSG#<messages>#WARNING#<lateness>#INV#<inventory>#".
+    std::string MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16_t permissive = 0);
+    // The last-update stamp of the movement as it was read (the movement
+    // reading keeps the same member).
+    vb::Variant MovLastUpdate;
     std::int32_t NumRic() const { return m_numRic; }
     // The volume text of the slip being printed.
     const std::string& SlipVolume() const { return m_slipVolume; }
@@ -123,6 +131,7 @@ public:
 private:
     std::string m_serChiusoData, m_paga, m_tipoMul, m_materia, m_slipVolume;
     double m_multa = 0;
+    bool m_locationSet = false;
 
     std::string TestDatiUte();
     void LoadInvKeyFields();
