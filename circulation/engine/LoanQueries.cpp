@@ -7,7 +7,12 @@
 #include "common/TaggedStrings.h"
 #include "data/definition/DbOpen.h"
 #include "platform/dao/Dao.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/DateTime.h"
+#include "platform/vb/Format.h"
 #include "platform/vb/Strings.h"
+
+#include <cmath>
 
 #include <set>
 #include <vector>
@@ -80,6 +85,50 @@ bool Restrictions(std::string& text, bool keep) {
     out += text.substr(pos);
     text = out;
     return true;
+}
+
+bool IsPlainNumber(const std::string& text) {
+    std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+// What a slot's value becomes in the statement: between quotes the value
+// with its quotes doubled; a bare $DATE$ a date literal (a day/month/year
+// text or a day number); any other bare slot a number. False refuses the
+// query, with the reason in out.
+bool SlotText(const std::string& name, const std::string& value, bool quoted, std::string& out) {
+    if (quoted) {
+        out = EscapeQuotes(value);
+        return true;
+    }
+    if (name == "DATE") {
+        double day = 0;
+        if (IsPlainNumber(value))
+            day = vb::Val(value);
+        else if (!vb::ParseDate(value, day))
+            return out = "ERRORE COMPOSIZIONE QUERY: DATA NON VALIDA PER " + name, false;
+        out = "#" + vb::Format(vb::Variant(vb::Date{std::floor(day)}), "yyyy-mm-dd") + "#";
+        return true;
+    }
+    if (!IsPlainNumber(value))
+        return out = "ERRORE COMPOSIZIONE QUERY: VALORE NON NUMERICO PER " + name, false;
+    out = value;
+    return true;
+}
+
+bool EndsQuoted(const std::string& text) {
+    return !text.empty() && text.back() == '\'';
 }
 
 } // namespace
@@ -166,7 +215,10 @@ std::string ExpandLoanQuery(const std::string& templateText, std::string paramet
                     for (std::size_t k = 0; k < slots; ++k) {
                         if (k > 0 && !TakeValue(parameters, group[k], value))
                             return Refuse("ERRORE COMPOSIZIONE QUERY: " + group[k] + " MANCANTE");
-                        out += parts[2 * k] + EscapeQuotes(value);
+                        std::string slot;
+                        if (!SlotText(group[k], value, EndsQuoted(parts[2 * k]), slot))
+                            return Refuse(slot);
+                        out += parts[2 * k] + slot;
                     }
                     out += parts.back();
                 }
@@ -183,7 +235,17 @@ std::string ExpandLoanQuery(const std::string& templateText, std::string paramet
             group.push_back(name);
             std::string value;
             TakeValue(parameters, name, value);
-            out += EscapeQuotes(value);
+            std::string slot;
+            // The slots that lead a repeated section are filled by the section.
+            std::size_t look = close + 1;
+            while (look < text.size() && text[look] == '$') {
+                const auto end = text.find('$', look + 1);
+                if (end == std::string::npos) break;
+                look = end + 1;
+            }
+            const bool leadsSection = text.compare(look, 2, "<<") == 0;
+            if (!leadsSection && !SlotText(name, value, EndsQuoted(out), slot)) return Refuse(slot);
+            out += leadsSection ? EscapeQuotes(value) : slot;
             pos = close + 1;
         }
         out += text.substr(pos);
