@@ -262,6 +262,38 @@ std::string TemporaryQueryName(const DbObj& db, int n) {
     return "MYQUERYDEF" + db.MyID() + "_" + std::to_string(n);
 }
 
+void RemoveStaleTemporaryQueries(DbObj& db) {
+    dao::DatabasePtr work = db.WorkDb();
+    if (!work || !work->IsOpen() || !work->Updatable()) return;
+    dao::RecordsetPtr ids;
+    if (work->TableDefs().Find("@IDUSERS")) {
+        ids = work->OpenRecordset("@IDUSERS", dao::dbOpenTable, dao::dbReadOnly);
+        ids->SetIndex("PRIMARY");
+    }
+    const std::string prefix = "MYQUERYDEF";
+    work->QueryDefs().Refresh();
+    std::vector<std::string> stale;
+    for (int i = 0; i < work->QueryDefs().Count(); ++i) {
+        const std::string name = work->QueryDefs(i)->Name();
+        if (vb::UCase(name).rfind(prefix, 0) != 0) continue;
+        const auto cut = name.rfind('_');
+        if (cut == std::string::npos || cut <= prefix.size()) continue;
+        const std::string id = name.substr(prefix.size(), cut - prefix.size());
+        bool alive = false;
+        if (id != db.MyID() && ids) {
+            ids->Seek(
+                "=",
+                {vb::Variant(static_cast<std::int32_t>(static_cast<std::uint32_t>(vb::Val(id))))});
+            alive = !ids->NoMatch();
+        }
+        if (!alive) stale.push_back(name);
+    }
+    if (ids) ids->Close();
+    ErrLockGuard quiet;
+    for (const std::string& name : stale)
+        IgnoreErrors([&] { work->QueryDefs().Delete(name); });
+}
+
 std::string MakeQueryDefChain(DbObj& db, const std::string& definition,
                               const std::string& parameters, bool keepRestrictions) {
     dao::DatabasePtr work = db.WorkDb();

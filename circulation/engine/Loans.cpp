@@ -162,6 +162,9 @@ void Loans::OpenDatabase(const std::optional<std::string>& nome, bool onlyParms,
             for (int i = 0; i < index->Fields().Count(); ++i)
                 m_invPartNames.push_back(index->Fields(i)->Name());
             m_partsRead = true;
+            // A station that stopped on a failure leaves its temporary
+            // queries in the shared database.
+            IgnoreErrors([&] { RemoveStaleTemporaryQueries(*LoanDb()); });
         }
         m_connected = true;
     } catch (...) {

@@ -46,5 +46,25 @@ TEST_F(LoanQuerySlotsTest, DateSlotSelectsFromThatDay) {
     rs->Close();
 }
 
+TEST_F(LoanQuerySlotsTest, StartingStationRemovesTemporaryQueriesOfStoppedOnes) {
+    {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(Mdb());
+        db->CreateQueryDef("MYQUERYDEF999_1", "SELECT * FROM Q_MOVIM");
+        db->CreateQueryDef("MYQUERYDEF999_2", "SELECT * FROM MYQUERYDEF999_1");
+        db->CreateQueryDef("MYQUERYDEF12345_1", "SELECT * FROM Q_MOVIM");
+        db->CreateQueryDef("QUTENTI", "SELECT * FROM Q_UTENTI");
+        db->Execute("INSERT INTO [@IDUSERS] (UNK) VALUES (12345)");
+        db->Close();
+    }
+    MainService().InitLoans();
+    dao::DatabasePtr work = m_db->WorkDb();
+    work->QueryDefs().Refresh();
+    EXPECT_FALSE(work->QueryDefs().Find("MYQUERYDEF999_1"));
+    EXPECT_FALSE(work->QueryDefs().Find("MYQUERYDEF999_2"));
+    // A station still registered keeps its own; other queries are not touched.
+    EXPECT_TRUE(work->QueryDefs().Find("MYQUERYDEF12345_1"));
+    EXPECT_TRUE(work->QueryDefs().Find("QUTENTI"));
+}
+
 } // namespace
 } // namespace kora::test
