@@ -1,7 +1,9 @@
 #include "circulation/engine/DeskWindow.h"
 #include "circulation/engine/MovementChecks.h"
+#include "circulation/engine/ReminderLetter.h"
 #include "circulation/engine/RequestSlip.h"
 #include "circulation/engine/ShelfGuide.h"
+#include "platform/vb/Error.h"
 
 namespace kora {
 
@@ -36,6 +38,12 @@ MovementCheckHook() {
         [](User&, const std::string&, std::int32_t, std::int16_t) {
             return std::string("OK#MSG##");
         });
+    return hook;
+}
+
+Hook<void(const std::string& letter, int level)>& ReminderLetterHook() {
+    static Hook<void(const std::string&, int)> hook(
+        [](const std::string&, int) { vb::Raise(32000, {}, "Stampante non configurata"); });
     return hook;
 }
 

@@ -425,6 +425,12 @@ std::string Loans::MovOpera(std::string& handle, std::int16_t tipoAction, std::i
                      [&](User& user) { return user.MovOpera(tipoAction, unk, permissive); });
 }
 
+std::string Loans::Sollecita(std::string& handle, std::int32_t unk, const std::string& mySet,
+                             std::int16_t myAction, const vb::Variant& var) {
+    return OnContext("Sollecita", handle,
+                     [&](User& user) { return user.Sollecita(unk, mySet, myAction, var); });
+}
+
 // ---- Desk windows ------------------------------------------------------------------
 
 DeskWindow* Loans::LoanFrm() {
