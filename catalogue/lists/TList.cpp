@@ -14,6 +14,7 @@ namespace kora::lists {
 
 namespace {
 
+constexpr int DeleteKey = 46;
 constexpr std::int32_t Cyan = forms::RGB(0, 255, 255);
 const char* const ButtonCaptions[6] = {"|<", "<<", "<", ">", ">>", ">|"};
 
@@ -247,8 +248,28 @@ void TList::Form_Activate() {
     DoActivate();
 }
 
+void TList::DeleteItems() {
+    if (!m_db || !m_engine) return;
+    try {
+        if (m_engine->CurrentRow() >= 0)
+            m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
+        const DeleteOutcome outcome = lists::DeleteItems(*m_db, {MySet, MyID, SetName}, KeyTables);
+        if (outcome == DeleteOutcome::Declined) return;
+        m_engine->LoadRecs(PageAction::Current);
+        ShowPage();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
 void TList::Form_KeyDown(int& keyCode, int shift) {
     if (m_noEvents || !m_engine) return;
+    if (keyCode == DeleteKey && shift == 0) {
+        keyCode = 0;
+        DeleteItems();
+        List1.SetFocus();
+        return;
+    }
     try {
         if (m_engine->KeyDown(keyCode, shift)) {
             keyCode = 0;

@@ -2,6 +2,7 @@
 // The table list: one line per record of a named set, paged by the list
 // engine, with column headers, scroll buttons and the two counters.
 
+#include "catalogue/lists/ListDeletion.h"
 #include "catalogue/lists/ListEngine.h"
 #include "catalogue/lists/ListSource.h"
 #include "common/windows/ChildWindow.h"
@@ -27,6 +28,10 @@ public:
     ~TList() override;
 
     void SetSource(std::unique_ptr<ListSource> source);
+    // Deletes the selected records, or the current row's record.
+    void DeleteItems();
+    // The search-key clean-up offered before a deletion.
+    KeyTableCleanup KeyTables;
     ListEngine* Engine() { return m_engine.get(); }
 
     // Opener's properties.

@@ -1,3 +1,4 @@
+#include "ListTestSupport.h"
 #include "MemoryListSource.h"
 #include "catalogue/lists/ListWindows.h"
 #include "catalogue/lists/TList.h"
@@ -12,13 +13,6 @@
 
 namespace kora::lists {
 namespace {
-
-void Screenshot(QWidget* widget, const std::string& name) {
-    forms::DoEvents();
-    const std::string folder = std::string(KORA_BINARY_DIR) + "/screenshots";
-    std::filesystem::create_directories(folder);
-    widget->grab().save(QString::fromStdString(folder + "/" + name + ".png"));
-}
 
 struct TListWindow : ::testing::Test {
     TListWindow() {
@@ -87,7 +81,7 @@ TEST_F(TListWindow, ClickAndF2SelectRowsAndTheCounterFollows) {
     Key(Qt::Key_Down);
     Key(Qt::Key_F2, Qt::ShiftModifier);
     EXPECT_EQ(window.M_Sel.Caption(), "Selezionati:3");
-    Screenshot(window.Window(), "tlist");
+    test::Screenshot(window.Window(), "tlist");
     Key(Qt::Key_F2, Qt::ControlModifier);
     EXPECT_EQ(window.M_Sel.Caption(), "Selezionati:0");
     EXPECT_EQ(window.List1.List(3)[0], ' ');
