@@ -31,7 +31,7 @@ bool ListEngine::LoadRecs(PageAction action) {
     std::int16_t rows = static_cast<std::int16_t>(m_pageRows);
     std::int16_t act = static_cast<std::int16_t>(action);
     const int before = m_current;
-    if (!m_source.LoadRows(m_buf, rows, act)) {
+    if (m_source.LoadRows(m_buf, rows, act)) {
         m_lastChange = PageChange::None;
         Beep();
         return false;

@@ -12,7 +12,8 @@ class ListSource {
 public:
     virtual ~ListSource() = default;
     // Fills the page buffer with the page that action names (the record
-    // layer's actions 0 to 9); false when nothing moved.
+    // layer's actions 0 to 9); true when nothing was loaded (the page could
+    // not move).
     virtual bool LoadRows(std::string& bufList, std::int16_t& rows, std::int16_t& action) = 0;
     virtual std::string ListHeader() = 0;
     virtual std::int32_t RecordCount() = 0;

@@ -152,7 +152,8 @@ void TList::BuildHeader() {
 }
 
 void TList::DoResize() {
-    if (m_noResize) return;
+    // The opener sets the properties between construction and Load.
+    if (m_noResize || !IsLoaded()) return;
     const double buttons = 450;
     const double headerHeight = TextHeight("M") + 60;
     PictureList.Move(0, 0, std::max(0.0, ScaleWidth() - buttons), ScaleHeight());

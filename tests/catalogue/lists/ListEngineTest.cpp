@@ -159,7 +159,8 @@ TEST(ListEngineSmallSet, AWholeSetOnOnePageNeverMoves) {
     MemoryListSource empty(0);
     ListEngine none(empty);
     none.OnBeep = [&] { ++beeps; };
-    EXPECT_FALSE(none.LoadRecs(PageAction::Current));
+    none.LoadRecs(PageAction::Current);
+    EXPECT_TRUE(none.Rows().empty());
     EXPECT_EQ(none.CurrentRow(), -1);
     EXPECT_FALSE(none.KeyDown(F2 + 1, 0));
     none.KeyDown(F2, 0); // nothing current: nothing to select

@@ -38,41 +38,41 @@ public:
             m_top = std::min(m_top, lastTop);
             break;
         case 2:
-            if (m_top == 0 && li == 0) return false;
+            if (m_top == 0 && li == 0) return true;
             m_top = 0;
             li = 0;
             break;
         case 3:
-            if (m_top == lastTop && li == n - 1) return false;
+            if (m_top == lastTop && li == n - 1) return true;
             m_top = lastTop;
             li = n - 1;
             break;
         case 4:
-            if (m_top == 0) return false;
+            if (m_top == 0) return true;
             --m_top;
             newRow = 0;
             break;
         case 5:
-            if (m_top >= lastTop) return false;
+            if (m_top >= lastTop) return true;
             ++m_top;
             newRow = n - 1;
             break;
         case 6:
             if (m_top == 0) {
-                if (li == 0) return false;
+                if (li == 0) return true;
                 li = 0;
             }
             m_top = std::max(0, m_top - (n - 1));
             break;
         case 7:
             if (m_top == lastTop) {
-                if (li == n - 1) return false;
+                if (li == n - 1) return true;
                 li = n - 1;
             }
             m_top = std::min(lastTop, m_top + (n - 1));
             break;
         default:
-            return false;
+            return true;
         }
         Page page;
         page.ListIndex = static_cast<std::int16_t>(std::min(li, n - 1));
@@ -80,7 +80,7 @@ public:
         for (int i = 0; i < n; ++i)
             page.Rows.push_back(RowText(RecordAt(m_top + i)));
         bufList = WritePage(page);
-        return true;
+        return false;
     }
     std::string ListHeader() override { return " NUMERO|TITOLO              "; }
     std::int32_t RecordCount() override { return m_records; }

@@ -37,7 +37,7 @@ protected:
         db->OpenDatabase(s_path);
         // The record layer pages sets through its list services; without
         // them in this build there is nothing to list.
-        std::string set = db->OpenRecordset("PROBE", "CATALOGO", 1, "TITOLO");
+        std::string set = db->OpenRecordset("PROBE", "CATALOGO", 1, "TITOLO", false, "CATALOGO");
         std::string buf;
         std::int16_t rows = 5, action = 2;
         try {
@@ -45,6 +45,8 @@ protected:
         } catch (const vb::Error& e) {
             db->CloseRecordset(set);
             ErrClear(true);
+            if (e.Description().find("non disponibile") == std::string::npos)
+                FAIL() << e.Number() << " " << e.Source() << " " << e.Description();
             GTEST_SKIP() << e.Description();
         }
         db->CloseRecordset(set);
@@ -58,6 +60,7 @@ protected:
         window->Show();
         window->DoActivate();
         forms::DoEvents();
+        ASSERT_GT(window->List1.ListCount(), 0) << LastShownMessage().text;
     }
     void TearDown() override {
         if (window) window->ForceUnload();
