@@ -1,5 +1,6 @@
 // The program: the main window is its start; the program runs until the
 // main window unloads.
+#include "catalogue/editor/SegnaGuideHooks.h"
 #include "catalogue/lists/ListWindows.h"
 #include "common/Dialogs.h"
 #include "common/windows/WindowedDialogs.h"
@@ -38,6 +39,7 @@ void RegisterBundledServer() {
 int main(int argc, char** argv) {
     forms::Application app(argc, argv);
     kora::InstallWindowedDialogs();
+    kora::InstallSegnaGuideHooks();
     const std::string examples = kora::shell::ExamplesFolder();
     kora::shell::SetPicturesFolder(examples + "/pictures");
     if (!forms::App::PrevInstance()) {
