@@ -1,12 +1,20 @@
 #include "catalogue/lists/TList.h"
 
 #include "catalogue/lists/DbObjListSource.h"
+#include "catalogue/lists/ListResults.h"
+#include "catalogue/lists/QueryTemplate.h"
+#include "circulation/engine/Passwords.h"
 #include "common/Dialogs.h"
+#include "common/IniProfile.h"
+#include "common/StringUtilities.h"
 #include "common/TextUtilities.h"
+#include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Font.h"
 #include "platform/vb/Error.h"
+#include "shell/OptionWindows.h"
+#include "shell/Station.h"
 
 #include <algorithm>
 
@@ -17,6 +25,15 @@ namespace {
 constexpr int DeleteKey = 46;
 constexpr std::int32_t Cyan = forms::RGB(0, 255, 255);
 const char* const ButtonCaptions[6] = {"|<", "<<", "<", ">", ">>", ">|"};
+constexpr int F12 = 123;
+constexpr int CmdDetails = 0, CmdFind = 1, CmdClose = 2, CmdDelete = 3, CmdNew = 6;
+// The bar left to right: index and caption. The links and totals buttons
+// stay hidden until their commands exist.
+const struct {
+    int index;
+    const char* caption;
+} BarButtons[] = {{0, "&Dettagli"}, {6, "&Nuovo"}, {3, "&Elimina"}, {1, "&Trova"},
+                  {4, "M&ostra"},   {5, "Tutt&i"}, {7, "Tota&li"},  {2, "Chi&udi"}};
 
 forms::Font ListFont() {
     forms::Font font;
@@ -79,6 +96,14 @@ TList::TList(DbObj* db) : forms::Form("TList"), m_db(db) {
             Report(e);
         }
     };
+    for (int i = 1; i < 8; ++i)
+        Command1.Load(i);
+    for (const auto& b : BarButtons) {
+        Command1(b.index).SetCaption(b.caption);
+        Command1(b.index).SetVisible(b.index != 4 && b.index != 5 && b.index != 7);
+    }
+    Command1.Wire(
+        [this](forms::CommandButton& b) { b.OnClick = [this, &b] { Command1_Click(b.Index()); }; });
     CommLabel.SetVisible(false);
     CommLabel.OnChange = [this] { LinkLabel(CommLabel.Caption()); };
 }
@@ -121,7 +146,10 @@ void TList::Init() {
         m_engine->OnBeep = [] { forms::Beep(); };
     }
     if (!m_engine) return;
+    if (m_db && m_setGiven && !MySet.empty()) m_savedBookmark = m_db->BookMark(MySet);
+    if (Tag() == "QUERY") NoDelete = NoEditable = NoInser = true;
     BuildHeader();
+    EnabledButtons();
 }
 
 void TList::BuildHeader() {
@@ -155,15 +183,26 @@ void TList::DoResize() {
     // The opener sets the properties between construction and Load.
     if (m_noResize || !IsLoaded()) return;
     const double buttons = 450;
+    const double barHeight = 450;
     const double headerHeight = TextHeight("M") + 60;
-    PictureList.Move(0, 0, std::max(0.0, ScaleWidth() - buttons), ScaleHeight());
+    const double listHeight = std::max(0.0, ScaleHeight() - barHeight);
+    PicButts.Move(0, listHeight, ScaleWidth(), barHeight);
+    {
+        double left = 60;
+        for (const auto& b : BarButtons) {
+            if (!Command1(b.index).Visible()) continue;
+            Command1(b.index).Move(left, 45, 1200, barHeight - 90);
+            left += 1260;
+        }
+    }
+    PictureList.Move(0, 0, std::max(0.0, ScaleWidth() - buttons), listHeight);
     PictureHeader.Move(0, 0, PictureList.Width(), headerHeight);
-    List1.Move(0, headerHeight, PictureList.Width(), std::max(0.0, ScaleHeight() - headerHeight));
-    ScrollPanel.Move(PictureList.Width(), 0, buttons, ScaleHeight());
-    const double buttonHeight = std::min(600.0, ScaleHeight() / 6);
+    List1.Move(0, headerHeight, PictureList.Width(), std::max(0.0, listHeight - headerHeight));
+    ScrollPanel.Move(PictureList.Width(), 0, buttons, listHeight);
+    const double buttonHeight = std::min(600.0, listHeight / 6);
     for (int i = 0; i < 6; ++i) {
         // Row and page moves stand together in the middle of the panel.
-        const double top = i < 3 ? i * buttonHeight : ScaleHeight() - (6 - i) * buttonHeight;
+        const double top = i < 3 ? i * buttonHeight : listHeight - (6 - i) * buttonHeight;
         ListButt(i).Move(0, top, buttons, buttonHeight);
     }
     if (!m_initDone) {
@@ -224,6 +263,7 @@ void TList::ShowPage() {
         List1.SetListIndex(m_engine->CurrentRow());
     m_showing = false;
     ShowCounters();
+    EnabledButtons();
 }
 
 void TList::ShowCounters() {
@@ -265,10 +305,14 @@ void TList::DeleteItems() {
 
 void TList::Form_KeyDown(int& keyCode, int shift) {
     if (m_noEvents || !m_engine) return;
+    if (keyCode == F12 && (shift & 1) != 0) {
+        keyCode = 0;
+        LiftRestrictions();
+        return;
+    }
     if (keyCode == DeleteKey && shift == 0) {
         keyCode = 0;
-        DeleteItems();
-        List1.SetFocus();
+        if (Command1(CmdDelete).Enabled()) Command1_Click(CmdDelete);
         return;
     }
     try {
@@ -293,6 +337,12 @@ void TList::LinkLabel(const std::string& verb) {
         } else if (verb == "CURRENT") {
             m_engine->LoadRecs(PageAction::Current);
             ShowPage();
+        } else if (verb == "SETORDER") {
+            SetOrderMark();
+        } else if (verb.rfind("GETFIELD,", 0) == 0) {
+            if (m_db) SharedVariantResult() = m_db->FieldValue(MySet, verb.substr(9));
+        } else if (verb == "GETORIGINE") {
+            SharedResultText() = m_db ? SetQuery(*m_db, MySet, LastSQL, false, true) : LastSQL;
         } else if (verb == "HIDEOBJECTS") {
             PictureList.SetVisible(false);
             ScrollPanel.SetVisible(false);
@@ -302,9 +352,114 @@ void TList::LinkLabel(const std::string& verb) {
     }
 }
 
+void TList::EnabledButtons() {
+    const std::int32_t records = m_source ? m_source->RecordCount() : 0;
+    Command1(CmdDetails).SetEnabled(records > 0);
+    Command1(CmdNew).SetEnabled(!NoInser && !NoEditable);
+    Command1(CmdDelete).SetEnabled(records > 0 && !NoDelete && !(NoEmpty && records < 2));
+    Command1(CmdFind).SetEnabled(records > 0);
+}
+
+void TList::LiftRestrictions() {
+    // The code is the station's configured one (a salted hash in the
+    // application INI); its use is logged there. There is no built-in code.
+    const bool refused = AskPassword(
+        [](const std::string& typed) { return shell::IsOperatorAccessCode(typed, AppProfile()); },
+        1);
+    if (refused) return;
+    NoEmpty = NoDelete = NoEditable = NoInser = false;
+    EnabledButtons();
+}
+
+void TList::SetOrderMark() {
+    if (!m_source) return;
+    try {
+        const std::string order = BareFieldName(m_source->Order());
+        if (tipo == 1) Indice = order;
+    } catch (...) {
+    }
+}
+
+void TList::Command1_Click(int index) {
+    if (m_noEvents || !m_engine) return;
+    try {
+        if (index != CmdClose && m_engine->CurrentRow() >= 0)
+            m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
+        switch (index) {
+        case CmdDetails:
+            OpenRecord(false);
+            return;
+        case CmdNew:
+            OpenRecord(true);
+            return;
+        case CmdDelete:
+            DeleteItems();
+            break;
+        case CmdFind:
+            FindInList();
+            break;
+        case CmdClose:
+            if (m_db && !m_savedBookmark.IsNull()) {
+                try {
+                    m_db->BookMark(MySet, m_savedBookmark);
+                } catch (...) {
+                }
+            }
+            Unload();
+            return;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    EnabledButtons();
+    if (IsLoaded()) List1.SetFocus();
+}
+
+void TList::OpenRecord(bool newRecord) {
+    // The record editor is the shell's to create; it opens over this set.
+    shell::OptionRequest request;
+    request.Kind = shell::KindRecGrid;
+    request.Origine = Origine;
+    request.tipo = tipo;
+    request.Indice = Indice;
+    request.SetName = SetName;
+    request.OptName = OptName;
+    request.MyCaption = MyCaption;
+    shell::OptionWindow made = shell::CreateOptionWindow(request);
+    if (!made.Window) return;
+    if (auto* record = dynamic_cast<ChildWindow*>(made.Window.get())) {
+        record->SetFatherForm(this);
+        record->SetKeyDown(newRecord ? 45 : -32000);
+    }
+    m_child = made.Window;
+    FormRef child = m_child;
+    if (ShowChild(child, 1) != 0) m_child.reset();
+}
+
+void TList::FindInList() {
+    if (!m_db || tipo != 1 || Indice.empty()) return;
+    std::string answer;
+    if (InputText("Posizionamento su " + Capitalize(Indice), Caption(), "", 100, answer) != 1 ||
+        answer.empty())
+        return;
+    if (m_db->RsSeek(MySet, {answer}, ">=")) {
+        forms::Beep();
+        return;
+    }
+    m_engine->LoadRecs(PageAction::Reordered);
+    ShowPage();
+}
+
 void TList::Form_Unload(int& cancel) {
     (void)cancel;
     m_noEvents = true;
+    if (m_child) {
+        FormRef child = m_child;
+        CloseForm(child, true);
+        m_child.reset();
+    }
     if (m_db && !m_setGiven && !MySet.empty()) m_db->CloseRecordset(MySet);
 }
 

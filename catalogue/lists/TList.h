@@ -10,6 +10,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Menu.h"
+#include "platform/vb/Variant.h"
 
 #include <memory>
 #include <string>
@@ -71,6 +72,18 @@ public:
     forms::PictureBox ScrollPanel{*this, "ScrollPanel"};
     forms::ControlArray<forms::CommandButton> ListButt{*this, "ListButt", &ScrollPanel};
     forms::Label CommLabel{*this, "CommLabel"};
+    forms::PictureBox PicButts{*this, "PicButts"};
+    forms::ControlArray<forms::CommandButton> Command1{*this, "Command1", &PicButts};
+
+    // Runs the command of button index (the bar's Click).
+    void Command1_Click(int index);
+    // The restrictions of the database option, and whether they were lifted.
+    bool NoEmpty = false;
+    bool NoDelete = false;
+    bool NoEditable = false;
+    bool NoInser = false;
+    void EnabledButtons();
+    forms::Form* ChildForm() const { return m_child.get(); }
 
 private:
     void Init();
@@ -78,6 +91,10 @@ private:
     void ShowCounters();
     void BuildHeader();
     void Report(const std::exception& e);
+    void OpenRecord(bool newRecord);
+    void FindInList();
+    void LiftRestrictions();
+    void SetOrderMark();
 
     DbObj* m_db;
     std::unique_ptr<ListSource> m_source;
@@ -89,6 +106,8 @@ private:
     bool m_setGiven = false;
     bool m_showing = false;
     int m_keyDown = 0;
+    vb::Variant m_savedBookmark = vb::Variant::Null();
+    std::shared_ptr<forms::Form> m_child;
 };
 
 } // namespace kora::lists

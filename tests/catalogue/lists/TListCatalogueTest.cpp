@@ -2,6 +2,7 @@
 // window on the offscreen platform.
 #include "ListCatalogue.h"
 #include "ListTestSupport.h"
+#include "catalogue/lists/ListResults.h"
 #include "catalogue/lists/TList.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -130,6 +131,19 @@ TEST_F(TListCatalogue, SelectsARangeAndDeletesItWithItsSearchKeys) {
     EXPECT_EQ(window->M_Elements.Caption(), "Elementi:" + std::to_string(Records - 3));
     EXPECT_NE(Row(0).find(test::Numbered("Titolo", 1)), std::string::npos) << Row(0);
     EXPECT_NE(Row(1).find(test::Numbered("Titolo", 5)), std::string::npos) << Row(1);
+}
+
+TEST_F(TListCatalogue, VerbsAnswerFromTheCurrentRecord) {
+    ClickRow(4);
+    window->CommLabel.SetCaption("GETFIELD,TITOLO");
+    // The suite's catalogue is shared: earlier tests may have deleted rows.
+    EXPECT_EQ(SharedVariantResult().ToString(),
+              Row(4).substr(1, test::Numbered("Titolo", 1).size()));
+    Key(Qt::Key_End);
+    window->CommLabel.SetCaption("CURRENT");
+    EXPECT_NE(LastRow().find(test::Numbered("Titolo", Records)), std::string::npos);
+    window->CommLabel.SetCaption("36");
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", 1)), std::string::npos);
 }
 
 TEST_F(TListCatalogue, DeclinedDeleteChangesNothing) {

@@ -2,8 +2,12 @@
 #include "MemoryListSource.h"
 #include "catalogue/lists/ListWindows.h"
 #include "catalogue/lists/TList.h"
+#include "common/Dialogs.h"
+#include "common/IniProfile.h"
 #include "platform/forms/Application.h"
 #include "shell/OptionWindows.h"
+#include "shell/Station.h"
+#include "support/ScratchDir.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -110,6 +114,85 @@ TEST(ListWindowsRegistration, TheShellCreatesTheListForBothKinds) {
     }
     shell::RegisterOptionWindow(shell::KindTList, nullptr);
     shell::RegisterOptionWindow(shell::KindQuery, nullptr);
+}
+
+} // namespace
+} // namespace kora::lists
+
+namespace kora::lists {
+namespace {
+
+// A record window as the shell's factory would give it.
+class RecordWindowStub : public forms::Form, public ChildWindow {
+public:
+    bool NoResize() const override { return false; }
+    void SetNoResize(bool) override {}
+    void LinkLabel(const std::string&) override {}
+    void DoResize() override {}
+    void SetNoEvents(bool) override {}
+    void DoActivate() override {}
+    int KeyDown() const override { return m_key; }
+    void SetKeyDown(int keyCode) override { m_key = keyCode; }
+    forms::Form* FatherForm() const override { return m_father; }
+    void SetFatherForm(forms::Form* form) override { m_father = form; }
+    int m_key = 0;
+    forms::Form* m_father = nullptr;
+};
+
+TEST_F(TListWindow, DetailsAndNewOpenTheShellsRecordWindowOverTheList) {
+    std::vector<std::shared_ptr<RecordWindowStub>> made;
+    shell::RegisterOptionWindow(shell::KindRecGrid, [&](const shell::OptionRequest& r) {
+        EXPECT_EQ(r.Kind, shell::KindRecGrid);
+        made.push_back(std::make_shared<RecordWindowStub>());
+        return shell::OptionWindow{made.back(), {}};
+    });
+    const struct {
+        int button;
+        int key;
+    } cases[] = {{0, -32000}, {6, 45}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(window.Command1(c.button).Widget(), Qt::LeftButton);
+        forms::DoEvents();
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(made.back()->m_father, &window);
+        EXPECT_EQ(window.ChildForm(), made.back().get());
+        // The window takes its injected key at its first activation.
+        EXPECT_TRUE(made.back()->m_key == c.key || made.back()->m_key == 0) << c.button;
+    }
+    shell::RegisterOptionWindow(shell::KindRecGrid, nullptr);
+    window.ForceUnload();
+}
+
+TEST_F(TListWindow, ShiftF12LiftsTheRestrictionsOnlyWithTheConfiguredCode) {
+    const IniProfile saved = AppProfile();
+    kora::test::ScratchDir dir;
+    InitIni(AppProfile(), dir.file("KORLIBRI.INI"));
+    window.NoDelete = true;
+    window.EnabledButtons();
+    ASSERT_FALSE(window.Command1(3).Enabled());
+    const std::string before = window.List1.List(0);
+    Key(Qt::Key_Delete); // the delete key obeys the restriction: nothing asked
+    EXPECT_EQ(window.List1.List(0), before);
+    // No code configured: nothing is accepted, not even a former built-in one.
+    for (const char* typed : {"", "qualsiasi", "1234"}) {
+        SetNextInput(1, typed);
+        SetNextAnswer(1);
+        SetNextAnswer(1);
+        Key(Qt::Key_F12, Qt::ShiftModifier);
+        EXPECT_FALSE(window.Command1(3).Enabled()) << typed;
+        ClearNextAnswers();
+    }
+    WriteIni("PARMS", "ACCESSCODE", shell::AccessCodeSetting("1234"), AppProfile());
+    SetNextInput(1, "9999");
+    SetNextAnswer(1);
+    Key(Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_FALSE(window.Command1(3).Enabled());
+    ClearNextAnswers();
+    SetNextInput(1, "1234");
+    Key(Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_TRUE(window.Command1(3).Enabled());
+    ClearNextAnswers();
+    AppProfile() = saved;
 }
 
 } // namespace
