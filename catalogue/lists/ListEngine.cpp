@@ -59,6 +59,12 @@ void ListEngine::ClickRow(int row) {
     m_source.BookMarkLSet(static_cast<std::int16_t>(row));
 }
 
+void ListEngine::SetCurrentRow(int row) {
+    if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
+    m_current = row;
+    SetPageListIndex(m_buf, static_cast<std::int16_t>(row));
+}
+
 bool ListEngine::PressScrollButton(int button) {
     if (button < 0 || button > 5) return false;
     return LoadRecs(ButtonActions[button]);

@@ -47,6 +47,9 @@ public:
     int CurrentRow() const { return m_current; }
     // A click on a row: it becomes current and the set moves to its record.
     void ClickRow(int row);
+    // Makes the row current without moving the set (the next load with the
+    // current record then puts that record on this row).
+    void SetCurrentRow(int row);
     PageChange LastChange() const { return m_lastChange; }
     int LastChangedRow() const { return m_changedRow; }
 

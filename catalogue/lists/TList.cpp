@@ -1,6 +1,7 @@
 #include "catalogue/lists/TList.h"
 
 #include "catalogue/lists/DbObjListSource.h"
+#include "catalogue/lists/DuplicateSearch.h"
 #include "catalogue/lists/ListResults.h"
 #include "catalogue/lists/QueryTemplate.h"
 #include "circulation/engine/Passwords.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int DeleteKey = 46;
 constexpr std::int32_t Cyan = forms::RGB(0, 255, 255);
 const char* const ButtonCaptions[6] = {"|<", "<<", "<", ">", ">>", ">|"};
-constexpr int F12 = 123;
+constexpr int F3 = 114, F12 = 123;
 constexpr int CmdDetails = 0, CmdFind = 1, CmdClose = 2, CmdDelete = 3, CmdNew = 6;
 // The bar left to right: index and caption. The links and totals buttons
 // stay hidden until their commands exist.
@@ -305,6 +306,24 @@ void TList::DeleteItems() {
 
 void TList::Form_KeyDown(int& keyCode, int shift) {
     if (m_noEvents || !m_engine) return;
+    if (keyCode == F3 && (shift & 3) != 0 && m_db) {
+        keyCode = 0;
+        const bool remove = (shift & 2) != 0;
+        try {
+            if (m_engine->CurrentRow() >= 0)
+                m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
+            m_noEvents = true;
+            FindDuplicates(*m_db, {MySet, MyID, Indice, remove});
+            m_noEvents = false;
+            m_engine->SetCurrentRow(0);
+            m_engine->LoadRecs(PageAction::Current);
+            ShowPage();
+        } catch (const std::exception& e) {
+            m_noEvents = false;
+            Report(e);
+        }
+        return;
+    }
     if (keyCode == F12 && (shift & 1) != 0) {
         keyCode = 0;
         LiftRestrictions();

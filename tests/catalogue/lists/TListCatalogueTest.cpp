@@ -2,6 +2,7 @@
 // window on the offscreen platform.
 #include "ListCatalogue.h"
 #include "ListTestSupport.h"
+#include "catalogue/lists/DuplicateSearch.h"
 #include "catalogue/lists/ListResults.h"
 #include "catalogue/lists/TList.h"
 #include "common/Dialogs.h"
@@ -165,6 +166,85 @@ TEST_F(TListCatalogue, AHeaderDoubleClickReordersAroundTheSameRecord) {
     forms::DoEvents();
     EXPECT_FALSE(db->Order(window->MySet).empty());
     EXPECT_EQ(Row(window->Engine()->CurrentRow()), before);
+}
+
+} // namespace
+} // namespace kora::lists
+
+namespace kora::lists {
+namespace {
+
+// Titles 1, 2, 2, 3, 3 (and their search keys) for the duplicate search.
+class TListDuplicates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearNextAnswers();
+        ErrClear(true);
+        path =
+            test::MakeCatalogue(folder.path() / "dup", std::string(KORA_SOURCE_DIR) + "/examples");
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        dao::sql::RegisterJet(raw);
+        const char* titles[] = {"Uno", "Due", "Due", "Tre", "Tre"};
+        for (int i = 0; i < 5; ++i) {
+            const std::string sql = "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE) VALUES(" +
+                                    std::to_string(i + 1) + ", '" + titles[i] + "', 'A')";
+            test::Exec(raw, sql.c_str());
+        }
+        sqlite3_close(raw);
+        db = std::make_unique<DbObj>();
+        db->OpenDatabase(path);
+        set = db->OpenRecordset("DUP", "CATALOGO", 1, "TITOLO", false, "CATALOGO");
+        db->MFIELDS(set);
+        db->MoveFirst(set);
+    }
+    void TearDown() override {
+        if (db) db->ShutDown();
+        ClearNextAnswers();
+    }
+    std::string Title() { return db->FieldValue(set, "TITOLO").ToString(); }
+    long Count(const std::string& where) {
+        return test::CountRows(path, "SELECT COUNT(*) FROM CATALOGO WHERE " + where);
+    }
+    kora::test::ScratchDir folder;
+    std::string path;
+    std::unique_ptr<DbObj> db;
+    std::string set;
+};
+
+TEST_F(TListDuplicates, FindingStopsOnThePairAndAgainOnTheSamePair) {
+    EXPECT_TRUE(FindDuplicates(*db, {set, "DUP", "TITOLO", false}));
+    EXPECT_EQ(Title(), "Due");
+    const auto unk = db->FieldValue(set, "UNK").ToString();
+    EXPECT_TRUE(FindDuplicates(*db, {set, "DUP", "TITOLO", false}));
+    EXPECT_EQ(db->FieldValue(set, "UNK").ToString(), unk);
+    db->MoveLast(set);
+    EXPECT_FALSE(FindDuplicates(*db, {set, "DUP", "TITOLO", false}));
+    EXPECT_EQ(Title(), "Uno") << "the last record in index order";
+    SetNextAnswer(1);
+    EXPECT_FALSE(FindDuplicates(*db, {set, "DUP", "", false}));
+    EXPECT_EQ(LastShownMessage().text, "NESSUN ORDINAMENTO SELEZIONATO");
+}
+
+TEST_F(TListDuplicates, RemovalKeepsTheFirstOfEachGroup) {
+    SetNextAnswer(mb::IdOk);
+    SetNextAnswer(mb::IdOk);
+    std::int32_t removed = -1;
+    FindDuplicates(*db, {set, "DUP", "TITOLO", true}, &removed);
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(LastShownMessage().text, "VALORI RIMOSSI: 2");
+    EXPECT_EQ(Count("TITOLO='Uno'"), 1);
+    EXPECT_EQ(Count("TITOLO='Due'"), 1);
+    EXPECT_EQ(Count("TITOLO='Tre'"), 1);
+    EXPECT_EQ(Count("TITOLO IS NULL OR TITOLO=''"), 2);
+}
+
+TEST_F(TListDuplicates, ACancelledRemovalChangesNothing) {
+    SetNextAnswer(mb::IdCancel);
+    std::int32_t removed = -1;
+    FindDuplicates(*db, {set, "DUP", "TITOLO", true}, &removed);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(Count("TITOLO='Due'"), 2);
 }
 
 } // namespace
