@@ -2,6 +2,7 @@
 // main window unloads.
 #include "catalogue/editor/RecGridRegistration.h"
 #include "catalogue/editor/SegnaGuideHooks.h"
+#include "catalogue/lists/ListWindows.h"
 #include "common/Dialogs.h"
 #include "common/windows/WindowedDialogs.h"
 #include "platform/com/Com.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     }
     kora::shell::MainWindow::QuitOnShutDown = true;
     auto main = std::make_unique<kora::shell::MainWindow>();
+    // The list windows open their sets on the database the main window holds.
+    kora::lists::RegisterListWindows([&main] { return main ? main->Database() : nullptr; });
     main->Load();
     main->Show();
     forms::ActivateWindow(main->Window());
