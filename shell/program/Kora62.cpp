@@ -4,6 +4,7 @@
 #include "catalogue/editor/SegnaGuideHooks.h"
 #include "catalogue/lists/ListWindows.h"
 #include "common/Dialogs.h"
+#include "data/access/print/PrinterListSurface.h"
 #include "common/windows/WindowedDialogs.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     forms::Application app(argc, argv);
     kora::InstallWindowedDialogs();
     kora::InstallSegnaGuideHooks();
+    kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();
     const std::string examples = kora::shell::ExamplesFolder();
     kora::shell::SetPicturesFolder(examples + "/pictures");
