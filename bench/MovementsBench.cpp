@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -106,6 +107,16 @@ double DirectLoans(kora::Loans& loans, const char* patron, int count) {
 double RawInserts(const std::string& path, int count) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
+    // The tables' text columns name the layer's collation; a plain
+    // case-blind one stands in for it here.
+    sqlite3_create_collation(db, "JETTEXT", SQLITE_UTF8, nullptr,
+                             [](void*, int la, const void* a, int lb, const void* b) {
+                                 const int n = la < lb ? la : lb;
+                                 const int c = strncasecmp(static_cast<const char*>(a),
+                                                           static_cast<const char*>(b),
+                                                           static_cast<std::size_t>(n));
+                                 return c != 0 ? c : la - lb;
+                             });
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Q_MOVIM (M_CODICE, M_FLAG, M_NINVENT, M_TIT, M_AUT, M_DESCR, "
@@ -116,6 +127,10 @@ double RawInserts(const std::string& path, int count) {
                        "46000,0.5,46000,0.5,46015,15,'A.12','M','INV','INV','1','N','N','N',"
                        "'1','LOCALE','N','bench','A','1980')",
                        -1, &st, nullptr);
+    if (!st) {
+        std::fprintf(stderr, "raw insert not prepared: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
