@@ -182,3 +182,32 @@ TEST(ShellLoans, ShutDownLeavesNothingOpen) {
     EXPECT_FALSE(std::filesystem::exists(program.install.HomeFile("CATALOGO.LDB")))
         << "nothing left open";
 }
+
+TEST(ShellLoans, TheLoanParametersDecideOnIdentificationAndTheirFaultsCloseTheDatabase) {
+    test::StartedProgram program;
+    shell::MainWindow& w = program.Start();
+    ASSERT_TRUE(w.Database()) << LastShownMessage().text;
+    const std::string path = w.DbName;
+
+    // LOGIN "S" in the library's parameters: reopening asks for a card.
+    w.Database()->WorkDb()->Execute("UPDATE Q_PARBIB SET LOGIN = 'S'");
+    SetNextInput(mb::IdOk, "00000004");
+    SetNextInput(mb::IdOk, "ABCD");
+    EXPECT_FALSE(w.OpenDb(path));
+    ASSERT_TRUE(w.LoanService());
+    EXPECT_EQ(Station().OperatorName, "Neri Paolo");
+    EXPECT_EQ(w.Database()->OpCode, "00000004");
+
+    // No library row: the loans cannot start and the database does not stay open.
+    w.Database()->WorkDb()->Execute("DELETE FROM Q_PARBIB");
+    SetNextAnswer(mb::IdOk);
+    w.OpenDb(path);
+    EXPECT_NE(LastShownMessage().text.find("Impossibile inizializzare il prestito"),
+              std::string::npos)
+        << LastShownMessage().text;
+    EXPECT_FALSE(w.Database());
+    EXPECT_FALSE(w.LoanService());
+    EXPECT_FALSE(LoanDb());
+    EXPECT_TRUE(w.DbName.empty());
+    EXPECT_EQ(ReadIni("DATABASES", "LASTDB", std::string(), AppProfile()), "");
+}
