@@ -235,13 +235,131 @@ std::string TempOf(DbObj& db, const std::string& formId, bool create) {
     return temps[formId] = NewTempJournal(db);
 }
 
+bool SiteProfile(const DbObj& db) {
+    return db.WorkDb() && vb::SameText(DbOptions().Person, "TARNO");
+}
+
+std::map<const DbObj*, std::map<std::string, std::string>>& SiteTemps() {
+    static std::map<const DbObj*, std::map<std::string, std::string>> temps;
+    return temps;
+}
+
+[[noreturn]] void SiteCannotUpdate(const std::string& path, const std::string& why, int number,
+                                   const char* source) {
+    vb::Raise(number, source, "Impossibile aggiornare Q2L: " + path + " " + why);
+}
+
+// The site's temporary journals lie in the database folder, named by the
+// instance so that two stations never share one.
+std::string NewSiteTemp(const DbObj& db) {
+    const std::string prefix = DbFolderOf(db) + db.MyID() + "_";
+    for (unsigned n = 1; n < 10000; ++n) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04u", n);
+        const std::string path = prefix + digits + "_Q2L.TMP";
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) SiteCannotUpdate(path, std::strerror(errno), 32000, "LogTarno_Write");
+    }
+    SiteCannotUpdate(prefix, "troppi file temporanei", 32000, "LogTarno_Write");
+}
+
+std::string SiteJournal(const DbObj& db) {
+    return DbBase(db) + ".Q2L";
+}
+
+void LogTarno_Write(DbObj& db, const dao::RecordsetPtr& rs, const std::string& tbName,
+                    bool flagTrans, const std::string& mode, std::int32_t unk) {
+    if (!SiteProfile(db) || !db.MainTables().Contains(tbName)) return;
+    if (mode != "D" && rs->Fields().Find("UNK"))
+        unk = static_cast<std::int32_t>(rs->Value("UNK").ToLong());
+    std::string path = SiteJournal(db);
+    if (flagTrans) {
+        const std::string formId = db.ActiveSetObject() ? db.ActiveSetObject()->FormId : "";
+        auto& temps = SiteTemps()[&db];
+        auto found = temps.find(formId);
+        path = found != temps.end() ? found->second : (temps[formId] = NewSiteTemp(db));
+    }
+    std::string header = "#TBNAME#" + tbName + "#UNK#" + std::to_string(unk) + "#MODE#" + mode;
+    std::string pairs;
+    if (mode != "D") {
+        int count = 0;
+        for (const dao::FieldPtr& f : rs->Fields()) {
+            ++count;
+            PutText16(pairs, f->Name());
+            PutValue(pairs, f);
+        }
+        header += "#FIELDSCOUNT#" + std::to_string(count);
+    }
+    std::string record;
+    PutInt(record, 0, 4);
+    PutInt(record, static_cast<std::int64_t>(header.size()), 2);
+    record += header + pairs;
+    win::SharedFile semaphore;
+    win::SharedFile file;
+    const std::string semaphorePath = DbFolderOf(db) + "SEMAFORO3.DAT";
+    if (!OpenLocked(semaphore, semaphorePath))
+        SiteCannotUpdate(semaphorePath, "in uso da un altro utente", 32000, "LogTarno_Write");
+    if (!OpenLocked(file, path))
+        SiteCannotUpdate(path, "in uso da un altro utente", 32000, "LogTarno_Write");
+    semaphore.Close();
+    AppendRecord(file, path, record, flagTrans, "LogTarno_Write");
+}
+
+// Appends the form's temporary site journal; quiet on failure, as the data
+// is committed (the temporary file stays for a later run).
+void LogTarno_Commit(DbObj& db, const std::string& formId) {
+    auto& temps = SiteTemps()[&db];
+    auto found = temps.find(formId);
+    if (found == temps.end()) return;
+    const std::string temp = found->second;
+    temps.erase(found);
+    try {
+        win::SharedFile semaphore;
+        win::SharedFile journal;
+        const std::string semaphorePath = DbFolderOf(db) + "SEMAFORO3.DAT";
+        const std::string path = SiteJournal(db);
+        if (!OpenLocked(semaphore, semaphorePath))
+            SiteCannotUpdate(semaphorePath, "in uso da un altro utente", 32002, "LogTarno_Commit");
+        if (!OpenLocked(journal, path))
+            SiteCannotUpdate(path, "in uso da un altro utente", 32002, "LogTarno_Commit");
+        std::ifstream in(temp, std::ios::binary);
+        const std::string block((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        in.close();
+        journal.SeekToEnd();
+        if (!block.empty() && !journal.Write(block.data(), block.size()))
+            SiteCannotUpdate(path, "scrittura non riuscita", 32002, "LogTarno_Commit");
+        std::error_code ec;
+        fs::remove(temp, ec);
+    } catch (...) {
+        ErrSaveCurrent("LogTarno_Commit");
+        ErrLockGuard quiet;
+        ShowError(true, nullptr, true);
+    }
+}
+
+void LogTarno_Rollback(DbObj& db, const std::string& formId) {
+    auto& temps = SiteTemps()[&db];
+    auto found = temps.find(formId);
+    if (found == temps.end()) return;
+    std::error_code ec;
+    fs::remove(found->second, ec);
+    temps.erase(found);
+}
+
 } // namespace
 
 void RecordLayerServices::LogDb_Write(DbObj& db, const dao::RecordsetPtr& rs,
                                       const std::string& tbName, bool flagTrans,
                                       const std::string& mode, const std::string& uniqueKey,
-                                      std::int32_t) {
+                                      std::int32_t unk) {
     try {
+        if (!db.WorkDb()) return;
+        LogTarno_Write(db, rs, tbName, flagTrans, mode, unk);
         if (!Active(db) || uniqueKey.empty()) return;
         const std::string formId = db.ActiveSetObject() ? db.ActiveSetObject()->FormId : "";
         const std::string path = flagTrans ? TempOf(db, formId, true) : JournalPath(db);
@@ -309,6 +427,8 @@ void RecordLayerServices::LogDb_Print(DbObj& db, const std::string& formId, cons
 void RecordLayerServices::LogDb_Commit(DbObj& db, const std::string& formId) {
     std::string temp;
     try {
+        if (!db.WorkDb()) return;
+        if (SiteProfile(db)) LogTarno_Commit(db, formId);
         if (!Active(db)) return;
         temp = TempOf(db, formId, false);
         if (temp.empty()) return;
@@ -362,6 +482,8 @@ void RecordLayerServices::LogDb_Commit(DbObj& db, const std::string& formId) {
 
 void RecordLayerServices::LogDb_Rollback(DbObj& db, const std::string& formId) {
     try {
+        if (!db.WorkDb()) return;
+        LogTarno_Rollback(db, formId);
         if (!Active(db)) return;
         const std::string temp = TempOf(db, formId, false);
         if (temp.empty()) return;

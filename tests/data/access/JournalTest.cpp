@@ -6,6 +6,7 @@
 #include "common/Dialogs.h"
 #include "data/access/Journal.h"
 #include "data/access/RecordLayerServices.h"
+#include "data/definition/DbOptions.h"
 #include "data/definition/FieldValues.h"
 #include "platform/vb/Strings.h"
 #include "support/ScopedEnv.h"
@@ -233,6 +234,27 @@ TEST_F(JournalTest, ReplayKilledHalfWayResumesToTheSameResult) {
     two.Db().LogDb_Read(update);
     EXPECT_EQ(two.Content(), expected);
     EXPECT_FALSE(fs::exists(update));
+}
+
+TEST_F(JournalTest, SiteProfileKeepsItsJournalWithoutTheChangeJournal) {
+    const std::string site = fs::path(m_one.Mdb()).replace_extension(".Q2L").string();
+    {
+        Station one(m_one.Mdb());
+        DbOptions().QLog = 0;
+        DbOptions().Person = "TARNO";
+        one.Db().BeginTrans("F1");
+        one.Store("Annullato", "");
+        one.Db().RollBack("F1");
+        EXPECT_TRUE(Bytes(site).empty());
+        one.Store("Tenuto", "");
+    }
+    EXPECT_FALSE(fs::exists(Journal()));
+    const std::string text = Bytes(site);
+    EXPECT_NE(text.find("#TBNAME#CATALOGO#UNK#"), std::string::npos);
+    EXPECT_NE(text.find("Tenuto"), std::string::npos);
+    EXPECT_EQ(text.find("Annullato"), std::string::npos);
+    for (const auto& e : fs::directory_iterator(fs::path(m_one.Mdb()).parent_path()))
+        EXPECT_EQ(e.path().string().find("_Q2L.TMP"), std::string::npos) << e.path();
 }
 
 TEST_F(JournalTest, BadUpdateFilesAreRefusedAndChangeNothing) {

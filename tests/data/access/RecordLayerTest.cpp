@@ -127,6 +127,27 @@ TEST_F(RecordLayerTest, DeletedRecordLeavesNoSearchKeysBehind) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM K_AUTORI WHERE VALUE='Verdi, Anna'"), 1);
 }
 
+TEST_F(RecordLayerTest, KSearchJoinsTheKeyTableOfAnotherField) {
+    OpenCatalogue();
+    std::shared_ptr<Recs> set = m_db->Set(m_set);
+    set->KName = "K_SOGGETTI";
+    set->LastOrigine = "SELECT VALUE,FLDLNK,CATALOGO.* FROM K_SOGGETTI,CATALOGO WHERE "
+                       "VALUE='Storia' ORDER BY VALUE";
+    EXPECT_EQ(m_db->AddKField(m_set, "AUTORE"),
+              "SELECT K_SOGGETTI.VALUE,K_SOGGETTI.FLDLNK,K_AUTORI.VALUE,K_AUTORI.FLDLNK,"
+              "CATALOGO.* FROM K_AUTORI INNER JOIN (K_SOGGETTI,CATALOGO) ON "
+              "(K_SOGGETTI.UNKLNK=K_AUTORI.UNKLNK AND K_SOGGETTI.TABLELNK=K_AUTORI.TABLELNK) "
+              "WHERE VALUE='Storia'");
+    EXPECT_EQ(set->KName, "K_SOGGETTI/K_AUTORI");
+
+    set->KName = "K_AUTORI";
+    set->LastOrigine = "SELECT VALUE,FLDLNK,CATALOGO.* FROM K_AUTORI,CATALOGO WHERE VALUE='Eco'";
+    EXPECT_EQ(m_db->AddKField(m_set, "AUTORE"),
+              "SELECT VALUE,FLDLNK,CATALOGO.* FROM K_AUTORI,CATALOGO WHERE K_AUTORI.UNKLNK IN "
+              "(SELECT UNKLNK FROM K_AUTORI WHERE VALUE='Eco')");
+    EXPECT_EQ(m_db->AddKField(m_set, "TITOLO"), "") << "a field without a key table";
+}
+
 TEST_F(RecordLayerTest, MissingCounterIsCreatedOnceAndSharedByStations) {
     OpenCatalogue();
     auto other = std::make_shared<DbObj>();
