@@ -821,6 +821,7 @@ void RecGrid::cmdUpDate_Click() {
         }
         // Links to the father's records belong to the same transaction as
         // the record, so a failure leaves neither.
+        LinkToFather();
         Db->CommitTrans(MyID, true);
         transOpen = false;
         mbAddNewFlag = mbEditFlag = false;
@@ -856,6 +857,47 @@ void RecGrid::cmdUpDate_Click() {
         EnabledButtons();
         SetText();
     }
+}
+
+RecGrid* RecGrid::LinkTarget() const {
+    auto* father = dynamic_cast<RecGrid*>(m_father);
+    if (!father || m_mode == 9 || father->Mode() == 9 || m_linkState) return nullptr;
+    if (m_mode == 5) return father;
+    if (m_mode != 7) return nullptr;
+    RecGrid* target =
+        father->SetName != SetName ? father : dynamic_cast<RecGrid*>(father->FatherForm());
+    if (!target || target->ShowAll()) return nullptr;
+    return target;
+}
+
+void RecGrid::LinkToFather() {
+    RecGrid* target = LinkTarget();
+    if (!target || !target->Db || target->MySet.empty()) return;
+    const std::int32_t selected = target->Db->SelElements(target->MySet);
+    const std::string object = selected > 1 ? "le schede selezionate" : "la scheda";
+    if (ShowMessage("Vuoi legare " + object + " dell'archivio " + target->SetName +
+                        " a questa scheda?",
+                    mb::YesNo | mb::Question) != mb::IdYes)
+        return;
+    const vb::Variant unk = Db->FieldValue(MySet, "UNK");
+    if (selected > 0) {
+        target->Db->ReplaceSelected(target->MySet, "UNKLNK", unk);
+        target->Db->ReplaceSelected(target->MySet, "TABLELNK", vb::Variant(SetName));
+    } else {
+        // The link columns are seldom in the father's mask: written on its
+        // record by a statement inside this save's transaction; every value
+        // is a literal or a name checked against the database.
+        const std::string fatherUnk = Text(target->Db->FieldValue(target->MySet, "UNK"));
+        if (fatherUnk.empty() || !IsNumberText(fatherUnk) ||
+            !IsDatabaseTable(*Db, target->SetName, "UNKLNK"))
+            return;
+        std::string sql =
+            "UPDATE " + target->SetName + " SET UNKLNK=" + SqlLiteral(Text(unk), dao::dbLong);
+        if (IsDatabaseTable(*Db, target->SetName, "TABLELNK"))
+            sql += ", TABLELNK=" + SqlLiteral(SetName, dao::dbText);
+        Db->SqlExecute(MyID, sql + " WHERE UNK=" + fatherUnk);
+    }
+    m_linkState = true;
 }
 
 void RecGrid::cmdDelete_Click() {

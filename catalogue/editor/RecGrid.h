@@ -117,6 +117,7 @@ public:
     // The text of the current record's field for a link query.
     std::string CurrentFieldText(const std::string& field);
     std::shared_ptr<forms::Form> ChildForm;
+    bool LinkState() const { return m_linkState; }
 
     // ---- state for callers and tests ----
     MaskCollection& Mask() { return *m_mask; }
@@ -163,6 +164,8 @@ private:
     bool ValidateAll();
     void MoveRow(int step);
     bool IsPatronTable() const;
+    RecGrid* LinkTarget() const;
+    void LinkToFather();
     bool IsPasswordField(const MaskField& f) const;
     std::string DisplayText(int row);
     void Fail(const std::string& text, int row);
@@ -183,6 +186,7 @@ private:
     bool m_recordChanged = false;
     bool m_unloading = false;
     bool m_settingText = false;
+    bool m_linkState = false;
     std::map<std::string, std::string> m_lookupSets;
 };
 

@@ -442,3 +442,45 @@ TEST_F(RecGridWindow, ZoomEditsALongNote) {
 
 } // namespace
 } // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, ARecordSavedFromALinkedWindowIsLinkedToTheFathersRecordInTheSameSave) {
+    // The room timetable points to its owner through UNKLNK.
+    RecGrid* father = Open("Q_ORASAL");
+    ASSERT_TRUE(father);
+    if (main->Database()->TbEmpty(father->MySet)) {
+        Key(*father, Qt::Key_Insert);
+        Type(*father, "S");
+        Key(*father, Qt::Key_F2);
+    }
+    ASSERT_FALSE(main->Database()->TbEmpty(father->MySet)) << LastShownMessage().text;
+
+    auto child = std::make_shared<RecGrid>();
+    child->Db = main->Database();
+    child->Origine = "AUTORI";
+    child->SetName = "AUTORI";
+    child->tipo = 1;
+    child->SetMode(5);
+    child->SetFatherForm(father);
+    child->SetTag("RECGRID");
+    opened.push_back(child);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+    Key(*child, Qt::Key_Insert);
+    ASSERT_TRUE(child->mbAddNewFlag);
+    Type(*child, "Autore legato");
+    SetNextAnswer(mb::IdYes);
+    Key(*child, Qt::Key_F2);
+    ASSERT_FALSE(child->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(LastShownMessage().text,
+              "Vuoi legare la scheda dell'archivio Q_ORASAL a questa scheda?");
+    EXPECT_TRUE(child->LinkState());
+    DbObj& db = *main->Database();
+    db.RefreshRecordset(father->MySet);
+    EXPECT_EQ(vb::CStr(db.FieldValue(father->MySet, "UNKLNK")),
+              vb::CStr(db.FieldValue(child->MySet, "UNK")));
+}
+
+} // namespace
+} // namespace kora::editor
