@@ -140,6 +140,21 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
         b->SetTabStop(false);
     }
     cmdClose.SetCancel(true);
+    M_Action.SetCaption("&Azioni");
+    MnuFind.SetCaption("&Trova");
+    MnuCopy.SetCaption("&Memorizza");
+    MnuPaste.SetCaption("&Incolla");
+    MnuPrint.SetCaption("Stam&pa");
+    MnuProperties.SetCaption("P&ropriet\xE0");
+    M_Order.SetCaption("&Ordina");
+    MnuLink.SetCaption("Colle&gamenti");
+    M_Order.SetVisible(false);
+    MnuLink.SetVisible(false);
+    MnuFind.OnClick = [this] { cmdSeek_Click(); };
+    MnuCopy.OnClick = [this] { MnuCopy_Click(); };
+    MnuPaste.OnClick = [this] { MnuPaste_Click(); };
+    MnuPrint.OnClick = [this] { MnuPrint_Click(); };
+    MnuProperties.OnClick = [this] { MnuProperties_Click(); };
     cmdFirst.OnClick = [this] { Navigate(2); };
     cmdPrevious.OnClick = [this] { Navigate(4); };
     cmdNext.OnClick = [this] { Navigate(5); };
@@ -196,6 +211,8 @@ void RecGrid::Init() {
                 Db->MoveFirst(MySet);
             }
         }
+        m_order = Indice;
+        BuildMenus();
         lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
         LoadRecord();
     } catch (...) {
@@ -432,7 +449,14 @@ void RecGrid::EnabledButtons() {
         s.RulesOverride = m_rulesOverride;
         s.HasIsbd = Rules.Isbd;
         s.CopyBufferFilled = !RecordMemory.empty();
+        s.HasLinks = !M_Lnk.empty();
         m_buttons = editor::EnabledButtons(s);
+        M_Order.SetEnabled(m_buttons.MnuOrder);
+        MnuLink.SetEnabled(m_buttons.MnuLink);
+        MnuFind.SetEnabled(m_buttons.MnuFind);
+        MnuCopy.SetEnabled(m_buttons.MnuCopy);
+        MnuPaste.SetEnabled(m_buttons.MnuPaste);
+        MnuPrint.SetEnabled(m_buttons.MnuPrint);
         auto set = [](forms::CommandButton& b, bool on) {
             b.SetTag(on ? "-1" : "0");
             b.SetEnabled(on);
@@ -898,6 +922,53 @@ void RecGrid::LinkToFather() {
         Db->SqlExecute(MyID, sql + " WHERE UNK=" + fatherUnk);
     }
     m_linkState = true;
+}
+
+void RecGrid::BuildMenus() {
+    O_Order.clear();
+    M_Lnk.clear();
+    if (tipo == 1 && m_mode == 0) {
+        for (std::int16_t i = 0;; ++i) {
+            std::string index = Db->Indexes(MySet, i);
+            if (index.empty()) break;
+            auto item = std::make_unique<forms::Menu>(*this, "O_Order", &M_Order, i);
+            item->SetCaption(Capitalize(Db->IndexNames(MySet, i)));
+            item->SetTag(index);
+            item->SetChecked(SameTextTrimmed(index, m_order));
+            item->OnClick = [this, i] { O_Order_Click(i); };
+            O_Order.push_back(std::move(item));
+        }
+    }
+    M_Order.SetVisible(!O_Order.empty());
+    if (std::shared_ptr<LinkCollection> links = Db->LTABLES(MySet)) {
+        for (int i = 1; i <= links->Count(); ++i) {
+            const LinkedTbl& link = *links->Item(vb::Variant(i));
+            if ((link.Search && link.Auto) || link.SqlUpdate) continue;
+            auto item = std::make_unique<forms::Menu>(*this, "M_Lnk", &MnuLink, i);
+            item->SetCaption(link.Caption);
+            item->SetTag(link.Key);
+            item->OnClick = [this, i] { FollowLink(i); };
+            M_Lnk.push_back(std::move(item));
+        }
+    }
+    MnuLink.SetVisible(!M_Lnk.empty() && m_mode != 1);
+}
+
+void RecGrid::O_Order_Click(int index) {
+    if (Editing() || index < 0 || index >= static_cast<int>(O_Order.size())) return;
+    try {
+        const std::string order = O_Order[static_cast<std::size_t>(index)]->Tag();
+        Db->Order(MySet, order);
+        m_order = order;
+        for (auto& item : O_Order)
+            item->SetChecked(item->Tag() == order);
+        Db->MoveFirst(MySet);
+        lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
+        DisplayRefresh();
+    } catch (...) {
+        ErrSaveCurrent("O_Order");
+        ShowError(true);
+    }
 }
 
 void RecGrid::cmdDelete_Click() {

@@ -484,3 +484,30 @@ TEST_F(RecGridWindow, ARecordSavedFromALinkedWindowIsLinkedToTheFathersRecordInT
 
 } // namespace
 } // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, TheOrderMenuListsTheIndexesAndChangesTheOrder) {
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    ASSERT_GE(g->O_Order.size(), 2u);
+    EXPECT_TRUE(g->M_Order.Visible());
+    EXPECT_TRUE(g->O_Order[0]->Checked());
+    EXPECT_TRUE(g->MnuLink.Visible());
+    g->O_Order[1]->Click();
+    forms::DoEvents();
+    EXPECT_EQ(g->CurrentOrder(), g->O_Order[1]->Tag());
+    EXPECT_TRUE(g->O_Order[1]->Checked());
+    EXPECT_FALSE(g->O_Order[0]->Checked());
+    EXPECT_EQ(main->Database()->Order(g->MySet), g->O_Order[1]->Tag());
+    // While adding, the order menu is off.
+    Key(*g, Qt::Key_Insert);
+    EXPECT_FALSE(g->M_Order.Enabled());
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_TRUE(g->M_Order.Enabled());
+}
+
+} // namespace
+} // namespace kora::editor
