@@ -659,12 +659,8 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
                 handled = false;
             } else if (!Editing()) {
                 CmdAdd_Click();
-            } else if (GridRows::IsRepeating(
-                           *m_mask->Item(vb::Variant(m_rows.Row(m_currentRow).Field)))) {
-                // A further occurrence of a repeated field.
-                int row = m_rows.InsertOccurrence(m_currentRow);
-                ShowGrid();
-                SetCurrentRow(row);
+            } else {
+                handled = false;
             }
             break;
         case vk::Delete:

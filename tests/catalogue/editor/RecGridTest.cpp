@@ -135,11 +135,18 @@ TEST_F(RecGridWindow, AddsEditsSavesAndReopensACatalogueRecord) {
     EXPECT_EQ(g->Rows().Row(author).Text, "Eco, Umberto");
     PickListHook().Reset();
 
-    // A second occurrence of the replicable author.
+    // A second occurrence of the replicable author, from the zoom.
     g->SetCurrentRow(author);
-    Key(*g, Qt::Key_Insert);
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* zoom = dynamic_cast<Zoom*>(&f);
+        ASSERT_TRUE(zoom);
+        EXPECT_TRUE(zoom->InsertButton.Visible());
+        zoom->cData.SetText("Calvino, Italo");
+        QTest::mouseClick(zoom->InsertButton.Widget(), Qt::LeftButton);
+    });
+    QTest::mouseDClick(g->Text1.Widget(), Qt::LeftButton);
+    forms::DoEvents();
     ASSERT_EQ(g->CurrentRow(), author + 1);
-    Type(*g, "Calvino, Italo");
     EXPECT_EQ(g->Rows().Row(author + 1).Text, "Calvino, Italo");
     EXPECT_EQ(g->Rows().Row(author + 1).Field, g->Rows().Row(author).Field);
     test::SaveScreenshot(g->Window(), "editor-catalogue-editing");
