@@ -38,10 +38,6 @@ public:
     // A new empty occurrence of the row's field after its last occurrence in
     // the same area occurrence; returns the new row.
     int InsertOccurrence(int row);
-    // Whether any visible field repeats (rows can be added).
-    static bool IsRepeating(const MaskField& field) {
-        return field.Replicable != 0 || field.Level > 0;
-    }
 
 private:
     bool InRange(int row) const { return row >= 0 && row < Count(); }

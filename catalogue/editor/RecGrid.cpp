@@ -140,6 +140,21 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
         b->SetTabStop(false);
     }
     cmdClose.SetCancel(true);
+    M_Action.SetCaption("&Azioni");
+    MnuFind.SetCaption("&Trova");
+    MnuCopy.SetCaption("&Memorizza");
+    MnuPaste.SetCaption("&Incolla");
+    MnuPrint.SetCaption("Stam&pa");
+    MnuProperties.SetCaption("P&ropriet\xE0");
+    M_Order.SetCaption("&Ordina");
+    MnuLink.SetCaption("Colle&gamenti");
+    M_Order.SetVisible(false);
+    MnuLink.SetVisible(false);
+    MnuFind.OnClick = [this] { cmdSeek_Click(); };
+    MnuCopy.OnClick = [this] { MnuCopy_Click(); };
+    MnuPaste.OnClick = [this] { MnuPaste_Click(); };
+    MnuPrint.OnClick = [this] { MnuPrint_Click(); };
+    MnuProperties.OnClick = [this] { MnuProperties_Click(); };
     cmdFirst.OnClick = [this] { Navigate(2); };
     cmdPrevious.OnClick = [this] { Navigate(4); };
     cmdNext.OnClick = [this] { Navigate(5); };
@@ -196,6 +211,8 @@ void RecGrid::Init() {
                 Db->MoveFirst(MySet);
             }
         }
+        m_order = Indice;
+        BuildMenus();
         lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
         LoadRecord();
     } catch (...) {
@@ -432,7 +449,14 @@ void RecGrid::EnabledButtons() {
         s.RulesOverride = m_rulesOverride;
         s.HasIsbd = Rules.Isbd;
         s.CopyBufferFilled = !RecordMemory.empty();
+        s.HasLinks = !M_Lnk.empty();
         m_buttons = editor::EnabledButtons(s);
+        M_Order.SetEnabled(m_buttons.MnuOrder);
+        MnuLink.SetEnabled(m_buttons.MnuLink);
+        MnuFind.SetEnabled(m_buttons.MnuFind);
+        MnuCopy.SetEnabled(m_buttons.MnuCopy);
+        MnuPaste.SetEnabled(m_buttons.MnuPaste);
+        MnuPrint.SetEnabled(m_buttons.MnuPrint);
         auto set = [](forms::CommandButton& b, bool on) {
             b.SetTag(on ? "-1" : "0");
             b.SetEnabled(on);
@@ -635,12 +659,8 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
                 handled = false;
             } else if (!Editing()) {
                 CmdAdd_Click();
-            } else if (GridRows::IsRepeating(
-                           *m_mask->Item(vb::Variant(m_rows.Row(m_currentRow).Field)))) {
-                // A further occurrence of a repeated field.
-                int row = m_rows.InsertOccurrence(m_currentRow);
-                ShowGrid();
-                SetCurrentRow(row);
+            } else {
+                handled = false;
             }
             break;
         case vk::Delete:
@@ -821,6 +841,7 @@ void RecGrid::cmdUpDate_Click() {
         }
         // Links to the father's records belong to the same transaction as
         // the record, so a failure leaves neither.
+        LinkToFather();
         Db->CommitTrans(MyID, true);
         transOpen = false;
         mbAddNewFlag = mbEditFlag = false;
@@ -855,6 +876,94 @@ void RecGrid::cmdUpDate_Click() {
         }
         EnabledButtons();
         SetText();
+    }
+}
+
+RecGrid* RecGrid::LinkTarget() const {
+    auto* father = dynamic_cast<RecGrid*>(m_father);
+    if (!father || m_mode == 9 || father->Mode() == 9 || m_linkState) return nullptr;
+    if (m_mode == 5) return father;
+    if (m_mode != 7) return nullptr;
+    RecGrid* target =
+        father->SetName != SetName ? father : dynamic_cast<RecGrid*>(father->FatherForm());
+    if (!target || target->ShowAll()) return nullptr;
+    return target;
+}
+
+void RecGrid::LinkToFather() {
+    RecGrid* target = LinkTarget();
+    if (!target || !target->Db || target->MySet.empty()) return;
+    const std::int32_t selected = target->Db->SelElements(target->MySet);
+    const std::string object = selected > 1 ? "le schede selezionate" : "la scheda";
+    if (ShowMessage("Vuoi legare " + object + " dell'archivio " + target->SetName +
+                        " a questa scheda?",
+                    mb::YesNo | mb::Question) != mb::IdYes)
+        return;
+    const vb::Variant unk = Db->FieldValue(MySet, "UNK");
+    if (selected > 0) {
+        target->Db->ReplaceSelected(target->MySet, "UNKLNK", unk);
+        target->Db->ReplaceSelected(target->MySet, "TABLELNK", vb::Variant(SetName));
+    } else {
+        // The link columns are seldom in the father's mask: written on its
+        // record by a statement inside this save's transaction; every value
+        // is a literal or a name checked against the database.
+        const std::string fatherUnk = Text(target->Db->FieldValue(target->MySet, "UNK"));
+        if (fatherUnk.empty() || !IsNumberText(fatherUnk) ||
+            !IsDatabaseTable(*Db, target->SetName, "UNKLNK"))
+            return;
+        std::string sql =
+            "UPDATE " + target->SetName + " SET UNKLNK=" + SqlLiteral(Text(unk), dao::dbLong);
+        if (IsDatabaseTable(*Db, target->SetName, "TABLELNK"))
+            sql += ", TABLELNK=" + SqlLiteral(SetName, dao::dbText);
+        Db->SqlExecute(MyID, sql + " WHERE UNK=" + fatherUnk);
+    }
+    m_linkState = true;
+}
+
+void RecGrid::BuildMenus() {
+    O_Order.clear();
+    M_Lnk.clear();
+    if (tipo == 1 && m_mode == 0) {
+        for (std::int16_t i = 0;; ++i) {
+            std::string index = Db->Indexes(MySet, i);
+            if (index.empty()) break;
+            auto item = std::make_unique<forms::Menu>(*this, "O_Order", &M_Order, i);
+            item->SetCaption(Capitalize(Db->IndexNames(MySet, i)));
+            item->SetTag(index);
+            item->SetChecked(SameTextTrimmed(index, m_order));
+            item->OnClick = [this, i] { O_Order_Click(i); };
+            O_Order.push_back(std::move(item));
+        }
+    }
+    M_Order.SetVisible(!O_Order.empty());
+    if (std::shared_ptr<LinkCollection> links = Db->LTABLES(MySet)) {
+        for (int i = 1; i <= links->Count(); ++i) {
+            const LinkedTbl& link = *links->Item(vb::Variant(i));
+            if ((link.Search && link.Auto) || link.SqlUpdate) continue;
+            auto item = std::make_unique<forms::Menu>(*this, "M_Lnk", &MnuLink, i);
+            item->SetCaption(link.Caption);
+            item->SetTag(link.Key);
+            item->OnClick = [this, i] { FollowLink(i); };
+            M_Lnk.push_back(std::move(item));
+        }
+    }
+    MnuLink.SetVisible(!M_Lnk.empty() && m_mode != 1);
+}
+
+void RecGrid::O_Order_Click(int index) {
+    if (Editing() || index < 0 || index >= static_cast<int>(O_Order.size())) return;
+    try {
+        const std::string order = O_Order[static_cast<std::size_t>(index)]->Tag();
+        Db->Order(MySet, order);
+        m_order = order;
+        for (auto& item : O_Order)
+            item->SetChecked(item->Tag() == order);
+        Db->MoveFirst(MySet);
+        lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
+        DisplayRefresh();
+    } catch (...) {
+        ErrSaveCurrent("O_Order");
+        ShowError(true);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "common/windows/ChildWindow.h"
 #include "data/definition/MaskField.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
 #include "platform/forms/MoreControls.h"
 
 #include <cstdint>
@@ -110,6 +111,9 @@ public:
     void MnuPrint_Click();
     void MnuProperties_Click();
     void RulesOverrideKey();
+    // Sets the order of the set to its index of that position (from 0).
+    void O_Order_Click(int index);
+    std::string CurrentOrder() const { return m_order; }
     // Follows the link of that position in the link collection (from 1).
     void FollowLink(int index);
     // Whether the father list shows all records.
@@ -117,6 +121,7 @@ public:
     // The text of the current record's field for a link query.
     std::string CurrentFieldText(const std::string& field);
     std::shared_ptr<forms::Form> ChildForm;
+    bool LinkState() const { return m_linkState; }
 
     // ---- state for callers and tests ----
     MaskCollection& Mask() { return *m_mask; }
@@ -153,8 +158,21 @@ public:
     forms::CommandButton CmdIsbd{*this, "CmdIsbd"};
     forms::CommandButton cmdClose{*this, "cmdClose"};
 
+    forms::Menu M_Action{*this, "M_Action"};
+    forms::Menu MnuFind{*this, "MnuFind", &M_Action};
+    forms::Menu MnuCopy{*this, "MnuCopy", &M_Action};
+    forms::Menu MnuPaste{*this, "MnuPaste", &M_Action};
+    forms::Menu MnuPrint{*this, "MnuPrint", &M_Action};
+    forms::Menu MnuProperties{*this, "MnuProperties", &M_Action};
+    forms::Menu M_Order{*this, "M_Order"};
+    forms::Menu MnuLink{*this, "MnuLink"};
+    // The order and link entries, made from the set's indexes and links.
+    std::vector<std::unique_ptr<forms::Menu>> O_Order;
+    std::vector<std::unique_ptr<forms::Menu>> M_Lnk;
+
 private:
     void Init();
+    void BuildMenus();
     void LoadRecord();
     void ShowGrid();
     void SetText();
@@ -163,6 +181,8 @@ private:
     bool ValidateAll();
     void MoveRow(int step);
     bool IsPatronTable() const;
+    RecGrid* LinkTarget() const;
+    void LinkToFather();
     bool IsPasswordField(const MaskField& f) const;
     std::string DisplayText(int row);
     void Fail(const std::string& text, int row);
@@ -183,6 +203,8 @@ private:
     bool m_recordChanged = false;
     bool m_unloading = false;
     bool m_settingText = false;
+    bool m_linkState = false;
+    std::string m_order;
     std::map<std::string, std::string> m_lookupSets;
 };
 

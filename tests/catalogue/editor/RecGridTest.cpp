@@ -135,11 +135,18 @@ TEST_F(RecGridWindow, AddsEditsSavesAndReopensACatalogueRecord) {
     EXPECT_EQ(g->Rows().Row(author).Text, "Eco, Umberto");
     PickListHook().Reset();
 
-    // A second occurrence of the replicable author.
+    // A second occurrence of the replicable author, from the zoom.
     g->SetCurrentRow(author);
-    Key(*g, Qt::Key_Insert);
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* zoom = dynamic_cast<Zoom*>(&f);
+        ASSERT_TRUE(zoom);
+        EXPECT_TRUE(zoom->InsertButton.Visible());
+        zoom->cData.SetText("Calvino, Italo");
+        QTest::mouseClick(zoom->InsertButton.Widget(), Qt::LeftButton);
+    });
+    QTest::mouseDClick(g->Text1.Widget(), Qt::LeftButton);
+    forms::DoEvents();
     ASSERT_EQ(g->CurrentRow(), author + 1);
-    Type(*g, "Calvino, Italo");
     EXPECT_EQ(g->Rows().Row(author + 1).Text, "Calvino, Italo");
     EXPECT_EQ(g->Rows().Row(author + 1).Field, g->Rows().Row(author).Field);
     test::SaveScreenshot(g->Window(), "editor-catalogue-editing");
@@ -438,6 +445,75 @@ TEST_F(RecGridWindow, ZoomEditsALongNote) {
     Key(*g, Qt::Key_F2);
     ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
     EXPECT_EQ(vb::CStr(main->Database()->FieldValue(g->MySet, "NOTE")), long_text);
+}
+
+} // namespace
+} // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, ARecordSavedFromALinkedWindowIsLinkedToTheFathersRecordInTheSameSave) {
+    // The room timetable points to its owner through UNKLNK.
+    RecGrid* father = Open("Q_ORASAL");
+    ASSERT_TRUE(father);
+    if (main->Database()->TbEmpty(father->MySet)) {
+        Key(*father, Qt::Key_Insert);
+        Type(*father, "S");
+        Key(*father, Qt::Key_F2);
+    }
+    ASSERT_FALSE(main->Database()->TbEmpty(father->MySet)) << LastShownMessage().text;
+
+    auto child = std::make_shared<RecGrid>();
+    child->Db = main->Database();
+    child->Origine = "AUTORI";
+    child->SetName = "AUTORI";
+    child->tipo = 1;
+    child->SetMode(5);
+    child->SetFatherForm(father);
+    child->SetTag("RECGRID");
+    opened.push_back(child);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+    Key(*child, Qt::Key_Insert);
+    ASSERT_TRUE(child->mbAddNewFlag);
+    Type(*child, "Autore legato");
+    SetNextAnswer(mb::IdYes);
+    Key(*child, Qt::Key_F2);
+    ASSERT_FALSE(child->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(LastShownMessage().text,
+              "Vuoi legare la scheda dell'archivio Q_ORASAL a questa scheda?");
+    EXPECT_TRUE(child->LinkState());
+    DbObj& db = *main->Database();
+    db.RefreshRecordset(father->MySet);
+    EXPECT_EQ(vb::CStr(db.FieldValue(father->MySet, "UNKLNK")),
+              vb::CStr(db.FieldValue(child->MySet, "UNK")));
+}
+
+} // namespace
+} // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, TheOrderMenuListsTheIndexesAndChangesTheOrder) {
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    ASSERT_GE(g->O_Order.size(), 2u);
+    EXPECT_TRUE(g->M_Order.Visible());
+    EXPECT_TRUE(g->O_Order[0]->Checked());
+    EXPECT_TRUE(g->MnuLink.Visible());
+    g->O_Order[1]->Click();
+    forms::DoEvents();
+    EXPECT_EQ(g->CurrentOrder(), g->O_Order[1]->Tag());
+    EXPECT_TRUE(g->O_Order[1]->Checked());
+    EXPECT_FALSE(g->O_Order[0]->Checked());
+    EXPECT_EQ(main->Database()->Order(g->MySet), g->O_Order[1]->Tag());
+    // While adding, the order menu is off.
+    Key(*g, Qt::Key_Insert);
+    EXPECT_FALSE(g->M_Order.Enabled());
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_TRUE(g->M_Order.Enabled());
 }
 
 } // namespace
