@@ -95,6 +95,44 @@ public:
     bool InCatalogo() const;
     bool InProvvisorio() const;
 
+    // ---- Movement reading and request checks ---------------------------------
+    // Loads the movement Unk into the context; raises 32000 for no such row.
+    std::string ReadMovim(std::int32_t unk);
+    std::string TestDatiRic();
+    std::string TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& permissive);
+    // Loads the circulation code into the MSG set; true when it failed (its
+    // box has been shown).
+    bool TestControl(std::string& code);
+    std::string SerChiuso(const std::string& dIni, const std::string& dFine,
+                          const std::string& dMsg, const std::string& dMesu,
+                          const std::string& dNext, bool saturdayOpen, bool& force);
+    std::string TestPausa();
+
+    const std::string& MovStato() const { return m_movStato; }
+    bool MovPreno() const { return m_movPreno; }
+    std::int16_t NumVol() const { return m_numVol; }
+    const std::string& DataFmt() const { return m_dataFmt; }
+    std::int16_t ContaRic() const { return m_contaRic; }
+    std::int16_t ContaPre() const { return m_contaPre; }
+    const std::string& Period() const { return m_period; }
+    bool SerChiusoFlag() const { return m_serChiuso; }
+    void Preno(bool value) { m_preno = value; }
+    // What the shelf-mark check leaves for the later checks.
+    std::string Materiale, Paga;
+    vb::Variant DispoDal;
+    std::int16_t MaxPre() const { return m_maxPre; }
+    void MaxPre(std::int16_t value) { m_maxPre = value; }
+    void VolRange(std::int16_t from, std::int16_t to) {
+        m_volDa = from;
+        m_volA = to;
+    }
+    vb::Variant MovLastUpdate;
+    std::string VolText;
+    bool AllegatoFlag() const { return m_allegato; }
+    const std::vector<std::string>& SerAnno() const { return m_serAnno; }
+    const std::vector<std::string>& SerVolume() const { return m_serVolume; }
+    const std::vector<std::string>& SerGiorno() const { return m_serGiorno; }
+
 private:
     std::string TestDatiUte();
     void LoadInvKeyFields();
