@@ -75,7 +75,7 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
         // below "1", closed rows and requests of earlier days do not count.
         db->Order(set.Handle, "CODICE UTENTE");
         const double today = std::floor(vb::Today());
-        const std::string classMore = std::to_string(vb::Val(cls) + 2);
+        const std::string classMore = cls == "1" ? "3" : cls == "2" ? "4" : std::string();
         if (!db->RsSeek(set.Handle, {Cod}, ">=")) {
             dao::Recordset& rs = *set.Rs;
             for (; !rs.Eof(); rs.MoveNext()) {

@@ -62,6 +62,8 @@ protected:
         return loans.Context(m_handle);
     }
 
+    User& Context() { return m_loans->Context(m_handle); }
+
     vb::ManualClock m_clock;
     vb::ScopedClock m_scoped{m_clock};
     std::string m_handle;
