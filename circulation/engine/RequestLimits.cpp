@@ -9,6 +9,7 @@
 #include "circulation/engine/User.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "common/TaggedStrings.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
@@ -25,11 +26,6 @@ Hook<bool(const std::string& typed)>& OperatorCodeHook() {
 
 namespace {
 
-std::string Text(dao::Recordset& rs, const char* field) {
-    const vb::Variant v = rs.Value(field);
-    return v.IsNull() || v.IsEmpty() ? std::string() : vb::Trim(v.ToString());
-}
-
 struct Limit {
     const char* label;
     std::int16_t ParmTes::*limit;
@@ -39,6 +35,38 @@ struct Limit {
 };
 
 } // namespace
+
+// The patron's open movements counted by flag in one query, with the loans
+// past due: the rows the history check takes as over (requests of earlier
+// days, lapsed notices, readings and deposits past due where the library
+// closes them) and the movement left out are not counted. The row tests are
+// plain null-safe comparisons, judged by the database engine alone.
+static std::string OpenMovementsSql(const std::string& cod, std::int32_t unk) {
+    const LoanParmsRecord& p = LoanParms();
+    const long today = static_cast<long>(std::floor(vb::Today()));
+    const std::string t = std::to_string(today);
+    const std::string x = std::to_string(today - p.P_GGLEVPR + 1);
+    const std::string notLapsed =
+        "(M_SOLLE IS NULL OR M_SOLLE <> '" + EscapeQuotes(EffectiveFlLevPr()) +
+        "' OR (M_DATASOLL IS NOT NULL AND M_DATASOLL >= " + x +
+        ") OR (M_DATASOLL IS NULL AND (M_DATA IS NULL OR M_DATA >= " + x + ")))";
+    const std::string notDue = "((M_DATARES IS NOT NULL AND M_DATARES >= " + t +
+                               ") OR (M_DATARES IS NULL AND (M_DATA IS NULL OR (M_GIORNI IS NULL "
+                               "AND M_DATA >= " +
+                               t + ") OR M_DATA + M_GIORNI >= " + t + ")))";
+    std::string open = "(M_FLAG IN ('1', '2') AND M_DATA >= " + t;
+    if (p.TIPO_PREN) open += " AND " + notLapsed;
+    open += ") OR (M_FLAG IN ('7', '8') AND " + (p.TIPO_PREN ? notLapsed : "M_DATA >= " + t) + ")";
+    open += " OR (M_FLAG = '3'" + (p.P_MOVLET ? " AND " + notDue : std::string()) + ")";
+    open += " OR (M_FLAG = '5'" + (p.P_MOVDEP ? " AND " + notDue : std::string()) + ")";
+    open += " OR M_FLAG IN ('4', '6')";
+    const std::string late = "(M_DATARES IS NULL OR M_DATARES < " + t + ")";
+    std::string sql = "SELECT M_FLAG, " + late + " AS LATE, COUNT(*) AS N FROM " +
+                      LoanSet("MOVIM").Table + " WHERE M_CODICE = '" + EscapeQuotes(cod) +
+                      "' AND (" + open + ")";
+    if (unk != 0) sql += " AND UNK <> " + std::to_string(unk);
+    return sql + " GROUP BY M_FLAG, " + late;
+}
 
 std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& permissive) {
     std::string action = "OK", message, label;
@@ -71,42 +99,28 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
         CirculationSet& set = LoanSet("MOVIM");
         DbObjRef db = LoanDb();
         if (!set.IsOpen() || !db) vb::Raise(ErrGeneral, {}, "Tabella dei movimenti non aperta");
-        // The patron's rows, whatever order the index keeps them in: flags
-        // below "1", closed rows and requests of earlier days do not count.
-        db->Order(set.Handle, "CODICE UTENTE");
-        const double today = std::floor(vb::Today());
         const std::string classMore = cls == "1" ? "3" : cls == "2" ? "4" : std::string();
-        if (!db->RsSeek(set.Handle, {Cod}, ">=")) {
-            dao::Recordset& rs = *set.Rs;
-            for (; !rs.Eof(); rs.MoveNext()) {
-                if (!SameTextTrimmed(Text(rs, "M_CODICE"), Cod)) break;
-                std::string flag = Text(rs, "M_FLAG");
-                if (flag < "1" || flag >= "9") continue;
-                if (flag == "1" || flag == "2") {
-                    const std::optional<double> data = FieldDate(rs.Value("M_DATA"));
-                    if (!data || std::floor(*data) < today) continue;
-                }
-                if (TestStorico(rs)) continue;
-                if (unk != 0 && rs.Value("UNK").ToLong() == unk) continue;
-                const std::string original = flag;
-                const bool reservation = flag == "7" || flag == "8";
-                if (flag == "7") flag = "1";
-                if (flag == "8") flag = "2";
-                if (flag != cls && flag != classMore) {
-                    if (flag == "5" && cls == "1") ++m_contaRic;
-                    continue;
-                }
-                if (reservation) {
-                    ++m_contaPre;
-                } else {
-                    ++m_contaRic;
-                    if (original == "4") {
-                        const std::optional<double> due = FieldDate(rs.Value("M_DATARES"));
-                        if (!due || std::floor(*due) < today) ++overdue;
-                    }
-                }
+        dao::RecordsetPtr rs =
+            db->WorkDb()->OpenRecordset(OpenMovementsSql(Cod, unk), dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const std::string original = vb::Trim(rs->Value("M_FLAG").ToString());
+            const int n = rs->Value("N").ToLong();
+            const bool reservation = original == "7" || original == "8";
+            const std::string flag = original == "7" ? "1" : original == "8" ? "2" : original;
+            if (flag != cls && flag != classMore) {
+                if (flag == "5" && cls == "1")
+                    m_contaRic = static_cast<std::int16_t>(m_contaRic + n);
+                continue;
+            }
+            if (reservation) {
+                m_contaPre = static_cast<std::int16_t>(m_contaPre + n);
+            } else {
+                m_contaRic = static_cast<std::int16_t>(m_contaRic + n);
+                const vb::Variant late = rs->Value("LATE");
+                if (original == "4" && !late.IsNull() && late.ToBool()) overdue += n;
             }
         }
+        rs->Close();
 
         if (cls == "2" && overdue > 0) {
             message = overdue == 1 ? std::string("ATTENZIONE: un'opera in prestito non restituita")
