@@ -1,10 +1,13 @@
 #include "circulation/engine/RoomHours.h"
 
+#include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanMessages.h"
 #include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/LoanState.h"
 #include "circulation/engine/User.h"
 #include "common/DateTexts.h"
 #include "common/ErrorConvention.h"
+#include "common/TaggedStrings.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
 
@@ -86,6 +89,37 @@ std::string User::TestPausa() {
         throw;
     }
     return "OK#MSG#" + message + "#NOME#";
+}
+
+std::string User::GetSale() {
+    const LoanParmsRecord& p = LoanParms();
+    std::string buffer;
+    dao::RecordsetPtr rs;
+    try {
+        const std::string ranges = LoanSet("COLL").Table;
+        std::string sql = "SELECT DISTINCT Q_PARSAL.SALA, Q_PARSAL.DESCRIZ FROM Q_PARSAL INNER "
+                          "JOIN " +
+                          ranges + " ON Q_PARSAL.SALA = " + ranges +
+                          ".SALA WHERE Q_PARSAL.GUIDA = "
+                          "'S' AND " +
+                          ranges + ".GUIDA = 'S' AND " + ranges + ".ISBEGIN <> 0";
+        if (p.TIPO_MULT) sql += " AND " + ranges + ".IDBIB = '" + EscapeQuotes(p.IDBIB) + "'";
+        rs = LoanDb()->WorkDb()->OpenRecordset(sql + " ORDER BY Q_PARSAL.DESCRIZ",
+                                               dao::dbOpenSnapshot);
+        m_saleIdx.clear();
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const vb::Variant descr = rs->Value("DESCRIZ");
+            buffer += (descr.IsNull() ? std::string() : descr.ToString()) + "\r\n";
+            m_saleIdx.push_back(rs->Value("SALA").ToString());
+        }
+        rs->Close();
+    } catch (...) {
+        ErrSaveCurrent("GetSale");
+        if (rs) IgnoreErrors([&] { rs->Close(); });
+        ErrRaise();
+        throw;
+    }
+    return "#MSG#" + p.MESSELSALA + "#BUFFER#" + buffer;
 }
 
 } // namespace kora

@@ -107,6 +107,13 @@ public:
                           const std::string& dMsg, const std::string& dMesu,
                           const std::string& dNext, bool saturdayOpen, bool& force);
     std::string TestPausa();
+    std::string GetSale();
+    std::string GetColls(int index);
+    // True when the inventory number was not found.
+    bool TestInv(const std::string& inve, bool exact = false);
+    // True when the shelf mark gives no inventory number; inve receives it.
+    bool TestColl(const std::string& segna, std::string& inve);
+    std::string TestCodBib(const std::string& c = {});
 
     const std::string& MovStato() const { return m_movStato; }
     bool MovPreno() const { return m_movPreno; }
@@ -155,6 +162,7 @@ private:
     std::vector<std::string> m_serAnno, m_serVolume, m_serGiorno;
     std::vector<std::int32_t> m_serUnk;
     std::vector<std::string> m_collPrefix, m_collBib;
+    std::vector<std::string> m_saleIdx;
     std::vector<std::string> m_invKeyFields;
     friend class Loans;
 };
