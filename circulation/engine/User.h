@@ -114,6 +114,12 @@ public:
     // True when the shelf mark gives no inventory number; inve receives it.
     bool TestColl(const std::string& segna, std::string& inve);
     std::string TestCodBib(const std::string& c = {});
+    // Request slips: the printer of the slip, the template filled with this
+    // context, and the print (true when no slip was printed).
+    std::string SlipPort(const std::optional<std::string>& pr = std::nullopt) const;
+    std::string SlipText(std::string templateText);
+    bool StpScheda(const std::optional<std::string>& pr = std::nullopt);
+    void NumRic(std::int32_t value) { m_numRic = value; }
 
     const std::string& MovStato() const { return m_movStato; }
     bool MovPreno() const { return m_movPreno; }
@@ -141,6 +147,7 @@ public:
     const std::vector<std::string>& SerGiorno() const { return m_serGiorno; }
 
 private:
+    std::string SlipToken(const std::string& name);
     std::string TestDatiUte();
     void LoadInvKeyFields();
     // The identification a patron change makes stale.
