@@ -120,6 +120,10 @@ public:
     std::string SlipText(std::string templateText);
     bool StpScheda(const std::optional<std::string>& pr = std::nullopt);
     void NumRic(std::int32_t value) { m_numRic = value; }
+    // Reservation notices.
+    std::string SetPrenoD(bool immediate = false, bool noFind = false, std::int32_t unk = 0);
+    void CtrlPreno();
+    void NoticeLines(const std::string& lineOne);
 
     const std::string& MovStato() const { return m_movStato; }
     bool MovPreno() const { return m_movPreno; }
@@ -148,6 +152,8 @@ public:
 
 private:
     std::string SlipToken(const std::string& name);
+    bool FindNextPreno();
+    std::string FlagsLetters() const;
     std::string TestDatiUte();
     void LoadInvKeyFields();
     // The identification a patron change makes stale.
