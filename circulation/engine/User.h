@@ -120,6 +120,9 @@ public:
     std::string SlipText(std::string templateText);
     bool StpScheda(const std::optional<std::string>& pr = std::nullopt);
     void NumRic(std::int32_t value) { m_numRic = value; }
+    // True when the provisional books hold nothing for the copy.
+    bool SearchQLibri(const std::string& gesKey);
+    bool QLibriFound() const { return m_qLibriFound; }
     // Reservation notices.
     std::string SetPrenoD(bool immediate = false, bool noFind = false, std::int32_t unk = 0);
     void CtrlPreno();

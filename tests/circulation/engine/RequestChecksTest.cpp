@@ -1,5 +1,6 @@
 #include "CheckTestSupport.h"
 #include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/MovementHistory.h"
 #include "circulation/engine/RequestLimits.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/DbOptions.h"
@@ -196,6 +197,81 @@ TEST_F(RequestChecksTest, OverdueLoansAndTheOperatorCode) {
     permissive = -1;
     EXPECT_NE(user.TestMaxNumRic(prenoObb, 0, permissive).find("2 OPERE IN PRESTITO NON"),
               std::string::npos);
+}
+
+} // namespace
+} // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+class CountAgreementTest : public MovementFixture {};
+
+// The counting query leaves out exactly the rows the history check takes as over.
+TEST_F(CountAgreementTest, CountsAgreeWithTheHistoryVerdicts) {
+    int unk = 0;
+    for (const char* flag : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"})
+        for (int data : {-3, 0})
+            for (const char* solle : {"0", "A"})
+                for (const char* datares : {"NULL", "T-2", "T2"}) {
+                    ++unk;
+                    Add({.unk = unk,
+                         .cod = "00000003",
+                         .flag = flag,
+                         .data = data,
+                         .datares = datares,
+                         .solle = solle});
+                }
+    Exec("UPDATE Q_MOVIM SET M_DATASOLL = " + DayValue(-10) + " WHERE UNK MOD 2 = 0");
+    Exec("UPDATE Q_MOVIM SET M_DATASOLL = " + DayValue(-1) + " WHERE UNK MOD 2 = 1");
+    User& user = Patron("");
+    LoanParms().TIPO_PREN = true;
+    LoanParms().P_MOVLET = LoanParms().P_MOVDEP = true;
+    LoanParms().P_GGLEVPR = 5;
+    LoanParms().P_FLLEVPR.clear();
+    LoanHostMode() = HostOutside;
+    for (const char* cls : {"1", "2"}) {
+        SCOPED_TRACE(cls);
+        int ric = 0, pre = 0, late = 0;
+        dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(
+            "SELECT * FROM Q_MOVIM WHERE M_CODICE = '00000003'", dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            std::string flag = rs->Value("M_FLAG").ToString();
+            if (flag == "0" || flag == "9") continue;
+            if ((flag == "1" || flag == "2") && rs->Value("M_DATA").ToDate() < Day()) continue;
+            if (TestStorico(*rs)) continue;
+            const bool reservation = flag == "7" || flag == "8";
+            const std::string original = flag;
+            if (flag == "7") flag = "1";
+            if (flag == "8") flag = "2";
+            const std::string more = std::string(cls) == "1" ? "3" : "4";
+            if (flag != cls && flag != more) {
+                if (flag == "5" && std::string(cls) == "1") ++ric;
+                continue;
+            }
+            if (reservation) {
+                ++pre;
+            } else {
+                ++ric;
+                const vb::Variant res = rs->Value("M_DATARES");
+                if (original == "4" && (res.IsNull() || res.ToDate() < Day())) ++late;
+            }
+        }
+        rs->Close();
+        user.ClearLoans();
+        user.Cod = "00000003";
+        user.tipo = cls;
+        bool prenoObb = false;
+        std::int16_t permissive = 0;
+        const std::string answer = user.TestMaxNumRic(prenoObb, 0, permissive);
+        EXPECT_EQ(user.ContaRic(), ric);
+        EXPECT_EQ(user.ContaPre(), pre);
+        if (std::string(cls) == "2") {
+            EXPECT_NE(answer.find("ATTENZIONE: " + std::to_string(late) + " OPERE"),
+                      std::string::npos)
+                << answer;
+        }
+    }
 }
 
 } // namespace
