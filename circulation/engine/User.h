@@ -123,6 +123,11 @@ public:
     // True when the provisional books hold nothing for the copy.
     bool SearchQLibri(const std::string& gesKey);
     bool QLibriFound() const { return m_qLibriFound; }
+    // Adds a delivered reading ("3") or loan ("4") to the patron's totals and
+    // the library's counters; other codes change nothing.
+    void UpDateTotals(const std::string& bib, const std::string& cod, const std::string& code,
+                      const std::optional<double>& datePre = std::nullopt, long totPre = 1,
+                      long totSoll = 0);
     // Reservation notices.
     std::string SetPrenoD(bool immediate = false, bool noFind = false, std::int32_t unk = 0);
     void CtrlPreno();
