@@ -37,6 +37,7 @@ ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = std::exchange(other.m_fd, -1);
+        m_owned = other.m_owned;
         m_inMemory = std::exchange(other.m_inMemory, false);
         m_size = other.m_size;
         m_offset = other.m_offset;
@@ -64,8 +65,19 @@ bool ArchiveFile::Open(const std::string& path) {
     return true;
 }
 
+bool ArchiveFile::Attach(int fd) {
+    Close();
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) return false;
+    m_fd = fd;
+    m_owned = false;
+    m_size = info.st_size;
+    return true;
+}
+
 void ArchiveFile::Close() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0 && m_owned) ::close(m_fd);
+    m_owned = true;
     m_fd = -1;
     m_inMemory = false;
     m_window.clear();

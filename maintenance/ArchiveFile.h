@@ -26,6 +26,9 @@ public:
     // Opens for shared reading; false when the file cannot be opened. The
     // path is a program text (Windows-1252).
     bool Open(const std::string& path);
+    // Reads through a descriptor that someone else owns and closes.
+    bool Attach(int fd);
+    int Descriptor() const { return m_fd; }
     void Close();
     bool IsOpen() const { return m_fd >= 0 || m_inMemory; }
     std::int64_t Size() const { return m_size; }
@@ -45,6 +48,7 @@ private:
     void Fill(std::int64_t offset, std::size_t count);
 
     int m_fd = -1;
+    bool m_owned = true;
     bool m_inMemory = false;
     std::int64_t m_size = 0;
     std::int64_t m_offset = 0;

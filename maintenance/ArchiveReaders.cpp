@@ -1,10 +1,13 @@
 #include "maintenance/ArchiveReaders.h"
 
 #include <algorithm>
+#include <map>
 
 #include "common/ErrorConvention.h"
+#include "common/FileAccess.h"
 #include "common/StringUtilities.h"
 #include "common/TextKeys.h"
+#include "data/definition/TagMaps.h"
 #include "maintenance/ArchiveKeys.h"
 #include "maintenance/TagBuffers.h"
 #include "platform/vb/Error.h"
@@ -173,6 +176,75 @@ std::int16_t LoadDbrFromServer(const ServerFieldReader& readField) {
             std::vector<std::string>{std::move(value)};
     }
     return 0;
+}
+
+namespace {
+
+// The archive view of a file opened by number; its read position lives on
+// between calls, as a holdings sequence needs.
+ArchiveFile& Numbered(std::int16_t number) {
+    static std::map<std::int16_t, ArchiveFile> files;
+    win::SharedFile* shared = FileOfNumber(number);
+    if (shared == nullptr) vb::Raise(52);
+    ArchiveFile& file = files[number];
+    if (file.Descriptor() != shared->Handle() && !file.Attach(shared->Handle())) vb::Raise(52);
+    return file;
+}
+
+} // namespace
+
+Hook<bool(std::int16_t serverField, std::string& value)>& ServerFieldHook() {
+    static Hook<bool(std::int16_t, std::string&)> hook;
+    return hook;
+}
+
+std::int16_t LoadDbr(std::int16_t dbiFileNumber, std::int16_t dbrFileNumber,
+                     std::int32_t recordNo) {
+    if (dbiFileNumber == 0) {
+        return LoadDbrFromServer([](std::int16_t tag, std::string& value) {
+            return ServerFieldHook()(ServerFieldOf(TagText(tag)), value);
+        });
+    }
+    ArchiveFile* dbi = nullptr;
+    ArchiveFile* dbr = nullptr;
+    try {
+        dbi = &Numbered(dbiFileNumber);
+        dbr = &Numbered(dbrFileNumber);
+    } catch (...) {
+        ReportRead("LoadDbr");
+        return -1;
+    }
+    return LoadDbr(*dbi, *dbr, recordNo);
+}
+
+std::int16_t LoadDbg(std::int16_t holdIndexI, std::int16_t holdIndexL, std::int16_t dbgFile,
+                     const std::string& keyTable, const std::string& recordId,
+                     std::int32_t& count) {
+    ArchiveFile* files[3] = {};
+    try {
+        files[0] = &Numbered(holdIndexI);
+        files[1] = &Numbered(holdIndexL);
+        files[2] = &Numbered(dbgFile);
+    } catch (...) {
+        ReportRead("LoadDbg");
+        return -1;
+    }
+    return LoadDbg(*files[0], *files[1], *files[2], keyTable, recordId, count);
+}
+
+std::int32_t IndexSeek(const std::string& searchKey, std::int16_t indexI, std::int16_t indexL,
+                       const std::string& keyTable, std::int16_t exact) {
+    ArchiveFile* i = nullptr;
+    ArchiveFile* l = nullptr;
+    try {
+        i = &Numbered(indexI);
+        l = &Numbered(indexL);
+    } catch (...) {
+        ErrSaveCurrent(std::string("IndexSeek"));
+        ErrRaise();
+        return 0;
+    }
+    return IndexSeek(searchKey, *i, *l, keyTable, exact);
 }
 
 std::int32_t DbrFather() {

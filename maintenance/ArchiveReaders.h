@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Hook.h"
 #include "maintenance/ArchiveFile.h"
 
 namespace kora {
@@ -34,6 +35,17 @@ std::int16_t LoadDbrWorkList(ArchiveFile& dbiFile, ArchiveFile& dbrFile, std::in
 // server's error then already reported). The trailer is kept.
 using ServerFieldReader = std::function<bool(std::int16_t serverField, std::string& value)>;
 std::int16_t LoadDbrFromServer(const ServerFieldReader& readField);
+
+// The same readers on files the program opened by number (File_Open). A
+// record-directory number of 0 reads the outside catalogue server's current
+// record: each tag through its server field (ServerFieldOf) and the shell's
+// field reader, ServerFieldHook.
+std::int16_t LoadDbr(std::int16_t dbiFileNumber, std::int16_t dbrFileNumber, std::int32_t recordNo);
+std::int16_t LoadDbg(std::int16_t holdIndexI, std::int16_t holdIndexL, std::int16_t dbgFile,
+                     const std::string& keyTable, const std::string& recordId, std::int32_t& count);
+std::int32_t IndexSeek(const std::string& searchKey, std::int16_t indexI, std::int16_t indexL,
+                       const std::string& keyTable, std::int16_t exact);
+Hook<bool(std::int16_t serverField, std::string& value)>& ServerFieldHook();
 
 std::int32_t DbrFather();
 bool DbrHasFather();

@@ -43,7 +43,6 @@ public:
         std::unique_ptr<CatalogueServer> server = CreateCatalogueServer();
         if (!server) return;
         if (!server->OpenDatabase(settings)) {
-            source.ServerError();
             server->CloseDatabase();
             return;
         }
@@ -201,7 +200,7 @@ void DbScaricaLibri(BooksDumpSource& source, JobArgs args) {
                             if (value.empty()) continue;
                             if (server.Server().Query(
                                     querySet, ServerQueryLine(source.QueryField(), value)) < 0) {
-                                source.ServerError();
+                                server.Server().ReportError();
                                 throw ServerFailed{};
                             }
                             if (server.Server().RecordCount() != 0) write = false;

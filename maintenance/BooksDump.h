@@ -47,8 +47,6 @@ public:
     virtual bool HoldingsLine(const std::string& recordId, std::string& line) = 0;
     // The book composed into the record tag buffer.
     virtual bool BuildIsbd(const std::string& recordId) = 0;
-    // Reports the server's last error to the operator.
-    virtual void ServerError() = 0;
 };
 
 void DbScaricaLibri(BooksDumpSource& source, JobArgs args = {});

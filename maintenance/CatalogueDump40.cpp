@@ -45,12 +45,45 @@ public:
     }
 
 private:
-    void Triple(TagBlock& block, int entry, int& triples) {
-        if (!m_source.HasFieldTag(entry, "500")) return;
+    // The card text: lines joined by ESC "l", an empty text an empty line.
+    struct Card {
+        std::string text;
+        bool any = false;
+        void Add(const std::string& line) {
+            text += (any ? "\x1bl" : "") + line;
+            any = true;
+        }
+    };
+
+    static std::string Reference(int titleTag, int idTag, int ordinal) {
+        return "\x05" + std::to_string(titleTag) + ":" + std::to_string(ordinal) + "," +
+               std::to_string(idTag) + ":" + std::to_string(ordinal) + "\x05";
+    }
+
+    static std::string HeadingReference(int triple) {
+        const std::string n = std::to_string(triple);
+        return "\x07"
+               "1500:" +
+               n + ",1501:" + n + ",1502:" + n + "\x07";
+    }
+
+    // Writes the related record's heading triple; whether the card gets a
+    // heading reference to it (a 501 or 502 value).
+    bool Triple(TagBlock& block, int entry, int& triples) {
+        if (!m_source.HasFieldTag(entry, "500")) return false;
+        const std::string h501 = m_source.FieldByTag(entry, "501");
+        const std::string h502 = m_source.FieldByTag(entry, "502");
         block.Line(1500, m_source.FieldByTag(entry, "500"));
-        block.Line(1501, m_source.FieldByTag(entry, "501"));
-        block.Line(1502, m_source.FieldByTag(entry, "502"));
+        block.Line(1501, h501);
+        block.Line(1502, h502);
         ++triples;
+        return !h501.empty() || !h502.empty();
+    }
+
+    void Refer(Card& card, const std::string& reference, bool heading, int triples) {
+        if (!m_isbd) return;
+        card.Add(reference);
+        if (heading) card.Add(HeadingReference(triples));
     }
 
     // Tags 6 and 12 of the composition stand once for all their fields.
@@ -75,16 +108,26 @@ private:
         if (!m_source.Compose(e, m_isbd || m_display)) throw CheckpointNeeded{};
         bool done6 = false;
         bool done12 = false;
+        std::string headingSeen;
         for (Dump40Value& v : values) {
             const int fieldTag = static_cast<int>(vb::Val(v.Field->FieldTag));
             const int tag40 = static_cast<int>(vb::Val(v.Field->Export330Tag));
             std::string value = v.Value;
             if (fieldTag == 105) continue;
             if (fieldTag == 5) SetTag("5", value);
+            if ((fieldTag == 500 || fieldTag == 501) && m_isbd) headingSeen += value;
             if (!ComposedOnce(fieldTag, done6, done12, value)) continue;
             block.FieldValue(*v.Field, tag40, value);
         }
+        Card card;
+        if (m_isbd) {
+            // The card refers to the record's own heading fields.
+            if (!headingSeen.empty()) SetTag("32000", "500:1,501:1,502:1\xfe" + GetTagText(32000));
+            card.Add(m_source.LayoutCard(e));
+        }
         int triples = 0;
+        int holdingsWritten = 0;
+        std::string posseLines;
         // The procedure's "no holdings" setting is honoured.
         if (entry.HoldingsEntry > 0 && !m_noPosse && m_source.QueryBelow(entry.HoldingsEntry, e)) {
             const int h = entry.HoldingsEntry;
@@ -93,27 +136,55 @@ private:
                 std::vector<Dump40Value> holding = m_source.LoadValues(h, m_display);
                 block.ResetMarkers();
                 block.Line(10000, "*");
+                ++holdingsWritten;
                 block.SetHoldings(true);
                 bool holding12 = false;
                 bool unused6 = true;
+                std::string holdingHeading;
                 for (Dump40Value& v : holding) {
                     std::string value = v.Value;
                     const int legacy = static_cast<int>(vb::Val(v.Field->QTag));
-                    if (vb::Trim(v.Field->FieldTag) == "0" && legacy >= 131 && legacy <= 137 &&
+                    const bool untagged = vb::Trim(v.Field->FieldTag) == "0";
+                    if (untagged && legacy >= 131 && legacy <= 137 &&
                         !ComposedOnce(131, unused6, holding12, value))
                         continue;
+                    if (untagged && (legacy == 500 || legacy == 501) && m_isbd)
+                        holdingHeading += value;
                     block.FieldValue(*v.Field, static_cast<int>(vb::Val(v.Field->Export330Tag)),
                                      value);
                 }
                 block.SetHoldings(false);
+                if (m_isbd) {
+                    if (!holdingHeading.empty()) {
+                        const std::string n = std::to_string(holdingsWritten);
+                        SetPosseTag("32000", "2500:" + n + ",2501:" + n + ",2502:" + n + "\xfe" +
+                                                 GetPosseTagText(32000));
+                    }
+                    posseLines += (posseLines.empty() ? "" : "\xff") + m_source.PosseLine(h);
+                }
+            }
+            if (m_isbd && holdingsWritten > 0) {
+                const std::string text = m_source.HoldingsText(posseLines);
+                if (!text.empty()) {
+                    card.Add("");
+                    card.Add("Materiale posseduto:");
+                    card.Add("");
+                    card.Add(text);
+                }
             }
         }
         if (depth > 0) {
             block.Line(1003, MakeRecordId(m_source.Unk(parent),
                                           m_plan[static_cast<std::size_t>(parent)].Prefix));
             block.Line(1004, m_source.FieldByTag(parent, "5"));
-            Triple(block, parent, triples);
+            bool heading = Triple(block, parent, triples);
+            if (m_isbd) {
+                card.Add("");
+                card.Add("Fa parte di:");
+            }
+            Refer(card, Reference(1004, 1003, 1), heading, triples);
         }
+        int related = 0;
         std::vector<int> withRecords;
         for (int s = entry.FirstSub; s < entry.FirstSub + entry.SubCount; ++s) {
             if (m_plan[static_cast<std::size_t>(s)].Holdings || s == entry.HoldingsEntry) continue;
@@ -121,24 +192,40 @@ private:
             withRecords.push_back(s);
             for (; !m_source.AtEnd(s); m_source.MoveNext(s)) {
                 if (!m_source.PassesFilters(s)) continue;
+                ++related;
                 block.Line(1005, MakeRecordId(m_source.Unk(s),
                                               m_plan[static_cast<std::size_t>(s)].Prefix));
                 block.Line(1006, m_source.FieldByTag(s, "5"));
-                Triple(block, s, triples);
+                bool heading = Triple(block, s, triples);
+                if (m_isbd && related == 1) {
+                    card.Add("");
+                    card.Add("Contiene:");
+                }
+                Refer(card, Reference(1006, 1005, related), heading, triples);
             }
             m_source.FirstRecord(s);
         }
+        related = 0;
         for (const Dump40Related& r : m_source.Related(e)) {
+            ++related;
             block.Line(r.Linked ? 1009 : 1007, MakeRecordId(r.Unk, r.Prefix));
             block.Line(r.Linked ? 1010 : 1008, r.Title);
+            bool heading = false;
             if (r.HasHeading) {
                 block.Line(1500, r.Heading[0]);
                 block.Line(1501, r.Heading[1]);
                 block.Line(1502, r.Heading[2]);
                 ++triples;
+                heading = !r.Heading[1].empty() || !r.Heading[2].empty();
             }
+            if (m_isbd && related == 1) {
+                card.Add("");
+                card.Add(r.Linked ? "Legame di:" : "Vedi anche:");
+            }
+            Refer(card, r.Linked ? Reference(1010, 1009, related) : Reference(1008, 1007, related),
+                  heading, triples);
         }
-        if (m_isbd) block.Line(1002, m_source.CardText(e));
+        if (m_isbd) block.Line(1002, card.text);
         out += block.Take();
         for (int s : withRecords) {
             for (m_source.FirstRecord(s); !m_source.AtEnd(s); m_source.MoveNext(s))

@@ -87,8 +87,13 @@ public:
     virtual std::string FieldByTag(int entry, const std::string& fieldTag) = 0;
     virtual bool HasFieldTag(int entry, const std::string& fieldTag) = 0;
     virtual std::vector<Dump40Related> Related(int entry) = 0;
-    // The card text of the block for tag 1002 (the record text services).
-    virtual std::string CardText(int entry) = 0;
+    // The record text services for the card text of tag 1002 (ISBD): the
+    // record card of the composed record in text form (lines joined by ESC
+    // "l"); the holdings line of the current holdings record; the holdings
+    // text of the lines joined by character 255, as a text block.
+    virtual std::string LayoutCard(int entry) = 0;
+    virtual std::string PosseLine(int holdingsEntry) = 0;
+    virtual std::string HoldingsText(const std::string& posseLines) = 0;
 };
 
 void DbScarica330(CatalogueDump40Source& source);

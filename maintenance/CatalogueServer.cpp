@@ -3,15 +3,11 @@
 #include <algorithm>
 
 #include "common/Dialogs.h"
+#include "maintenance/ShellCatalogueServer.h"
 
 namespace kora {
 
 namespace {
-
-CatalogueServerFactory& Factory() {
-    static CatalogueServerFactory factory;
-    return factory;
-}
 
 std::string Plain(std::string text) {
     text.erase(std::remove_if(text.begin(), text.end(),
@@ -32,14 +28,14 @@ bool Ask(const std::string& prompt, const std::string& title, std::string& value
 
 } // namespace
 
-void SetCatalogueServerFactory(CatalogueServerFactory factory) {
-    Factory() = std::move(factory);
+Hook<std::unique_ptr<CatalogueServer>()>& CatalogueServerHook() {
+    static Hook<std::unique_ptr<CatalogueServer>()> hook(MakeShellCatalogueServer);
+    return hook;
 }
 
 std::unique_ptr<CatalogueServer> CreateCatalogueServer() {
-    if (!Factory()) return nullptr;
     try {
-        return Factory()();
+        return CatalogueServerHook()();
     } catch (...) {
         return nullptr;
     }

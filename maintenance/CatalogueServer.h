@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "common/Hook.h"
+
 namespace kora {
 
 struct CatalogueServerSettings {
@@ -21,17 +23,19 @@ struct CatalogueServerSettings {
 class CatalogueServer {
 public:
     virtual ~CatalogueServer() = default;
-    // False on failure.
+    // False on failure, which the connection has already reported.
     virtual bool OpenDatabase(const CatalogueServerSettings& settings) = 0;
     // The server's set first, then the query lines; negative on failure.
     virtual std::int32_t Query(const std::string& set, const std::string& query) = 0;
     virtual std::int32_t RecordCount() = 0;
     virtual void CloseDatabase() = 0;
+    // Shows the server's last error to the operator.
+    virtual void ReportError() = 0;
 };
 
-using CatalogueServerFactory = std::function<std::unique_ptr<CatalogueServer>()>;
-// Installed by the shell; without one there is no server.
-void SetCatalogueServerFactory(CatalogueServerFactory factory);
+// A new connection to the server. By default the shell's client of
+// "QCLISVR.QSRV"; a test installs its own. nullptr: no server.
+Hook<std::unique_ptr<CatalogueServer>()>& CatalogueServerHook();
 std::unique_ptr<CatalogueServer> CreateCatalogueServer();
 
 // One line of the server's query form: "OR", the field, "=" and the value,

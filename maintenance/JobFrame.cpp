@@ -8,24 +8,14 @@
 
 namespace kora {
 
-namespace {
-JobConsole*& InstalledConsole() {
-    static JobConsole* console = nullptr;
-    return console;
-}
-} // namespace
-
-void SetJobConsole(JobConsole* console) {
-    InstalledConsole() = console;
-}
-
-JobConsole& CurrentJobConsole() {
+Hook<JobConsole&()>& JobConsoleHook() {
     static JobConsole silent;
-    return InstalledConsole() ? *InstalledConsole() : silent;
+    static Hook<JobConsole&()> hook(ServiceOf<JobConsole>(silent));
+    return hook;
 }
 
 JobFrame::JobFrame(std::string section, const IniProfile& ini)
-    : m_section(std::move(section)), m_ini(ini), m_console(CurrentJobConsole()) {}
+    : m_section(std::move(section)), m_ini(ini), m_console(JobConsoleHook()()) {}
 
 std::string JobFrame::ReadText(const std::string& key) const {
     std::string value = ReadIni(m_section, key, std::string(), m_ini);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Hook.h"
 #include "common/IniProfile.h"
 #include "platform/vb/Variant.h"
 
@@ -33,9 +34,10 @@ public:
     virtual void OnCheckpoint(const std::string& section) { (void)section; }
 };
 
-// The console the jobs use; nullptr puts the silent one back.
-void SetJobConsole(JobConsole* console);
-JobConsole& CurrentJobConsole();
+// The console the jobs report to; the console window installs itself with
+// JobConsoleHook().Install(ServiceOf<JobConsole>(window)). Without it the
+// jobs run against a console that shows nothing.
+Hook<JobConsole&()>& JobConsoleHook();
 
 class JobFrame {
 public:

@@ -28,10 +28,7 @@ LAYERS = {
 
 # Known crossings waiting to be moved, as (including file, included folder).
 # Each entry must be removed as soon as its file has moved.
-ALLOWED = {
-    # The wait window's outside object is built from the common windows.
-    ("platform/outside/WaitObjLibrary.cpp", "common/windows"),
-}
+ALLOWED: set = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCES = (".h", ".hpp", ".cpp", ".cc", ".c")

@@ -4,6 +4,7 @@
 #include "circulation/engine/LoanMessages.h"
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
+#include "circulation/engine/MovementChecks.h"
 #include "circulation/engine/MovementHistory.h"
 #include "circulation/engine/Passwords.h"
 #include "circulation/engine/User.h"
@@ -180,6 +181,23 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
         ErrRaise();
         throw;
     }
+}
+
+} // namespace kora
+
+namespace kora {
+
+void InstallRequestChecks() {
+    MovementCheckHook().Install([](User& user, const std::string& name, std::int32_t unk,
+                                   std::int16_t permissive) -> std::string {
+        if (name == "TestDatiRic") return user.TestDatiRic();
+        if (name == "TestMaxNumRic") {
+            bool prenoObb = false;
+            return user.TestMaxNumRic(prenoObb, unk, permissive);
+        }
+        if (name == "SetPrenoD") return user.SetPrenoD(false, false, unk);
+        return "OK#MSG##";
+    });
 }
 
 } // namespace kora

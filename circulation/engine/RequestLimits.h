@@ -12,3 +12,12 @@ namespace kora {
 Hook<bool(const std::string& typed)>& OperatorCodeHook();
 
 } // namespace kora
+
+namespace kora {
+
+// Supplies the movement operations with the checks built here: the request
+// data, the count limits and the next reservation's notice. Availability
+// stays with whoever supplies it.
+void InstallRequestChecks();
+
+} // namespace kora

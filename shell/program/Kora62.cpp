@@ -1,5 +1,7 @@
 // The program: the main window is its start; the program runs until the
 // main window unloads.
+#include "catalogue/editor/RecGridRegistration.h"
+#include "catalogue/editor/SegnaGuideHooks.h"
 #include "common/Dialogs.h"
 #include "common/windows/WindowedDialogs.h"
 #include "platform/com/Com.h"
@@ -37,6 +39,8 @@ void RegisterBundledServer() {
 int main(int argc, char** argv) {
     forms::Application app(argc, argv);
     kora::InstallWindowedDialogs();
+    kora::InstallSegnaGuideHooks();
+    kora::editor::RegisterRecGrid();
     const std::string examples = kora::shell::ExamplesFolder();
     kora::shell::SetPicturesFolder(examples + "/pictures");
     if (!forms::App::PrevInstance()) {

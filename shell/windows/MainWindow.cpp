@@ -29,6 +29,8 @@
 #include <QMdiArea>
 #include <QWidget>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace kora::shell {
 
@@ -492,7 +494,9 @@ void MainWindow::LoadQDbElenco() {
                 std::string flr = a.Folder + a.BaseName + ".FLR";
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(win::ResolvePathNoCase(flr), ec)) {
-                    a.KeyTable.assign(256, ' ');
+                    std::ifstream in(win::ResolvePathNoCase(flr), std::ios::binary);
+                    a.KeyTable.assign(std::istreambuf_iterator<char>(in),
+                                      std::istreambuf_iterator<char>());
                 } else {
                     ShowMessage("ERRORE SU " + flr, mb::Critical);
                 }

@@ -8,6 +8,7 @@
 #include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
+#include "common/FileAccess.h"
 #include "maintenance/ArchiveKeys.h"
 #include "maintenance/TagBuffers.h"
 #include "platform/vb/Error.h"
@@ -152,6 +153,87 @@ TEST(ArchiveReaders, IndexSeekExactAndNearest) {
     EXPECT_NE(IndexSeek("abcdef", i7, l7, table, 1), 0);
     EXPECT_EQ(RemoveSortOnlyGroups("\\\\1950\\Storia"), "Storia");
     EXPECT_EQ(RemoveSortOnlyGroups("\\\\12\\ABC\\\\34\\DEF"), "ABCDEF");
+}
+
+// The rest of the program holds its files by number.
+TEST(ArchiveReaders, FilesOpenedByNumberAndTheCatalogueServer) {
+    test::ScratchDir dir;
+    std::string base = MakeFamily(dir);
+    auto open = [](const std::string& path) {
+        std::int16_t length = 0;
+        std::int16_t number = 0;
+        EXPECT_EQ(
+            File_Open(path, fileflag::Read | fileflag::Binary, fileshare::Shared, length, number),
+            0);
+        return number;
+    };
+    std::int16_t dbi = open(base + ".DBI"), dbr = open(base + ".DBR"), dbg = open(base + ".DBG");
+    std::int16_t i996 = open(base + "_I.996"), l996 = open(base + "_L.996");
+    std::string table = ReadKeyTable(base + ".FLR");
+    ASSERT_EQ(LoadDbr(dbi, dbr, 2), 0);
+    EXPECT_EQ(GetTagText(1), "CAT0000002");
+    std::int32_t count = 0;
+    ASSERT_EQ(LoadDbg(i996, l996, dbg, table, "CAT0000001", count), 0);
+    ASSERT_EQ(count, 2);
+    ASSERT_EQ(LoadDbg(i996, l996, dbg, table, "CAT0000001", count), 0);
+    ASSERT_EQ(LoadDbg(i996, l996, dbg, table, "CAT0000001", count), 0);
+    EXPECT_EQ(GetPosseTagText(2), "BIB000124");
+    EXPECT_EQ(IndexSeek("cat0000003", i996, l996, table, 1), 2);
+    for (std::int16_t* n : {&dbi, &dbr, &dbg, &i996, &l996})
+        CloseFile(*n);
+    ErrClear(true);
+    EXPECT_EQ(LoadDbr(std::int16_t{77}, std::int16_t{78}, 1), -1) << "numbers without files";
+    ErrClear(true);
+
+    // Record-directory number 0: the server's current record, tag by tag.
+    {
+        ScopedHook server(ServerFieldHook(), [](std::int16_t field, std::string& value) {
+            value = "F\t" + std::to_string(field) + "\tvalore " + std::to_string(field);
+            return true;
+        });
+        ASSERT_EQ(LoadDbr(std::int16_t{0}, std::int16_t{0}, 1), 0);
+        EXPECT_EQ(TagOccurrences("5"), 1);
+    }
+    ScopedHook failing(ServerFieldHook(), [](std::int16_t, std::string&) { return false; });
+    EXPECT_EQ(LoadDbr(std::int16_t{0}, std::int16_t{0}, 1), -1);
+}
+
+// Bytes of a valid set damaged at random: every read ends, with a record or
+// a reported failure, never a crash.
+TEST(ArchiveReaders, RandomDamageNeverCrashes) {
+    test::ScratchDir dir;
+    std::string base = MakeFamily(dir);
+    const std::string dbi = test::ReadBytes(base + ".DBI"), dbr = test::ReadBytes(base + ".DBR");
+    const std::string i996 = test::ReadBytes(base + "_I.996"),
+                      l996 = test::ReadBytes(base + "_L.996");
+    const std::string dbg = test::ReadBytes(base + ".DBG");
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    auto damage = [&](std::string bytes) {
+        for (int n = 0; n < 4 && !bytes.empty(); ++n)
+            bytes[next() % bytes.size()] = static_cast<char>(next() >> 8);
+        if (next() % 4 == 0) bytes.resize(next() % (bytes.size() + 1));
+        return bytes;
+    };
+    std::string table = ArchiveWriter::KeyTable();
+    for (int round = 0; round < 300; ++round) {
+        ArchiveFile a = ArchiveFile::FromBytes(damage(dbi)),
+                    b = ArchiveFile::FromBytes(damage(dbr));
+        for (std::int32_t r = 0; r <= 5; ++r)
+            LoadDbr(a, b, r);
+        ArchiveFile i = ArchiveFile::FromBytes(damage(i996)),
+                    l = ArchiveFile::FromBytes(damage(l996));
+        ArchiveFile g = ArchiveFile::FromBytes(damage(dbg));
+        std::int32_t count = 0;
+        if (LoadDbg(i, l, g, table, "CAT0000001", count) == 0)
+            for (std::int32_t k = 1; k <= std::min(count, 50); ++k)
+                LoadDbg(i, l, g, table, "CAT0000001", k);
+        try {
+            IndexSeek("CAT0000003", i, l, table, 0);
+        } catch (const vb::Error&) {
+        }
+        ErrClear(true);
+    }
 }
 
 TEST(ArchiveReaders, VolumeNumbers) {

@@ -119,7 +119,8 @@ void ArchiveWriter::Write(const std::string& base) const {
         }
         auto u = static_cast<std::size_t>(r);
         dbr += I32(rec.father) + I16(static_cast<std::int16_t>(childCount[u])) +
-               I32(firstChild[u]) + I32(0) + I32(nextSibling[u]);
+               I32(firstChild[u]) + I32(0) +
+               I32(rec.nextSibling >= 0 ? rec.nextSibling : nextSibling[u]);
     }
     WriteBytes(base + ".DBI", dbi);
     WriteBytes(base + ".DBR", dbr);

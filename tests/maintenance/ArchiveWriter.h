@@ -17,6 +17,7 @@ struct ArchiveRecord {
     std::int32_t father = 0;                       // record number, 0 none
     bool deleted = false;                          // directory entry 0
     bool rawTexts = false;                         // texts already OEM, not converted
+    std::int32_t nextSibling = -1;                 // a damaged link instead of the computed one
 };
 
 class ArchiveWriter {

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <set>
 
-#include "support/ScopedEnv.h"
 #include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"
@@ -22,6 +21,7 @@
 #include "common/StringUtilities.h"
 #include "maintenance/JobFrame.h"
 #include "maintenance/TagBuffers.h"
+#include "support/ScopedEnv.h"
 
 namespace kora {
 namespace {
@@ -74,7 +74,6 @@ public:
         SetTag("5", "La storia " + std::to_string(books[at].unk));
         return true;
     }
-    void ServerError() override { ++serverErrors; }
 };
 
 struct ServerLog {
@@ -99,6 +98,7 @@ public:
     }
     std::int32_t RecordCount() override { return m_count; }
     void CloseDatabase() override {}
+    void ReportError() override {}
 
 private:
     ServerLog& m_log;
@@ -125,13 +125,15 @@ protected:
         DbIni().Path = m_dir.file("DEMO.INI");
         m_winDir = std::make_unique<test::ScopedEnv>("KORA62_WINDIR", m_dir.file("windows"));
         std::filesystem::create_directories(m_dir.file("windows"));
-        SetCatalogueServerFactory([this] { return std::make_unique<FakeServer>(m_log); });
+        CatalogueServerHook().Install([this] {
+            return std::unique_ptr<CatalogueServer>(std::make_unique<FakeServer>(m_log));
+        });
         ClearNextAnswers();
         ErrClear(true);
     }
     void TearDown() override {
-        SetCatalogueServerFactory(nullptr);
-        SetJobConsole(nullptr);
+        CatalogueServerHook().Reset();
+        JobConsoleHook().Reset();
         ClearNextAnswers();
         DbIni() = m_saved;
     }
@@ -185,7 +187,7 @@ TEST_F(BooksDumpTest, KnownBooksAndBooksWithoutHoldingsAreLeftOut) {
 }
 
 TEST_F(BooksDumpTest, WithoutAServerEveryBookWithHoldingsIsWritten) {
-    SetCatalogueServerFactory(nullptr);
+    CatalogueServerHook().Install([] { return std::unique_ptr<CatalogueServer>(); });
     FakeBooks books;
     books.loan = {"/reg/navo.reg", "utente", "segreto", "CATALOGO"};
     std::string files = Run("NOSV.DAT", books);
@@ -207,7 +209,7 @@ TEST_F(BooksDumpTest, KilledAtItsCheckpointAndResumedGivesTheSameFiles) {
         if (child == 0) {
             KillConsole console;
             console.stopAtCall = stopAt;
-            SetJobConsole(&console);
+            JobConsoleHook().Install(ServiceOf<JobConsole>(console));
             FakeBooks books;
             books.loan = reference.loan;
             JobArgs args;

@@ -116,7 +116,7 @@ protected:
         ErrClear(true);
     }
     void TearDown() override {
-        SetJobConsole(nullptr);
+        JobConsoleHook().Reset();
         ClearNextAnswers();
         DbIni() = m_saved;
     }
@@ -178,7 +178,7 @@ TEST_F(CatalogueDump30Test, KilledAtCheckpointsAndResumedGivesTheSameFiles) {
             StopConsole console;
             console.stopAtCall = stopAt;
             console.kill = true;
-            SetJobConsole(&console);
+            JobConsoleHook().Install(ServiceOf<JobConsole>(console));
             FakeCatalogue source;
             source.destination = m_dir.file("PART.DAT");
             SetNextAnswer(mb::IdYes); // replace an existing dump

@@ -53,15 +53,17 @@ public:
                        Field("EDITORE", "112", "15", 1, 1),
                        Field("LUOGO", "111", "16", 0, 1),
                        Field("INTEST", "500", "500")};
-        m_fields[1] = {Field("TIT", "5", "7"), Field("INTEST", "500", "500")};
+        m_fields[1] = {Field("TIT", "5", "7"), Field("INTEST", "500", "500"),
+                       Field("SOTTO", "501", "501")};
         m_fields[2] = {Field("NRE", "2", "43"), Field("SEGNA", "3", "45")};
         for (int i = 1; i <= 8; ++i)
             m_records[0].push_back({i,
                                     0,
                                     {"Opera " + std::to_string(i), ": prima", ": seconda",
                                      i % 2 ? "" : "Einaudi", "Milano", i == 3 ? "Heading" : ""}});
-        m_records[1] = {
-            {21, 2, {"Parte A", "H"}}, {22, 2, {"Parte B", ""}}, {23, 5, {"Parte C", ""}}};
+        m_records[1] = {{21, 2, {"Parte A", "H", "sotto"}},
+                        {22, 2, {"Parte B", "", ""}},
+                        {23, 5, {"Parte C", "", ""}}};
         m_records[2] = {
             {31, 1, {"INV1", "MAG 1"}}, {32, 1, {"INV2", "MAG 2"}}, {33, 3, {"INV3", ""}}};
     }
@@ -74,7 +76,8 @@ public:
     std::string ProcedureKey() override { return "P330"; }
     std::string ArchiveFile() override { return destination; }
     bool Full() override { return full; }
-    bool Isbd() override { return false; }
+    bool isbd = false;
+    bool Isbd() override { return isbd; }
     bool NoPosse() override { return noPosse; }
     std::int64_t RowCount() override { return static_cast<std::int64_t>(m_records[0].size()); }
     void FirstRow() override { m_row = 0; }
@@ -129,7 +132,11 @@ public:
         if (entry == 0 && Unk(0) == 4) return {{false, "AUT", 9, "Vedi questo", false, {}}};
         return {};
     }
-    std::string CardText(int) override { return {}; }
+    std::string LayoutCard(int entry) override {
+        return "Scheda " + Current(entry).values[0] + "\x1bl[" + GetTagText(32000) + "]";
+    }
+    std::string PosseLine(int entry) override { return Current(entry).values[0]; }
+    std::string HoldingsText(const std::string& lines) override { return "<" + lines + ">"; }
 
 private:
     const Rec& Current(int entry) {
@@ -166,7 +173,7 @@ protected:
         ErrClear(true);
     }
     void TearDown() override {
-        SetJobConsole(nullptr);
+        JobConsoleHook().Reset();
         ClearNextAnswers();
         DbIni() = m_saved;
     }
@@ -199,14 +206,15 @@ TEST_F(CatalogueDump40Test, BlocksWithFieldsHoldingsChildrenAndRelated) {
               "00500:*\r\n10000:*\r\n02043:INV1\r\n02045:MAG "
               "1\r\n10000:*\r\n02043:INV2\r\n02045:MAG 2\r\n\x0c\r\n");
     std::string withChildren = BlockOf(file, "Lib0000002");
-    EXPECT_NE(
-        withChildren.find("01005:SPO0000021\r\n01006:Parte A\r\n01500:H\r\n01501:*\r\n01502:*\r\n"
-                          "01005:SPO0000022\r\n01006:Parte B\r\n01500:*\r\n"),
-        std::string::npos)
+    EXPECT_NE(withChildren.find(
+                  "01005:SPO0000021\r\n01006:Parte A\r\n01500:H\r\n01501:sotto\r\n01502:*\r\n"
+                  "01005:SPO0000022\r\n01006:Parte B\r\n01500:*\r\n"),
+              std::string::npos)
         << withChildren;
-    EXPECT_EQ(BlockOf(file, "SPO0000021"), "01000:SPO0000021\r\n01001:C\r\n00007:Parte "
-                                           "A\r\n00500:H\r\n01003:Lib0000002\r\n01004:Opera 2\r\n"
-                                           "01500:*\r\n01501:*\r\n01502:*\r\n\x0c\r\n");
+    EXPECT_EQ(BlockOf(file, "SPO0000021"),
+              "01000:SPO0000021\r\n01001:C\r\n00007:Parte "
+              "A\r\n00500:H\r\n00501:sotto\r\n01003:Lib0000002\r\n01004:Opera 2\r\n"
+              "01500:*\r\n01501:*\r\n01502:*\r\n\x0c\r\n");
     EXPECT_LT(file.find("01000:SPO0000022"), file.find("01000:Lib0000003"))
         << "children right after their father";
     EXPECT_NE(BlockOf(file, "Lib0000004").find("01007:AUT0000009\r\n01008:Vedi questo\r\n"),
@@ -227,6 +235,38 @@ TEST_F(CatalogueDump40Test, BlocksWithFieldsHoldingsChildrenAndRelated) {
               "01000:Lib0000006\r\n01001:D\r\n\x0c\r\n");
 }
 
+TEST_F(CatalogueDump40Test, CardTextRefersToHoldingsFatherAndChildren) {
+    FakeCatalogue source;
+    source.isbd = true;
+    std::string file = Dump(source, "ISBD.TAG");
+    auto card = [&](const std::string& id) {
+        std::string block = BlockOf(file, id);
+        std::size_t at = block.find("01002:");
+        return at == std::string::npos ? std::string()
+                                       : block.substr(at + 6, block.find("\r\n", at) - at - 6);
+    };
+    EXPECT_EQ(card("Lib0000001"),
+              "Scheda Opera 1\x1bl[]\x1bl\x1blMateriale posseduto:\x1bl\x1bl<INV1\xffINV2>");
+    EXPECT_EQ(
+        card("Lib0000003"),
+        "Scheda Opera 3\x1bl[500:1,501:1,502:1\xfe]\x1bl\x1blMateriale posseduto:\x1bl\x1bl<INV3>");
+    EXPECT_EQ(card("Lib0000002"), "Scheda Opera 2\x1bl[]\x1bl\x1blContiene:\x1bl\x05"
+                                  "1006:1,1005:1\x05\x1bl"
+                                  "\x07"
+                                  "1500:1,1501:1,1502:1\x07\x1bl\x05"
+                                  "1006:2,1005:2\x05");
+    EXPECT_EQ(card("SPO0000021"),
+              "Scheda Parte A\x1bl[500:1,501:1,502:1\xfe]\x1bl\x1blFa parte di:\x1bl\x05"
+              "1004:1,1003:1\x05");
+    EXPECT_NE(card("Lib0000004")
+                  .find("\x1bl\x1blVedi anche:\x1bl\x05"
+                        "1008:1,1007:1\x05"),
+              std::string::npos);
+    // With ISBD both fields of field tag 6 keep their own values.
+    EXPECT_NE(BlockOf(file, "Lib0000001").find("00008:: prima\r\n00009:: seconda\r\n"),
+              std::string::npos);
+}
+
 TEST_F(CatalogueDump40Test, KilledAtItsCheckpointAndResumedGivesTheSameFile) {
     FakeCatalogue reference;
     const std::string full = Dump(reference, "FULL.TAG");
@@ -238,7 +278,7 @@ TEST_F(CatalogueDump40Test, KilledAtItsCheckpointAndResumedGivesTheSameFile) {
         if (child == 0) {
             KillConsole console;
             console.stopAtCall = stopAt;
-            SetJobConsole(&console);
+            JobConsoleHook().Install(ServiceOf<JobConsole>(console));
             FakeCatalogue source;
             source.destination = m_dir.file("PART.TAG");
             SetNextAnswer(mb::IdNo);  // no code conversion

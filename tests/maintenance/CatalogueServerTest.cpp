@@ -54,7 +54,8 @@ TEST(CatalogueServer, CredentialsAreAskedWithAMaskedPassword) {
     EXPECT_FALSE(AskServerCredentials(settings, "registry"));
     EXPECT_EQ(settings.UserName, kept.UserName);
     DialogBackendHook().Reset();
-    SetCatalogueServerFactory(nullptr);
+    // A hook that answers nothing means no server.
+    ScopedHook none(CatalogueServerHook(), [] { return std::unique_ptr<CatalogueServer>(); });
     EXPECT_EQ(CreateCatalogueServer(), nullptr);
 }
 

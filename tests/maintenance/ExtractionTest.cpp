@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/ScopedEnv.h"
 #include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"
@@ -20,6 +19,7 @@
 #include "common/StringUtilities.h"
 #include "maintenance/JobFrame.h"
 #include "platform/vb/Error.h"
+#include "support/ScopedEnv.h"
 
 namespace kora {
 namespace {
@@ -64,7 +64,7 @@ protected:
         ErrClear(true);
     }
     void TearDown() override {
-        SetJobConsole(nullptr);
+        JobConsoleHook().Reset();
         ClearNextAnswers();
         DbIni() = m_savedIni;
     }
@@ -227,7 +227,7 @@ TEST_F(ExtractionTest, KilledAtItsCheckpointAndResumedGivesTheSameFiles) {
             StoppingConsole console;
             console.stopAt = stopAt;
             console.killAtCheckpoint = true;
-            SetJobConsole(&console);
+            JobConsoleHook().Install(ServiceOf<JobConsole>(console));
             JobArgs mute;
             mute.Mute = true;
             try {
@@ -272,6 +272,30 @@ TEST_F(ExtractionTest, ReadErrorMakesACheckpointAndTheResumeWritesNothingTwice) 
     EXPECT_TRUE(test::ReadBytes(m_dir.file("ERRS.DAT")) + "|" +
                     test::ReadBytes(m_dir.file("ERRS.NRE")) ==
                 reference);
+}
+
+TEST_F(ExtractionTest, CircularLinksEndWithAnErrorAndACheckpoint) {
+    ArchiveWriter w;
+    ArchiveRecord head;
+    head.tags = {{1, Id(1)}, {5, "Testa"}};
+    w.AddRecord(head);
+    for (int n = 2; n <= 3; ++n) {
+        ArchiveRecord child;
+        child.tags = {{1, Id(n)}, {60, Id(1)}};
+        child.father = 1;
+        if (n == 3) child.nextSibling = 2; // 2 -> 3 -> 2 -> ...
+        w.AddRecord(child);
+    }
+    w.Write(m_dir.file("LOOP"));
+    test::WriteBytes(m_dir.file("LOOP_BIB.FLT"), test::I32(3) + std::string(1, '\x02'));
+    WriteIni("EXTR2DAT", "DBRNAME", m_dir.file("LOOP.DBR"), DbIni());
+    WriteIni("EXTR2DAT", "FILTERNAME", m_dir.file("LOOP_BIB.FLT"), DbIni());
+    WriteIni("EXTR2DAT", "FILENAME", m_dir.file("LOOP.DAT"), DbIni());
+    JobArgs mute;
+    mute.Mute = true;
+    EXPECT_THROW(DbExtr2Dat(mute), vb::Error);
+    EXPECT_EQ(Ini("INTERRUPTED"), "-1");
+    EXPECT_EQ(test::ReadBytes(m_dir.file("LOOP.DAT")), "") << "no part of the family is written";
 }
 
 TEST_F(ExtractionTest, DeclinedResumeAndFilesTheJobDidNotMake) {

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/ScopedEnv.h"
 #include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"
@@ -19,6 +18,7 @@
 #include "common/StringUtilities.h"
 #include "maintenance/Dump30.h"
 #include "maintenance/JobFrame.h"
+#include "support/ScopedEnv.h"
 
 namespace kora {
 namespace {
@@ -76,7 +76,7 @@ protected:
         ErrClear(true);
     }
     void TearDown() override {
-        SetJobConsole(nullptr);
+        JobConsoleHook().Reset();
         DbIni() = m_saved;
     }
     void Names(const std::string& target) {
@@ -148,7 +148,7 @@ TEST_F(TagConversionTest, KilledInEachPhaseAndResumedGivesTheSameFile) {
         if (child == 0) {
             KillingConsole console;
             console.stopAtCall = stopAt;
-            SetJobConsole(&console);
+            JobConsoleHook().Install(ServiceOf<JobConsole>(console));
             JobArgs mute;
             mute.Mute = true;
             try {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ErrorConvention.h"
+#include "maintenance/MaskedLoads.h"
 #include "maintenance/TagBuffers.h"
 #include "platform/vb/Conversion.h"
 
@@ -125,6 +127,26 @@ TEST(TagsToFields, HoldingsShelfMarkPartsAndConversionTable) {
     EXPECT_EQ(GetPosseTagText(2), "");
     EXPECT_EQ(GetPosseTagText(4), "");
     MappingOptions().ConversionTable.clear();
+}
+
+TEST(TagsToFields, DumpRecordsReadIntoAMask) {
+    std::string record = FormatDatRecord([](int k) {
+        return k == 5   ? std::string("Il titolo : complemento")
+               : k == 1 ? std::string("CAT1")
+                        : std::string();
+    });
+    MaskCollection mask = Mask({{"TIT", "5", "5"}, {"COMPL", "6", "6"}});
+    DumpLineReader reader = DumpLineReader::FromBytes(record + record.substr(0, 10));
+    ASSERT_EQ(LoadDat(reader, mask), 0);
+    EXPECT_EQ(vb::CStr(mask.Item(1)->FieldValue), "Il titolo");
+    EXPECT_EQ(vb::CStr(mask.Item(2)->FieldValue), ": complemento");
+    ErrClear(true);
+    EXPECT_EQ(LoadDat(reader, mask), -1) << "cut short";
+    MaskCollection none = Mask({{"X", "abc", "5"}});
+    reader = DumpLineReader::FromBytes(record);
+    EXPECT_EQ(LoadDat(reader, none), -1);
+    EXPECT_NE(ErrState().Number, 0);
+    ErrClear(true);
 }
 
 } // namespace

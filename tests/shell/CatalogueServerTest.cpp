@@ -144,7 +144,10 @@ TEST(Secrets, EncipheredWithTheInstallationKey) {
     EXPECT_EQ(outside::RevealSecret("").value_or("?"), "");
     EXPECT_FALSE(outside::RevealSecret("in chiaro"));
     std::string tampered = stored;
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+    // A letter in the middle: near the end a base64 letter may differ only
+    // in padding bits, which decode to the same bytes.
+    const std::size_t at = tampered.size() / 2;
+    tampered[at] = tampered[at] == 'A' ? 'Q' : 'A';
     EXPECT_FALSE(outside::RevealSecret(tampered));
     auto mode = std::filesystem::status(install.WinDir() + "/qclisvr.key").permissions();
     EXPECT_EQ(mode & std::filesystem::perms::group_all, std::filesystem::perms::none);

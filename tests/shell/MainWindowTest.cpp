@@ -4,10 +4,12 @@
 #include "ShellWindowSupport.h"
 #include "common/windows/ChildWindow.h"
 #include "common/windows/ChildWindows.h"
+#include "data/definition/DbOptions.h"
 #include "platform/forms/Menu.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Strings.h"
 #include "platform/win/Profile.h"
+#include "shell/ServerClient.h"
 #include "shell/Station.h"
 
 #include <sys/wait.h>
@@ -351,4 +353,28 @@ TEST(Program, ASecondInstanceIsRefused) {
               std::string::npos)
         << LastShownMessage().text;
     EXPECT_FALSE(program.main->IsLoaded()) << "the program ends";
+}
+
+TEST(Program, AnArchiveTheServerCannotOpenStaysInTheList) {
+    test::StartedProgram program;
+    const std::string dbIni = program.install.HomeFile("CATALOGO.INI");
+    const std::string good = win::ProfileString("NOVERUM", "ACTIVEDB", "", dbIni);
+    ASSERT_NE(good.find(",3.3,ADMIN,ENC1:"), std::string::npos) << good;
+    // A second archive whose password the server refuses.
+    std::string bad =
+        "Rifiutato," + program.install.Home() + "/server/,CATALOGO,3.3,ADMIN,ENC1:AAAA,DB1;";
+    win::WritePrivateProfileString("NOVERUM", "ACTIVEDB", (good + bad).c_str(), dbIni.c_str());
+    const std::string before = test::ReadFile(dbIni);
+    shell::MainWindow& w = program.Start();
+    ClickButton(w.HPic, *w.HorizontalPan(), BarPosition(w.MainBarItems(), "NOVERUM"));
+    for (int i = 0; i < 4; ++i)
+        SetNextAnswer(mb::IdOk);
+    ClickButton(w.VPic, *w.VerticalPan(), BarPosition(w.SideBarItems(), "M_QDB1"));
+    ASSERT_TRUE(w.VerticalPan());
+    EXPECT_GT(BarPositionOfCaption(w.SideBarItems(), "Navo dimostrativo"), 0)
+        << "served by the demo server";
+    EXPECT_GT(BarPositionOfCaption(w.SideBarItems(), "Rifiutato (non disponibile)"), 0);
+    EXPECT_EQ(test::ReadFile(dbIni), before) << "kept in the stored list";
+    EXPECT_EQ(test::ReadFile(shell::ServerSettingsFile()).find("navo62"), std::string::npos);
+    test::SaveScreenshot(w.Window(), "shell-main-archives-list");
 }

@@ -1,0 +1,19 @@
+#pragma once
+// Hands the circulation engine the guide's own binding routines. Header only,
+// so the guide library does not link the engine: the program calls it once
+// at start, where both are linked.
+
+#include "catalogue/editor/SegnaGuide.h"
+#include "circulation/engine/ShelfGuide.h"
+
+namespace kora {
+
+inline void InstallSegnaGuideHooks() {
+    BindSegnaHook().Install([](DbObj& db, const std::string& handle, MaskCollection& mask) {
+        BindSegna(db, handle, mask);
+    });
+    ReleaseSegnaHook().Install([] { ReleaseSegna(); });
+    SegnaBoundToHook().Install([](const MaskCollection& mask) { return IsSegnaBoundTo(mask); });
+}
+
+} // namespace kora

@@ -1,0 +1,64 @@
+#include "maintenance/MaskedLoads.h"
+
+#include "common/ErrorConvention.h"
+#include "maintenance/ArchiveReaders.h"
+#include "maintenance/TagsToFields.h"
+#include "platform/vb/Error.h"
+
+namespace kora {
+
+std::int16_t LoadDbr(ArchiveFile& dbiFile, ArchiveFile& dbrFile, std::int32_t recordNo,
+                     MaskCollection& fieldSet, bool fillValues, int areaFlags) {
+    TagWorkList work;
+    if (LoadDbrWorkList(dbiFile, dbrFile, recordNo, work) != 0) return -1;
+    MapTagsToFields(fieldSet, work, false, fillValues, areaFlags);
+    return 0;
+}
+
+std::int16_t LoadDbg(ArchiveFile& holdIndexI, ArchiveFile& holdIndexL, ArchiveFile& dbgFile,
+                     const std::string& keyTable, const std::string& recordId, std::int32_t& count,
+                     MaskCollection& fieldSet, bool fillValues, int areaFlags, bool convTable) {
+    const bool first = count == 0;
+    TagWorkList work;
+    if (LoadDbgWorkList(holdIndexI, holdIndexL, dbgFile, keyTable, recordId, count, work) != 0)
+        return -1;
+    if (first) return 0;
+    try {
+        MapTagsToFields(fieldSet, work, true, fillValues, areaFlags, false, convTable);
+        return 0;
+    } catch (...) {
+        ErrSaveCurrent(std::string("LoadDbg"));
+        ShowError(true);
+        return -1;
+    }
+}
+
+std::int16_t LoadDat(DumpLineReader& file, MaskCollection& fieldSet, int areaFlags) {
+    TagWorkList work;
+    if (LoadDatWorkList(file, work) != 0) return -1;
+    try {
+        if (MapTagsToFields(fieldSet, work, false, true, areaFlags) != 0)
+            vb::Raise(ErrGeneral, "LoadDat", "Errore caricamento campi");
+        return 0;
+    } catch (...) {
+        ErrSaveCurrent(std::string("LoadDat"));
+        ShowError(true);
+        return -1;
+    }
+}
+
+std::int16_t LoadNre(DumpLineReader& file, std::int16_t& count, MaskCollection& fieldSet,
+                     int areaFlags) {
+    TagWorkList work;
+    if (LoadNreWorkList(file, count, work) != 0) return -1;
+    try {
+        MapTagsToFields(fieldSet, work, true, true, areaFlags, true, false);
+        return 0;
+    } catch (...) {
+        ErrSaveCurrent();
+        ShowError(true);
+        return -1;
+    }
+}
+
+} // namespace kora

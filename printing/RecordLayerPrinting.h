@@ -1,0 +1,35 @@
+#pragma once
+// Printing on the record layer: the ISBD composition and the record
+// templates take display texts, the ISBD definition and tags from the open
+// database object, and list printing goes to its ListPrint.
+
+#include "data/access/DbObj.h"
+#include "printing/IsbdComposition.h"
+
+namespace kora {
+
+class DbObjIsbdServices : public IsbdServices {
+public:
+    explicit DbObjIsbdServices(DbObj& db) : m_db(db) {}
+    std::string IsbdDefinition() override;
+    std::string Display(MaskField& field, const std::string& value) override;
+    std::int16_t Tag2Index(MaskCollection& fields, const std::string& tag) override;
+
+private:
+    DbObj& m_db;
+};
+
+// Installs the hooks for this database object until Uninstall (or the
+// guard's end).
+class RecordLayerPrinting {
+public:
+    explicit RecordLayerPrinting(DbObj& db);
+    ~RecordLayerPrinting();
+    RecordLayerPrinting(const RecordLayerPrinting&) = delete;
+    RecordLayerPrinting& operator=(const RecordLayerPrinting&) = delete;
+
+private:
+    DbObjIsbdServices m_services;
+};
+
+} // namespace kora

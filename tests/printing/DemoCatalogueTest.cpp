@@ -1,0 +1,74 @@
+// The demo catalogue through the record layer: a record loaded with its tag
+// list, its ISBD composed by a definition of the database and laid out as
+// its card.
+#include "AccessTestSupport.h"
+
+#include "printing/CardLayout.h"
+#include "printing/RecordLayerPrinting.h"
+#include "printing/RecordTagBuffer.h"
+
+namespace kora {
+namespace {
+
+class DemoCatalogueTest : public test::AccessTest {
+protected:
+    void SetUp() override {
+        test::DefinitionTest::SetUp();
+        // The demo's own ISBD section names fields; a definition by tags in
+        // its place: title, responsibility, publication, physical description, series.
+        m_folder.SetText(
+            test::Edited(m_folder.Text(),
+                         "TITOLO\r\nEDIZIONE|. - \r\nPUBBLICAZIONE|. - \r\nDESCRIZIONE|. - \r\n"
+                         "COLLANA|. - (|)\r\n",
+                         "200,5,,\r\n700,6,/$S,\r\n211,11,,\r\n210,11,$S:$S,\r\n212,11,$V$S,\r\n"
+                         "215,12,,\r\n225,13,,\r\n"));
+        ASSERT_EQ(test::Create(m_folder.Fld()), "");
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        dao::RecordsetPtr rs = db->OpenRecordset("CATALOGO", dao::dbOpenTable);
+        struct Row {
+            const char *title, *author, *publisher, *place, *year, *pages;
+        } rows[] = {
+            {"Il nome della rosa", "Eco, Umberto", "Bompiani", "Milano", "1980", "503 p. ; 22 cm"},
+            {"Cuore", "De Amicis, Edmondo", "Treves", "Milano", "1886", "330 p."}};
+        for (const Row& r : rows) {
+            rs->AddNew();
+            rs->SetValue("TITOLO", vb::Variant(r.title));
+            rs->SetValue("AUTORE", vb::Variant(r.author));
+            rs->SetValue("EDITORE", vb::Variant(r.publisher));
+            rs->SetValue("LUOGO", vb::Variant(r.place));
+            rs->SetValue("ANNO", vb::Variant(r.year));
+            rs->SetValue("DESCRIZIONE", vb::Variant(r.pages));
+            rs->Update();
+        }
+        rs->Close();
+        db->Close();
+    }
+};
+
+TEST_F(DemoCatalogueTest, RecordsGiveTheirIsbdAndCard) {
+    DbObj& db = Open();
+    RecordLayerPrinting printing(db);
+    std::string set = db.OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
+    std::shared_ptr<MaskCollection> mask = db.MFIELDS(set);
+    ASSERT_TRUE(mask);
+    struct Expected {
+        const char* card;
+    } expected[] = {
+        {"     Cuore / De Amicis, Edmondo. - Milano : Treves, 1886. - 330 p."},
+        {"     Il nome della rosa / Eco, Umberto. - Milano : Bompiani, 1980. - 503 p. ; 22 cm."},
+    };
+    std::int16_t action = 2;
+    for (const Expected& e : expected) {
+        StringsCollection tags;
+        db.LoadRecord(set, *mask, action, &tags);
+        action = 5;
+        ASSERT_EQ(BuildIsbd(*mask, &tags, true), 0);
+        std::string card;
+        ASSERT_EQ(LayoutCard(nullptr, &card), 0);
+        EXPECT_EQ(card, e.card);
+    }
+    db.CloseRecordset(set);
+}
+
+} // namespace
+} // namespace kora
