@@ -1,5 +1,6 @@
 #include "CheckTestSupport.h"
 #include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/MovementChecks.h"
 #include "circulation/engine/MovementHistory.h"
 #include "circulation/engine/RequestLimits.h"
 #include "common/TaggedStrings.h"
@@ -272,6 +273,28 @@ TEST_F(CountAgreementTest, CountsAgreeWithTheHistoryVerdicts) {
                 << answer;
         }
     }
+}
+
+} // namespace
+} // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+class SuppliedChecksTest : public MovementFixture {};
+
+TEST_F(SuppliedChecksTest, MovementOperationsReachTheChecksByName) {
+    Add({.unk = 1, .cod = "00000001", .flag = "4", .data = -40});
+    User& user = Patron("00000001");
+    LoanHostMode() = HostOutside;
+    user.tipo = "2";
+    InstallRequestChecks();
+    EXPECT_EQ(MovementCheckHook()(user, "TestDatiRic", 0, 0), user.TestDatiRic());
+    EXPECT_EQ(GetParam(MovementCheckHook()(user, "TestMaxNumRic", 0, 0), "ACTION"), "ASKTIPORIC");
+    // The overdue loan itself left out.
+    EXPECT_EQ(GetParam(MovementCheckHook()(user, "TestMaxNumRic", 1, 0), "ACTION"), "OK");
+    EXPECT_EQ(MovementCheckHook()(user, "TestDispo", 0, 0), "OK#MSG##");
+    MovementCheckHook().Reset();
 }
 
 } // namespace
