@@ -62,11 +62,11 @@ static std::string OpenMovementsSql(const std::string& cod, std::int32_t unk) {
     open += " OR (M_FLAG = '5'" + (p.P_MOVDEP ? " AND " + notDue : std::string()) + ")";
     open += " OR M_FLAG IN ('4', '6')";
     const std::string late = "(M_DATARES IS NULL OR M_DATARES < " + t + ")";
-    std::string sql = "SELECT M_FLAG, " + late + " AS LATE, COUNT(*) AS N FROM " +
+    std::string sql = "SELECT M_FLAG, SUM(" + late + ") AS LATE, COUNT(*) AS N FROM " +
                       LoanSet("MOVIM").Table + " WHERE M_CODICE = '" + EscapeQuotes(cod) +
                       "' AND (" + open + ")";
     if (unk != 0) sql += " AND UNK <> " + std::to_string(unk);
-    return sql + " GROUP BY M_FLAG, " + late;
+    return sql + " GROUP BY M_FLAG";
 }
 
 std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& permissive) {
@@ -118,7 +118,7 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
             } else {
                 m_contaRic = static_cast<std::int16_t>(m_contaRic + n);
                 const vb::Variant late = rs->Value("LATE");
-                if (original == "4" && !late.IsNull() && late.ToBool()) overdue += n;
+                if (original == "4" && !late.IsNull() && !late.IsEmpty()) overdue += late.ToLong();
             }
         }
         rs->Close();
