@@ -431,6 +431,55 @@ std::string Loans::Sollecita(std::string& handle, std::int32_t unk, const std::s
                      [&](User& user) { return user.Sollecita(unk, mySet, myAction, var); });
 }
 
+// ---- Checks, movements, slips and notices -----------------------------------
+
+std::string Loans::TestDatiRic(std::string& handle, const std::optional<std::string>& bufInfo) {
+    if (bufInfo) DatiRic(handle, *bufInfo);
+    return OnContext("TestDatiRic", handle, [](User& user) { return user.TestDatiRic(); });
+}
+
+std::string Loans::TestMaxNumRic(std::string& handle, bool& prenoObb, std::int16_t& permissive) {
+    return OnContext("TestMaxNumRic", handle,
+                     [&](User& user) { return user.TestMaxNumRic(prenoObb, 0, permissive); });
+}
+
+std::string Loans::ReadMovim(std::string& handle, std::int32_t unk) {
+    return OnContext("ReadMovim", handle, [&](User& user) { return user.ReadMovim(unk); });
+}
+
+std::string Loans::TestPausa(std::string& handle) {
+    return OnContext("TestPausa", handle, [](User& user) { return user.TestPausa(); });
+}
+
+std::string Loans::GetSale(std::string& handle) {
+    return OnContext("GetSale", handle, [](User& user) { return user.GetSale(); });
+}
+
+std::string Loans::GetColls(std::string& handle, std::int16_t index) {
+    return OnContext("GetColls", handle, [&](User& user) { return user.GetColls(index); });
+}
+
+std::string Loans::TestCodBib(std::string& handle, const std::string& c) {
+    return OnContext("TestCodBib", handle, [&](User& user) { return user.TestCodBib(c); });
+}
+
+bool Loans::SearchQLibri(std::string& handle, const std::string& gesKey) {
+    return OnContext("SearchQLibri", handle, [&](User& user) { return user.SearchQLibri(gesKey); });
+}
+
+bool Loans::StpScheda(std::string& handle) {
+    return OnContext("StpScheda", handle, [](User& user) { return user.StpScheda(); });
+}
+
+std::string Loans::SetPrenoD(std::string& handle, bool immediate, bool noFind, std::int32_t unk) {
+    return OnContext("SetPrenoD", handle,
+                     [&](User& user) { return user.SetPrenoD(immediate, noFind, unk); });
+}
+
+void Loans::CtrlPreno(std::string& handle) {
+    OnContext("CtrlPreno", handle, [](User& user) { user.CtrlPreno(); });
+}
+
 // ---- Desk windows ------------------------------------------------------------------
 
 DeskWindow* Loans::LoanFrm() {

@@ -87,6 +87,22 @@ public:
     std::string Sollecita(std::string& handle, std::int32_t unk, const std::string& mySet,
                           std::int16_t myAction, const vb::Variant& var = vb::Variant());
 
+    // ---- Checks, movements, slips and notices --------------------------------
+    // With bufInfo the request data are stored first.
+    std::string TestDatiRic(std::string& handle,
+                            const std::optional<std::string>& bufInfo = std::nullopt);
+    std::string TestMaxNumRic(std::string& handle, bool& prenoObb, std::int16_t& permissive);
+    std::string ReadMovim(std::string& handle, std::int32_t unk);
+    std::string TestPausa(std::string& handle);
+    std::string GetSale(std::string& handle);
+    std::string GetColls(std::string& handle, std::int16_t index);
+    std::string TestCodBib(std::string& handle, const std::string& c = {});
+    bool SearchQLibri(std::string& handle, const std::string& gesKey);
+    bool StpScheda(std::string& handle);
+    std::string SetPrenoD(std::string& handle, bool immediate = false, bool noFind = false,
+                          std::int32_t unk = 0);
+    void CtrlPreno(std::string& handle);
+
     // ---- Desk windows -------------------------------------------------------------
     std::int16_t LoanExecute(std::string& handle, const std::string& infoBuf,
                              std::int16_t posseOcc);

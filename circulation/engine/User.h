@@ -95,6 +95,63 @@ public:
     bool InCatalogo() const;
     bool InProvvisorio() const;
 
+    // ---- Movement reading and request checks ---------------------------------
+    // Loads the movement Unk into the context; raises 32000 for no such row.
+    std::string ReadMovim(std::int32_t unk);
+    std::string TestDatiRic();
+    std::string TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& permissive);
+    // Loads the circulation code into the MSG set; true when it failed (its
+    // box has been shown).
+    bool TestControl(std::string& code);
+    std::string SerChiuso(const std::string& dIni, const std::string& dFine,
+                          const std::string& dMsg, const std::string& dMesu,
+                          const std::string& dNext, bool saturdayOpen, bool& force);
+    std::string TestPausa();
+    std::string GetSale();
+    std::string GetColls(int index);
+    // True when the inventory number was not found.
+    bool TestInv(const std::string& inve, bool exact = false);
+    // True when the shelf mark gives no inventory number; inve receives it.
+    bool TestColl(const std::string& segna, std::string& inve);
+    std::string TestCodBib(const std::string& c = {});
+    // Request slips: the printer of the slip, the template filled with this
+    // context, and the print (true when no slip was printed).
+    std::string SlipPort(const std::optional<std::string>& pr = std::nullopt) const;
+    std::string SlipText(std::string templateText);
+    bool StpScheda(const std::optional<std::string>& pr = std::nullopt);
+    void NumRic(std::int32_t value) { m_numRic = value; }
+    // True when the provisional books hold nothing for the copy.
+    bool SearchQLibri(const std::string& gesKey);
+    bool QLibriFound() const { return m_qLibriFound; }
+    // Reservation notices.
+    std::string SetPrenoD(bool immediate = false, bool noFind = false, std::int32_t unk = 0);
+    void CtrlPreno();
+    void NoticeLines(const std::string& lineOne);
+
+    const std::string& MovStato() const { return m_movStato; }
+    bool MovPreno() const { return m_movPreno; }
+    std::int16_t NumVol() const { return m_numVol; }
+    const std::string& DataFmt() const { return m_dataFmt; }
+    std::int16_t ContaRic() const { return m_contaRic; }
+    std::int16_t ContaPre() const { return m_contaPre; }
+    const std::string& Period() const { return m_period; }
+    bool SerChiusoFlag() const { return m_serChiuso; }
+    void Preno(bool value) { m_preno = value; }
+    // What the shelf-mark check leaves for the later checks.
+    std::string Materiale, Paga;
+    vb::Variant DispoDal;
+    std::int16_t MaxPre() const { return m_maxPre; }
+    void MaxPre(std::int16_t value) { m_maxPre = value; }
+    void VolRange(std::int16_t from, std::int16_t to) {
+        m_volDa = from;
+        m_volA = to;
+    }
+    std::string VolText;
+    bool AllegatoFlag() const { return m_allegato; }
+    const std::vector<std::string>& SerAnno() const { return m_serAnno; }
+    const std::vector<std::string>& SerVolume() const { return m_serVolume; }
+    const std::vector<std::string>& SerGiorno() const { return m_serGiorno; }
+
     // ---- Registration of requests ----------------------------------------
     // Writes the movement rows of the request the context holds: 5 reading,
     // 6 loan, 7 deposit. Answers "<action>#MSG#<messages>#INV#<inventory>#".
@@ -134,6 +191,9 @@ public:
     const std::string& SlipVolume() const { return m_slipVolume; }
 
 private:
+    std::string SlipToken(const std::string& name);
+    bool FindNextPreno();
+    std::string FlagsLetters() const;
     std::string m_serChiusoData, m_paga, m_tipoMul, m_materia, m_slipVolume;
     double m_multa = 0;
     bool m_locationSet = false;
@@ -159,6 +219,7 @@ private:
     std::vector<std::string> m_serAnno, m_serVolume, m_serGiorno;
     std::vector<std::int32_t> m_serUnk;
     std::vector<std::string> m_collPrefix, m_collBib;
+    std::vector<std::string> m_saleIdx;
     std::vector<std::string> m_invKeyFields;
     friend class Loans;
 };

@@ -1,0 +1,132 @@
+// The whole request check (request data, then the count limits) for a
+// patron with 500 open movements against the same for a patron with none,
+// on a catalogue made from the example definition, measured in one run.
+// Target: within 1.5 x. Run by hand: build/bin/request_check_bench
+// (KORA_BENCH_ROWS sets the open movements, KORA_BENCH_CALLS the checks).
+
+#include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/LoanState.h"
+#include "circulation/engine/Loans.h"
+#include "common/ErrorConvention.h"
+#include "data/access/DbObj.h"
+#include "data/definition/DbOptions.h"
+#include "platform/dao/Dao.h"
+#include "platform/vb/DateTime.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long EnvLong(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atol(text) : fallback;
+}
+
+std::string MakeCatalogue(const std::filesystem::path& folder, long movements) {
+    std::filesystem::create_directories(folder);
+    for (const char* f : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
+        std::filesystem::copy_file(std::filesystem::path(KORA_SOURCE_DIR) / "examples" / f,
+                                   folder / f, std::filesystem::copy_options::overwrite_existing);
+    auto creator = std::make_shared<kora::DbObj>();
+    creator->CreateDataBase((folder / "CATALOGO.Fld").string());
+    if (kora::ErrState().SavedNumber != 0) {
+        std::fprintf(stderr, "creation failed: %s\n", kora::ErrState().Description.c_str());
+        std::exit(1);
+    }
+    const std::string path = (folder / "CATALOGO.MDB").string();
+    dao::DatabasePtr db = dao::engine().OpenDatabase(path);
+    dao::WorkspacePtr ws = dao::engine().Workspaces(0);
+    ws->BeginTrans();
+    dao::RecordsetPtr rs = db->OpenRecordset("Q_MOVIM", dao::dbOpenTable);
+    const double today = std::floor(vb::Today());
+    // Open loans and reading requests of today, none over or overdue; a
+    // few patrons around the busy one so its rows sit inside the index.
+    const char* patrons[] = {"BUSY0000", "BUSY0001", "BUSY0002"};
+    for (const char* patron : patrons) {
+        const long rows = std::string(patron) == "BUSY0001" ? movements : 50;
+        for (long i = 0; i < rows; ++i) {
+            const bool loan = i % 2 == 0;
+            rs->AddNew();
+            rs->SetValue("M_NUMRIC", vb::Variant(static_cast<std::int32_t>(i + 1)));
+            rs->SetValue("M_CODICE", vb::Variant(std::string(patron)));
+            rs->SetValue("M_FLAG", vb::Variant(loan ? "4" : "1"));
+            rs->SetValue("M_SOLLE", vb::Variant("0"));
+            rs->SetValue("M_DATA", vb::Variant(vb::Date{today - (loan ? 3 : 0)}));
+            if (loan) rs->SetValue("M_DATARES", vb::Variant(vb::Date{today + 20}));
+            rs->SetValue("M_GIORNI", vb::Variant(static_cast<std::int16_t>(30)));
+            rs->SetValue("M_TIT", vb::Variant("Titolo " + std::to_string(i)));
+            rs->Update();
+        }
+    }
+    ws->CommitTrans();
+    rs->Close();
+    db->Close();
+    return path;
+}
+
+double Measure(kora::Loans& loans, std::string& handle, const std::string& patron, long calls) {
+    kora::User& user = loans.Context(handle);
+    const auto start = Clock::now();
+    for (long i = 0; i < calls; ++i) {
+        user.ClearLoans();
+        user.Cod = patron;
+        user.UteTessera = "3";
+        user.UteAutoriz = "A";
+        user.tipo = "2";
+        user.Bid = "BID0000001";
+        user.Natura = "M";
+        user.Inv(std::string(static_cast<std::size_t>(kora::DbOptions().InventoryLen), '1'));
+        user.Control = "D";
+        const std::string data = user.TestDatiRic();
+        bool prenoObb = false;
+        std::int16_t permissive = 0;
+        const std::string limits = user.TestMaxNumRic(prenoObb, 0, permissive);
+        if (data.rfind("OK#", 0) != 0 || limits.empty()) {
+            std::fprintf(stderr, "unexpected answer %s / %s\n", data.c_str(), limits.c_str());
+            std::exit(1);
+        }
+    }
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
+}
+
+} // namespace
+
+int main() {
+    const long movements = EnvLong("KORA_BENCH_ROWS", 500);
+    const long calls = EnvLong("KORA_BENCH_CALLS", 2000);
+    char pattern[] = "/tmp/request-check-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const std::filesystem::path root = pattern;
+    const std::string path = MakeCatalogue(root, movements);
+    kora::LoanHostMode() = kora::HostOutside;
+    auto db = std::make_shared<kora::DbObj>();
+    db->OpenDataBase(path);
+    kora::Loans::ShareDatabase(db);
+    double idle = 0, busy = 0;
+    {
+        kora::Loans loans;
+        std::string handle = loans.InitLoans();
+        kora::LoanParms().LETTURA = kora::LoanParms().PRESTITO = true;
+        Measure(loans, handle, "IDLE0001", 100); // warm the caches
+        Measure(loans, handle, "BUSY0001", 100);
+        idle = Measure(loans, handle, "IDLE0001", calls);
+        busy = Measure(loans, handle, "BUSY0001", calls);
+        loans.ShutDown();
+    }
+    kora::Loans::ShareDatabase(nullptr);
+    db->ShutDown();
+    std::printf("request check, no open movements: %.1f us; %ld open movements: %.1f us; ratio "
+                "%.2f (target <= 1.5)\n",
+                idle, movements, busy, busy / idle);
+    std::filesystem::remove_all(root);
+    return busy / idle <= 1.5 ? 0 : 2;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The seam through which the count limits ask for the operator access code:
+// the main program installs its own check; with none installed no code is
+// accepted.
+
+#include "common/Hook.h"
+
+#include <string>
+
+namespace kora {
+
+Hook<bool(const std::string& typed)>& OperatorCodeHook();
+
+} // namespace kora
+
+namespace kora {
+
+// Supplies the movement operations with the checks built here: the request
+// data, the count limits and the next reservation's notice. Availability
+// stays with whoever supplies it.
+void InstallRequestChecks();
+
+} // namespace kora

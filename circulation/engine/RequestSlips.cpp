@@ -1,0 +1,174 @@
+#include "circulation/engine/RequestSlips.h"
+
+#include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/LoanState.h"
+#include "circulation/engine/User.h"
+#include "common/DateTexts.h"
+#include "common/ErrorConvention.h"
+#include "common/StringUtilities.h"
+#include "common/TextUtilities.h"
+#include "data/definition/DbOptions.h"
+#include "data/definition/SupportRoutines.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Strings.h"
+
+namespace kora {
+
+Hook<void(const std::string& text, const std::string& output)>& SlipPrinterHook() {
+    static Hook<void(const std::string&, const std::string&)> hook;
+    return hook;
+}
+
+namespace {
+
+[[noreturn]] void TemplateError() {
+    vb::Raise(ErrGeneral, {}, "Errore file STP");
+}
+
+int SliceNumber(const std::string& text, int from) {
+    const std::string digits = vb::Mid(text, from, 3);
+    if (!IsNumberText(vb::Trim(digits))) TemplateError();
+    return static_cast<int>(vb::Val(digits));
+}
+
+} // namespace
+
+int ReplaceStpToken(std::string& text, int pos, int len, const std::string& value, int nameLen) {
+    std::string v = AnsiToOem(value);
+    if (vb::Mid(text, pos + 2 + nameLen, 1) == "P") {
+        const int start = SliceNumber(text, pos + 3 + nameLen);
+        const int length = SliceNumber(text, pos + 7 + nameLen);
+        if (start < 1) TemplateError();
+        v = vb::Mid(v, start, length);
+    }
+    text = vb::Left(text, pos - 1) + v + vb::Mid(text, pos + len);
+    return vb::Len(v);
+}
+
+std::string User::SlipToken(const std::string& name) {
+    const LoanParmsRecord& p = LoanParms();
+    (void)p;
+    const bool monograph = Natura == "M";
+    if (name == "FF") return "\f";
+    if (name == "CR") return "\r\n";
+    if (name == "ES") return "\x1B";
+    if (name == "CN") return CreatorName;
+    if (name == "SC") return Vars("DCONSERV").ToString();
+    if (name == "AU") return Aut;
+    if (name == "TI") return Tit;
+    if (name == "SE") return m_coll;
+    if (name == "SR") return m_collNuova;
+    if (name == "ED") return Edit;
+    if (name == "AE") return monograph ? Anno : std::string();
+    if (name == "NO") return monograph ? Note : std::string();
+    if (name == "VL") return Natura == "S" ? VolText : std::string();
+    if (name == "WB") return (MovFlags & 256) ? "RICHIESTA VIA WEB" : std::string();
+    if (name == "TR") {
+        if (tipo == "7" || tipo == "8") return "PRENOTAZIONE";
+        if (tipo == "5") return "DEPOSITO";
+        if (tipo == "2" || tipo == "4") return "PRESTITO";
+        if (tipo == "1" || tipo == "3") return "LETTURA";
+        return {};
+    }
+    if (name == "DR") return FormatDate(Data);
+    if (name == "OR") return vb::Left(Ora, 5);
+    if (name == "DP") return FormatDate(m_dataFmt);
+    if (name == "DS") return tipo == "2" || tipo == "4" ? FormatDate(DataRes) : std::string();
+    if (name == "UC") return Cod;
+    if (name == "UN") return UteNome;
+    if (name == "UT") return UteTessera;
+    if (name == "SA") {
+        auto room = ParmSaleCollection().Find(Sala);
+        if (!room) return {};
+        return room->SALACONS.empty() ? room->DESCRIZ : room->SALACONS;
+    }
+    if (name == "BC") {
+        if (m_numRic <= 0) return {};
+        return "*N" + PadNumber(vb::Variant(m_numRic), DbOptions().PatronCodeLen - 1, "0") + "*";
+    }
+    if (name == "NR")
+        return m_numRic > 0 ? "N" + PadNumber(vb::Variant(m_numRic), 9, "0") : std::string();
+    if (name == "IN" || name == "NI") return m_inv;
+    if (name == "AL") {
+        if (Allegato.empty()) return {};
+        return Allegato + (m_allegato ? " (CONSEGNATO)" : " (NON CONSEGNATO)");
+    }
+    return {};
+}
+
+std::string User::SlipText(std::string text) {
+    // Comments, then the file's own line breaks.
+    for (auto open = text.find("/*"); open != std::string::npos; open = text.find("/*")) {
+        const auto close = text.find("*/");
+        if (close == std::string::npos) TemplateError();
+        if (close < open) {
+            text.erase(close, 2);
+            continue;
+        }
+        text.erase(open, close + 2 - open);
+    }
+    text = ReplaceAll(text, "\r\n", "");
+    for (auto open = text.find("$$IF"); open != std::string::npos; open = text.find("$$IF")) {
+        const std::string letter = text.substr(open + 4, 1);
+        bool keep = false;
+        if (letter == "P")
+            keep = tipo == "2" || tipo == "4" || tipo == "8";
+        else if (letter == "L")
+            keep = tipo == "1" || tipo == "3" || tipo == "7";
+        else if (letter == "M")
+            keep = Natura == "M";
+        else if (letter == "S")
+            keep = Natura == "S";
+        else
+            TemplateError();
+        const auto close = text.find("$$EN" + letter + "$", open + 6);
+        if (close == std::string::npos) TemplateError();
+        if (keep) {
+            text.erase(close, 6);
+            text.erase(open, 6);
+        } else {
+            text.erase(open, close + 6 - open);
+        }
+    }
+    // Each search starts after the value put in, so a value holding "$$"
+    // is never taken for a token.
+    std::size_t from = 0;
+    for (auto at = text.find("$$", from); at != std::string::npos; at = text.find("$$", from)) {
+        const auto end = text.find('$', at + 2);
+        const int pos = static_cast<int>(at) + 1;
+        const int len = end == std::string::npos ? static_cast<int>(text.size() - at)
+                                                 : static_cast<int>(end - at) + 1;
+        const int put = ReplaceStpToken(text, pos, len, SlipToken(text.substr(at + 2, 2)));
+        from = at + static_cast<std::size_t>(put);
+    }
+    return text;
+}
+
+std::string User::SlipPort(const std::optional<std::string>& pr) const {
+    if (pr) return *pr;
+    if (LoanHostMode() == HostMain && LoanOption != "LOAN0" && LoanOption != "LOAN14" &&
+        !LoanOption.empty())
+        return TextPrinterPort();
+    auto room = ParmSaleCollection().Find(Sala);
+    if (!room) return {};
+    return tipo == "1" || tipo == "7" ? room->LPTLET : room->LPTPRE;
+}
+
+bool User::StpScheda(const std::optional<std::string>& pr) {
+    try {
+        const std::string output = SlipPort(pr);
+        if (output.empty()) return true;
+        const std::string slip = SlipText(GetFile(LoanParms().FSCHEDA));
+        if (!SlipPrinterHook().IsInstalled())
+            vb::Raise(ErrGeneral, {}, "Stampa della scheda non disponibile");
+        SlipPrinterHook()(slip, output);
+    } catch (...) {
+        ErrSaveCurrent("StpScheda");
+        ErrRaise();
+        throw;
+    }
+    return false;
+}
+
+} // namespace kora
