@@ -4,6 +4,7 @@
 // at start, where both are linked.
 
 #include "catalogue/editor/SegnaGuide.h"
+#include "circulation/engine/ItemChecks.h"
 #include "circulation/engine/ShelfGuide.h"
 
 namespace kora {
@@ -14,6 +15,10 @@ inline void InstallSegnaGuideHooks() {
     });
     ReleaseSegnaHook().Install([] { ReleaseSegna(); });
     SegnaBoundToHook().Install([](const MaskCollection& mask) { return IsSegnaBoundTo(mask); });
+    NormalizeSegnaHook().Install([](const std::string& segna) {
+        std::string typed = segna;
+        return NormalizeSegna(typed);
+    });
 }
 
 } // namespace kora
