@@ -3,6 +3,7 @@
 #include "catalogue/editor/RecGridRegistration.h"
 #include "catalogue/editor/SegnaGuideHooks.h"
 #include "catalogue/lists/ListWindows.h"
+#include "circulation/engine/RequestLimits.h"
 #include "common/Dialogs.h"
 #include "data/access/print/PrinterListSurface.h"
 #include "common/windows/WindowedDialogs.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     forms::Application app(argc, argv);
     kora::InstallWindowedDialogs();
     kora::InstallSegnaGuideHooks();
+    kora::InstallRequestChecks();
     kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();
     const std::string examples = kora::shell::ExamplesFolder();
