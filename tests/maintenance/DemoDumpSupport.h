@@ -4,8 +4,8 @@
 // soon as a job has written its checkpoint.
 //
 // Two edits of the definition: the ISBD section by tags in place of the
-// demo's one by field names, and the holdings fields and the inventory of the
-// provisional books tagged with the holdings tags the dump lines are made of.
+// demo's one by field names (which the composition does not finish), and the
+// holdings fields given the holdings tags the dump lines are made of.
 
 #include <signal.h>
 
@@ -45,8 +45,6 @@ protected:
         text = Edited(text, "952,STATUS,", "5,STATUS,");
         text = Edited(text, "953,DATAINV,", "9,DATAINV,");
         text = Edited(text, "954,PREZZO,", "12,PREZZO,");
-        text = Edited(text, "M_NINVENT/L=Inventario/FORMAT=INVMASK#",
-                      "M_NINVENT/L=Inventario/FORMAT=INVMASK/QPTAG=2#");
         m_folder.SetText(text);
         ASSERT_EQ(Create(m_folder.Fld()), "");
         m_saved = DbIni();
