@@ -201,7 +201,7 @@ double CatalogueDump(const std::string& folder, int records) {
     kora::WriteIni("EXPORT330", "INTERRUPTED", 0, kora::DbIni());
     const std::string target = folder + "/DEMO" + std::to_string(records) + ".TAG";
     auto db = std::make_shared<kora::DbObj>();
-    db->OpenDatabase(mdb, true);
+    db->OpenDatabase(mdb);
     kora::SetNextAnswer(kora::mb::IdNo); // no code conversion
     auto start = Clock::now();
     {

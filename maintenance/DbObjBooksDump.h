@@ -29,6 +29,9 @@ public:
                    const std::string& formId = "EXPORTLIBRI");
     ~DbObjBooksDump() override;
 
+    // The books' mask: their holdings tags are its fields' QPTag.
+    MaskCollection& Fields() { return *m_fields; }
+
     std::string BooksTable() override { return m_table; }
     std::string Caption() override { return m_table; }
     CatalogueServerSettings LoanServerSettings() override { return m_server.Settings; }
