@@ -8,16 +8,9 @@ namespace kora::shell {
 
 namespace {
 
+// An empty text has no parts, as in the runtime's Split.
 std::vector<std::string> Split(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t at = text.find(sep, start);
-        if (at == std::string::npos) at = text.size();
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-    return parts;
+    return vb::Split(text, std::string(1, sep));
 }
 
 std::string Field(const std::vector<std::string>& fields, std::size_t i) {

@@ -1,6 +1,7 @@
 #include "shell/ServerClient.h"
 
 #include "common/ErrorConvention.h"
+#include "data/definition/TagMaps.h"
 #include "platform/com/Com.h"
 #include "platform/outside/CatalogueSecret.h"
 #include "platform/vb/Err.h"
@@ -84,24 +85,8 @@ std::shared_ptr<vb::Object> ConnectServer(const ServerSettings& settings,
 }
 
 int ServerFieldOfTag(int tag) {
-    switch (tag) {
-    case 1:
-        return 14;
-    case 2:
-        return 16;
-    case 3:
-        return 17;
-    case 5:
-        return 18;
-    case 17:
-        return 19;
-    case 23:
-        return 8;
-    case 26:
-        return 9;
-    default:
-        return 0;
-    }
+    // The one table of the definition layer, which a site may replace.
+    return ServerFieldOf(std::to_string(tag));
 }
 
 int GetServerField(const std::shared_ptr<vb::Object>& server, std::string& text, int fieldNumber) {

@@ -1,5 +1,9 @@
 #include "circulation/engine/DeskWindow.h"
+#include "circulation/engine/MovementChecks.h"
+#include "circulation/engine/ReminderLetter.h"
+#include "circulation/engine/RequestSlip.h"
 #include "circulation/engine/ShelfGuide.h"
+#include "platform/vb/Error.h"
 
 namespace kora {
 
@@ -21,6 +25,31 @@ Hook<bool(const MaskCollection& mask)>& SegnaBoundToHook() {
 Hook<std::shared_ptr<DeskWindow>()>& DeskWindowHook() {
     static Hook<std::shared_ptr<DeskWindow>()> hook;
     return hook;
+}
+
+Hook<int(User& user, const std::string& volumeText)>& RequestSlipHook() {
+    static Hook<int(User&, const std::string&)> hook([](User&, const std::string&) { return -1; });
+    return hook;
+}
+
+Hook<std::string(User& user, const std::string& name, std::int32_t unk, std::int16_t permissive)>&
+MovementCheckHook() {
+    static Hook<std::string(User&, const std::string&, std::int32_t, std::int16_t)> hook(
+        [](User&, const std::string&, std::int32_t, std::int16_t) {
+            return std::string("OK#MSG##");
+        });
+    return hook;
+}
+
+Hook<void(const std::string& letter, int level)>& ReminderLetterHook() {
+    static Hook<void(const std::string&, int)> hook(
+        [](const std::string&, int) { vb::Raise(32000, {}, "Stampante non configurata"); });
+    return hook;
+}
+
+std::string& FineDueMark() {
+    static std::string mark = "N";
+    return mark;
 }
 
 } // namespace kora

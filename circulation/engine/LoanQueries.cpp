@@ -7,7 +7,12 @@
 #include "common/TaggedStrings.h"
 #include "data/definition/DbOpen.h"
 #include "platform/dao/Dao.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/DateTime.h"
+#include "platform/vb/Format.h"
 #include "platform/vb/Strings.h"
+
+#include <cmath>
 
 #include <set>
 #include <vector>
@@ -80,6 +85,50 @@ bool Restrictions(std::string& text, bool keep) {
     out += text.substr(pos);
     text = out;
     return true;
+}
+
+bool IsPlainNumber(const std::string& text) {
+    std::size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digits;
+}
+
+// What a slot's value becomes in the statement: between quotes the value
+// with its quotes doubled; a bare $DATE$ a date literal (a day/month/year
+// text or a day number); any other bare slot a number. False refuses the
+// query, with the reason in out.
+bool SlotText(const std::string& name, const std::string& value, bool quoted, std::string& out) {
+    if (quoted) {
+        out = EscapeQuotes(value);
+        return true;
+    }
+    if (name == "DATE") {
+        double day = 0;
+        if (IsPlainNumber(value))
+            day = vb::Val(value);
+        else if (!vb::ParseDate(value, day))
+            return out = "ERRORE COMPOSIZIONE QUERY: DATA NON VALIDA PER " + name, false;
+        out = "#" + vb::Format(vb::Variant(vb::Date{std::floor(day)}), "yyyy-mm-dd") + "#";
+        return true;
+    }
+    if (!IsPlainNumber(value))
+        return out = "ERRORE COMPOSIZIONE QUERY: VALORE NON NUMERICO PER " + name, false;
+    out = value;
+    return true;
+}
+
+bool EndsQuoted(const std::string& text) {
+    return !text.empty() && text.back() == '\'';
 }
 
 } // namespace
@@ -166,7 +215,10 @@ std::string ExpandLoanQuery(const std::string& templateText, std::string paramet
                     for (std::size_t k = 0; k < slots; ++k) {
                         if (k > 0 && !TakeValue(parameters, group[k], value))
                             return Refuse("ERRORE COMPOSIZIONE QUERY: " + group[k] + " MANCANTE");
-                        out += parts[2 * k] + EscapeQuotes(value);
+                        std::string slot;
+                        if (!SlotText(group[k], value, EndsQuoted(parts[2 * k]), slot))
+                            return Refuse(slot);
+                        out += parts[2 * k] + slot;
                     }
                     out += parts.back();
                 }
@@ -183,7 +235,17 @@ std::string ExpandLoanQuery(const std::string& templateText, std::string paramet
             group.push_back(name);
             std::string value;
             TakeValue(parameters, name, value);
-            out += EscapeQuotes(value);
+            std::string slot;
+            // The slots that lead a repeated section are filled by the section.
+            std::size_t look = close + 1;
+            while (look < text.size() && text[look] == '$') {
+                const auto end = text.find('$', look + 1);
+                if (end == std::string::npos) break;
+                look = end + 1;
+            }
+            const bool leadsSection = text.compare(look, 2, "<<") == 0;
+            if (!leadsSection && !SlotText(name, value, EndsQuoted(out), slot)) return Refuse(slot);
+            out += leadsSection ? EscapeQuotes(value) : slot;
             pos = close + 1;
         }
         out += text.substr(pos);
@@ -198,6 +260,38 @@ std::string ExpandLoanQuery(const std::string& templateText, std::string paramet
 
 std::string TemporaryQueryName(const DbObj& db, int n) {
     return "MYQUERYDEF" + db.MyID() + "_" + std::to_string(n);
+}
+
+void RemoveStaleTemporaryQueries(DbObj& db) {
+    dao::DatabasePtr work = db.WorkDb();
+    if (!work || !work->IsOpen() || !work->Updatable()) return;
+    dao::RecordsetPtr ids;
+    if (work->TableDefs().Find("@IDUSERS")) {
+        ids = work->OpenRecordset("@IDUSERS", dao::dbOpenTable, dao::dbReadOnly);
+        ids->SetIndex("PRIMARY");
+    }
+    const std::string prefix = "MYQUERYDEF";
+    work->QueryDefs().Refresh();
+    std::vector<std::string> stale;
+    for (int i = 0; i < work->QueryDefs().Count(); ++i) {
+        const std::string name = work->QueryDefs(i)->Name();
+        if (vb::UCase(name).rfind(prefix, 0) != 0) continue;
+        const auto cut = name.rfind('_');
+        if (cut == std::string::npos || cut <= prefix.size()) continue;
+        const std::string id = name.substr(prefix.size(), cut - prefix.size());
+        bool alive = false;
+        if (id != db.MyID() && ids) {
+            ids->Seek(
+                "=",
+                {vb::Variant(static_cast<std::int32_t>(static_cast<std::uint32_t>(vb::Val(id))))});
+            alive = !ids->NoMatch();
+        }
+        if (!alive) stale.push_back(name);
+    }
+    if (ids) ids->Close();
+    ErrLockGuard quiet;
+    for (const std::string& name : stale)
+        IgnoreErrors([&] { work->QueryDefs().Delete(name); });
 }
 
 std::string MakeQueryDefChain(DbObj& db, const std::string& definition,

@@ -26,6 +26,9 @@ std::string ExpandLoanQuery(const std::string& templateText, std::string paramet
 // queries of db; "" when refused. A refusal leaves no temporary query.
 std::string MakeQueryDefChain(DbObj& db, const std::string& definition,
                               const std::string& parameters, bool keepRestrictions = false);
+// Removes the temporary queries that stations no longer running (their
+// instance id is not registered) and this instance left behind.
+void RemoveStaleTemporaryQueries(DbObj& db);
 // Name of the n-th temporary query of db's instance.
 std::string TemporaryQueryName(const DbObj& db, int n);
 

@@ -162,6 +162,9 @@ void Loans::OpenDatabase(const std::optional<std::string>& nome, bool onlyParms,
             for (int i = 0; i < index->Fields().Count(); ++i)
                 m_invPartNames.push_back(index->Fields(i)->Name());
             m_partsRead = true;
+            // A station that stopped on a failure leaves its temporary
+            // queries in the shared database.
+            IgnoreErrors([&] { RemoveStaleTemporaryQueries(*LoanDb()); });
         }
         m_connected = true;
     } catch (...) {
@@ -407,6 +410,25 @@ vb::Variant Loans::Vars(std::string& handle, const std::string& varName) {
 
 void Loans::Vars(std::string& handle, const std::string& varName, const vb::Variant& value) {
     OnContext("LetVars", handle, [&](User& user) { user.Vars(vb::UCase(varName), value); });
+}
+
+// ---- Movements ------------------------------------------------------------------------
+
+std::string Loans::CommitRequest(std::string& handle, std::int16_t tipoAction) {
+    return OnContext("CommitRequest", handle,
+                     [&](User& user) { return user.CommitRequest(tipoAction); });
+}
+
+std::string Loans::MovOpera(std::string& handle, std::int16_t tipoAction, std::int32_t unk,
+                            std::int16_t permissive) {
+    return OnContext("MovOpera", handle,
+                     [&](User& user) { return user.MovOpera(tipoAction, unk, permissive); });
+}
+
+std::string Loans::Sollecita(std::string& handle, std::int32_t unk, const std::string& mySet,
+                             std::int16_t myAction, const vb::Variant& var) {
+    return OnContext("Sollecita", handle,
+                     [&](User& user) { return user.Sollecita(unk, mySet, myAction, var); });
 }
 
 // ---- Desk windows ------------------------------------------------------------------

@@ -80,6 +80,13 @@ public:
     vb::Variant Vars(std::string& handle, const std::string& varName);
     void Vars(std::string& handle, const std::string& varName, const vb::Variant& value);
 
+    // ---- Movements ----------------------------------------------------------
+    std::string CommitRequest(std::string& handle, std::int16_t tipoAction);
+    std::string MovOpera(std::string& handle, std::int16_t tipoAction, std::int32_t unk,
+                         std::int16_t permissive = 0);
+    std::string Sollecita(std::string& handle, std::int32_t unk, const std::string& mySet,
+                          std::int16_t myAction, const vb::Variant& var = vb::Variant());
+
     // ---- Desk windows -------------------------------------------------------------
     std::int16_t LoanExecute(std::string& handle, const std::string& infoBuf,
                              std::int16_t posseOcc);

@@ -106,6 +106,15 @@ void User::ClearLoans() {
     m_serUnk = {0};
     Giorni = 0;
     m_numVol = 0;
+    // What the registration of requests keeps.
+    m_serChiusoData.clear();
+    m_paga.clear();
+    m_tipoMul.clear();
+    m_materia.clear();
+    m_slipVolume.clear();
+    m_multa = 0;
+    m_locationSet = false;
+    MovLastUpdate = vb::Variant();
     SetDefaults();
 }
 

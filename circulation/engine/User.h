@@ -95,7 +95,49 @@ public:
     bool InCatalogo() const;
     bool InProvvisorio() const;
 
+    // ---- Registration of requests ----------------------------------------
+    // Writes the movement rows of the request the context holds: 5 reading,
+    // 6 loan, 7 deposit. Answers "<action>#MSG#<messages>#INV#<inventory>#".
+    std::string CommitRequest(std::int16_t tipoAction);
+    // The reservation the availability check asked for, and a closed serial
+    // issue whose delivery waits until the given date.
+    bool ReservationFlag() const { return m_preno; }
+    void ReservationFlag(bool on) { m_preno = on; }
+    void SerialClosed(bool on, const std::string& deliveryDate = {}) {
+        m_serChiuso = on;
+        m_serChiusoData = deliveryDate;
+    }
+    // The location's print flag and fines, as the shelf-mark check found them.
+    void LocationRules(bool printSlip, const std::string& paga, double multa,
+                       const std::string& tipoMul, const std::string& materia) {
+        m_stampaSlip = printSlip;
+        m_paga = paga;
+        m_multa = multa;
+        m_tipoMul = tipoMul;
+        m_materia = materia;
+        m_locationSet = true;
+    }
+    // Applies one operation to the movement unk, read before with its
+    // last-update stamp in MovLastUpdate. Answers
+    // "<action>#MSG#<messages>#WARNING#<lateness>#INV#<inventory>#".
+    std::string MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16_t permissive = 0);
+    // Reminders: 6 print and register, 7 print only, 8 register only, over
+    // the rows of the list set mySet; 13 acts on the reminder window's key
+    // var (113 register, 116 print, 117 print and register) for movement unk.
+    std::string Sollecita(std::int32_t unk, const std::string& mySet, std::int16_t myAction,
+                          const vb::Variant& var = vb::Variant());
+    // The last-update stamp of the movement as it was read (the movement
+    // reading keeps the same member).
+    vb::Variant MovLastUpdate;
+    std::int32_t NumRic() const { return m_numRic; }
+    // The volume text of the slip being printed.
+    const std::string& SlipVolume() const { return m_slipVolume; }
+
 private:
+    std::string m_serChiusoData, m_paga, m_tipoMul, m_materia, m_slipVolume;
+    double m_multa = 0;
+    bool m_locationSet = false;
+
     std::string TestDatiUte();
     void LoadInvKeyFields();
     // The identification a patron change makes stale.

@@ -245,6 +245,9 @@ public:
     void SaveKTable(const std::string& workSet, const std::string& fieldname,
                     const vb::Variant& value, std::int32_t unk);
     std::string AddKField(const std::string& workSet, const std::string& fld);
+    // Removes every search-key row of the record (the delete calls it inside
+    // its transaction).
+    void DeleteKRows(const std::string& workSet, std::int32_t unk);
 
     // ---- List order, rows, selections and printing (through RecordServices) --
 

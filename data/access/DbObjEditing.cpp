@@ -232,7 +232,8 @@ void DbObj::SaveInternal(const dao::RecordsetPtr& rs, bool flagNew, bool keepSta
             Stamp(rs, "DATECREATION", vb::Variant(vb::Date{now}));
             Stamp(rs, "IDCREATOR", vb::Variant(who));
         }
-        if (HasField(rs, "UNIQUEKEY") && VarText(rs->Value("UNIQUEKEY")).empty())
+        if (HasField(rs, "UNIQUEKEY") &&
+            (rs->Value("UNIQUEKEY").IsNull() || VarText(rs->Value("UNIQUEKEY")).empty()))
             Stamp(rs, "UNIQUEKEY", vb::Variant(m_myId + "-" + std::to_string(UniqueTick())));
         Stamp(rs, "DATELASTUPDATE", vb::Variant(vb::Date{now}));
         Stamp(rs, "IDLASTUPDATE", vb::Variant(who));
@@ -347,8 +348,9 @@ void DbObj::RecSave(const std::string& workSet, std::int32_t mode, std::optional
             if (!technical) {
                 Services().LogDb_Write(
                     *this, edited, set.SetName, area && area->FlagTrans > 0, adding ? "N" : "C",
-                    edited->Fields().Find("UNIQUEKEY") ? VarText(edited->Value("UNIQUEKEY"))
-                                                       : std::string(),
+                    edited->Fields().Find("UNIQUEKEY") && !edited->Value("UNIQUEKEY").IsNull()
+                        ? VarText(edited->Value("UNIQUEKEY"))
+                        : std::string(),
                     0);
                 SaveAutoIncr(workSet);
                 SaveBudget(workSet);
@@ -427,11 +429,13 @@ void DbObj::RecDelete(const std::string& workSet, bool noLogDb) {
         DoTbExport("D");
         if (!noLogDb)
             Services().LogDb_Write(*this, edited, set.SetName, true, "D",
-                                   edited->Fields().Find("UNIQUEKEY")
+                                   edited->Fields().Find("UNIQUEKEY") &&
+                                           !edited->Value("UNIQUEKEY").IsNull()
                                        ? VarText(edited->Value("UNIQUEKEY"))
                                        : std::string(),
                                    CurrentUnk(edited));
         const std::int32_t unk = CurrentUnk(set.Rs);
+        DeleteKRows(workSet, unk);
         edited->Delete();
         CommitTrans(formId);
         inTransaction = false;

@@ -41,7 +41,7 @@ void DbObj::BeginTrans(const std::string& formId, bool forceFlag) {
         {
             ErrLockGuard quiet;
             try {
-                Services().LogDb_Rollback(*this);
+                Services().LogDb_Rollback(*this, formId);
             } catch (...) {
             }
         }
@@ -121,7 +121,7 @@ void DbObj::CommitTrans(const std::string& formId, bool forceFlag) {
             {
                 ErrLockGuard quiet;
                 try {
-                    Services().LogDb_Rollback(*this);
+                    Services().LogDb_Rollback(*this, formId);
                 } catch (...) {
                 }
             }
@@ -132,7 +132,7 @@ void DbObj::CommitTrans(const std::string& formId, bool forceFlag) {
         if (committed) {
             ErrLockGuard quiet;
             try {
-                Services().LogDb_Commit(*this);
+                Services().LogDb_Commit(*this, formId);
             } catch (...) {
             }
         }
@@ -186,7 +186,7 @@ void DbObj::RollBack(const std::string& formId, bool forceFlag) {
             if (rolled || entryDepth != 0) {
                 ErrLockGuard quiet;
                 try {
-                    Services().LogDb_Rollback(*this);
+                    Services().LogDb_Rollback(*this, formId);
                 } catch (...) {
                 }
             }

@@ -4,6 +4,7 @@
 
 #include "common/ErrorConvention.h"
 #include "data/access/RecordServices.h"
+#include "data/access/SqlGuard.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/FieldValues.h"
 #include "data/definition/ValueMasks.h"
@@ -18,6 +19,7 @@ namespace kora {
 
 void DbObj::SqlExecute(const std::string& formId, const std::string& sql) {
     try {
+        RequireSingleStatement(sql, "SqlExecute");
         BeginTrans(formId);
         std::shared_ptr<Owners> area = Area(formId);
         if (!area) {
@@ -43,6 +45,7 @@ void DbObj::SqlExecute(const std::string& formId, const std::string& sql) {
 
 void DbObj::TbPurge(const std::string& formId, const std::string& tbName) {
     try {
+        RequirePlainName(tbName, "TbPurge");
         if (!TableDefs(tbName)) return;
         if (!Area(formId)) vb::Raise(3265, "TbPurge", "Area del form mancante: " + formId);
         SqlExecute(formId, "DELETE * FROM [" + tbName + "]");
@@ -57,6 +60,9 @@ std::int32_t DbObj::SumExecute(const std::string& tbName, const std::string& exp
                                const std::string& cond) {
     dao::RecordsetPtr rs;
     try {
+        RequirePlainName(tbName, "SumExecute");
+        RequirePlainCriteria(expr, "SumExecute");
+        RequirePlainCriteria(cond, "SumExecute");
         std::string sql = "SELECT SUM(" + expr + ") AS [^TOTAL] FROM " + tbName;
         if (!cond.empty()) sql += " WHERE " + cond;
         rs = Open_Recordset(m_workDb, sql, dao::dbOpenSnapshot, true);

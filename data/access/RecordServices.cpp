@@ -5,6 +5,7 @@
 
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
+#include "data/access/RecordLayerServices.h"
 #include "platform/vb/Err.h"
 
 namespace kora {
@@ -18,7 +19,7 @@ namespace {
 } // namespace
 
 Hook<RecordServices&()>& RecordServicesHook() {
-    static RecordServices defaults;
+    static RecordLayerServices defaults;
     static Hook<RecordServices&()> hook(ServiceOf(defaults));
     return hook;
 }
@@ -51,8 +52,8 @@ bool RecordServices::TestAcquiBudget(DbObj&, const std::string&, const MaskField
 }
 void RecordServices::LogDb_Write(DbObj&, const dao::RecordsetPtr&, const std::string&, bool,
                                  const std::string&, const std::string&, std::int32_t) {}
-void RecordServices::LogDb_Commit(DbObj&) {}
-void RecordServices::LogDb_Rollback(DbObj&) {}
+void RecordServices::LogDb_Commit(DbObj&, const std::string&) {}
+void RecordServices::LogDb_Rollback(DbObj&, const std::string&) {}
 void RecordServices::LogDb_Print(DbObj&, const std::string&, const std::string&, const std::string&,
                                  const std::string&, bool) {
     Unavailable("LogDb_Print");

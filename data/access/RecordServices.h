@@ -43,8 +43,10 @@ public:
     virtual void LogDb_Write(DbObj& db, const dao::RecordsetPtr& rs, const std::string& tbName,
                              bool flagTrans, const std::string& mode, const std::string& uniqueKey,
                              std::int32_t unk);
-    virtual void LogDb_Commit(DbObj& db);
-    virtual void LogDb_Rollback(DbObj& db);
+    // Per form area: one form's commit or rollback never touches another's
+    // pending records.
+    virtual void LogDb_Commit(DbObj& db, const std::string& formId);
+    virtual void LogDb_Rollback(DbObj& db, const std::string& formId);
     virtual void LogDb_Print(DbObj& db, const std::string& formId, const std::string& text,
                              const std::string& lpt, const std::string& codBib, bool code39);
     virtual bool LogDb_Read(DbObj& db, const std::string& logName, const std::string& textPrinter,

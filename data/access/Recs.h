@@ -3,6 +3,8 @@
 // through when the recordset is not updatable, its edit state, index list,
 // list lookups and the temporary queries it took over.
 
+#include "data/access/ListSelection.h"
+#include "data/access/Listitem.h"
 #include "data/definition/RecsDefinition.h"
 #include "data/definition/Strings.h"
 #include "platform/dao/Dao.h"
@@ -50,6 +52,9 @@ public:
     std::string SQLFlags;
     std::int16_t SortMode = 0;
     bool IsQuery = false;
+    // The page of list rows, and the selection with the rows' bookmarks.
+    Listitem List;
+    ListSelection Selection;
 
     const dao::RecordsetPtr& RecordSet() const { return Rs; }
     // Stores the recordset and rebuilds the index list from "/I=".

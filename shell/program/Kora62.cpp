@@ -1,7 +1,10 @@
 // The program: the main window is its start; the program runs until the
 // main window unloads.
+#include "catalogue/editor/RecGridRegistration.h"
 #include "catalogue/editor/SegnaGuideHooks.h"
+#include "catalogue/lists/ListWindows.h"
 #include "common/Dialogs.h"
+#include "data/access/print/PrinterListSurface.h"
 #include "common/windows/WindowedDialogs.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
     forms::Application app(argc, argv);
     kora::InstallWindowedDialogs();
     kora::InstallSegnaGuideHooks();
+    kora::BindListPrintingToCurrentPrinter();
+    kora::editor::RegisterRecGrid();
     const std::string examples = kora::shell::ExamplesFolder();
     kora::shell::SetPicturesFolder(examples + "/pictures");
     if (!forms::App::PrevInstance()) {
@@ -48,6 +53,8 @@ int main(int argc, char** argv) {
     }
     kora::shell::MainWindow::QuitOnShutDown = true;
     auto main = std::make_unique<kora::shell::MainWindow>();
+    // The list windows open their sets on the database the main window holds.
+    kora::lists::RegisterListWindows([&main] { return main ? main->Database() : nullptr; });
     main->Load();
     main->Show();
     forms::ActivateWindow(main->Window());

@@ -1,5 +1,10 @@
 #include "shell/windows/MainWindow.h"
 
+#include "circulation/engine/LoanCodes.h"
+#include "circulation/engine/LoanState.h"
+#include "circulation/engine/PasswordHash.h"
+#include "circulation/engine/Passwords.h"
+#include "circulation/engine/PatronCode.h"
 #include "common/DatabaseLog.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -377,11 +382,12 @@ void MainWindow::InitDb(const std::string& path) {
     try {
         const bool loans = kora::DbOptions().LoanOn != 0;
         run(1, [&] { MenuInit(m_db->MenuItems(), m_dbOptions, 0, m_db->MainTableName()); });
-        run(2, [&] { LoanOptionsInit(std::string(), m_loanOptions, loans); });
+        run(2, [&] { LoanOptionsInit(LoanMenuList(), m_loanOptions, loans); });
         run(3, [&] { QueryInit(m_db->Queries(), m_queries); });
         run(4, [&] { LoadDbList(); });
         run(5, [&] { m_nonavo = vb::UCase(ReadIni("PARMS", "NONAVO", "N", AppProfile())); });
         run(6, [&] {
+            if (loans && !m_loans) StartLoans();
             if (loans) ConnectServer();
         });
         run(7, [&] {
@@ -420,6 +426,16 @@ void MainWindow::InitDb(const std::string& path) {
         ErrClear(true);
         (void)path;
     }
+}
+
+void MainWindow::StartLoans() {
+    // The database's own "/LOGIN=" holds whatever the loan parameters say.
+    const bool databaseLogin = kora::DbOptions().Login != 0;
+    LoanHostMode() = HostMain;
+    m_loans = std::make_unique<Loans>();
+    Loans::ShareDatabase(m_db);
+    m_loans->ReadPGen();
+    if (databaseLogin) kora::DbOptions().Login = -1;
 }
 
 void MainWindow::ShowMainCaption() {
@@ -1082,6 +1098,10 @@ void MainWindow::ExecuteCmd() {
                               "Il menu " + (item ? item->Caption : std::string()) + " non ha voci");
                 if (IsVMenu) SetButtonUnderline(CmdIndex, false);
                 CommandItemRef first = m_tree.At(level + 1, item->FirstChild);
+                if (m_loans && top("LOAN")) {
+                    BeginWait();
+                    m_loans->OpenDatabase();
+                }
                 item->Font.Underline = true;
                 MDIShowOthersMenu(level + 1, item->FirstChild, first ? first->ItemsCount : 0);
             }
@@ -1526,9 +1546,14 @@ bool MainWindow::DoLock() {
         forms::Beep();
         return false;
     }
+    const int pointer = MousePointer();
+    std::optional<std::string> waitMessage = WaitForm() ? WaitCaption() : std::nullopt;
+    if (waitMessage) ShowWaitMessage();
+    EndWait();
     Station().OperatorCode.clear();
     Station().OperatorName.clear();
     ShowMainCaption();
+    auto refuse = [](std::string text) { ShowLoanMessage(text, mb::Critical); };
     for (;;) {
         try {
             std::string code;
@@ -1540,14 +1565,46 @@ bool MainWindow::DoLock() {
                 continue;
             }
             if (IsOperatorAccessCode(code, AppProfile())) break;
-            // Without the loan engine no card can be checked, and an empty
-            // patron archive identifies nobody: the station stays locked.
-            ShowMessage("Codice di identificazione non riconosciuto", mb::Critical);
+            std::string answer;
+            {
+                const int before = BeginWait(std::nullopt, true);
+                try {
+                    answer = TestUte(code);
+                } catch (...) {
+                    EndWait(before);
+                    throw;
+                }
+                EndWait(before);
+            }
+            // An empty patron archive identifies nobody: the station stays
+            // locked until a card or the access code is given.
+            if (GetParam(answer, "ACTION") != "OK") {
+                refuse(GetParam(answer, "MSG"));
+                continue;
+            }
+            if (GetParam(answer, "PERSONALE") != "S") {
+                refuse("Utilizzo consentito solo al personale interno");
+                continue;
+            }
+            const std::string operatorCode = GetParam(answer, "COD");
+            const std::string stored = StoredPatronPassword(*m_db, operatorCode);
+            if (AskPassword(
+                    [&](const std::string& typed) { return PasswordMatches(stored, typed); }, 3))
+                continue;
+            Station().OperatorCode = operatorCode;
+            Station().OperatorName = GetParam(answer, "NOME");
+            m_db->OpCode = operatorCode;
+            break;
         } catch (...) {
             ErrSaveCurrent("DoLock");
             ShowError();
         }
     }
+    if (pointer == PointerHourglass)
+        BeginWait();
+    else
+        EndWait();
+    if (waitMessage) ShowWaitMessage(*waitMessage);
     ShowMainCaption();
     return false;
 }
@@ -1562,7 +1619,8 @@ bool MainWindow::CloseAllOptions(bool force) {
         if (!force) {
             for (int d = 1; d <= m_tree.Depths(); ++d)
                 for (const CommandItemRef& item : m_tree.Level(d))
-                    if (item->frm) {
+                    // A desk window runs modally in the engine: nothing to ask.
+                    if (item->ID.empty() && item->frm) {
                         int cancel = 0;
                         item->frm->Form_QueryUnload(cancel, forms::UnloadFromControlMenu);
                         if (cancel) {
@@ -1574,8 +1632,12 @@ bool MainWindow::CloseAllOptions(bool force) {
         }
         for (int d = 1; d <= m_tree.Depths(); ++d)
             for (const CommandItemRef& item : m_tree.Level(d)) {
-                item->ID.clear();
-                if (item->frm) CloseForm(item->frm, true);
+                if (!item->ID.empty()) {
+                    if (m_loans) m_loans->LoanClose(item->ID);
+                    item->ID.clear();
+                } else if (item->frm) {
+                    CloseForm(item->frm, true);
+                }
                 item->frm.reset();
             }
         EndWait(pointer);
@@ -1594,7 +1656,10 @@ bool MainWindow::CloseCurrentDb(bool force, bool keepLists) {
         ClearMainBar();
         for (int d = 1; d <= m_tree.Depths(); ++d)
             m_tree.Level(d).Clear();
+        if (m_loans) Quietly([&] { m_loans->ShutDown(); });
+        m_loans.reset();
         CloseServer();
+        Loans::ShareDatabase(nullptr);
         m_currentTop = 0;
         if (!keepLists) {
             m_loanOptions.Clear();

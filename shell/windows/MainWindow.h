@@ -3,6 +3,7 @@
 // the menu tree, the command dispatcher and its window openers, the message
 // bus, the station's login and lock, closing and shutdown.
 
+#include "circulation/engine/Loans.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/MainWindow.h"
 #include "data/access/DbObj.h"
@@ -104,6 +105,9 @@ public:
     pxToolPan* VerticalPan() { return m_vPan.get(); }
     const MenuItemCollection& DatabaseOptions() const { return m_dbOptions; }
     DbObj* Database() { return m_db.get(); }
+    // The loan engine of the open database, or nullptr.
+    Loans* LoanService() { return m_loans.get(); }
+    const CommandCollection& LoanOptions() const { return m_loanOptions; }
     forms::Form* Blank() const;
     const std::vector<DbListEntry>& DbListEntries() const { return m_dbList; }
     int GetActiveOption(int top) const;
@@ -122,6 +126,7 @@ private:
     std::vector<MenuListEntry> DbListForMenu();
     std::vector<MenuListEntry> ArchiveListForMenu();
     void LoadQDbElenco();
+    void StartLoans();
     void ConnectServer();
     void RestoreServerSettings();
     void CloseServer();
@@ -164,6 +169,7 @@ private:
     MenuItemCollection m_dbOptions;
     CommandCollection m_loanOptions, m_queries;
     DbObjRef m_db;
+    std::unique_ptr<Loans> m_loans;
     std::vector<DbListEntry> m_dbList;
     std::vector<ArchiveEntry> m_archives;
     std::shared_ptr<vb::Object> m_server;

@@ -59,14 +59,14 @@ TEST(Program, FirstStartCreatesAndOpensTheDemo) {
     EXPECT_EQ(w.DbName, program.install.HomeFile("CATALOGO.MDB")) << LastShownMessage().text;
     EXPECT_NE(w.Caption().find(" - CATALOGO DIMOSTRATIVO"), std::string::npos) << w.Caption();
     EXPECT_EQ(Names(w.Tree().Level(1)),
-              (std::vector<std::string>{"QUIT", "MASK", "LIST", "QUERY", "OTHER", "DATABASE",
-                                        "NOVERUM", "LOGIN", "CONFIG", "HELP"}));
+              (std::vector<std::string>{"QUIT", "MASK", "LIST", "QUERY", "LOAN", "OTHER",
+                                        "DATABASE", "NOVERUM", "LOGIN", "CONFIG", "HELP"}));
     // The nested file of "Altro" gave its two entries.
-    CommandItemRef other = w.Tree().At(1, 5);
+    CommandItemRef other = w.Tree().At(1, 6);
     EXPECT_EQ(w.Tree().At(2, other->FirstChild + 1)->Name, "SEGNA");
     ASSERT_TRUE(w.HorizontalPan());
-    EXPECT_EQ(w.HorizontalPan()->ButtonCount(), 10);
-    for (int p = 1; p <= 10; ++p)
+    EXPECT_EQ(w.HorizontalPan()->ButtonCount(), 11);
+    for (int p = 1; p <= 11; ++p)
         EXPECT_TRUE(w.HorizontalPan()->ButtonEnabled(p)) << p;
     test::SaveScreenshot(w.Window(), "shell-main-window");
 }

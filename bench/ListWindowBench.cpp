@@ -1,0 +1,93 @@
+// The table list window over catalogues of the example definition, measured
+// in one run on the offscreen platform:
+//   opening a list window and showing its first page, and jumping to its
+//   last page: the time at 10^6 records within 2 x the time at 10^3.
+// Run by hand: build/bin/listwindow_bench (KORA_BENCH_ROWS sets the large size).
+
+#include "catalogue/lists/TList.h"
+#include "data/access/DbObj.h"
+#include "platform/forms/Application.h"
+#include "tests/catalogue/lists/ListCatalogue.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long EnvLong(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atol(text) : fallback;
+}
+
+struct Figures {
+    double open = 0;
+    double last = 0;
+    bool listed = false;
+};
+
+Figures Measure(const std::string& path, int rounds) {
+    Figures figures;
+    kora::DbObj db;
+    db.OpenDatabase(path);
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = Clock::now();
+        auto window = std::make_unique<kora::lists::TList>(&db);
+        window->Origine = "CATALOGO";
+        window->tipo = 1;
+        window->Indice = "TITOLO";
+        window->Load();
+        window->Show();
+        window->DoActivate();
+        forms::DoEvents();
+        const auto shown = Clock::now();
+        int end = 35;
+        window->Form_KeyDown(end, 0);
+        forms::DoEvents();
+        const auto last = Clock::now();
+        figures.listed = window->List1.ListCount() > 0;
+        figures.open += std::chrono::duration<double>(shown - start).count() / rounds;
+        figures.last += std::chrono::duration<double>(last - shown).count() / rounds;
+        window->ForceUnload();
+    }
+    db.ShutDown();
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const long bigRows = EnvLong("KORA_BENCH_ROWS", 1000000);
+    char pattern[] = "/tmp/listwindow_bench_XXXXXX";
+    const std::filesystem::path root = mkdtemp(pattern);
+    setenv("KORA62_HOME", root.c_str(), 1);
+    setenv("KORA62_WINDIR", root.c_str(), 1);
+    forms::Application app(argc, argv);
+    const std::string examples = std::string(KORA_SOURCE_DIR) + "/examples";
+    const std::string small = kora::lists::test::MakeCatalogue(root / "small", examples);
+    const std::string big = kora::lists::test::MakeCatalogue(root / "big", examples);
+    kora::lists::test::FillCatalogue(small, 1000);
+    kora::lists::test::FillCatalogue(big, bigRows);
+    const Figures s = Measure(small, 20);
+    const Figures b = Measure(big, 20);
+    if (!s.listed || !b.listed) {
+        std::printf(
+            "The list showed no rows: the record layer's list pages are not in this build\n");
+    } else {
+        std::printf(
+            "Open and first page: %.2f ms at 1000, %.2f ms at %ld: ratio %.2f (target <= 2)\n",
+            s.open * 1e3, b.open * 1e3, bigRows, b.open / s.open);
+        std::printf(
+            "Jump to the last page: %.2f ms at 1000, %.2f ms at %ld: ratio %.2f (target <= 2)\n",
+            s.last * 1e3, b.last * 1e3, bigRows, b.last / s.last);
+    }
+    std::filesystem::remove_all(root);
+    return 0;
+}

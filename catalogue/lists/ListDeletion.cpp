@@ -1,0 +1,87 @@
+#include "catalogue/lists/ListDeletion.h"
+
+#include "common/Dialogs.h"
+#include "common/ErrorChain.h"
+#include "common/ErrorLocks.h"
+#include "data/access/DbObj.h"
+
+namespace kora::lists {
+
+namespace {
+
+constexpr int AskYesNo = mb::YesNo | mb::Question | mb::DefaultButton2;
+constexpr int AskYesNoCancel = mb::YesNoCancel | mb::Question | mb::DefaultButton2;
+
+// Rolls the form's transaction back unless it was committed.
+class DeleteTransaction {
+public:
+    DeleteTransaction(DbObj& db, std::string formId) : m_db(db), m_formId(std::move(formId)) {
+        m_db.BeginTrans(m_formId, true);
+    }
+    ~DeleteTransaction() {
+        if (m_done) return;
+        ErrLockGuard lock;
+        try {
+            m_db.RollBack(m_formId, true);
+        } catch (...) {
+        }
+    }
+    void Commit() {
+        m_db.CommitTrans(m_formId, true);
+        m_done = true;
+    }
+    DeleteTransaction(const DeleteTransaction&) = delete;
+    DeleteTransaction& operator=(const DeleteTransaction&) = delete;
+
+private:
+    DbObj& m_db;
+    std::string m_formId;
+    bool m_done = false;
+};
+
+std::string Question(std::int32_t selected) {
+    if (selected <= 0) return "Eliminare il record corrente?";
+    if (selected == 1) return "Eliminare il record selezionato?";
+    return "Eliminare i " + std::to_string(selected) + " record selezionati?";
+}
+
+} // namespace
+
+DeleteOutcome DeleteItems(DbObj& db, const DeleteRequest& request,
+                          const KeyTableCleanup& keyTables) {
+    if (db.BookMark(request.MySet).IsNull()) {
+        ShowMessage("Record corrente non più valido", mb::Critical);
+        return DeleteOutcome::NoCurrentRecord;
+    }
+    BeginWait();
+    struct WaitEnd {
+        ~WaitEnd() { EndWait(); }
+    } waitEnd;
+    try {
+        const std::int32_t selected = db.SelElements(request.MySet);
+        if (ShowMessage(Question(selected), AskYesNo) != mb::IdYes) return DeleteOutcome::Declined;
+        bool cleanKeys = false;
+        if (db.HasKTable(request.SetName)) {
+            const int answer =
+                ShowMessage("Vuoi rimuovere i valori anche dai record collegati?", AskYesNoCancel);
+            if (answer != mb::IdYes && answer != mb::IdNo) return DeleteOutcome::Declined;
+            cleanKeys = answer == mb::IdYes;
+        }
+        DeleteTransaction transaction(db, request.MyID);
+        if (cleanKeys && keyTables && keyTables(db, request)) return DeleteOutcome::Declined;
+        if (selected > 0)
+            db.DeleteSelected(request.MySet);
+        else
+            db.RecDelete(request.MySet);
+        transaction.Commit();
+        if (db.MoveNext(request.MySet)) db.MoveLast(request.MySet);
+        db.RefreshRecordset(request.MySet, {}, true, false);
+        return DeleteOutcome::Deleted;
+    } catch (...) {
+        ErrSaveCurrent("DeleteItems");
+    }
+    ShowError(true);
+    return DeleteOutcome::Failed;
+}
+
+} // namespace kora::lists

@@ -1,0 +1,251 @@
+// The table list over a real catalogue of 10^5 records, driven through the
+// window on the offscreen platform.
+#include "ListCatalogue.h"
+#include "ListTestSupport.h"
+#include "catalogue/lists/DuplicateSearch.h"
+#include "catalogue/lists/ListResults.h"
+#include "catalogue/lists/TList.h"
+#include "common/Dialogs.h"
+#include "common/ErrorConvention.h"
+#include "platform/forms/Application.h"
+#include "support/ScratchDir.h"
+
+#include <QListWidget>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace kora::lists {
+namespace {
+
+constexpr long Records = 100000;
+
+class TListCatalogue : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new kora::test::ScratchDir();
+        s_path = test::MakeCatalogue(s_folder->path() / "cat",
+                                     std::string(KORA_SOURCE_DIR) + "/examples");
+        test::FillCatalogue(s_path, Records);
+    }
+    static void TearDownTestSuite() {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    void SetUp() override {
+        ClearNextAnswers();
+        ErrClear(true);
+        db = std::make_unique<DbObj>();
+        db->OpenDatabase(s_path);
+        // The record layer pages sets through its list services; without
+        // them in this build there is nothing to list.
+        std::string set = db->OpenRecordset("PROBE", "CATALOGO", 1, "TITOLO", false, "CATALOGO");
+        std::string buf;
+        std::int16_t rows = 5, action = 2;
+        try {
+            db->LoadRows(set, buf, rows, action);
+        } catch (const vb::Error& e) {
+            db->CloseRecordset(set);
+            ErrClear(true);
+            if (e.Description().find("non disponibile") == std::string::npos)
+                FAIL() << e.Number() << " " << e.Source() << " " << e.Description();
+            GTEST_SKIP() << e.Description();
+        }
+        db->CloseRecordset(set);
+        window = std::make_unique<TList>(db.get());
+        window->SetMdiChild(false);
+        window->Origine = "CATALOGO";
+        window->tipo = 1;
+        window->Indice = "TITOLO";
+        window->MyCaption = "Catalogo";
+        window->Load();
+        window->Show();
+        window->DoActivate();
+        forms::DoEvents();
+        ASSERT_GT(window->List1.ListCount(), 0) << LastShownMessage().text;
+    }
+    void TearDown() override {
+        if (window) window->ForceUnload();
+        window.reset();
+        if (db) db->ShutDown();
+        db.reset();
+        ClearNextAnswers();
+    }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window->List1.Widget(), key, modifiers);
+        forms::DoEvents();
+    }
+    std::string Row(int i) const { return window->List1.List(i); }
+    std::string LastRow() const { return Row(window->List1.ListCount() - 1); }
+    void ClickRow(int row) {
+        int left, top, right, bottom;
+        ASSERT_TRUE(window->List1.ItemRect(row, left, top, right, bottom));
+        QTest::mouseClick(window->List1.ListWidget()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint((left + right) / 2, (top + bottom) / 2));
+        forms::DoEvents();
+    }
+
+    static kora::test::ScratchDir* s_folder;
+    static std::string s_path;
+    std::unique_ptr<DbObj> db;
+    std::unique_ptr<TList> window;
+};
+
+kora::test::ScratchDir* TListCatalogue::s_folder = nullptr;
+std::string TListCatalogue::s_path;
+
+TEST_F(TListCatalogue, ScrollsByKeysAndButtonsToTheEndAndBack) {
+    const int page = window->List1.ListCount();
+    ASSERT_GT(page, 3);
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", 1)), std::string::npos) << Row(0);
+    EXPECT_EQ(window->M_Elements.Caption(), "Elementi:" + std::to_string(Records));
+    Key(Qt::Key_End);
+    EXPECT_NE(LastRow().find(test::Numbered("Titolo", Records)), std::string::npos) << LastRow();
+    EXPECT_EQ(window->List1.ListCount(), page);
+    Key(Qt::Key_PageUp);
+    EXPECT_NE(LastRow().find(test::Numbered("Titolo", Records - page + 1)), std::string::npos);
+    QTest::mouseClick(window->ListButt(0).Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", 1)), std::string::npos);
+    for (int i = 0; i < page; ++i)
+        Key(Qt::Key_Down);
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", 2)), std::string::npos) << Row(0);
+    QTest::mouseClick(window->ListButt(5).Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_NE(LastRow().find(test::Numbered("Titolo", Records)), std::string::npos);
+}
+
+TEST_F(TListCatalogue, SelectsARangeAndDeletesItWithItsSearchKeys) {
+    ClickRow(1);
+    Key(Qt::Key_F2);
+    ClickRow(3);
+    Key(Qt::Key_F2, Qt::ShiftModifier);
+    EXPECT_EQ(window->M_Sel.Caption(), "Selezionati:3");
+    EXPECT_EQ(Row(2)[0], '\x7f');
+    test::Screenshot(window->Window(), "tlist_catalogue");
+    // "Eliminare i 3 record selezionati?" Yes; the key-table question No.
+    SetNextAnswer(mb::IdYes);
+    SetNextAnswer(mb::IdNo);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(test::CountRows(s_path, "SELECT COUNT(*) FROM CATALOGO"), Records - 3);
+    EXPECT_EQ(test::CountRows(s_path, "SELECT COUNT(*) FROM K_AUTORI WHERE UNKLNK IN (2,3,4)"), 0);
+    EXPECT_EQ(window->M_Elements.Caption(), "Elementi:" + std::to_string(Records - 3));
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", 1)), std::string::npos) << Row(0);
+    EXPECT_NE(Row(1).find(test::Numbered("Titolo", 5)), std::string::npos) << Row(1);
+}
+
+TEST_F(TListCatalogue, VerbsAnswerFromTheCurrentRecord) {
+    ClickRow(4);
+    window->CommLabel.SetCaption("GETFIELD,TITOLO");
+    // The suite's catalogue is shared: earlier tests may have deleted rows.
+    EXPECT_EQ(SharedVariantResult().ToString(),
+              Row(4).substr(1, test::Numbered("Titolo", 1).size()));
+    Key(Qt::Key_End);
+    window->CommLabel.SetCaption("CURRENT");
+    EXPECT_NE(LastRow().find(test::Numbered("Titolo", Records)), std::string::npos);
+    window->CommLabel.SetCaption("36");
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", 1)), std::string::npos);
+}
+
+TEST_F(TListCatalogue, DeclinedDeleteChangesNothing) {
+    ClickRow(2);
+    const std::string row = Row(2);
+    const long before = test::CountRows(s_path, "SELECT COUNT(*) FROM CATALOGO");
+    SetNextAnswer(mb::IdNo);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(test::CountRows(s_path, "SELECT COUNT(*) FROM CATALOGO"), before);
+    EXPECT_EQ(LastShownMessage().text, "Eliminare il record corrente?");
+    EXPECT_EQ(Row(2), row);
+}
+
+TEST_F(TListCatalogue, AHeaderDoubleClickReordersAroundTheSameRecord) {
+    ClickRow(2);
+    const std::string before = Row(2);
+    ASSERT_GE(window->LabelHeader.Count(), 2);
+    QTest::mouseDClick(window->LabelHeader(1).Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_FALSE(db->Order(window->MySet).empty());
+    EXPECT_EQ(Row(window->Engine()->CurrentRow()), before);
+}
+
+} // namespace
+} // namespace kora::lists
+
+namespace kora::lists {
+namespace {
+
+// Titles 1, 2, 2, 3, 3 (and their search keys) for the duplicate search.
+class TListDuplicates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearNextAnswers();
+        ErrClear(true);
+        path =
+            test::MakeCatalogue(folder.path() / "dup", std::string(KORA_SOURCE_DIR) + "/examples");
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        dao::sql::RegisterJet(raw);
+        const char* titles[] = {"Uno", "Due", "Due", "Tre", "Tre"};
+        for (int i = 0; i < 5; ++i) {
+            const std::string sql = "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE) VALUES(" +
+                                    std::to_string(i + 1) + ", '" + titles[i] + "', 'A')";
+            test::Exec(raw, sql.c_str());
+        }
+        sqlite3_close(raw);
+        db = std::make_unique<DbObj>();
+        db->OpenDatabase(path);
+        set = db->OpenRecordset("DUP", "CATALOGO", 1, "TITOLO", false, "CATALOGO");
+        db->MFIELDS(set);
+        db->MoveFirst(set);
+    }
+    void TearDown() override {
+        if (db) db->ShutDown();
+        ClearNextAnswers();
+    }
+    std::string Title() { return db->FieldValue(set, "TITOLO").ToString(); }
+    long Count(const std::string& where) {
+        return test::CountRows(path, "SELECT COUNT(*) FROM CATALOGO WHERE " + where);
+    }
+    kora::test::ScratchDir folder;
+    std::string path;
+    std::unique_ptr<DbObj> db;
+    std::string set;
+};
+
+TEST_F(TListDuplicates, FindingStopsOnThePairAndAgainOnTheSamePair) {
+    EXPECT_TRUE(FindDuplicates(*db, {set, "DUP", "TITOLO", false}));
+    EXPECT_EQ(Title(), "Due");
+    const auto unk = db->FieldValue(set, "UNK").ToString();
+    EXPECT_TRUE(FindDuplicates(*db, {set, "DUP", "TITOLO", false}));
+    EXPECT_EQ(db->FieldValue(set, "UNK").ToString(), unk);
+    db->MoveLast(set);
+    EXPECT_FALSE(FindDuplicates(*db, {set, "DUP", "TITOLO", false}));
+    EXPECT_EQ(Title(), "Uno") << "the last record in index order";
+    SetNextAnswer(1);
+    EXPECT_FALSE(FindDuplicates(*db, {set, "DUP", "", false}));
+    EXPECT_EQ(LastShownMessage().text, "NESSUN ORDINAMENTO SELEZIONATO");
+}
+
+TEST_F(TListDuplicates, RemovalKeepsTheFirstOfEachGroup) {
+    SetNextAnswer(mb::IdOk);
+    SetNextAnswer(mb::IdOk);
+    std::int32_t removed = -1;
+    FindDuplicates(*db, {set, "DUP", "TITOLO", true}, &removed);
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(LastShownMessage().text, "VALORI RIMOSSI: 2");
+    EXPECT_EQ(Count("TITOLO='Uno'"), 1);
+    EXPECT_EQ(Count("TITOLO='Due'"), 1);
+    EXPECT_EQ(Count("TITOLO='Tre'"), 1);
+    EXPECT_EQ(Count("TITOLO IS NULL OR TITOLO=''"), 2);
+}
+
+TEST_F(TListDuplicates, ACancelledRemovalChangesNothing) {
+    SetNextAnswer(mb::IdCancel);
+    std::int32_t removed = -1;
+    FindDuplicates(*db, {set, "DUP", "TITOLO", true}, &removed);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(Count("TITOLO='Due'"), 2);
+}
+
+} // namespace
+} // namespace kora::lists
