@@ -3,6 +3,8 @@
 //       >= 0.25 x the rate of reading the same bytes as raw records
 //   a 4.0 dump (the conversion of a 3.0 dump) of N and N/10 records
 //       time ratio within 12 x (linear)
+//   the catalogue dump 4.0 of a demo catalogue of N and N/10 records, each
+//   with one holding, through the record layer: time ratio within 12 x
 // Built by CI, run by hand: build/bin/archive_bench [N] (default 100000).
 
 #include <chrono>
@@ -14,12 +16,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "ArchiveWriter.h"
+#include "common/Dialogs.h"
+#include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
+#include "data/access/DbObj.h"
 #include "maintenance/ArchiveReaders.h"
+#include "maintenance/DbObjCatalogueDump40.h"
 #include "maintenance/Dump30.h"
 #include "maintenance/TagBuffers.h"
 #include "maintenance/TagConversion.h"
+#include "platform/dao/sql/JetSql.h"
 
 namespace {
 
@@ -133,6 +142,78 @@ double Convert(const std::string& folder, int records) {
     return Seconds(start);
 }
 
+// A catalogue of the example definition with rows straight into the main
+// table and one holding each.
+std::string MakeCatalogue(const std::filesystem::path& folder, int rows) {
+    std::filesystem::create_directories(folder);
+    for (const char* f : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
+        std::filesystem::copy_file(std::filesystem::path(KORA_SOURCE_DIR) / "examples" / f,
+                                   folder / f, std::filesystem::copy_options::overwrite_existing);
+    {
+        auto db = std::make_shared<kora::DbObj>();
+        db->CreateDataBase((folder / "CATALOGO.Fld").string());
+        if (kora::ErrState().SavedNumber != 0) {
+            std::fprintf(stderr, "creation failed: %s\n", kora::ErrState().Description.c_str());
+            std::exit(1);
+        }
+        db->ShutDown();
+    }
+    const std::string path = (folder / "CATALOGO.MDB").string();
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.c_str(), &raw);
+    dao::sql::RegisterJet(raw);
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* title = nullptr;
+    sqlite3_stmt* holding = nullptr;
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE, EDITORE, LUOGO, ANNO) "
+                       "VALUES(?, ?, ?, 'Einaudi', 'Torino', '1950')",
+                       -1, &title, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "INSERT INTO POSSEDUTO(UNK, MAINUNK, INV, COLLOCAZIONE) VALUES(?, ?, ?, "
+                       "'MAG 12.3')",
+                       -1, &holding, nullptr);
+    for (int n = 1; n <= rows; ++n) {
+        const std::string t = Text(n, "Titolo");
+        const std::string a = Text(n, "Autore");
+        char inv[16];
+        std::snprintf(inv, sizeof inv, "INV%06d", n);
+        sqlite3_bind_int(title, 1, n);
+        sqlite3_bind_text(title, 2, t.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(title, 3, a.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(title);
+        sqlite3_reset(title);
+        sqlite3_bind_int(holding, 1, n);
+        sqlite3_bind_int(holding, 2, n);
+        sqlite3_bind_text(holding, 3, inv, -1, SQLITE_TRANSIENT);
+        sqlite3_step(holding);
+        sqlite3_reset(holding);
+    }
+    sqlite3_finalize(title);
+    sqlite3_finalize(holding);
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    return path;
+}
+
+double CatalogueDump(const std::string& folder, int records) {
+    const std::string mdb = MakeCatalogue(folder + "/DEMO" + std::to_string(records), records);
+    kora::WriteIni("EXPORT330", "INTERRUPTED", 0, kora::DbIni());
+    const std::string target = folder + "/DEMO" + std::to_string(records) + ".TAG";
+    auto db = std::make_shared<kora::DbObj>();
+    db->OpenDatabase(mdb);
+    kora::SetNextAnswer(kora::mb::IdNo); // no code conversion
+    auto start = Clock::now();
+    {
+        kora::DbObjCatalogueDump40 source(*db, {"BENCH", target, true, false});
+        kora::DbScarica330(source);
+    }
+    double seconds = Seconds(start);
+    db->ShutDown();
+    if (std::filesystem::file_size(target) == 0) std::fprintf(stderr, "empty dump\n");
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +247,12 @@ int main(int argc, char** argv) {
     double large = Convert(folder, records);
     std::printf("4.0 dump (conversion): %d records %.3f s, %d records %.3f s; time ratio %.2f "
                 "(target <= 12)\n",
+                records / 10, small, records, large, large / small);
+
+    small = CatalogueDump(folder, records / 10);
+    large = CatalogueDump(folder, records);
+    std::printf("4.0 catalogue dump (record layer): %d records %.3f s, %d records %.3f s; time "
+                "ratio %.2f (target <= 12)\n",
                 records / 10, small, records, large, large / small);
     std::filesystem::remove_all(folder);
     return 0;

@@ -21,18 +21,16 @@ std::string I32(std::int32_t value) {
                        static_cast<char>((u >> 16) & 0xff), static_cast<char>(u >> 24)};
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
+namespace {
+
+// A fixture that could not be written fails its test at once.
+void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+} // namespace
 
 std::int32_t ArchiveWriter::AddRecord(ArchiveRecord record) {
     m_records.push_back(std::move(record));
@@ -78,8 +76,8 @@ void WritePair(const std::string& base, int number, std::int16_t flags,
     }
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, ".%03d", number);
-    WriteBytes(base + "_I" + suffix, i);
-    WriteBytes(base + "_L" + suffix, l);
+    WriteAll(base + "_I" + suffix, i);
+    WriteAll(base + "_L" + suffix, l);
 }
 
 } // namespace
@@ -122,9 +120,9 @@ void ArchiveWriter::Write(const std::string& base) const {
                I32(firstChild[u]) + I32(0) +
                I32(rec.nextSibling >= 0 ? rec.nextSibling : nextSibling[u]);
     }
-    WriteBytes(base + ".DBI", dbi);
-    WriteBytes(base + ".DBR", dbr);
-    WriteBytes(base + ".FLR", KeyTable());
+    WriteAll(base + ".DBI", dbi);
+    WriteAll(base + ".DBR", dbr);
+    WriteAll(base + ".FLR", KeyTable());
     WritePair(base, 0, m_keyFlags, mainKeys);
 
     std::string dbg;
@@ -142,7 +140,7 @@ void ArchiveWriter::Write(const std::string& base) const {
             dbg += I16(static_cast<std::int16_t>(text.size())) + text;
         }
     }
-    WriteBytes(base + ".DBG", dbg);
+    WriteAll(base + ".DBG", dbg);
     WritePair(base, 996, m_keyFlags, {byRecord.begin(), byRecord.end()});
     for (const auto& [number, index] : m_indexes) {
         std::vector<std::pair<std::string, std::vector<std::int32_t>>> keys;

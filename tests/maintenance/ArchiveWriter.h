@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/Fixtures.h"
+
 namespace kora::test {
 
 struct ArchiveRecord {
@@ -51,7 +53,5 @@ private:
 // Little-endian pieces for hand-made damaged files.
 std::string I16(std::int16_t value);
 std::string I32(std::int32_t value);
-void WriteBytes(const std::string& path, const std::string& bytes);
-std::string ReadBytes(const std::string& path);
 
 } // namespace kora::test

@@ -1,0 +1,94 @@
+// The dump of newly inserted books over the demo catalogue's table of
+// provisional books opened through the record layer, straight through and
+// killed at its checkpoint and resumed.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DemoDumpSupport.h"
+#include "maintenance/DbObjBooksDump.h"
+
+namespace kora {
+namespace {
+
+class DemoBooksDumpTest : public test::DemoDumpTest {
+protected:
+    void SetUp() override {
+        test::DemoDumpTest::SetUp();
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        dao::RecordsetPtr rs = db->OpenRecordset("Q_LIBRI", dao::dbOpenTable);
+        for (int i = 3; i <= 5; ++i) {
+            rs->AddNew();
+            rs->SetValue("M_NATURA", vb::Variant("M"));
+            rs->SetValue("M_TIT", vb::Variant("Libro nuovo " + std::to_string(i)));
+            rs->SetValue("M_SEGNAT", vb::Variant("B.2." + std::to_string(i)));
+            // The last has no inventory: no holdings line, not written.
+            if (i < 5) rs->SetValue("M_NINVENT", vb::Variant("INV00000" + std::to_string(i)));
+            rs->Update();
+        }
+        rs->Close();
+        db->Close();
+    }
+    void Dump(const std::string& name) {
+        DbObj& db = Open(); // the job's settings are those of the database
+        WriteIni("EXPORTLIBRI", "FILENAME", m_dir.file(name), DbIni());
+        DbObjBooksDump source(db);
+        // The holdings tag of the inventory, as the definition's QPTAG would give it.
+        for (const MaskFieldRef& f : source.Fields())
+            if (f->Fieldname == "M_NINVENT") f->QPTag = "2";
+        JobArgs args;
+        args.Mute = true;
+        args.External = true;
+        DbScaricaLibri(source, args);
+    }
+    std::string Ini(const std::string& key) { return DemoDumpTest::Ini("EXPORTLIBRI", key); }
+};
+
+TEST_F(DemoBooksDumpTest, TheProvisionalBooksOfTheDemo) {
+    Dump("LIBR.DAT");
+    Close();
+    const std::string files = Files("LIBR");
+    EXPECT_EQ(Ini("INTERRUPTED"), "0");
+    // The demo's two books and two of the three new ones.
+    EXPECT_EQ(Ini("ADDED"), "4") << files;
+    EXPECT_NE(files.find("KOR0000001"), std::string::npos) << files;
+    EXPECT_NE(files.find("Libro nuovo 4"), std::string::npos) << files;
+    EXPECT_EQ(files.find("Libro nuovo 5"), std::string::npos) << files;
+    EXPECT_NE(files.find("\"KOR0000004\",\"INV000004\""), std::string::npos) << files;
+    EXPECT_EQ(std::count(files.begin(), files.end(), '\n'), 98 * 4 + 4);
+}
+
+TEST_F(DemoBooksDumpTest, KilledAtItsCheckpointAndResumedGivesTheSameFiles) {
+    Dump("FULL.DAT");
+    Close();
+    const std::string full = Files("FULL");
+    for (int stopAt : {2, 4}) {
+        SCOPED_TRACE(stopAt);
+        WriteIni("EXPORTLIBRI", "INTERRUPTED", 0, DbIni());
+        test::WriteBytes(m_dir.file("PART.DAT"), "");
+        pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            test::KillAtCheckpoint console;
+            console.stopAtCall = stopAt;
+            JobConsoleHook().Install(ServiceOf<JobConsole>(console));
+            try {
+                Dump("PART.DAT");
+            } catch (...) {
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_EQ(Ini("INTERRUPTED"), "-1");
+        Dump("PART.DAT");
+        Close();
+        EXPECT_TRUE(Files("PART") == full);
+        EXPECT_EQ(Ini("INTERRUPTED"), "0");
+    }
+}
+
+} // namespace
+} // namespace kora

@@ -1,0 +1,101 @@
+// The catalogue dump 4.0 over the demo catalogue opened through the record
+// layer: blocks with their holdings and the card of tag 1002, and a run
+// killed at its checkpoint and resumed giving the same file.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "DemoDumpSupport.h"
+#include "maintenance/DbObjCatalogueDump40.h"
+
+namespace kora {
+namespace {
+
+class DemoCatalogueDump40Test : public test::DemoDumpTest {
+protected:
+    void SetUp() override {
+        test::DemoDumpTest::SetUp();
+        AddTitles({{"Il nome della rosa", "1980"},
+                   {"Cuore", "1886"},
+                   {"Pinocchio", "1883"},
+                   {"I promessi sposi", "1840"}});
+        AddHoldings({3, 1, 1});
+    }
+    std::string Dump(const std::string& name, bool isbd = true) {
+        DbObj& db = Open();
+        DbObjCatalogueDump40 source(db, {"DEMO", m_dir.file(name), isbd, false});
+        DbScarica330(source);
+        return test::ReadBytes(m_dir.file(name));
+    }
+    std::string Ini(const std::string& key) { return DemoDumpTest::Ini("EXPORT330", key); }
+};
+
+TEST_F(DemoCatalogueDump40Test, BlocksWithHoldingsAndTheirCards) {
+    SetNextAnswer(mb::IdNo); // no code conversion
+    const std::string file = Dump("FULL.TAG");
+    Close();
+    std::size_t first = file.find("CAT0000001");
+    std::size_t second = file.find("CAT0000002");
+    std::size_t third = file.find("CAT0000003");
+    ASSERT_NE(first, std::string::npos) << file;
+    ASSERT_NE(second, std::string::npos);
+    ASSERT_NE(third, std::string::npos);
+    ASSERT_LT(first, second);
+    ASSERT_LT(second, third);
+    const std::string one = file.substr(first, second - first);
+    const std::string two = file.substr(second, third - second);
+    EXPECT_NE(one.find("Il nome della rosa"), std::string::npos) << one;
+    EXPECT_NE(one.find("INV000002"), std::string::npos) << one;
+    EXPECT_NE(one.find("INV000003"), std::string::npos) << one;
+    EXPECT_EQ(one.find("INV000001"), std::string::npos) << "another record's holdings";
+    EXPECT_EQ(two.find("INV0"), std::string::npos) << two;
+    // The card: the description, then the holdings under their heading.
+    EXPECT_NE(one.find("Materiale posseduto:"), std::string::npos) << one;
+    EXPECT_EQ(two.find("Materiale posseduto:"), std::string::npos) << two;
+    EXPECT_NE(file.find("I promessi sposi"), std::string::npos);
+    EXPECT_EQ(Ini("INTERRUPTED"), "0");
+    EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+
+    SetNextAnswer(mb::IdNo);
+    const std::string plain = Dump("PLAIN.TAG", false);
+    Close();
+    EXPECT_EQ(plain.find("Materiale posseduto:"), std::string::npos);
+    EXPECT_NE(plain.find("INV000003"), std::string::npos);
+}
+
+TEST_F(DemoCatalogueDump40Test, KilledAtACheckpointAndResumedGivesTheSameFile) {
+    SetNextAnswer(mb::IdNo);
+    const std::string full = Dump("FULL.TAG");
+    Close();
+    for (int stopAt : {2, 4}) {
+        SCOPED_TRACE(stopAt);
+        WriteIni("EXPORT330", "INTERRUPTED", 0, DbIni());
+        pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            test::KillAtCheckpoint console;
+            console.stopAtCall = stopAt;
+            JobConsoleHook().Install(ServiceOf<JobConsole>(console));
+            SetNextAnswer(mb::IdNo);  // no code conversion
+            SetNextAnswer(mb::IdYes); // replace the old dump
+            try {
+                Dump("PART.TAG");
+            } catch (...) {
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_EQ(Ini("INTERRUPTED"), "-1");
+        SetNextAnswer(mb::IdYes); // resume
+        const std::string resumed = Dump("PART.TAG");
+        Close();
+        EXPECT_TRUE(resumed == full);
+        EXPECT_EQ(Ini("INTERRUPTED"), "0");
+    }
+}
+
+} // namespace
+} // namespace kora
