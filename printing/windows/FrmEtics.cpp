@@ -201,8 +201,13 @@ void FrmEtics::PrintLabels() {
     const int count = static_cast<int>(m_parts.size());
     std::vector<std::string> parts(m_parts.size());
     const std::string first = count > 0 ? InvBox(0).Text() : std::string();
-    if (count > 1 && static_cast<int>(first.size()) == m_setup.InventoryLength) {
-        // A whole inventory: cut into the parts, in key order.
+    int composed = 0;
+    for (const Part& p : m_parts)
+        composed += p.Length;
+    // A whole inventory, as long as the field or as the composed parts
+    // (a scanned label), is cut into its parts.
+    const int typed = static_cast<int>(first.size());
+    if (count > 1 && (typed == m_setup.InventoryLength || typed == composed)) {
         std::size_t at = 0;
         for (int i = 0; i < count; ++i) {
             const bool last = i == count - 1;

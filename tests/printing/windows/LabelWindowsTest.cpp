@@ -18,6 +18,7 @@
 #include "printing/TemplatePrinting.h"
 #include "support/Fixtures.h"
 
+#include <QTabBar>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -60,9 +61,9 @@ protected:
         WriteIni("SETTINGS", "ETICPRINTER", vb::Variant(",,,,0," + dir.file("etichette")), ini);
         WriteIni("SETTINGS", "USERSPRINTER", vb::Variant(",,,,0," + dir.file("tessere")), ini);
         std::ofstream(dir.file("ETICHE.TXT"), std::ios::binary)
-            << "<$$NI$|$$AU$|$$TI$|$$SE$|$$C1$|$$C2$>\r\n";
+            << "<$$NI$|$$AU$|$$TI$|$$SE$|$$DW$|$$C1$|$$C2$|$$NE$>";
         std::ofstream(dir.file("TESSERA.TXT"), std::ios::binary)
-            << "<$$<U_CODICE>$|$$<U_NOME>$|$$<U_PASS>$>\r\n";
+            << "<$$<U_CODICE>$|$$<U_NOME>$|$$<U_PASS>$|$$NE$>";
         // A few items in the catalogue table the inventory batch reads; the
         // demo names its class column M_DEWEY, the batches read DEWEY.
         dao::DatabasePtr db = dao::engine().OpenDatabase(dir.file("CATALOGO.MDB"));
@@ -75,6 +76,11 @@ protected:
                     "('INV000002', 'A 1', 'Manzoni', 'I promessi sposi')");
         db->Execute("INSERT INTO Q_LIBRI (M_NINVENT, M_SEGNAT, M_AUT, M_TIT) VALUES "
                     "('INV000009', 'C 3', 'Svevo', 'Senilita')");
+        // Patrons of this library's sign; the stored passwords are hashes.
+        db->Execute("INSERT INTO Q_UTENTI (U_CODICE, U_NOME, U_PASS) VALUES ('DEMO0001', 'Rossi "
+                    "Mario', 's1$abcdef$0123456789')");
+        db->Execute("INSERT INTO Q_UTENTI (U_CODICE, U_NOME) VALUES ('DEMO0002', 'Bianchi Anna')");
+        db->Execute("INSERT INTO Q_UTENTI (U_CODICE, U_NOME) VALUES ('DEMO0005', 'Verdi Carlo')");
         db->Execute("UPDATE Q_PARBIB SET FETICHE='ETICHE.TXT', FTESSERA='TESSERA.TXT'");
         db->Close();
 
@@ -127,10 +133,10 @@ protected:
 
     test::ScratchDir dir;
     LabelSetup setup;
+    DbObjRef m_db;
 
 private:
     static inline std::unique_ptr<test::ScratchDir> s_master;
-    DbObjRef m_db;
     std::unique_ptr<Loans> m_loans;
     std::string m_handle;
     DbOptionsRecord m_options;
@@ -146,6 +152,140 @@ TEST_F(LabelWindowsTest, SetupComesFromTheLoanDatabase) {
     EXPECT_EQ(setup.FormatInv({"INV", "7"}), "INV000007");
     EXPECT_EQ(setup.Labels.TemplatePath, dir.file("ETICHE.TXT"));
     EXPECT_EQ(setup.Cards.Port, dir.file("tessere"));
+}
+
+TEST_F(LabelWindowsTest, InventoryBatchPrintsTheRangeInShelfMarkOrder) {
+    m_db->ShutDown(); // the console has the catalogue closed meanwhile
+    stpinv form(setup);
+    form.Show();
+    EXPECT_EQ(form.Caption(), "Stampa Multipla Inventari");
+    EXPECT_TRUE(form.ByShelfMark.Value());
+    EXPECT_EQ(form.PauseBox.Text(), "100");
+    Type(form.FromBox, "1");
+    Type(form.ToBox, "inv000009");
+    Screenshot(form, "stpinv.png");
+    SetNextAnswer(mb::IdYes); // "Inventari trovati: 3 confermi Stampa?"
+    SetNextAnswer(mb::IdOk);  // "Stampa Effettuata"
+    QTest::keyClick(form.ToBox.Widget(), Qt::Key_Return);
+    EXPECT_EQ(Printed("etichette"),
+              (std::vector<std::string>{"<INV000002|Manzoni|I promessi sposi|A 1||||1>",
+                                        "<INV000001|Verga|I Malavoglia|B 2|853|||1>",
+                                        "<INV000009|Svevo|Senilita|C 3||||1>"}));
+    EXPECT_EQ(form.Progress.Caption(), "Stampati: 3");
+
+    // A bound without a number stops before the query, on its box.
+    SetNextAnswer(mb::IdOk); // "Indicare numero inventario iniziale"
+    Type(form.FromBox, "INV");
+    QTest::mouseClick(form.Confirm.Widget(), Qt::LeftButton);
+    EXPECT_EQ(form.ActiveControl(), &form.FromBox);
+    EXPECT_EQ(Printed("etichette").size(), 3u);
+
+    QTest::keyClick(form.FromBox.Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.IsLoaded());
+}
+
+TEST_F(LabelWindowsTest, CardBatchNeverPrintsThePassword) {
+    m_db->ShutDown();
+    stptess form(setup);
+    form.Show();
+    EXPECT_EQ(form.Caption(), "Stampa Multipla Tessere");
+    EXPECT_TRUE(form.InProgress.Value());
+    EXPECT_TRUE(form.ByName.Value());
+    // Typing a range chooses the selection by card.
+    Type(form.FromBox, "1");
+    Type(form.ToBox, "DEMO0002");
+    EXPECT_TRUE(form.ByCard.Value());
+    Screenshot(form, "stptess.png");
+    SetNextAnswer(mb::IdYes);
+    SetNextAnswer(mb::IdOk);
+    QTest::mouseClick(form.Confirm.Widget(), Qt::LeftButton);
+    EXPECT_EQ(Printed("tessere"),
+              (std::vector<std::string>{"<DEMO0002|Bianchi Anna||1>", "<DEMO0001|Rossi Mario||1>"}))
+        << "by name, and the stored password (a hash) stays off the card";
+    EXPECT_EQ(form.Progress.Caption(), "Stampati: 2");
+
+    // A date that is none stops on its box.
+    Type(form.AfterBox, "domani");
+    EXPECT_TRUE(form.LastLoan.Value());
+    SetNextAnswer(mb::IdOk); // "Indicare data ultimo prestito"
+    QTest::mouseClick(form.Confirm.Widget(), Qt::LeftButton);
+    EXPECT_EQ(form.ActiveControl(), &form.AfterBox);
+    EXPECT_EQ(Printed("tessere").size(), 2u);
+    QTest::mouseClick(form.CancelButton.Widget(), Qt::LeftButton);
+    EXPECT_FALSE(form.IsLoaded());
+}
+
+TEST_F(LabelWindowsTest, TypedCodesAndInventoriesPrintTheirRuns) {
+    FrmEtics form(setup);
+    form.Show();
+    EXPECT_EQ(form.Caption(), "Stampa etichette");
+    EXPECT_EQ(form.CancelButton.Caption(), "Ann&ulla");
+    ASSERT_EQ(form.Tabs.Tab(), 0);
+    // The running number first, with room for a whole inventory, then the series.
+    EXPECT_EQ(form.InvLabel(0).Caption(), "Numero");
+    EXPECT_EQ(form.InvBox(0).MaxLength(), 12);
+    EXPECT_EQ(form.InvLabel(1).Caption(), "Serie");
+    EXPECT_EQ(form.InvBox(1).Text(), "INV");
+    EXPECT_EQ(form.InvBox(1).MaxLength(), 3);
+    EXPECT_EQ(form.InvFinal.MaxLength(), 6);
+    EXPECT_EQ(form.InvCopies.Text(), "1");
+
+    // Inventories 1 to 2, two copies, a text on the first line; the arrows
+    // walk through the boxes.
+    form.InvBox(0).SetFocus();
+    QTest::keyClicks(form.InvBox(0).Widget(), "1");
+    QTest::keyClick(form.InvBox(0).Widget(), Qt::Key_Down);
+    QTest::keyClick(form.InvBox(1).Widget(), Qt::Key_Down);
+    EXPECT_EQ(form.ActiveControl(), &form.InvFinal);
+    QTest::keyClicks(form.InvFinal.Widget(), "2");
+    QTest::keyClick(form.InvFinal.Widget(), Qt::Key_Down);
+    Type(form.InvCopies, "2");
+    Type(form.Text1, "Sala 1");
+    QTest::keyClick(form.Text1.Widget(), Qt::Key_Up);
+    EXPECT_EQ(form.ActiveControl(), &form.InvCopies);
+    Screenshot(form, "label-inventories.png");
+    QTest::keyClick(form.InvCopies.Widget(), Qt::Key_Return);
+    EXPECT_EQ(Printed("etichette"),
+              (std::vector<std::string>{"<INV000001|Verga|I Malavoglia|B 2|853|Sala 1||2>",
+                                        "<INV000002|Manzoni|I promessi sposi|A 1||Sala 1||2>"}));
+    EXPECT_EQ(form.ActiveControl(), &form.InvCopies) << "the focus stays on the current box";
+
+    // A whole inventory in the first box is cut into its parts.
+    Type(form.InvBox(0), "INV000009");
+    form.InvFinal.SetText("");
+    QTest::mouseClick(form.Confirm.Widget(), Qt::LeftButton);
+    ASSERT_EQ(Printed("etichette").size(), 3u);
+    EXPECT_EQ(Printed("etichette").back(), "<INV000009|Svevo|Senilita|C 3||Sala 1||2>");
+
+    // The card tab, reset to its defaults.
+    auto* bar = qobject_cast<QTabBar*>(form.Tabs.Widget());
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    ASSERT_EQ(form.Tabs.Tab(), 1);
+    EXPECT_TRUE(form.CodeBox.Widget()->isVisible());
+    EXPECT_FALSE(form.InvFinal.Widget()->isVisible()) << "the other page is hidden";
+    EXPECT_EQ(form.CodeBox.MaxLength(), 8);
+    EXPECT_EQ(form.CodeFinal.MaxLength(), 4);
+    EXPECT_EQ(form.CodeCopies.Text(), "1");
+    Type(form.CodeBox, "12");
+    QTest::keyClick(form.CodeBox.Widget(), Qt::Key_Down);
+    QTest::keyClicks(form.CodeFinal.Widget(), "14");
+    Type(form.CodeCopies, "3");
+    Screenshot(form, "label-cards.png");
+    QTest::keyClick(form.CodeCopies.Widget(), Qt::Key_Return);
+    EXPECT_EQ(Printed("tessere"),
+              (std::vector<std::string>{"<DEMO0012|||3>", "<DEMO0013|||3>", "<DEMO0014|||3>"}));
+
+    // A code too long is told and prints nothing.
+    SetNextAnswer(mb::IdOk); // "Codice DEMO12345 errato"
+    Type(form.CodeBox, "12345");
+    form.CodeFinal.SetText("");
+    QTest::mouseClick(form.Confirm.Widget(), Qt::LeftButton);
+    EXPECT_EQ(Printed("tessere").size(), 3u);
+    EXPECT_EQ(ErrState().SavedNumber, 0) << "shown and cleared";
+
+    QTest::keyClick(form.CodeBox.Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.IsLoaded());
 }
 
 } // namespace
