@@ -281,8 +281,9 @@ std::int64_t RunPatronBatch(dao::Database& db, const PatronBatch& batch, const B
         done = RunRows(*rs, target, progress, std::max<std::int64_t>(batch.PauseEvery, 0),
                        "Nessuna tessera trovata!", "Tessere trovate: ", title,
                        [&](dao::Recordset& row) {
+                           // U_PASS holds a salted hash: the password text stays empty.
                            return PrintEtic(target.TemplatePath, target.Port, Text(row, "U_CODICE"),
-                                            1, Text(row, "U_NOME"), Text(row, "U_PASS"));
+                                            1, Text(row, "U_NOME"), std::string());
                        });
     } catch (...) {
         ErrSaveCurrent("stptess");

@@ -222,8 +222,9 @@ TEST_F(LabelBatchesTest, PatronRunsBySelection) {
     batch.To = "AB000002";
     batch.Order = PatronOrder::Card;
     EXPECT_EQ(RunPatronBatch(*db, batch, card, progress), 2);
-    EXPECT_EQ(Printed(), (std::vector<std::string>{"[AB000001|Rossi Mario|segreto|1]",
-                                                   "[AB000002|Bianchi Anna||1]"}));
+    EXPECT_EQ(Printed(),
+              (std::vector<std::string>{"[AB000001|Rossi Mario||1]", "[AB000002|Bianchi Anna||1]"}))
+        << "the stored password (a hash) never reaches a card";
 
     output.jobs.clear();
     batch.Selection = PatronSelection::LastLoanAfter;
