@@ -9,7 +9,7 @@
 
 namespace kora {
 
-// "ENC1:" followed by the hex of nonce, cipher text and tag.
+// The protected form (win::ProtectSecret); "" stays "".
 std::string EncipherSetting(const std::string& plain);
 // The plain text; a value that is not enciphered comes back unchanged.
 // A damaged value, or one enciphered under another key, raises 32000.

@@ -1,9 +1,7 @@
 #pragma once
 // Passwords of the catalogue server kept enciphered wherever the system
-// stores them (database list, archive list, the server's own settings).
-// AES-256-GCM with a key of this installation: 32 random bytes in the file
-// "qclisvr.key" of the Windows folder, made on first use, readable by its
-// owner only. The stored form is "ENC1:" and base64 of nonce, text and tag.
+// stores them (database list, archive list, the server's own settings),
+// through the installation's protected-data service (win::ProtectSecret).
 
 #include <optional>
 #include <string>
@@ -17,8 +15,8 @@ std::string ProtectSecret(const std::string& clear);
 std::optional<std::string> RevealSecret(const std::string& stored);
 bool IsProtectedSecret(const std::string& text);
 
-// Salted hashes of passwords and access codes:
-// "PBKDF2-SHA256$iterations$salt$hash" (PBKDF2-HMAC-SHA256, hex).
+// Salted hashes of passwords and access codes (win::HashSecret), compared
+// exactly as typed.
 std::string PasswordHash(const std::string& password);
 bool PasswordMatches(const std::string& stored, const std::string& password);
 

@@ -1,13 +1,11 @@
 # The catalogue server "QCLISVR.QSRV" (libqclisvr.so) and the enciphering of
 # its passwords, which the shell shares. Included once by the build.
-find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-
 kora_static_library(kora_catalogue_secret ${CMAKE_CURRENT_LIST_DIR}/CatalogueSecret.cpp)
-kora_link(kora_catalogue_secret kora_win OpenSSL::Crypto)
+kora_link(kora_catalogue_secret kora_win)
 
 add_library(kora_catalogue_server STATIC ${CMAKE_CURRENT_LIST_DIR}/CatalogueServer.cpp)
 target_include_directories(kora_catalogue_server PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(kora_catalogue_server PUBLIC kora_com kora_win kora_vb kora_catalogue_secret SQLite::SQLite3 OpenSSL::Crypto)
+target_link_libraries(kora_catalogue_server PUBLIC kora_com kora_win kora_vb kora_catalogue_secret SQLite::SQLite3)
 
 add_library(qclisvr SHARED ${CMAKE_CURRENT_LIST_DIR}/QcliSvrLibrary.cpp)
 target_link_libraries(qclisvr PRIVATE kora_catalogue_server)

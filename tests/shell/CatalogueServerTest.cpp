@@ -133,23 +133,3 @@ TEST_F(Server, RefusesWrongPasswordsAndUnknownDatabases) {
         ErrClear(true);
     }
 }
-
-TEST(Secrets, EncipheredWithTheInstallationKey) {
-    test::Installation install;
-    std::string stored = outside::ProtectSecret("pàssword");
-    EXPECT_TRUE(outside::IsProtectedSecret(stored));
-    EXPECT_EQ(stored.find("pàssword"), std::string::npos);
-    EXPECT_NE(stored, outside::ProtectSecret("pàssword")) << "a fresh nonce each time";
-    EXPECT_EQ(outside::RevealSecret(stored).value_or("?"), "pàssword");
-    EXPECT_EQ(outside::RevealSecret("").value_or("?"), "");
-    EXPECT_FALSE(outside::RevealSecret("in chiaro"));
-    std::string tampered = stored;
-    // A letter in the middle: near the end a base64 letter may differ only
-    // in padding bits, which decode to the same bytes.
-    const std::size_t at = tampered.size() / 2;
-    tampered[at] = tampered[at] == 'A' ? 'Q' : 'A';
-    EXPECT_FALSE(outside::RevealSecret(tampered));
-    auto mode = std::filesystem::status(install.WinDir() + "/qclisvr.key").permissions();
-    EXPECT_EQ(mode & std::filesystem::perms::group_all, std::filesystem::perms::none);
-    EXPECT_EQ(mode & std::filesystem::perms::others_all, std::filesystem::perms::none);
-}

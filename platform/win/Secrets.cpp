@@ -1,0 +1,205 @@
+#include "platform/win/Secrets.h"
+
+#include "platform/vb/Error.h"
+#include "platform/vb/Strings.h"
+#include "platform/win/FilePath.h"
+#include "platform/win/Folders.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace win {
+
+namespace {
+
+const std::string kCipherPrefix = "ENC1:";
+const std::string kHashPrefix = "$PBKDF2$";
+constexpr int kKeyBytes = 32, kNonceBytes = 12, kTagBytes = 16;
+constexpr int kIterations = 100000;
+constexpr std::size_t kSaltBytes = 16, kHashBytes = 32;
+
+std::string Hex(const unsigned char* bytes, std::size_t count) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+std::optional<std::vector<unsigned char>> FromHex(const std::string& text) {
+    if (text.size() % 2) return std::nullopt;
+    auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<unsigned char> bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int high = value(text[i]), low = value(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+    }
+    return bytes;
+}
+
+std::vector<unsigned char> RandomBytes(std::size_t count) {
+    std::vector<unsigned char> bytes(count);
+    if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1)
+        vb::Raise(32000, "RandomToken", "Generatore casuale non disponibile");
+    return bytes;
+}
+
+std::optional<std::vector<unsigned char>> ReadKey(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string hex;
+    if (!in || !std::getline(in, hex)) return std::nullopt;
+    auto key = FromHex(hex);
+    if (!key || key->size() != static_cast<std::size_t>(kKeyBytes)) return std::nullopt;
+    return key;
+}
+
+// Reads the key, making it on first use. Exclusive creation: a key planted
+// by someone else meanwhile is never overwritten.
+std::vector<unsigned char> InstallationKey() {
+    const std::string path = SecretKeyPath();
+    if (auto key = ReadKey(path)) return *key;
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    const std::vector<unsigned char> fresh = RandomBytes(kKeyBytes);
+    const std::string hex = Hex(fresh.data(), fresh.size());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+        bool ok = ::write(fd, hex.data(), hex.size()) == static_cast<ssize_t>(hex.size());
+        ::close(fd);
+        if (!ok) vb::Raise(32000, "ProtectSecret", "Chiave di installazione non scrivibile");
+        return fresh;
+    }
+    // Another process made it meanwhile.
+    if (auto key = ReadKey(path)) return *key;
+    vb::Raise(32000, "ProtectSecret", "Chiave di installazione non leggibile");
+}
+
+std::vector<unsigned char> Derive(const std::string& text, const std::vector<unsigned char>& salt,
+                                  int iterations) {
+    std::vector<unsigned char> out(kHashBytes);
+    if (PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()), salt.data(),
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                          static_cast<int>(out.size()), out.data()) != 1)
+        vb::Raise(32000, "HashSecret", "Calcolo della password non riuscito");
+    return out;
+}
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+} // namespace
+
+std::string SecretKeyPath() {
+    return NativePath(GetWindowsDirectory() + "/kora62.key");
+}
+
+bool IsProtectedSecret(const std::string& text) {
+    return text.rfind(kCipherPrefix, 0) == 0;
+}
+
+std::string ProtectSecret(const std::string& clear) {
+    if (clear.empty()) return {};
+    const std::vector<unsigned char> key = InstallationKey();
+    const std::vector<unsigned char> nonce = RandomBytes(kNonceBytes);
+    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::vector<unsigned char> out(clear.size() + kTagBytes);
+    int len = 0, tail = 0;
+    unsigned char tag[kTagBytes];
+    if (!ctx ||
+        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), out.data(), &len,
+                          reinterpret_cast<const unsigned char*>(clear.data()),
+                          static_cast<int>(clear.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &tail) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
+        vb::Raise(32000, "ProtectSecret", "Cifratura non riuscita");
+    return kCipherPrefix + Hex(nonce.data(), nonce.size()) +
+           Hex(out.data(), static_cast<std::size_t>(len + tail)) + Hex(tag, kTagBytes);
+}
+
+std::optional<std::string> RevealSecret(const std::string& stored) {
+    if (stored.empty()) return std::string();
+    if (!IsProtectedSecret(stored)) return std::nullopt;
+    auto all = FromHex(stored.substr(kCipherPrefix.size()));
+    if (!all || all->size() < static_cast<std::size_t>(kNonceBytes + kTagBytes))
+        return std::nullopt;
+    std::vector<unsigned char> key;
+    try {
+        key = InstallationKey();
+    } catch (const vb::Error&) {
+        return std::nullopt;
+    }
+    const unsigned char* nonce = all->data();
+    const unsigned char* body = all->data() + kNonceBytes;
+    const int bodyLen = static_cast<int>(all->size()) - kNonceBytes - kTagBytes;
+    std::vector<unsigned char> tag(all->end() - kTagBytes, all->end());
+    CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    std::vector<unsigned char> out(static_cast<std::size_t>(bodyLen) + 1);
+    int len = 0, tail = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), out.data(), &len, body, bodyLen) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), out.data() + len, &tail) != 1)
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(out.data()),
+                       static_cast<std::size_t>(len + tail));
+}
+
+std::string RandomToken(std::size_t count) {
+    const std::vector<unsigned char> bytes = RandomBytes(count);
+    return Hex(bytes.data(), bytes.size());
+}
+
+std::string HashSecret(const std::string& text) {
+    const std::vector<unsigned char> salt = RandomBytes(kSaltBytes);
+    const std::vector<unsigned char> hash = Derive(text, salt, kIterations);
+    return kHashPrefix + std::to_string(kIterations) + "$" + Hex(salt.data(), salt.size()) + "$" +
+           Hex(hash.data(), hash.size());
+}
+
+std::size_t SecretHashLength() {
+    return kHashPrefix.size() + std::to_string(kIterations).size() + 1 + kSaltBytes * 2 + 1 +
+           kHashBytes * 2;
+}
+
+bool IsSecretHash(const std::string& stored) {
+    return stored.rfind(kHashPrefix, 0) == 0;
+}
+
+bool SecretMatches(const std::string& stored, const std::string& text) {
+    if (!IsSecretHash(stored)) return false;
+    std::vector<std::string> parts = vb::Split(stored.substr(kHashPrefix.size()), "$");
+    if (parts.size() != 3 || parts[0].empty()) return false;
+    int iterations = 0;
+    for (char c : parts[0]) {
+        if (c < '0' || c > '9' || iterations > 10000000) return false;
+        iterations = iterations * 10 + (c - '0');
+    }
+    auto salt = FromHex(parts[1]);
+    auto expected = FromHex(parts[2]);
+    if (iterations <= 0 || iterations > 10000000 || !salt || !expected ||
+        expected->size() != kHashBytes)
+        return false;
+    const std::vector<unsigned char> actual = Derive(text, *salt, iterations);
+    return CRYPTO_memcmp(actual.data(), expected->data(), kHashBytes) == 0;
+}
+
+} // namespace win

@@ -1,0 +1,129 @@
+// The installation's protected data and password hashes on a Windows folder
+// of the test's own: round trips, tampering, nonces, the key file's rights
+// and values made under another installation's key.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "TestSupport.h"
+#include "platform/win/Secrets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WinSecrets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("KORA62_WINDIR");
+        m_had = old != nullptr;
+        if (m_had) m_saved = old;
+        setenv("KORA62_WINDIR", m_windir.str().c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_had)
+            setenv("KORA62_WINDIR", m_saved.c_str(), 1);
+        else
+            unsetenv("KORA62_WINDIR");
+    }
+    kora::test::ScratchDir m_windir;
+    bool m_had = false;
+    std::string m_saved;
+};
+
+TEST_F(WinSecrets, ProtectedValuesComeBackAndNeverShowTheClearText) {
+    for (const std::string& clear :
+         std::initializer_list<std::string>{"p\xe0ssword", "segreto;1", std::string(300, 'x')}) {
+        const std::string stored = win::ProtectSecret(clear);
+        EXPECT_TRUE(win::IsProtectedSecret(stored));
+        EXPECT_EQ(stored.find(clear), std::string::npos);
+        EXPECT_NE(stored, win::ProtectSecret(clear)) << "a fresh nonce each time";
+        EXPECT_EQ(win::RevealSecret(stored).value_or("?"), clear);
+    }
+    EXPECT_EQ(win::ProtectSecret(""), "");
+    EXPECT_EQ(win::RevealSecret("").value_or("?"), "");
+    EXPECT_FALSE(win::RevealSecret("in chiaro"));
+    EXPECT_FALSE(win::IsProtectedSecret("in chiaro"));
+}
+
+TEST_F(WinSecrets, TamperedOrDamagedValuesRevealNothing) {
+    const std::string stored = win::ProtectSecret("segreto");
+    // Every part: nonce, cipher text and tag.
+    for (std::size_t at : {std::size_t{6}, stored.size() / 2, stored.size() - 1}) {
+        std::string tampered = stored;
+        tampered[at] = tampered[at] == 'a' ? 'b' : 'a';
+        EXPECT_FALSE(win::RevealSecret(tampered)) << at;
+    }
+    for (const std::string& bad : std::initializer_list<std::string>{
+             "ENC1:", "ENC1:zz", "ENC1:00", "ENC1:0", stored.substr(0, 40)})
+        EXPECT_FALSE(win::RevealSecret(bad)) << bad;
+}
+
+TEST_F(WinSecrets, TheKeyFileIsTheOwnersOnlyAndAnotherKeyRevealsNothing) {
+    const std::string stored = win::ProtectSecret("segreto");
+    EXPECT_EQ(win::SecretKeyPath(), (m_windir.path() / "kora62.key").string());
+    const auto mode = fs::status(win::SecretKeyPath()).permissions();
+    EXPECT_EQ(mode & fs::perms::group_all, fs::perms::none);
+    EXPECT_EQ(mode & fs::perms::others_all, fs::perms::none);
+    EXPECT_EQ(win::RevealSecret(stored).value_or("?"), "segreto") << "the same key reused";
+
+    // Another installation's key.
+    fs::remove(win::SecretKeyPath());
+    EXPECT_NE(win::ProtectSecret("altro"), "");
+    EXPECT_FALSE(win::RevealSecret(stored));
+}
+
+TEST_F(WinSecrets, APlantedKeyFileIsNeverOverwritten) {
+    const std::string planted(64, '7');
+    {
+        std::ofstream out(win::SecretKeyPath(), std::ios::binary);
+        out << planted;
+    }
+    const std::string stored = win::ProtectSecret("segreto");
+    EXPECT_EQ(win::RevealSecret(stored).value_or("?"), "segreto");
+    std::ifstream in(win::SecretKeyPath(), std::ios::binary);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, planted);
+}
+
+TEST_F(WinSecrets, HashesAreSaltedExactAndFitTheirLength) {
+    const std::string stored = win::HashSecret("Rosa");
+    EXPECT_TRUE(win::IsSecretHash(stored));
+    EXPECT_EQ(stored.size(), win::SecretHashLength());
+    EXPECT_LE(win::SecretHashLength(), 120u) << "must fit the demo U_PASS field";
+    EXPECT_EQ(stored.find("Rosa"), std::string::npos);
+    EXPECT_NE(win::HashSecret("Rosa"), stored) << "same text, same hash: no salt";
+    EXPECT_TRUE(win::SecretMatches(stored, "Rosa"));
+    for (const char* other : {"", "rosa", "Ros", "Rosa "})
+        EXPECT_FALSE(win::SecretMatches(stored, other)) << other;
+    const std::string longer = win::HashSecret("biblioteca2026");
+    EXPECT_TRUE(win::SecretMatches(longer, "biblioteca2026"));
+    EXPECT_FALSE(win::SecretMatches(longer, "bibl"));
+}
+
+TEST_F(WinSecrets, DamagedHashesAndClearTextMatchNothing) {
+    std::string damaged = win::HashSecret("x");
+    damaged.back() = damaged.back() == '0' ? '1' : '0';
+    EXPECT_FALSE(win::SecretMatches(damaged, "x"));
+    for (const char* bad : {"x", "", "$PBKDF2$", "$PBKDF2$abc$00$00", "$PBKDF2$0$00$00",
+                            "$PBKDF2$99999999999$00$00", "$PBKDF2$$00$00", "$PBKDF2$10$0g$00"})
+        EXPECT_FALSE(win::SecretMatches(bad, "x")) << bad;
+}
+
+TEST(WinSecretsToken, TokensAreLongAndDifferent) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        const std::string token = win::RandomToken();
+        EXPECT_EQ(token.size(), 32u);
+        EXPECT_TRUE(seen.insert(token).second);
+    }
+    EXPECT_EQ(win::RandomToken(32).size(), 64u);
+}
+
+} // namespace
