@@ -19,9 +19,10 @@ namespace {
 std::string LogPathOf(const std::string& dbPath) {
     auto folderEnd = dbPath.find_last_of("\\/");
     auto dot = dbPath.rfind('.');
-    std::string stem = dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd)
-                           ? dbPath.substr(0, dot)
-                           : dbPath;
+    std::string stem =
+        dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd)
+            ? dbPath.substr(0, dot)
+            : dbPath;
     return stem + ".LOG";
 }
 
@@ -43,8 +44,9 @@ void WriteLog(const std::string& text, bool force) {
         if (computer.empty()) return;
         ProgramIdentity program = Program();
         std::string entry = "[" + program.name + " " + std::to_string(program.major) + "." +
-                            std::to_string(program.minor) + "." + std::to_string(program.revision) + "]\r\n" +
-                            vb::Variant(vb::Date{vb::Now()}).ToString() + "\t" + computer + ": " + text + "\r\n";
+                            std::to_string(program.minor) + "." + std::to_string(program.revision) +
+                            "]\r\n" + vb::Variant(vb::Date{vb::Now()}).ToString() + "\t" +
+                            computer + ": " + text + "\r\n";
         std::string path = win::ResolvePathNoCase(LogPathOf(dbPath));
         // One write in append mode, so that entries of several stations never interleave.
         int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);

@@ -15,16 +15,22 @@ namespace kora {
 
 namespace {
 
-bool ReadsAsDate(const std::string& text, double& date) { return !text.empty() && vb::ParseDate(text, date); }
+bool ReadsAsDate(const std::string& text, double& date) {
+    return !text.empty() && vb::ParseDate(text, date);
+}
 
 bool ReadsAsDate(const std::string& text) {
     double date = 0;
     return ReadsAsDate(text, date);
 }
 
-std::string FormatValue(double date, const char* pattern) { return vb::Format(vb::Variant(vb::Date{date}), pattern); }
+std::string FormatValue(double date, const char* pattern) {
+    return vb::Format(vb::Variant(vb::Date{date}), pattern);
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool IsBareTime(const std::string& text) {
     double date = 0;
@@ -36,7 +42,8 @@ bool IsBareTime(const std::string& text) {
 // runtime's century rule; three get a leading 1.
 bool FixTrailingYear(std::string& t) {
     std::size_t digits = 0;
-    while (digits < 4 && digits < t.size() && IsDigit(t[t.size() - 1 - digits])) ++digits;
+    while (digits < 4 && digits < t.size() && IsDigit(t[t.size() - 1 - digits]))
+        ++digits;
     if (digits >= 4 || digits == t.size()) return true;
     std::string year = t.substr(t.size() - digits);
     std::string head = t.substr(0, t.size() - digits);
@@ -81,8 +88,10 @@ std::string FormatDate(const std::string& text, bool throughDateValue) {
         if (!ReadsAsDate(t, date)) return {};
         if (!throughDateValue && t.size() < 10) {
             auto slash = t.rfind('/');
-            std::string yearText = slash == std::string::npos ? FormatValue(date, "yy") : t.substr(slash + 1);
-            std::string rebuilt = FormatValue(date, "dd") + "/" + FormatValue(date, "mm") + "/" + yearText;
+            std::string yearText =
+                slash == std::string::npos ? FormatValue(date, "yy") : t.substr(slash + 1);
+            std::string rebuilt =
+                FormatValue(date, "dd") + "/" + FormatValue(date, "mm") + "/" + yearText;
             double rebuiltDate = 0;
             if (!ReadsAsDate(rebuilt, rebuiltDate)) return {};
             t = FormatValue(rebuiltDate, yearText.size() == 4 ? "dd/mm/yyyy" : "dd/mm/yy");
@@ -144,9 +153,13 @@ vb::Variant DateOrEmpty(const std::string& text) {
     return vb::Variant(vb::Date{date});
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
-int DaysInYear(int year) { return IsLeapYear(year) ? 366 : 365; }
+int DaysInYear(int year) {
+    return IsLeapYear(year) ? 366 : 365;
+}
 
 int DaysInMonth(int year, int month) {
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -159,7 +172,8 @@ int DayOfYear(double date) {
     int year = vb::Year(date);
     int month = vb::Month(date);
     int total = 0;
-    for (int m = 1; m < month; ++m) total += DaysInMonth(year, m);
+    for (int m = 1; m < month; ++m)
+        total += DaysInMonth(year, m);
     return total + vb::Day(date);
 }
 
@@ -174,11 +188,17 @@ int WeekOfMonth(double date) {
     return WeekOfYear(date) - WeekOfYear(firstOfMonth - 1) + 1;
 }
 
-double DateOfYearDay(int year, int n) { return vb::DateSerial(year, 1, 1) + n - 1; }
+double DateOfYearDay(int year, int n) {
+    return vb::DateSerial(year, 1, 1) + n - 1;
+}
 
-double DateOfWeek(int year, int week) { return DateOfYearDay(year, week * 7); }
+double DateOfWeek(int year, int week) {
+    return DateOfYearDay(year, week * 7);
+}
 
-int WeekOfMonthOfWeek(int year, int week) { return WeekOfMonth(DateOfWeek(year, week)); }
+int WeekOfMonthOfWeek(int year, int week) {
+    return WeekOfMonth(DateOfWeek(year, week));
+}
 
 int MonthOfYearDay(int year, int n) {
     int total = 0;
@@ -196,7 +216,7 @@ std::string TodayText() {
 }
 
 std::string DayName(int n) {
-    static const char* names[8] = {"Domenica", "Lunedì", "Martedì", "Mercoledì",
+    static const char* names[8] = {"Domenica", "Lunedì",  "Martedì", "Mercoledì",
                                    "Giovedì",  "Venerdì", "Sabato",  "Domenica"};
     if (n < 1 || n > 8) vb::Raise(9);
     return vb::Ansi(names[n - 1]);
@@ -208,8 +228,9 @@ std::string DayNameOrAll(int n) {
 }
 
 std::string MonthName(int n) {
-    static const char* names[12] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
-                                    "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
+    static const char* names[12] = {"Gennaio",   "Febbraio", "Marzo",    "Aprile",
+                                    "Maggio",    "Giugno",   "Luglio",   "Agosto",
+                                    "Settembre", "Ottobre",  "Novembre", "Dicembre"};
     if (n < 1 || n > 12) vb::Raise(9);
     return names[n - 1];
 }

@@ -42,7 +42,8 @@ DialogBackend& CurrentDialogBackend() {
 }
 
 int DefaultDialogBackend::DefaultAnswer(int flags) {
-    static const int sets[6][3] = {{1, 0, 0}, {1, 2, 0}, {3, 4, 5}, {6, 7, 2}, {6, 7, 0}, {4, 2, 0}};
+    static const int sets[6][3] = {{1, 0, 0}, {1, 2, 0}, {3, 4, 5},
+                                   {6, 7, 2}, {6, 7, 0}, {4, 2, 0}};
     int set = flags & 15;
     if (set > 5) return 0; // the designed "OK" button carries no number
     int index = (flags & 256) ? 1 : (flags & 512) ? 2 : 0;
@@ -50,7 +51,8 @@ int DefaultDialogBackend::DefaultAnswer(int flags) {
     return code ? code : sets[set][0];
 }
 
-int DefaultDialogBackend::ShowMessage(const std::string&, int flags, const std::optional<std::string>&) {
+int DefaultDialogBackend::ShowMessage(const std::string&, int flags,
+                                      const std::optional<std::string>&) {
     return DefaultAnswer(flags);
 }
 
@@ -58,8 +60,9 @@ int DefaultDialogBackend::SystemMessage(const std::string&, int flags, const std
     return DefaultAnswer(flags);
 }
 
-int DefaultDialogBackend::InputText(const std::string&, const std::string&, const std::string& defaultText,
-                                    int maxLength, std::string& result, bool, const InputTextOptions&) {
+int DefaultDialogBackend::InputText(const std::string&, const std::string&,
+                                    const std::string& defaultText, int maxLength,
+                                    std::string& result, bool, const InputTextOptions&) {
     result = maxLength > 0 && static_cast<int>(defaultText.size()) > maxLength
                  ? defaultText.substr(0, static_cast<size_t>(maxLength))
                  : defaultText;
@@ -72,16 +75,22 @@ std::string DefaultDialogBackend::GetFileName(const std::optional<std::string>& 
                                               const std::optional<std::string>& initDir,
                                               const std::optional<std::string>& dialogTitle) {
     // No operator: the dialog counts as cancelled.
-    return RunGetFileName(filter, action, fileName, initDir, dialogTitle, [](FileDialogRequest&) -> std::string {
-        vb::Err().Raise(ErrFileDialogCancelled, "CommonDialog");
-    });
+    return RunGetFileName(filter, action, fileName, initDir, dialogTitle,
+                          [](FileDialogRequest&) -> std::string {
+                              vb::Err().Raise(ErrFileDialogCancelled, "CommonDialog");
+                          });
 }
 
-FileDialogRequest CurrentFileDialog() { return g_fileDialog; }
+FileDialogRequest CurrentFileDialog() {
+    return g_fileDialog;
+}
 
-std::string RunGetFileName(const std::optional<std::string>& filter, const std::optional<int>& action,
-                           const std::optional<std::string>& fileName, const std::optional<std::string>& initDir,
-                           const std::optional<std::string>& dialogTitle, const FileDialogShow& show) {
+std::string RunGetFileName(const std::optional<std::string>& filter,
+                           const std::optional<int>& action,
+                           const std::optional<std::string>& fileName,
+                           const std::optional<std::string>& initDir,
+                           const std::optional<std::string>& dialogTitle,
+                           const FileDialogShow& show) {
     std::string result;
     try {
         FileDialogRequest& dialog = g_fileDialog;
@@ -140,14 +149,18 @@ void DefaultDialogBackend::Wait(const std::string& msg, int interval, int* mouse
     EndWait(mousePointer ? *mousePointer : PointerDefault);
 }
 
-bool DefaultDialogBackend::WaitForm() { return m_waitText.has_value(); }
+bool DefaultDialogBackend::WaitForm() {
+    return m_waitText.has_value();
+}
 
 std::optional<std::string> DefaultDialogBackend::WaitCaption() {
     if (!m_waitText) return std::nullopt;
     return std::string("Attendere prego...");
 }
 
-int DefaultDialogBackend::MousePointer() { return m_pointer; }
+int DefaultDialogBackend::MousePointer() {
+    return m_pointer;
+}
 
 int ShowMessage(const std::string& text, int flags, const std::optional<std::string>& title) {
     g_lastShown = {text, flags, title.value_or(std::string())};
@@ -169,8 +182,8 @@ int SystemMessage(const std::string& text, int flags, const std::string& title) 
     return CurrentDialogBackend().SystemMessage(text, flags, title);
 }
 
-int InputText(const std::string& prompt, const std::string& title, const std::string& defaultText, int maxLength,
-              std::string& result, bool findMode, const InputTextOptions& options) {
+int InputText(const std::string& prompt, const std::string& title, const std::string& defaultText,
+              int maxLength, std::string& result, bool findMode, const InputTextOptions& options) {
     g_lastShown = {prompt, 0, title};
     if (!g_nextInputs.empty()) {
         NextInput next = g_nextInputs.front();
@@ -178,11 +191,13 @@ int InputText(const std::string& prompt, const std::string& title, const std::st
         result = next.code == 1 ? next.text : std::string();
         return next.code;
     }
-    return CurrentDialogBackend().InputText(prompt, title, defaultText, maxLength, result, findMode, options);
+    return CurrentDialogBackend().InputText(prompt, title, defaultText, maxLength, result, findMode,
+                                            options);
 }
 
 std::string GetFileName(const std::optional<std::string>& filter, const std::optional<int>& action,
-                        const std::optional<std::string>& fileName, const std::optional<std::string>& initDir,
+                        const std::optional<std::string>& fileName,
+                        const std::optional<std::string>& initDir,
                         const std::optional<std::string>& dialogTitle) {
     if (!g_nextFileNames.empty()) {
         std::string path = g_nextFileNames.front();
@@ -196,7 +211,9 @@ int BeginWait(const std::optional<bool>& enabled, bool keepState) {
     return CurrentDialogBackend().BeginWait(enabled, keepState);
 }
 
-void EndWait(int mousePointer) { CurrentDialogBackend().EndWait(mousePointer); }
+void EndWait(int mousePointer) {
+    CurrentDialogBackend().EndWait(mousePointer);
+}
 
 void ShowWaitMessage(const std::optional<std::string>& msg, int interval, bool keepPointer) {
     CurrentDialogBackend().ShowWaitMessage(msg, interval, keepPointer);
@@ -206,17 +223,29 @@ void Wait(const std::string& msg, int interval, int* mousePointer) {
     CurrentDialogBackend().Wait(msg, interval, mousePointer);
 }
 
-bool WaitForm() { return CurrentDialogBackend().WaitForm(); }
+bool WaitForm() {
+    return CurrentDialogBackend().WaitForm();
+}
 
-std::optional<std::string> WaitCaption() { return CurrentDialogBackend().WaitCaption(); }
+std::optional<std::string> WaitCaption() {
+    return CurrentDialogBackend().WaitCaption();
+}
 
-int MousePointer() { return CurrentDialogBackend().MousePointer(); }
+int MousePointer() {
+    return CurrentDialogBackend().MousePointer();
+}
 
-void SetNextAnswer(int resultCode) { g_nextAnswers.push_back(resultCode); }
+void SetNextAnswer(int resultCode) {
+    g_nextAnswers.push_back(resultCode);
+}
 
-void SetNextInput(int resultCode, const std::string& text) { g_nextInputs.push_back({resultCode, text}); }
+void SetNextInput(int resultCode, const std::string& text) {
+    g_nextInputs.push_back({resultCode, text});
+}
 
-void SetNextFileName(const std::string& path) { g_nextFileNames.push_back(path); }
+void SetNextFileName(const std::string& path) {
+    g_nextFileNames.push_back(path);
+}
 
 void ClearNextAnswers() {
     g_nextAnswers.clear();
@@ -224,6 +253,8 @@ void ClearNextAnswers() {
     g_nextFileNames.clear();
 }
 
-ShownDialog LastShownMessage() { return g_lastShown; }
+ShownDialog LastShownMessage() {
+    return g_lastShown;
+}
 
 } // namespace kora

@@ -78,16 +78,19 @@ public:
     virtual ~DialogBackend() = default;
 
     // The program's message box; answers a result code (1..7, 0 for none).
-    virtual int ShowMessage(const std::string& text, int flags, const std::optional<std::string>& title) = 0;
+    virtual int ShowMessage(const std::string& text, int flags,
+                            const std::optional<std::string>& title) = 0;
     // The system's own message box, used by the top-level error report.
     virtual int SystemMessage(const std::string& text, int flags, const std::string& title) = 0;
     // The input box: answers 1 (OK) or 2 (Cancel), 0 when it failed;
     // result receives the text entered after OK and "" otherwise.
-    virtual int InputText(const std::string& prompt, const std::string& title, const std::string& defaultText,
-                          int maxLength, std::string& result, bool findMode, const InputTextOptions& options) = 0;
+    virtual int InputText(const std::string& prompt, const std::string& title,
+                          const std::string& defaultText, int maxLength, std::string& result,
+                          bool findMode, const InputTextOptions& options) = 0;
     // The whole file-dialog routine (argument completion, path checks,
     // cancel handling): the chosen path, "" when cancelled.
-    virtual std::string GetFileName(const std::optional<std::string>& filter, const std::optional<int>& action,
+    virtual std::string GetFileName(const std::optional<std::string>& filter,
+                                    const std::optional<int>& action,
                                     const std::optional<std::string>& fileName,
                                     const std::optional<std::string>& initDir,
                                     const std::optional<std::string>& dialogTitle) = 0;
@@ -95,7 +98,8 @@ public:
     virtual int BeginWait(const std::optional<bool>& enabled, bool keepState) = 0;
     virtual void EndWait(int mousePointer) = 0;
     // The wait message shown through the shared wait object.
-    virtual void ShowWaitMessage(const std::optional<std::string>& msg, int interval, bool keepPointer) = 0;
+    virtual void ShowWaitMessage(const std::optional<std::string>& msg, int interval,
+                                 bool keepPointer) = 0;
     // The shared wait object's members: Wait (mousePointer in and out,
     // nullptr when not given), WaitForm, Caption (nullopt without a window).
     virtual void Wait(const std::string& msg, int interval, int* mousePointer) = 0;
@@ -109,16 +113,21 @@ public:
 // remembers. Usable as a base for test backends.
 class DefaultDialogBackend : public DialogBackend {
 public:
-    int ShowMessage(const std::string& text, int flags, const std::optional<std::string>& title) override;
+    int ShowMessage(const std::string& text, int flags,
+                    const std::optional<std::string>& title) override;
     int SystemMessage(const std::string& text, int flags, const std::string& title) override;
-    int InputText(const std::string& prompt, const std::string& title, const std::string& defaultText, int maxLength,
-                  std::string& result, bool findMode, const InputTextOptions& options) override;
-    std::string GetFileName(const std::optional<std::string>& filter, const std::optional<int>& action,
-                            const std::optional<std::string>& fileName, const std::optional<std::string>& initDir,
+    int InputText(const std::string& prompt, const std::string& title,
+                  const std::string& defaultText, int maxLength, std::string& result, bool findMode,
+                  const InputTextOptions& options) override;
+    std::string GetFileName(const std::optional<std::string>& filter,
+                            const std::optional<int>& action,
+                            const std::optional<std::string>& fileName,
+                            const std::optional<std::string>& initDir,
                             const std::optional<std::string>& dialogTitle) override;
     int BeginWait(const std::optional<bool>& enabled, bool keepState) override;
     void EndWait(int mousePointer) override;
-    void ShowWaitMessage(const std::optional<std::string>& msg, int interval, bool keepPointer) override;
+    void ShowWaitMessage(const std::optional<std::string>& msg, int interval,
+                         bool keepPointer) override;
     void Wait(const std::string& msg, int interval, int* mousePointer) override;
     bool WaitForm() override;
     std::optional<std::string> WaitCaption() override;
@@ -139,12 +148,14 @@ Hook<DialogBackend&()>& DialogBackendHook();
 DialogBackend& CurrentDialogBackend();
 
 // `ShowMessage` (Text, Flags, Title): result code 1..7.
-int ShowMessage(const std::string& text, int flags = 0, const std::optional<std::string>& title = std::nullopt);
+int ShowMessage(const std::string& text, int flags = 0,
+                const std::optional<std::string>& title = std::nullopt);
 // The system's message box (the error report's box).
 int SystemMessage(const std::string& text, int flags, const std::string& title);
 // `InputText` (Prompt, Title, Default, MaxLength, Result, FindMode): 1 OK, 2 Cancel.
-int InputText(const std::string& prompt, const std::string& title, const std::string& defaultText, int maxLength,
-              std::string& result, bool findMode = false, const InputTextOptions& options = {});
+int InputText(const std::string& prompt, const std::string& title, const std::string& defaultText,
+              int maxLength, std::string& result, bool findMode = false,
+              const InputTextOptions& options = {});
 // `GetFileName` (Filter, Action, FileName, InitDir, DialogTitle): the chosen path or "".
 std::string GetFileName(const std::optional<std::string>& filter = std::nullopt,
                         const std::optional<int>& action = std::nullopt,
@@ -166,9 +177,9 @@ int MousePointer();
 
 // Test seams, honoured whatever backend is installed: each queued answer is
 // used once, in order, instead of showing the window.
-void SetNextAnswer(int resultCode);                          // ShowMessage and SystemMessage
-void SetNextInput(int resultCode, const std::string& text);  // InputText
-void SetNextFileName(const std::string& path);               // GetFileName ("" = cancelled)
+void SetNextAnswer(int resultCode);                         // ShowMessage and SystemMessage
+void SetNextInput(int resultCode, const std::string& text); // InputText
+void SetNextFileName(const std::string& path);              // GetFileName ("" = cancelled)
 void ClearNextAnswers();
 
 // The file-dialog routine without its window, for every backend: completes
@@ -180,9 +191,12 @@ void ClearNextAnswers();
 // folder current again. Cancel answers ""; other errors are raised with
 // "GetFileName" in their source chain.
 using FileDialogShow = std::function<std::string(FileDialogRequest& request)>;
-std::string RunGetFileName(const std::optional<std::string>& filter, const std::optional<int>& action,
-                           const std::optional<std::string>& fileName, const std::optional<std::string>& initDir,
-                           const std::optional<std::string>& dialogTitle, const FileDialogShow& show);
+std::string RunGetFileName(const std::optional<std::string>& filter,
+                           const std::optional<int>& action,
+                           const std::optional<std::string>& fileName,
+                           const std::optional<std::string>& initDir,
+                           const std::optional<std::string>& dialogTitle,
+                           const FileDialogShow& show);
 // The dialog's settings as the last run left them.
 FileDialogRequest CurrentFileDialog();
 

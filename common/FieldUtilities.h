@@ -24,10 +24,11 @@ int DeleteAndStep(const dao::RecordsetPtr& recordset);
 // `IndexSeekKeys` (recordset, index, keys, operator): 0 found, -1 otherwise.
 // An empty index name is the current index, handed back; "*" seeks the
 // nearest record (">=", else "<=").
-int IndexSeekKeys(const dao::RecordsetPtr& recordset, std::string& indexName, const std::vector<vb::Variant>& keys,
-                  std::string& op);
-std::string LookupFieldText(const dao::DatabasePtr& database, const std::string& table, const std::string& indexName,
-                            const std::vector<vb::Variant>& keys, const std::string& fieldName);
+int IndexSeekKeys(const dao::RecordsetPtr& recordset, std::string& indexName,
+                  const std::vector<vb::Variant>& keys, std::string& op);
+std::string LookupFieldText(const dao::DatabasePtr& database, const std::string& table,
+                            const std::string& indexName, const std::vector<vb::Variant>& keys,
+                            const std::string& fieldName);
 
 std::string FieldText(const dao::FieldPtr& field);
 std::int16_t FieldInteger(const dao::FieldPtr& field);
@@ -41,7 +42,8 @@ int SetFieldText(const dao::FieldPtr& field, const std::string& text);
 // `CheckFieldValue`: 0 valid, 1 empty but required, -1 not valid for the
 // type, 2 differs from the comparison value. Both values come back trimmed,
 // upper-cased and normalised.
-int CheckFieldValue(std::string& value, std::string& compareValue, int fieldType, bool required, bool compare);
+int CheckFieldValue(std::string& value, std::string& compareValue, int fieldType, bool required,
+                    bool compare);
 std::string InvalidValueText(const std::string& text, int fieldType);
 int FieldTypeClass(int fieldType);
 int TypeByteSize(int fieldType, int size);

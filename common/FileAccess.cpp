@@ -43,7 +43,9 @@ void TraceFailure(const std::string& path, int result) {
     if (FileTraceEnabled) TraceLog("FOE:" + path + " [#" + std::to_string(result) + "]");
 }
 
-bool ValidShare(int share) { return share == 0 || share == 16 || share == 32 || share == 48 || share == 64; }
+bool ValidShare(int share) {
+    return share == 0 || share == 16 || share == 32 || share == 48 || share == 64;
+}
 
 win::FileShare ShareOf(int share) {
     switch (share) {
@@ -65,7 +67,8 @@ std::int16_t WritePending(std::string& pending, std::int16_t fileNumber) {
     return 0;
 }
 
-std::int16_t AppendAndFlush(std::string& pending, std::int16_t fileNumber, const std::string& bytes) {
+std::int16_t AppendAndFlush(std::string& pending, std::int16_t fileNumber,
+                            const std::string& bytes) {
     pending += bytes;
     if (pending.size() > 4096) return WritePending(pending, fileNumber);
     return 0;
@@ -98,7 +101,8 @@ std::int16_t File_Open(const std::string& path, int flags, int share, std::int16
     const bool text = !binary && (flags & Text);
     // Checked after the creation rules, as callers see it; an invalid call
     // still changes nothing, not even a file that was to be emptied.
-    const bool invalid = (!binary && !text) || !(flags & (Read | Write | ReadWrite)) || !ValidShare(share);
+    const bool invalid =
+        (!binary && !text) || !(flags & (Read | Write | ReadWrite)) || !ValidShare(share);
     const bool exists = win::FileExists(path);
     if (flags & MayCreate) {
         if ((flags & Read) || ((flags & Truncate) && (flags & MustNotExist))) {
@@ -128,8 +132,9 @@ std::int16_t File_Open(const std::string& path, int flags, int share, std::int16
     win::FileShare fileShare = ShareOf(share);
     bool atEnd = false;
     if (binary) {
-        access = (flags & Read) ? win::FileAccess::Read : (flags & Write) ? win::FileAccess::Write
-                                                                          : win::FileAccess::ReadWrite;
+        access = (flags & Read)    ? win::FileAccess::Read
+                 : (flags & Write) ? win::FileAccess::Write
+                                   : win::FileAccess::ReadWrite;
     } else {
         if (recordLength < 1) recordLength = 512;
         if (flags & Read) {
@@ -139,7 +144,7 @@ std::int16_t File_Open(const std::string& path, int flags, int share, std::int16
             atEnd = true;
         }
     }
-    win::FileCreation creation = !(flags & MayCreate)   ? win::FileCreation::OpenExisting
+    win::FileCreation creation = !(flags & MayCreate)     ? win::FileCreation::OpenExisting
                                  : (flags & MustNotExist) ? win::FileCreation::CreateNew
                                                           : win::FileCreation::OpenAlways;
 
@@ -218,7 +223,8 @@ std::int16_t KillFile(const std::string& path) {
 bool FileReadable(const std::string& path) {
     std::int16_t length = 0;
     std::int16_t number = 0;
-    if (File_Open(path, fileflag::Binary | fileflag::Read, fileshare::Shared, length, number) != 0) return false;
+    if (File_Open(path, fileflag::Binary | fileflag::Read, fileshare::Shared, length, number) != 0)
+        return false;
     CloseFile(number);
     return true;
 }
@@ -232,10 +238,12 @@ namespace {
 const char SzddSignature[8] = {'S', 'Z', 'D', 'D', '\x88', '\xF0', '\x27', '\x33'};
 
 bool ExpandSzdd(const std::string& packed, std::string& expanded) {
-    if (packed.size() < 14 || packed.compare(0, 8, std::string(SzddSignature, 8)) != 0) return false;
-    std::uint32_t length = static_cast<std::uint8_t>(packed[10]) | (static_cast<std::uint8_t>(packed[11]) << 8) |
-                           (static_cast<std::uint8_t>(packed[12]) << 16) |
-                           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(packed[13])) << 24);
+    if (packed.size() < 14 || packed.compare(0, 8, std::string(SzddSignature, 8)) != 0)
+        return false;
+    std::uint32_t length =
+        static_cast<std::uint8_t>(packed[10]) | (static_cast<std::uint8_t>(packed[11]) << 8) |
+        (static_cast<std::uint8_t>(packed[12]) << 16) |
+        (static_cast<std::uint32_t>(static_cast<std::uint8_t>(packed[13])) << 24);
     std::vector<char> window(4096, ' ');
     std::size_t position = 4096 - 16;
     std::size_t in = 14;
@@ -293,7 +301,8 @@ bool CopyFileLz(const std::string& source, const std::string& target) {
             std::string expanded;
             if (content.compare(0, 8, std::string(SzddSignature, 8)) == 0) {
                 // A damaged compressed file is a failed copy, not a copy of its bytes.
-                failed = !ExpandSzdd(content, expanded) || !to->Write(expanded.data(), expanded.size());
+                failed =
+                    !ExpandSzdd(content, expanded) || !to->Write(expanded.data(), expanded.size());
             } else {
                 failed = !to->Write(content.data(), content.size());
             }
@@ -334,7 +343,8 @@ std::int16_t BufferLong(std::string& pending, std::int16_t fileNumber, std::int3
     return AppendAndFlush(pending, fileNumber, LongToBytes(value));
 }
 
-std::int16_t ReadBufferedInteger(std::string& buffer, std::int16_t fileNumber, std::int16_t& value) {
+std::int16_t ReadBufferedInteger(std::string& buffer, std::int16_t fileNumber,
+                                 std::int16_t& value) {
     if (!FillBuffer(buffer, fileNumber, 2)) return -1;
     value = BytesToInt(buffer);
     buffer.erase(0, 2);
@@ -348,7 +358,8 @@ std::int16_t ReadBufferedLong(std::string& buffer, std::int16_t fileNumber, std:
     return 0;
 }
 
-std::int16_t ReadBufferedText(std::string& buffer, std::int16_t fileNumber, std::string& value, int length) {
+std::int16_t ReadBufferedText(std::string& buffer, std::int16_t fileNumber, std::string& value,
+                              int length) {
     std::size_t needed = length > 0 ? static_cast<std::size_t>(length) : 0;
     if (!FillBuffer(buffer, fileNumber, needed)) return -1;
     value = buffer.substr(0, needed);
@@ -364,7 +375,9 @@ void StartTrace(const std::string& path) {
     });
 }
 
-std::string TraceFile() { return g_traceFile; }
+std::string TraceFile() {
+    return g_traceFile;
+}
 
 void TraceLog(const std::string& text) {
     if (g_traceFile.empty()) return;
@@ -377,13 +390,14 @@ void TraceLog(const std::string& text) {
             const bool tracing = FileTraceEnabled;
             FileTraceEnabled = false;
             std::int16_t length = 0;
-            const bool opened = IgnoreErrors(
-                [&] { result = File_Open(g_traceFile, 156, fileshare::Default, length, file.Number()); });
+            const bool opened = IgnoreErrors([&] {
+                result = File_Open(g_traceFile, 156, fileshare::Default, length, file.Number());
+            });
             FileTraceEnabled = tracing;
             if (!opened || result != 0) return;
         }
-        std::string line = vb::Format(vb::Variant(vb::Date{vb::Now()}), "yyyy-mm-dd hh-nn-ss") + ">" +
-                           ReplaceAll(text, "\r\n", "");
+        std::string line = vb::Format(vb::Variant(vb::Date{vb::Now()}), "yyyy-mm-dd hh-nn-ss") +
+                           ">" + ReplaceAll(text, "\r\n", "");
         FilePrintLine(file, line);
     });
 }
@@ -401,7 +415,8 @@ bool FileLineInput(std::int16_t fileNumber, std::string& line) {
     OpenFile& open = *found->second;
     for (;;) {
         auto end = open.lineBuffer.find_first_of("\r\n");
-        if (end != std::string::npos && (open.lineBuffer[end] == '\n' || end + 1 < open.lineBuffer.size())) {
+        if (end != std::string::npos &&
+            (open.lineBuffer[end] == '\n' || end + 1 < open.lineBuffer.size())) {
             line = open.lineBuffer.substr(0, end);
             std::size_t skip = end + 1;
             if (open.lineBuffer[end] == '\r' && open.lineBuffer[skip] == '\n') ++skip;

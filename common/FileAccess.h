@@ -55,7 +55,8 @@ std::int16_t BufferSingle(std::string& pending, std::int16_t fileNumber, float v
 std::int16_t BufferLong(std::string& pending, std::int16_t fileNumber, std::int32_t value);
 std::int16_t ReadBufferedInteger(std::string& buffer, std::int16_t fileNumber, std::int16_t& value);
 std::int16_t ReadBufferedLong(std::string& buffer, std::int16_t fileNumber, std::int32_t& value);
-std::int16_t ReadBufferedText(std::string& buffer, std::int16_t fileNumber, std::string& value, int length);
+std::int16_t ReadBufferedText(std::string& buffer, std::int16_t fileNumber, std::string& value,
+                              int length);
 
 // `StartTrace` (path): "" is FILE.LOG in the program folder; the file starts afresh.
 void StartTrace(const std::string& path);

@@ -23,12 +23,18 @@ bool EndsWithSeparator(const std::string& text) {
     return !text.empty() && (text.back() == '\\' || text.back() == '/');
 }
 
-std::string WithSeparator(const std::string& folder) { return EndsWithSeparator(folder) ? folder : WithBackslash(folder); }
+std::string WithSeparator(const std::string& folder) {
+    return EndsWithSeparator(folder) ? folder : WithBackslash(folder);
+}
 
 } // namespace
 
-IniProfile& AppProfile() { return g_appProfile; }
-IniProfile& DbIni() { return g_dbIni; }
+IniProfile& AppProfile() {
+    return g_appProfile;
+}
+IniProfile& DbIni() {
+    return g_dbIni;
+}
 
 void InitIni(IniProfile& profile, const std::string& name, std::int32_t flags) {
     const std::string programFolder = win::ProgramFolder();
@@ -42,25 +48,29 @@ void InitIni(IniProfile& profile, const std::string& name, std::int32_t flags) {
     if (!name.empty()) {
         if (flags & IniInWindowsFolder)
             profile.Path = profile.WinDir + vb::UCase(FileNameOf(name));
-        else if (name.find_first_of("\\/") == std::string::npos && !(name.size() >= 2 && name[1] == ':'))
+        else if (name.find_first_of("\\/") == std::string::npos &&
+                 !(name.size() >= 2 && name[1] == ':'))
             profile.Path = profile.AppPath + profile.Path;
     } else {
         profile.Path = ((flags & IniInWindowsFolder) ? profile.WinDir : profile.AppPath) +
                        vb::UCase(ProgramFileName()) + ".INI";
     }
     std::string systemTemp = CutAtNul(win::GetTempPath());
-    std::string temp = CutAtNul(win::ProfileString("_Tmp_", "Path", systemTemp, profile.Path).substr(0, 255));
+    std::string temp =
+        CutAtNul(win::ProfileString("_Tmp_", "Path", systemTemp, profile.Path).substr(0, 255));
     profile.TempPath = vb::UCase(WithSeparator(temp));
 }
 
-std::string ReadIni(const std::optional<std::string>& section, const std::optional<std::string>& key,
+std::string ReadIni(const std::optional<std::string>& section,
+                    const std::optional<std::string>& key,
                     const std::optional<std::string>& defaultValue, const IniProfile& profile) {
     std::string buffer(8192, '\0');
     const char* sectionText = section && !section->empty() ? section->c_str() : nullptr;
     const char* keyText = key && !key->empty() ? key->c_str() : nullptr;
     std::string fallback = defaultValue.value_or(std::string());
-    win::DWORD length = win::GetPrivateProfileString(sectionText, keyText, fallback.c_str(), buffer.data(),
-                                                     static_cast<win::DWORD>(buffer.size()), profile.Path.c_str());
+    win::DWORD length =
+        win::GetPrivateProfileString(sectionText, keyText, fallback.c_str(), buffer.data(),
+                                     static_cast<win::DWORD>(buffer.size()), profile.Path.c_str());
     buffer.resize(length);
     return buffer;
 }
@@ -70,7 +80,8 @@ void WriteIni(const std::string& section, const std::string& key, const vb::Vari
     const std::string text = value.IsNull() ? std::string() : value.ToString();
     std::optional<RetryDeadline> deadline;
     for (;;) {
-        if (win::WritePrivateProfileString(section.c_str(), key.c_str(), text.c_str(), profile.Path.c_str()))
+        if (win::WritePrivateProfileString(section.c_str(), key.c_str(), text.c_str(),
+                                           profile.Path.c_str()))
             return;
         if (text.empty()) return;
         if (!deadline) deadline.emplace();
@@ -80,7 +91,8 @@ void WriteIni(const std::string& section, const std::string& key, const vb::Vari
     vb::Err().Raise(ErrIniWrite, "WriteIni", "Impossibile aggiornare " + profile.Path);
 }
 
-void ReadIniKeys(const std::string& section, BoundedArray<std::string>& keys, const IniProfile& profile) {
+void ReadIniKeys(const std::string& section, BoundedArray<std::string>& keys,
+                 const IniProfile& profile) {
     keys.lowerBound = 0;
     keys.items.assign(1, "0");
     std::string buffer(8193, '\0');
@@ -90,7 +102,8 @@ void ReadIniKeys(const std::string& section, BoundedArray<std::string>& keys, co
     std::size_t from = 0;
     while (from < buffer.size()) {
         auto end = buffer.find('\0', from);
-        std::string line = buffer.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        std::string line =
+            buffer.substr(from, end == std::string::npos ? std::string::npos : end - from);
         if (line.empty()) break;
         keys.items.push_back(line.substr(0, line.find('=')));
         if (end == std::string::npos) break;

@@ -32,13 +32,15 @@ IniProfile& DbIni();
 void InitIni(IniProfile& profile, const std::string& name, std::int32_t flags = 0);
 // `ReadIni` (section, key, default, profile): a missing section gives the
 // section names, a missing key the key names, each followed by a NUL.
-std::string ReadIni(const std::optional<std::string>& section, const std::optional<std::string>& key,
+std::string ReadIni(const std::optional<std::string>& section,
+                    const std::optional<std::string>& key,
                     const std::optional<std::string>& defaultValue, const IniProfile& profile);
 // `WriteIni` (section, key, value, profile): retried for 3 s, then 32010.
 void WriteIni(const std::string& section, const std::string& key, const vb::Variant& value,
               const IniProfile& profile);
 // `ReadIniKeys` (section, keys, profile): element 0 the count as text, then the key names.
-void ReadIniKeys(const std::string& section, BoundedArray<std::string>& keys, const IniProfile& profile);
+void ReadIniKeys(const std::string& section, BoundedArray<std::string>& keys,
+                 const IniProfile& profile);
 // `FlushIni` (profile): the file's content is on disk when it returns.
 void FlushIni(const IniProfile& profile);
 

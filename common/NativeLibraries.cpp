@@ -18,13 +18,15 @@ void* LoadNative(const std::string& library) {
     if (found != loaded.end()) return found->second;
     const std::string file = "lib" + library + ".so";
     std::vector<std::string> candidates;
-    if (const char* dir = std::getenv("KORA62_LIBDIR"); dir && *dir) candidates.push_back(std::string(dir) + "/" + file);
+    if (const char* dir = std::getenv("KORA62_LIBDIR"); dir && *dir)
+        candidates.push_back(std::string(dir) + "/" + file);
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) candidates.push_back((exe.parent_path().parent_path() / "lib" / file).string());
     candidates.push_back(file);
     for (const auto& candidate : candidates) {
-        if (candidate.find('/') != std::string::npos && !std::filesystem::exists(candidate, ec)) continue;
+        if (candidate.find('/') != std::string::npos && !std::filesystem::exists(candidate, ec))
+            continue;
         if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             loaded[library] = handle;
             return handle;
@@ -42,7 +44,8 @@ void* NativeRoutine(const std::string& library, const std::string& routine) {
     if (found != routines.end()) return found->second;
     void* address = dlsym(LoadNative(library), routine.c_str());
     if (!address)
-        vb::Raise(453, library, "Impossibile trovare il punto di ingresso " + routine + " della DLL " + library);
+        vb::Raise(453, library,
+                  "Impossibile trovare il punto di ingresso " + routine + " della DLL " + library);
     routines[key] = address;
     return address;
 }

@@ -26,7 +26,9 @@ std::string ProgramFileName() {
     return exe.stem().string();
 }
 
-std::string AppTitle() { return g_appTitleSet ? g_appTitle : ProgramFileName(); }
+std::string AppTitle() {
+    return g_appTitleSet ? g_appTitle : ProgramFileName();
+}
 
 void SetAppTitle(const std::string& title) {
     g_appTitle = title;
@@ -46,9 +48,13 @@ void SetProgram(const ProgramIdentity& identity) {
     g_programSet = true;
 }
 
-std::string DbPath() { return g_dbPath; }
+std::string DbPath() {
+    return g_dbPath;
+}
 
-void SetDbPath(const std::string& path) { g_dbPath = path; }
+void SetDbPath(const std::string& path) {
+    g_dbPath = path;
+}
 
 std::string DbFolder() {
     if (g_dbPath.empty()) return {};

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace kora {
@@ -23,7 +23,9 @@ namespace {
 
 using SplitPathFunction = void (*)(const char*, char*, char*, char*, char*);
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 bool IsNameCharacterAllowed(unsigned char c) {
     if (c < 32) return false;
@@ -82,9 +84,15 @@ PathParts SplitPathParts(const std::string& path) {
     return parts;
 }
 
-std::string DriveOf(const std::string& path) { return SplitPathParts(path).drive; }
-std::string FileExtOf(const std::string& path) { return SplitPathParts(path).extension; }
-std::string FileBaseName(const std::string& path) { return SplitPathParts(path).name; }
+std::string DriveOf(const std::string& path) {
+    return SplitPathParts(path).drive;
+}
+std::string FileExtOf(const std::string& path) {
+    return SplitPathParts(path).extension;
+}
+std::string FileBaseName(const std::string& path) {
+    return SplitPathParts(path).name;
+}
 
 std::string FileNameOf(const std::string& path) {
     PathParts parts = SplitPathParts(path);
@@ -96,7 +104,9 @@ std::string FolderOf(const std::string& path) {
     return parts.drive + (parts.folder.empty() ? std::string() : WithBackslash(parts.folder));
 }
 
-std::string PathNoExt(const std::string& path) { return FolderOf(path) + FileBaseName(path); }
+std::string PathNoExt(const std::string& path) {
+    return FolderOf(path) + FileBaseName(path);
+}
 
 std::string WithBackslash(const std::string& text) {
     if (!text.empty() && IsSeparator(text.back())) return text;
@@ -110,7 +120,9 @@ std::string CurrentDrive() {
     return colon == std::string::npos ? std::string() : current.substr(0, colon + 1);
 }
 
-std::string TempFolder() { return CutAtNul(win::GetTempPath()); }
+std::string TempFolder() {
+    return CutAtNul(win::GetTempPath());
+}
 
 std::string TempFileName(const std::optional<std::string>& folder, const std::string& extension) {
     try {
@@ -121,7 +133,8 @@ std::string TempFileName(const std::optional<std::string>& folder, const std::st
             std::string name = base + std::to_string(UniqueTick()) + suffix;
             // Created here, exclusively: a name that exists (or that another
             // process takes first) is passed over, never reused.
-            int fd = ::open(win::ResolvePathNoCase(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            int fd = ::open(win::ResolvePathNoCase(name).c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0) {
                 ::close(fd);
                 return name;
@@ -145,15 +158,17 @@ bool FolderExists(const std::string& folder) {
 
 namespace {
 
-void FindIn(const std::string& folder, const std::string& pattern, int attributes, BoundedArray<std::string>& list,
-            int maximum) {
+void FindIn(const std::string& folder, const std::string& pattern, int attributes,
+            BoundedArray<std::string>& list, int maximum) {
     std::error_code ec;
     std::filesystem::path native = win::ResolvePathNoCase(folder);
     std::vector<std::filesystem::directory_entry> entries;
-    for (std::filesystem::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec))
+    for (std::filesystem::directory_iterator it(native, ec), end; !ec && it != end;
+         it.increment(ec))
         entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.path().filename() < b.path().filename();
+    });
     for (const auto& entry : entries) {
         if (static_cast<int>(list.items.size()) - 1 >= maximum) return;
         std::string name = win::ProgramPath(entry.path().filename().string());
@@ -174,8 +189,8 @@ void FindIn(const std::string& folder, const std::string& pattern, int attribute
 
 } // namespace
 
-int FindFiles(const std::string& folder, const std::string& pattern, int attributes, BoundedArray<std::string>& list,
-              int maximum) {
+int FindFiles(const std::string& folder, const std::string& pattern, int attributes,
+              BoundedArray<std::string>& list, int maximum) {
     list.lowerBound = 0;
     list.items.assign(1, std::string());
     if (maximum <= 0) return 0;
@@ -188,7 +203,8 @@ int CheckDrivePart(const std::string& drive) {
     std::string upper = vb::UCase(drive);
     int faults = 0;
     if (upper.size() != 2) faults |= pathfault::DriveLength;
-    if (!(upper[0] >= 'A' && upper[0] <= 'Z') || upper.back() != ':') faults |= pathfault::DriveLetter;
+    if (!(upper[0] >= 'A' && upper[0] <= 'Z') || upper.back() != ':')
+        faults |= pathfault::DriveLetter;
     return faults;
 }
 
@@ -221,7 +237,8 @@ int CheckFolderPart(const std::string& folder) {
     std::size_t from = 0;
     for (;;) {
         std::size_t end = rest.find_first_of("\\/", from);
-        std::string component = rest.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        std::string component =
+            rest.substr(from, end == std::string::npos ? std::string::npos : end - from);
         auto dot = component.find('.');
         if (dot != std::string::npos) {
             faults |= CheckExtPart(component.substr(dot));
@@ -237,8 +254,11 @@ int CheckFolderPart(const std::string& folder) {
 
 int CheckPath(const std::string& path) {
     PathParts parts = SplitPathParts(path);
-    int drive = parts.drive.empty() && !parts.folder.empty() && parts.folder[0] == '/' ? 0 : CheckDrivePart(parts.drive);
-    return drive | CheckNamePart(parts.name) | CheckExtPart(parts.extension) | CheckFolderPart(parts.folder);
+    int drive = parts.drive.empty() && !parts.folder.empty() && parts.folder[0] == '/'
+                    ? 0
+                    : CheckDrivePart(parts.drive);
+    return drive | CheckNamePart(parts.name) | CheckExtPart(parts.extension) |
+           CheckFolderPart(parts.folder);
 }
 
 int CheckPathText(const std::string& text) {
@@ -246,15 +266,23 @@ int CheckPathText(const std::string& text) {
     std::string compact = vb::Replace(text, " ", "");
     if (compact != text) faults |= pathfault::Blanks;
     PathParts parts = SplitPathParts(compact);
-    int drive = parts.drive.empty() && !parts.folder.empty() && parts.folder[0] == '/' ? 0 : CheckDrivePart(parts.drive);
+    int drive = parts.drive.empty() && !parts.folder.empty() && parts.folder[0] == '/'
+                    ? 0
+                    : CheckDrivePart(parts.drive);
     std::string folder = parts.folder;
     if (!parts.name.empty() && (folder.empty() || !IsSeparator(folder.back()))) folder += '\\';
     return faults | drive | CheckFolderPart(folder + parts.name + parts.extension);
 }
 
-int DosDateDay(std::int16_t packed) { return static_cast<std::uint16_t>(packed) & 0x1F; }
-int DosDateMonth(std::int16_t packed) { return (static_cast<std::uint16_t>(packed) >> 5) & 0x0F; }
-int DosDateYear(std::int16_t packed) { return ((static_cast<std::uint16_t>(packed) >> 9) & 0x7F) + 1980; }
+int DosDateDay(std::int16_t packed) {
+    return static_cast<std::uint16_t>(packed) & 0x1F;
+}
+int DosDateMonth(std::int16_t packed) {
+    return (static_cast<std::uint16_t>(packed) >> 5) & 0x0F;
+}
+int DosDateYear(std::int16_t packed) {
+    return ((static_cast<std::uint16_t>(packed) >> 9) & 0x7F) + 1980;
+}
 
 bool CanConvertText(const std::string& text, int fieldType) {
     try {

@@ -17,10 +17,11 @@ namespace {
 
 std::int16_t g_dialogResult = 0;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-template <class T>
-void RemoveAt(BoundedArray<T>& array, int index) {
+template <class T> void RemoveAt(BoundedArray<T>& array, int index) {
     std::size_t at = static_cast<std::size_t>(index - array.lowerBound);
     if (at >= array.items.size()) vb::Raise(9);
     if (array.items.size() == 1) {
@@ -32,13 +33,21 @@ void RemoveAt(BoundedArray<T>& array, int index) {
 
 } // namespace
 
-bool IsYes(const std::string& value) { return vb::UCase(value) == "S"; }
+bool IsYes(const std::string& value) {
+    return vb::UCase(value) == "S";
+}
 
-std::string YesNo(bool value) { return value ? "S" : "N"; }
+std::string YesNo(bool value) {
+    return value ? "S" : "N";
+}
 
-std::string BoolText(std::int16_t value) { return value != 0 ? "True" : "False"; }
+std::string BoolText(std::int16_t value) {
+    return value != 0 ? "True" : "False";
+}
 
-bool SameTextTrimmed(const std::string& a, const std::string& b) { return vb::SameText(vb::RTrim(a), vb::RTrim(b)); }
+bool SameTextTrimmed(const std::string& a, const std::string& b) {
+    return vb::SameText(vb::RTrim(a), vb::RTrim(b));
+}
 
 bool ContainsText(const std::string& haystack, const std::string& needle) {
     return !needle.empty() && vb::UCase(haystack).find(vb::UCase(needle)) != std::string::npos;
@@ -47,7 +56,8 @@ bool ContainsText(const std::string& haystack, const std::string& needle) {
 bool IsNumberText(const std::string& value) {
     if (value.empty()) return false;
     std::size_t skip = 0;
-    while (skip + 1 < value.size() && value[skip] == '0') ++skip;
+    while (skip + 1 < value.size() && value[skip] == '0')
+        ++skip;
     std::string rest = value.substr(skip);
     // What remains must be the number's own decimal text: an optional "-",
     // no leading zero, at most 15 digits (beyond them the text switches to
@@ -65,7 +75,9 @@ bool IsNumberText(const std::string& value) {
     return digits >= 1 && digits <= 15;
 }
 
-void SetDialogResult(std::int16_t code) { g_dialogResult = code; }
+void SetDialogResult(std::int16_t code) {
+    g_dialogResult = code;
+}
 
 std::int16_t TakeDialogResult() {
     std::int16_t code = g_dialogResult;
@@ -73,7 +85,9 @@ std::int16_t TakeDialogResult() {
     return code;
 }
 
-std::int16_t DialogResult() { return g_dialogResult; }
+std::int16_t DialogResult() {
+    return g_dialogResult;
+}
 
 std::string CutLeft(std::string& text, int n) {
     if (n <= 0) return {};
@@ -87,7 +101,9 @@ std::string Capitalize(const std::string& text) {
     return vb::UCase(text.substr(0, 1)) + vb::LCase(text.substr(1));
 }
 
-std::string StripAmpersand(const std::string& text) { return vb::Replace(text, "&", ""); }
+std::string StripAmpersand(const std::string& text) {
+    return vb::Replace(text, "&", "");
+}
 
 std::string DropComma(const std::string& text) {
     auto comma = text.find(',');
@@ -117,7 +133,8 @@ std::string BareFieldName(const std::string& name) {
         auto open = result.find('[');
         if (open == std::string::npos) break;
         auto close = result.find(']', open + 1);
-        result = close == std::string::npos ? result.substr(open + 1) : result.substr(open + 1, close - open - 1);
+        result = close == std::string::npos ? result.substr(open + 1)
+                                            : result.substr(open + 1, close - open - 1);
     }
     return result;
 }
@@ -135,7 +152,8 @@ std::string FirstDigits(const std::string& text, int n) {
 std::string RemoveText(const std::string& text, const std::string& find) {
     if (find.empty()) return text;
     std::string result = text;
-    for (auto at = result.find(find); at != std::string::npos; at = result.find(find)) result.erase(at, find.size());
+    for (auto at = result.find(find); at != std::string::npos; at = result.find(find))
+        result.erase(at, find.size());
     return result;
 }
 
@@ -144,11 +162,13 @@ std::string CutWord(const std::string& text, const std::string& find) {
     auto at = text.find(find);
     if (at == std::string::npos) return text;
     std::string before = text.substr(0, at);
-    while (!before.empty() && !win::IsCharAlphaNumeric(before.back())) before.pop_back();
+    while (!before.empty() && !win::IsCharAlphaNumeric(before.back()))
+        before.pop_back();
     std::size_t from = at + find.size() + 1;
     std::string after = from < text.size() ? text.substr(from) : std::string();
     std::size_t lead = 0;
-    while (lead < after.size() && !win::IsCharAlphaNumeric(after[lead])) ++lead;
+    while (lead < after.size() && !win::IsCharAlphaNumeric(after[lead]))
+        ++lead;
     after = after.substr(lead);
     if (!before.empty() && !after.empty()) return before + " " + after;
     return before + after;
@@ -156,7 +176,8 @@ std::string CutWord(const std::string& text, const std::string& find) {
 
 std::int16_t InStrBack(const std::string& text, const std::string& ch, std::int16_t start) {
     if (ch.size() != 1) return 0;
-    int from = start <= 0 ? static_cast<int>(text.size()) : std::min<int>(start, static_cast<int>(text.size()));
+    int from = start <= 0 ? static_cast<int>(text.size())
+                          : std::min<int>(start, static_cast<int>(text.size()));
     for (int i = from; i >= 1; --i)
         if (text[static_cast<std::size_t>(i - 1)] == ch[0]) return static_cast<std::int16_t>(i);
     return 0;
@@ -173,7 +194,9 @@ std::int32_t InStrNth(const std::string& text, const std::string& find, int n) {
     }
 }
 
-std::string DisplayPart(const std::string& text) { return MaskDisplayText(text); }
+std::string DisplayPart(const std::string& text) {
+    return MaskDisplayText(text);
+}
 
 std::string SortPart(const std::string& text) {
     std::string sort = vb::UCase(text);
@@ -207,15 +230,24 @@ std::string PlainLetters(const std::string& text) {
         bool upper = u >= 192 && u <= 222;
         unsigned char lower = upper ? static_cast<unsigned char>(u + 32) : u;
         char base = 0;
-        if (lower >= 224 && lower <= 230) base = 'a';
-        else if (lower == 231) base = 'c';
-        else if (lower >= 232 && lower <= 235) base = 'e';
-        else if (lower >= 236 && lower <= 239) base = 'i';
-        else if (lower == 240) base = 'd';
-        else if (lower == 241) base = 'n';
-        else if (lower >= 242 && lower <= 246) base = 'o';
-        else if (lower >= 249 && lower <= 252) base = 'u';
-        else if (lower == 253) base = 'y';
+        if (lower >= 224 && lower <= 230)
+            base = 'a';
+        else if (lower == 231)
+            base = 'c';
+        else if (lower >= 232 && lower <= 235)
+            base = 'e';
+        else if (lower >= 236 && lower <= 239)
+            base = 'i';
+        else if (lower == 240)
+            base = 'd';
+        else if (lower == 241)
+            base = 'n';
+        else if (lower >= 242 && lower <= 246)
+            base = 'o';
+        else if (lower >= 249 && lower <= 252)
+            base = 'u';
+        else if (lower == 253)
+            base = 'y';
         // 215 (multiplication sign) has no lower partner and no base letter.
         if (base && u != 215) c = upper ? static_cast<char>(base - 32) : base;
     }
@@ -234,16 +266,23 @@ int IndexOfInt(const BoundedArray<std::int16_t>& array, std::int16_t value) {
     return -1;
 }
 
-void RemoveAtText(BoundedArray<std::string>& array, int index) { RemoveAt(array, index); }
-void RemoveAtLong(BoundedArray<std::int32_t>& array, int index) { RemoveAt(array, index); }
-void RemoveAtInt(BoundedArray<std::int16_t>& array, int index) { RemoveAt(array, index); }
+void RemoveAtText(BoundedArray<std::string>& array, int index) {
+    RemoveAt(array, index);
+}
+void RemoveAtLong(BoundedArray<std::int32_t>& array, int index) {
+    RemoveAt(array, index);
+}
+void RemoveAtInt(BoundedArray<std::int16_t>& array, int index) {
+    RemoveAt(array, index);
+}
 
 void RemoveInt(BoundedArray<std::int16_t>& array, std::int16_t value) {
     int index = IndexOfInt(array, value);
     if (index != -1) RemoveAt(array, index);
 }
 
-int FindRecord(const BoundedArray<NumberTextId>& records, int start, int field, const vb::Variant& value) {
+int FindRecord(const BoundedArray<NumberTextId>& records, int start, int field,
+               const vb::Variant& value) {
     if (field < 1 || field > 3) return -1;
     for (int i = start; i <= records.UpperBound(); ++i) {
         if (i < records.lowerBound) continue;

@@ -12,12 +12,10 @@
 namespace kora {
 
 // `Max` and `Min`: equal values give b; texts compare as texts.
-template <class T>
-T Max(const T& a, const T& b) {
+template <class T> T Max(const T& a, const T& b) {
     return a > b ? a : b;
 }
-template <class T>
-T Min(const T& a, const T& b) {
+template <class T> T Min(const T& a, const T& b) {
     return a < b ? a : b;
 }
 
@@ -56,13 +54,14 @@ std::string PrintableText(const std::string& text);
 std::string PlainLetters(const std::string& text);
 
 // Arrays keep the runtime's lower bound beside the elements.
-template <class T>
-struct BoundedArray {
+template <class T> struct BoundedArray {
     int lowerBound = 0;
     std::vector<T> items;
     int UpperBound() const { return lowerBound + static_cast<int>(items.size()) - 1; }
     T& operator[](int index) { return items.at(static_cast<std::size_t>(index - lowerBound)); }
-    const T& operator[](int index) const { return items.at(static_cast<std::size_t>(index - lowerBound)); }
+    const T& operator[](int index) const {
+        return items.at(static_cast<std::size_t>(index - lowerBound));
+    }
 };
 
 int IndexOfText(const BoundedArray<std::string>& array, const std::string& text);
@@ -79,7 +78,8 @@ struct NumberTextId {
 };
 // `FindRecord`: offset from start of the first record whose field (1 number,
 // 2 text, 3 id) equals value; -1 when none.
-int FindRecord(const BoundedArray<NumberTextId>& records, int start, int field, const vb::Variant& value);
+int FindRecord(const BoundedArray<NumberTextId>& records, int start, int field,
+               const vb::Variant& value);
 
 // `GetFile` (path): the whole file; failures saved under "GetFile" and raised.
 std::string GetFile(const std::string& path);

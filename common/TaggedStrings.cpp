@@ -12,7 +12,8 @@ namespace {
 std::size_t StepOver(const std::string& text, std::size_t at, const std::string& sep) {
     std::size_t next = at + sep.size();
     if (sep == " ")
-        while (next < text.size() && text[next] == ' ') ++next;
+        while (next < text.size() && text[next] == ' ')
+            ++next;
     return next;
 }
 
@@ -30,7 +31,8 @@ void AddTable(std::string& tables, const std::string& name) {
 
 } // namespace
 
-std::string GetToken(std::string& text, const std::string& sep, std::int16_t& n, const std::optional<bool>& pop) {
+std::string GetToken(std::string& text, const std::string& sep, std::int16_t& n,
+                     const std::optional<bool>& pop) {
     bool popping = pop.value_or(false);
     if (n == 0) {
         n = 1;
@@ -43,8 +45,11 @@ std::string GetToken(std::string& text, const std::string& sep, std::int16_t& n,
         std::size_t at = text.find(sep, start);
         ++count;
         if (count == n) {
-            std::string field = at == std::string::npos ? text.substr(start) : text.substr(start, at - start);
-            if (popping) text = at == std::string::npos ? std::string() : text.substr(StepOver(text, at, sep));
+            std::string field =
+                at == std::string::npos ? text.substr(start) : text.substr(start, at - start);
+            if (popping)
+                text =
+                    at == std::string::npos ? std::string() : text.substr(StepOver(text, at, sep));
             return field;
         }
         if (at == std::string::npos) return {};
@@ -99,13 +104,15 @@ bool InList(std::string& list, const std::string& item, const std::string& sep, 
     std::string upperItem = vb::UCase(item);
     auto middle = upperList.find(sep + upperItem + sep);
     if (!sep.empty() && middle != std::string::npos) {
-        if (remove) list = list.substr(0, middle + 1) + list.substr(middle + sep.size() + item.size() + 1);
+        if (remove)
+            list = list.substr(0, middle + 1) + list.substr(middle + sep.size() + item.size() + 1);
         return true;
     }
     std::string trimmedList = vb::RTrim(upperList);
     std::string trimmedItem = vb::RTrim(upperItem);
     std::string head = trimmedItem + sep;
-    if (trimmedList.compare(0, head.size(), head) == 0 && trimmedList.size() >= head.size() && !sep.empty()) {
+    if (trimmedList.compare(0, head.size(), head) == 0 && trimmedList.size() >= head.size() &&
+        !sep.empty()) {
         if (remove) list = list.substr(head.size());
         return true;
     }
@@ -122,7 +129,8 @@ bool InList(std::string& list, const std::string& item, const std::string& sep, 
     return false;
 }
 
-std::string AppendItem(std::string& text, const std::string& item, const std::string& sep, bool force) {
+std::string AppendItem(std::string& text, const std::string& item, const std::string& sep,
+                       bool force) {
     if (item.empty() && !force) return text;
     if (!text.empty()) text += sep;
     text += item;
@@ -196,7 +204,8 @@ SqlParts SplitSql(const std::string& sql) {
     return parts;
 }
 
-void PadKeyNumber(std::string& key, int length, std::int16_t& start, const std::optional<std::string>& mask) {
+void PadKeyNumber(std::string& key, int length, std::int16_t& start,
+                  const std::optional<std::string>& mask) {
     std::string pattern = mask.value_or(std::string(length > 0 ? length : 0, '0'));
     if (key.empty()) return;
     std::string head;
@@ -255,9 +264,10 @@ void SplitNameParticle(const std::string& name, std::string& firstName, std::str
         surname = text;
         return;
     }
-    static const char* particles[] = {"AL", "DA", "DAL", "DALLA", "DALLE", "DI", "DE",
-                                      "DEL", "DELLA", "DELLE", "LA", "LE", "LO"};
-    for (std::size_t blank = text.find(' '); blank != std::string::npos; blank = text.find(' ', blank + 1)) {
+    static const char* particles[] = {"AL",  "DA",    "DAL",   "DALLA", "DALLE", "DI", "DE",
+                                      "DEL", "DELLA", "DELLE", "LA",    "LE",    "LO"};
+    for (std::size_t blank = text.find(' '); blank != std::string::npos;
+         blank = text.find(' ', blank + 1)) {
         std::string before = text.substr(0, blank);
         bool particle = !before.empty() && before.back() == '\'';
         for (const char* p : particles)

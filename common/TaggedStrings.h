@@ -21,7 +21,8 @@ std::string GetParam(const std::string& text, const std::string& key);
 // `TakeParam` (text, key): as GetParam ignoring case, and removes the pair.
 std::string TakeParam(std::string& text, const std::string& key);
 // `InList` (list, item, sep, remove): membership ignoring case.
-bool InList(std::string& list, const std::string& item, const std::string& sep, bool remove = false);
+bool InList(std::string& list, const std::string& item, const std::string& sep,
+            bool remove = false);
 // `AppendItem` (text, item, sep, force): the text with the item appended.
 std::string AppendItem(std::string& text, const std::string& item, const std::string& sep = "\r\n",
                        bool force = false);

@@ -17,14 +17,17 @@ namespace {
 using KeySortFunction = void (*)(char*, std::int32_t, const unsigned char*, std::int32_t);
 using MaskDisplayFunction = void (*)(char*);
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The first run of digits, right-aligned in a 12-character field.
 void FirstNumberField(std::string& text) {
     auto first = text.find_first_of("0123456789");
     if (first == std::string::npos) return;
     std::size_t end = first;
-    while (end < text.size() && IsDigit(text[end])) ++end;
+    while (end < text.size() && IsDigit(text[end]))
+        ++end;
     std::string run = text.substr(first, std::min<std::size_t>(end - first, 12));
     text = std::string(12 - run.size(), ' ') + run;
 }
@@ -66,7 +69,8 @@ void SortKey(std::string& text, std::int16_t& flags, std::string& table) {
                                                               : static_cast<unsigned char>(c);
     }
     std::int32_t room = static_cast<std::int32_t>(std::min<std::size_t>(512, length + 256));
-    keySort(buffer.data(), static_cast<std::uint16_t>(flags), tableCopy.empty() ? nullptr : tableCopy.data(), room);
+    keySort(buffer.data(), static_cast<std::uint16_t>(flags),
+            tableCopy.empty() ? nullptr : tableCopy.data(), room);
     text = CutAtNul(std::string(buffer.data(), buffer.size()));
 }
 
@@ -76,7 +80,8 @@ void KeySort(std::string& text, std::int16_t& flags, std::string& table) {
         if (flags & keyflag::NoBlanks) ReplaceAllText(text, " ", "");
         if (flags & keyflag::LeadingDigits) {
             std::size_t end = 0;
-            while (end < text.size() && IsDigit(text[end])) ++end;
+            while (end < text.size() && IsDigit(text[end]))
+                ++end;
             text = text.substr(0, end);
         }
         if ((flags & keyflag::FirstNumber) && text.find_first_of("0123456789") != std::string::npos)
@@ -94,9 +99,11 @@ void KeySort(std::string& text, std::int16_t& flags, std::string& table) {
             if (start == 0) break;
             std::size_t begin = static_cast<std::size_t>(start - 1);
             std::size_t end = begin;
-            while (end < text.size() && IsDigit(text[end])) ++end;
+            while (end < text.size() && IsDigit(text[end]))
+                ++end;
             std::string run = text.substr(begin, std::min<std::size_t>(end - begin, 12));
-            text = text.substr(0, begin) + std::string(12 - run.size(), ' ') + run + text.substr(end);
+            text =
+                text.substr(0, begin) + std::string(12 - run.size(), ' ') + run + text.substr(end);
             p = static_cast<std::size_t>(start) + 11;
             if (p >= text.size()) break;
         }
@@ -115,9 +122,13 @@ void DisplayMasked(std::string& text) {
     text = CutAtNul(std::string(buffer.data(), buffer.size()));
 }
 
-std::string MaskDisplayText(const std::string& text) { return ResolveMasked(text, false); }
+std::string MaskDisplayText(const std::string& text) {
+    return ResolveMasked(text, false);
+}
 
-void MaskSortText(std::string& text) { text = ResolveMasked(text, true); }
+void MaskSortText(std::string& text) {
+    text = ResolveMasked(text, true);
+}
 
 void TranslateChars(std::string& text, const std::string& table) {
     std::string result;

@@ -10,13 +10,13 @@ namespace kora {
 
 // Key flag bits.
 namespace keyflag {
-inline constexpr int Case1 = 0x01;     // SortKey: lower case; KeySort: upper case
-inline constexpr int Case2 = 0x02;     // SortKey: upper case; KeySort: lower case
-inline constexpr int Translate = 0x04; // translate, then right-align numbers
-inline constexpr int NoBlanks = 0x08;  // KeySort only
+inline constexpr int Case1 = 0x01;         // SortKey: lower case; KeySort: upper case
+inline constexpr int Case2 = 0x02;         // SortKey: upper case; KeySort: lower case
+inline constexpr int Translate = 0x04;     // translate, then right-align numbers
+inline constexpr int NoBlanks = 0x08;      // KeySort only
 inline constexpr int LeadingDigits = 0x10; // KeySort only
 inline constexpr int MaskSort = 0x20;
-inline constexpr int NoPad = 0x40;     // SortKey only, with Translate
+inline constexpr int NoPad = 0x40; // SortKey only, with Translate
 inline constexpr int FirstNumber = 0x80;
 } // namespace keyflag
 

@@ -16,16 +16,14 @@ namespace kora {
 
 namespace {
 
-template <class T>
-T FromBytes(const std::string& bytes) {
+template <class T> T FromBytes(const std::string& bytes) {
     T value{};
     if (bytes.size() < sizeof(T)) return T{};
     std::memcpy(&value, bytes.data(), sizeof(T));
     return value;
 }
 
-template <class T>
-std::string ToBytes(T value) {
+template <class T> std::string ToBytes(T value) {
     std::string bytes(sizeof(T), '\0');
     std::memcpy(bytes.data(), &value, sizeof(T));
     return bytes;
@@ -43,9 +41,13 @@ double NumberOf(const vb::Variant& value) {
     return vb::CDbl(value);
 }
 
-std::string NumberTextOf(const vb::Variant& value) { return vb::LTrim(vb::Str(vb::Variant(NumberOf(value)))); }
+std::string NumberTextOf(const vb::Variant& value) {
+    return vb::LTrim(vb::Str(vb::Variant(NumberOf(value))));
+}
 
-std::string FirstChar(const std::string& fill) { return fill.empty() ? std::string(" ") : fill.substr(0, 1); }
+std::string FirstChar(const std::string& fill) {
+    return fill.empty() ? std::string(" ") : fill.substr(0, 1);
+}
 
 std::uint32_t g_keptTick = 0;
 double g_keptTimer = -1;
@@ -71,7 +73,8 @@ std::string PadNumber(const vb::Variant& value, int width, const std::string& fi
     if (static_cast<int>(text.size()) > width) text = text.substr(0, width);
     std::string f = FirstChar(fill);
     std::string pad;
-    for (int i = static_cast<int>(text.size()); i < width; ++i) pad += f;
+    for (int i = static_cast<int>(text.size()); i < width; ++i)
+        pad += f;
     return pad + text;
 }
 
@@ -80,7 +83,8 @@ std::string PadNumberRight(const vb::Variant& value, int width, const std::strin
     if (width <= 0) return {};
     if (static_cast<int>(text.size()) > width) text = text.substr(0, width);
     std::string f = FirstChar(fill);
-    while (static_cast<int>(text.size()) < width) text += f;
+    while (static_cast<int>(text.size()) < width)
+        text += f;
     return text;
 }
 
@@ -126,12 +130,14 @@ std::string RomanNumeral(const vb::Variant& value) {
         const char* five = letters[place][1];
         const char* ten = letters[place][2];
         if (digit >= 1 && digit <= 3) {
-            for (int i = 0; i < digit; ++i) result += one;
+            for (int i = 0; i < digit; ++i)
+                result += one;
         } else if (digit == 4) {
             result += std::string(one) + five;
         } else if (digit >= 5 && digit <= 8) {
             result += five;
-            for (int i = 5; i < digit; ++i) result += one;
+            for (int i = 5; i < digit; ++i)
+                result += one;
         } else if (digit == 9) {
             result += std::string(one) + ten;
         }
@@ -144,7 +150,8 @@ std::string CutAtNul(const std::string& text) {
     return nul == std::string::npos ? text : text.substr(0, nul);
 }
 
-std::string ReplaceAll(const std::string& text, const std::string& find, const std::string& replacement) {
+std::string ReplaceAll(const std::string& text, const std::string& find,
+                       const std::string& replacement) {
     if (find.empty()) return text;
     std::string result;
     std::size_t from = 0;
@@ -159,7 +166,9 @@ std::string ReplaceAll(const std::string& text, const std::string& find, const s
     return result;
 }
 
-std::string EscapeAmpersands(const std::string& text) { return ReplaceAll(text, "&", "&&"); }
+std::string EscapeAmpersands(const std::string& text) {
+    return ReplaceAll(text, "&", "&&");
+}
 
 std::string PopWord(std::string& text) {
     std::string word;
@@ -180,7 +189,8 @@ std::string PopAlnumWord(std::string& text) {
     std::string word;
     do {
         std::size_t i = 0;
-        while (i < text.size() && win::IsCharAlphaNumeric(text[i])) ++i;
+        while (i < text.size() && win::IsCharAlphaNumeric(text[i]))
+            ++i;
         if (i == text.size()) {
             word = text;
             text.clear();
@@ -224,12 +234,16 @@ std::string FillPercentFields(const std::string& templateText, std::string& valu
     return text;
 }
 
-std::string AnsiToOem(const std::string& text) { return CutAtNul(win::CharToOem(text)); }
+std::string AnsiToOem(const std::string& text) {
+    return CutAtNul(win::CharToOem(text));
+}
 
-std::string OemToAnsi(const std::string& text) { return CutAtNul(win::OemToChar(text)); }
+std::string OemToAnsi(const std::string& text) {
+    return CutAtNul(win::OemToChar(text));
+}
 
-std::string WrapLine(std::string& text, const std::function<int(const std::string&)>& textWidth, int indent,
-                     int maxWidth) {
+std::string WrapLine(std::string& text, const std::function<int(const std::string&)>& textWidth,
+                     int indent, int maxWidth) {
     std::string whole = std::string(indent > 0 ? indent : 0, static_cast<char>(160)) + text;
     std::string head;
     if (textWidth(whole) <= maxWidth) {
@@ -247,7 +261,8 @@ std::string WrapLine(std::string& text, const std::function<int(const std::strin
             head = whole.substr(0, cut + 1);
         } else {
             std::size_t length = 1;
-            while (length < whole.size() && textWidth(whole.substr(0, length + 1)) <= maxWidth) ++length;
+            while (length < whole.size() && textWidth(whole.substr(0, length + 1)) <= maxWidth)
+                ++length;
             head = whole.substr(0, length);
         }
     }
@@ -268,20 +283,42 @@ Hook<int(std::intptr_t deviceContext, const std::string& text)>& DeviceContextMe
     return hook;
 }
 
-std::int16_t BytesToInt(const std::string& bytes) { return FromBytes<std::int16_t>(bytes); }
-std::int32_t BytesToLong(const std::string& bytes) { return FromBytes<std::int32_t>(bytes); }
-float BytesToSingle(const std::string& bytes) { return FromBytes<float>(bytes); }
-double BytesToDouble(const std::string& bytes) { return FromBytes<double>(bytes); }
+std::int16_t BytesToInt(const std::string& bytes) {
+    return FromBytes<std::int16_t>(bytes);
+}
+std::int32_t BytesToLong(const std::string& bytes) {
+    return FromBytes<std::int32_t>(bytes);
+}
+float BytesToSingle(const std::string& bytes) {
+    return FromBytes<float>(bytes);
+}
+double BytesToDouble(const std::string& bytes) {
+    return FromBytes<double>(bytes);
+}
 vb::Currency BytesToCurrency(const std::string& bytes) {
     return vb::Currency::FromScaled(FromBytes<std::int64_t>(bytes));
 }
-double BytesToDate(const std::string& bytes) { return FromBytes<double>(bytes); }
-std::string IntToBytes(std::int16_t value) { return ToBytes(value); }
-std::string LongToBytes(std::int32_t value) { return ToBytes(value); }
-std::string SingleToBytes(float value) { return ToBytes(value); }
-std::string DoubleToBytes(double value) { return ToBytes(value); }
-std::string DateToBytes(double value) { return ToBytes(value); }
-std::string CurrencyToBytes(vb::Currency value) { return ToBytes(value.scaled); }
+double BytesToDate(const std::string& bytes) {
+    return FromBytes<double>(bytes);
+}
+std::string IntToBytes(std::int16_t value) {
+    return ToBytes(value);
+}
+std::string LongToBytes(std::int32_t value) {
+    return ToBytes(value);
+}
+std::string SingleToBytes(float value) {
+    return ToBytes(value);
+}
+std::string DoubleToBytes(double value) {
+    return ToBytes(value);
+}
+std::string DateToBytes(double value) {
+    return ToBytes(value);
+}
+std::string CurrencyToBytes(vb::Currency value) {
+    return ToBytes(value.scaled);
+}
 
 std::string BytesOfArray(const std::vector<std::uint8_t>& array) {
     return std::string(array.begin(), array.end());
@@ -289,11 +326,16 @@ std::string BytesOfArray(const std::vector<std::uint8_t>& array) {
 
 void ArrayOfBytes(const std::string& text, std::vector<std::uint8_t>& array) {
     array.assign(text.size() + 1, 0);
-    for (std::size_t i = 0; i < text.size(); ++i) array[i + 1] = static_cast<std::uint8_t>(text[i]);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        array[i + 1] = static_cast<std::uint8_t>(text[i]);
 }
 
-std::int16_t LowByte(std::int16_t n) { return static_cast<std::int16_t>(n % 256); }
-std::int16_t HighByte(std::int16_t n) { return static_cast<std::int16_t>(n / 256); }
+std::int16_t LowByte(std::int16_t n) {
+    return static_cast<std::int16_t>(n % 256);
+}
+std::int16_t HighByte(std::int16_t n) {
+    return static_cast<std::int16_t>(n / 256);
+}
 
 std::int16_t WordAt(const void* address) {
     std::int16_t value;
@@ -318,7 +360,8 @@ std::int32_t MakeLongOf(const void* low, const void* high) {
     std::uint16_t h;
     std::memcpy(&l, low, 2);
     std::memcpy(&h, high, 2);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(l) | (static_cast<std::uint32_t>(h) << 16));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(l) |
+                                     (static_cast<std::uint32_t>(h) << 16));
 }
 
 std::uint32_t UniqueTick() {

@@ -23,7 +23,8 @@ std::string FormatDecimals(double value, int decimals);
 std::string RomanNumeral(const vb::Variant& value);
 
 std::string CutAtNul(const std::string& text);
-std::string ReplaceAll(const std::string& text, const std::string& find, const std::string& replacement);
+std::string ReplaceAll(const std::string& text, const std::string& find,
+                       const std::string& replacement);
 std::string EscapeAmpersands(const std::string& text);
 std::string PopWord(std::string& text);
 std::string PopAlnumWord(std::string& text);
@@ -35,8 +36,8 @@ std::string OemToAnsi(const std::string& text);
 // `WrapLine`: the longest head of the indented text that fits maxWidth
 // pixels as measured by textWidth (the device's width of a text in pixels);
 // text becomes the rest without leading blanks.
-std::string WrapLine(std::string& text, const std::function<int(const std::string&)>& textWidth, int indent,
-                     int maxWidth);
+std::string WrapLine(std::string& text, const std::function<int(const std::string&)>& textWidth,
+                     int indent, int maxWidth);
 // `TextWidthOnDc` (device context, text): the length of the text for the
 // handle 0; else the width measured by the window layer's function, 0 when
 // there is none or the measuring fails.
@@ -71,8 +72,7 @@ std::int32_t MakeLongOf(const void* low, const void* high);
 std::uint32_t UniqueTick();
 // `TimeStampNumber`: yymmdd and the milliseconds since midnight in 8 digits.
 double TimeStampNumber();
-template <class T>
-void Swap(T& a, T& b) {
+template <class T> void Swap(T& a, T& b) {
     T scratch = a;
     a = b;
     b = scratch;

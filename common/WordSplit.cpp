@@ -48,7 +48,9 @@ bool IsStopWord(const std::string& word) {
     return false;
 }
 
-bool IsSeparator(char c) { return g_separators.find(c) != std::string::npos; }
+bool IsSeparator(char c) {
+    return g_separators.find(c) != std::string::npos;
+}
 
 bool IsKept(char c) {
     auto at = g_separators.find(c);

@@ -12,7 +12,8 @@ namespace {
 std::shared_ptr<vb::Object> g_work;
 
 void SetCaption(const std::string& caption) {
-    com::invoke(g_work, "Caption", com::PropertyLet, std::vector<vb::Variant>{vb::Variant(caption)});
+    com::invoke(g_work, "Caption", com::PropertyLet,
+                std::vector<vb::Variant>{vb::Variant(caption)});
 }
 
 } // namespace
@@ -62,8 +63,12 @@ void WorkClose() {
     g_work.reset();
 }
 
-bool WorkActive() { return static_cast<bool>(g_work); }
+bool WorkActive() {
+    return static_cast<bool>(g_work);
+}
 
-std::shared_ptr<vb::Object> WorkObject() { return g_work; }
+std::shared_ptr<vb::Object> WorkObject() {
+    return g_work;
+}
 
 } // namespace kora

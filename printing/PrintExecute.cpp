@@ -37,7 +37,8 @@ bool AllDigits(const std::string& text) {
 
 // "LPT" and a port number, with the colon: the parallel port.
 int ParallelPortOf(const std::string& port) {
-    if (port.size() < 5 || port.back() != ':' || !SameTextTrimmed(port.substr(0, 3), "LPT")) return 0;
+    if (port.size() < 5 || port.back() != ':' || !SameTextTrimmed(port.substr(0, 3), "LPT"))
+        return 0;
     const std::string digits = port.substr(3, port.size() - 4);
     return AllDigits(digits) && digits.size() <= 2 ? std::stoi(digits) : 0;
 }

@@ -172,7 +172,8 @@ void BuildLinkMenus(LinkMenuHost& window, const std::vector<LinkEntry>& links) {
     window.MnuLink().SetTag("False");
     try {
         for (forms::ControlArray<forms::Menu>* array : {&window.M_Lnk(), &window.M_Auto()}) {
-            for (int i = 1; array->Exists(i); ++i) array->Unload(i);
+            for (int i = 1; array->Exists(i); ++i)
+                array->Unload(i);
             (*array)(0).SetCaption(std::string());
             (*array)(0).SetTag(std::string());
             (*array)(0).SetEnabled(false);
@@ -188,7 +189,8 @@ void BuildLinkMenus(LinkMenuHost& window, const std::vector<LinkEntry>& links) {
             forms::Menu& m = takeLink();
             m.SetVisible(true);
             m.SetEnabled(true);
-            m.SetCaption(link.ShortKey.empty() ? link.Caption : link.Caption + "\t" + link.ShortKey);
+            m.SetCaption(link.ShortKey.empty() ? link.Caption
+                                               : link.Caption + "\t" + link.ShortKey);
             m.SetTag(link.Key);
         }
         int nextAuto = 0;
@@ -229,7 +231,8 @@ void ClearOptionMenus(forms::Form& form) {
     try {
         window->MnuList().SetEnabled(false);
         window->MnuMask().SetEnabled(false);
-        for (int i = 1; window->M_Mask().Exists(i); ++i) window->M_Mask().Unload(i);
+        for (int i = 1; window->M_Mask().Exists(i); ++i)
+            window->M_Mask().Unload(i);
         for (forms::ControlArray<forms::Menu>* array : {&window->M_List(), &window->M_Mask()}) {
             (*array)(0).SetCaption(std::string());
             (*array)(0).SetTag(std::string());
@@ -239,10 +242,13 @@ void ClearOptionMenus(forms::Form& form) {
     vb::Err().Clear();
 }
 
-void ShowNotAvailable() { ShowMessage("FUNZIONE NON DISPONIBILE", 0); }
+void ShowNotAvailable() {
+    ShowMessage("FUNZIONE NON DISPONIBILE", 0);
+}
 
 void ShowPendingTransactions() {
-    ShowMessage("Attenzione: transazioni pendenti.\r\nCompletare le modifiche in corso sugli altri set di record e "
+    ShowMessage("Attenzione: transazioni pendenti.\r\nCompletare le modifiche in corso sugli altri "
+                "set di record e "
                 "riprovare.",
                 16);
 }
@@ -259,7 +265,8 @@ bool CloseOtherForms(forms::Form& form, bool force) {
             }
             chosen.push_back(other);
         }
-        for (forms::Form* other : chosen) other->Unload(forms::UnloadFromCode);
+        for (forms::Form* other : chosen)
+            other->Unload(forms::UnloadFromCode);
     } catch (...) {
     }
     return false;

@@ -58,8 +58,7 @@ Hook<bool(const std::string& tableName)>& NoKTableHook();
 void BuildLinkMenus(LinkMenuHost& window, const std::vector<LinkEntry>& links);
 
 // Any collection of descriptors (objects or pointers) with those members.
-template <class Links>
-void BuildLinkMenusFrom(LinkMenuHost& window, const Links& links) {
+template <class Links> void BuildLinkMenusFrom(LinkMenuHost& window, const Links& links) {
     std::vector<LinkEntry> entries;
     for (const auto& item : links) {
         const auto& l = [&]() -> const auto& {
@@ -67,8 +66,10 @@ void BuildLinkMenusFrom(LinkMenuHost& window, const Links& links) {
                 return *item;
             else
                 return item;
-        }();
-        entries.push_back({l.Key, l.Caption, l.TableName, l.ShortKey, l.Search != 0, l.SqlUpdate != 0, l.Auto != 0});
+        }
+        ();
+        entries.push_back({l.Key, l.Caption, l.TableName, l.ShortKey, l.Search != 0,
+                           l.SqlUpdate != 0, l.Auto != 0});
     }
     BuildLinkMenus(window, entries);
 }

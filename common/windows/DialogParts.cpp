@@ -72,8 +72,8 @@ int ButtonCode(const forms::CommandButton& button) {
     return end && *end == '\0' ? static_cast<int>(value) : 0;
 }
 
-int SetUpButtons(forms::Form& form, forms::ControlArray<forms::CommandButton>& buttons, forms::PictureBox& icon,
-                 int flags) {
+int SetUpButtons(forms::Form& form, forms::ControlArray<forms::CommandButton>& buttons,
+                 forms::PictureBox& icon, int flags) {
     struct Button {
         const char* caption;
         int code;
@@ -113,7 +113,8 @@ int SetUpButtons(forms::Form& form, forms::ControlArray<forms::CommandButton>& b
     }
     icon.SetPicture(DialogIcon(IconOfFlags(flags)));
     int defaultIndex = (flags & 256) ? 1 : (flags & 512) ? 2 : 0;
-    for (int i = 0; i < count; ++i) buttons(i).SetDefault(false);
+    for (int i = 0; i < count; ++i)
+        buttons(i).SetDefault(false);
     if (defaultIndex < count) {
         buttons(defaultIndex).SetDefault(true);
         return defaultIndex;

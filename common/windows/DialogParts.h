@@ -18,8 +18,8 @@ int IconOfFlags(int flags);
 // Sets up the buttons of bits 0-3 of the flag word, lays them out in one
 // row at button 0's top, shows the icon and marks the default button.
 // Returns the default button's index (-1 when the set lacks it).
-int SetUpButtons(forms::Form& form, forms::ControlArray<forms::CommandButton>& buttons, forms::PictureBox& icon,
-                 int flags);
+int SetUpButtons(forms::Form& form, forms::ControlArray<forms::CommandButton>& buttons,
+                 forms::PictureBox& icon, int flags);
 
 // Result code in a button's tag: the first "#" field as a number, 0 otherwise.
 int ButtonCode(const forms::CommandButton& button);

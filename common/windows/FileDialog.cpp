@@ -27,8 +27,10 @@ forms::CommonDialog& FileDialogControl() {
     return *dialog;
 }
 
-std::string GetFileNameWindow(const std::optional<std::string>& filter, const std::optional<int>& action,
-                              const std::optional<std::string>& fileName, const std::optional<std::string>& initDir,
+std::string GetFileNameWindow(const std::optional<std::string>& filter,
+                              const std::optional<int>& action,
+                              const std::optional<std::string>& fileName,
+                              const std::optional<std::string>& initDir,
                               const std::optional<std::string>& dialogTitle) {
     forms::CommonDialog& dialog = FileDialogControl();
     try {

@@ -9,8 +9,10 @@
 namespace kora {
 
 // `GetFileName` with the windows: the chosen path, "" when cancelled.
-std::string GetFileNameWindow(const std::optional<std::string>& filter, const std::optional<int>& action,
-                              const std::optional<std::string>& fileName, const std::optional<std::string>& initDir,
+std::string GetFileNameWindow(const std::optional<std::string>& filter,
+                              const std::optional<int>& action,
+                              const std::optional<std::string>& fileName,
+                              const std::optional<std::string>& initDir,
                               const std::optional<std::string>& dialogTitle);
 // The dialog in use: the main window's, else one of the routine's own.
 forms::CommonDialog& FileDialogControl();

@@ -30,7 +30,8 @@ std::vector<std::string> Entries(const std::string& tag) {
     size_t start = 0;
     while (start <= tag.size()) {
         size_t end = tag.find(';', start);
-        std::string e = tag.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string e =
+            tag.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!e.empty()) out.push_back(e);
         if (end == std::string::npos) break;
         start = end + 1;
@@ -40,11 +41,14 @@ std::vector<std::string> Entries(const std::string& tag) {
 
 std::string JoinEntries(const std::vector<std::string>& entries) {
     std::string out;
-    for (const auto& e : entries) out = TagJoin(out, e);
+    for (const auto& e : entries)
+        out = TagJoin(out, e);
     return out;
 }
 
-bool IsChild(const forms::Form* f) { return f && f->MdiChild() && f != forms::MdiForm::Instance(); }
+bool IsChild(const forms::Form* f) {
+    return f && f->MdiChild() && f != forms::MdiForm::Instance();
+}
 
 std::vector<forms::Form*> ChildWindows() {
     std::vector<forms::Form*> out;
@@ -53,14 +57,17 @@ std::vector<forms::Form*> ChildWindows() {
     return out;
 }
 
-std::string Shortest(double v) { return vb::Variant(v).ToString(); }
+std::string Shortest(double v) {
+    return vb::Variant(v).ToString();
+}
 
 std::vector<std::string> Fields(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
     while (true) {
         size_t end = text.find(',', start);
-        out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        out.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -166,8 +173,12 @@ std::string TagJoin(const std::string& a, const std::string& b) {
     return sa + ";" + sb;
 }
 
-std::string TagName(const forms::Form& form) { return TagValue(form, "NAME="); }
-std::string TagChildKey(const forms::Form& form) { return TagValue(form, "CHILDKEY="); }
+std::string TagName(const forms::Form& form) {
+    return TagValue(form, "NAME=");
+}
+std::string TagChildKey(const forms::Form& form) {
+    return TagValue(form, "CHILDKEY=");
+}
 
 std::int16_t TagId(const forms::Form& form) {
     std::string v = TagValue(form, "ID=");
@@ -175,7 +186,9 @@ std::int16_t TagId(const forms::Form& form) {
     return static_cast<std::int16_t>(std::atoi(v.c_str()));
 }
 
-void TagClearIds(forms::Form& form) { TagRemove(form, "ID=", std::string()); }
+void TagClearIds(forms::Form& form) {
+    TagRemove(form, "ID=", std::string());
+}
 
 std::string MakeChildKey(forms::Form& form) {
     std::string key = TagChildKey(form);
@@ -186,7 +199,9 @@ std::string MakeChildKey(forms::Form& form) {
     return key;
 }
 
-std::vector<forms::Form*>& FormSlots() { return g_slots; }
+std::vector<forms::Form*>& FormSlots() {
+    return g_slots;
+}
 
 int NewFormSlot() {
     if (!g_slotsReady) {
@@ -240,7 +255,8 @@ void AddFormMarker(const forms::Form& form, std::string& markers, bool all) {
     if (!IsChild(&form)) return;
     std::string name = TagName(form);
     if (name.empty()) return;
-    markers += all ? "^" + name + "\xA7-1^" : "^" + name + "\xA7" + std::to_string(TagId(form)) + "^";
+    markers +=
+        all ? "^" + name + "\xA7-1^" : "^" + name + "\xA7" + std::to_string(TagId(form)) + "^";
 }
 
 void DisableChildren(forms::Form& form, const std::string& markers) {
@@ -254,9 +270,12 @@ void DisableChildren(forms::Form& form, const std::string& markers) {
             int wId = TagId(*w);
             bool chosen;
             if (!m.empty())
-                chosen = m.find("^" + wName + "\xA7" + std::to_string(wId) + "^") != std::string::npos ||
-                         m.find("^" + wName + "\xA7-1^") != std::string::npos ||
-                         m.find("^" + wName + "\xA7" "0^") != std::string::npos;
+                chosen =
+                    m.find("^" + wName + "\xA7" + std::to_string(wId) + "^") != std::string::npos ||
+                    m.find("^" + wName + "\xA7-1^") != std::string::npos ||
+                    m.find("^" + wName +
+                           "\xA7"
+                           "0^") != std::string::npos;
             else
                 chosen = !(wName == name && wId == id);
             if (!chosen) continue;
@@ -296,15 +315,15 @@ bool CloseAllChildren(bool force) {
     return false;
 }
 
-std::int16_t ReadFormIniInt(const forms::Form& form, const std::string& key, std::int16_t defaultValue,
-                            const std::string& file) {
+std::int16_t ReadFormIniInt(const forms::Form& form, const std::string& key,
+                            std::int16_t defaultValue, const std::string& file) {
     std::string text = ReadFormIni(form, key, std::string(), file);
     if (text.empty()) return defaultValue;
     return static_cast<std::int16_t>(std::atoi(text.c_str()));
 }
 
-std::string ReadFormIni(const forms::Form& form, const std::string& key, const std::string& defaultValue,
-                        const std::string& file) {
+std::string ReadFormIni(const forms::Form& form, const std::string& key,
+                        const std::string& defaultValue, const std::string& file) {
     std::string text;
     try {
         text = ReadIni(TagName(form), key, defaultValue, ProfileOf(file));
@@ -328,12 +347,13 @@ void WriteFormIni(const forms::Form& form, const std::string& key, const std::st
 void SaveFormLayout(const forms::Form& form, const std::string& file) {
     try {
         WriteFormIni(form, "Window",
-                     Shortest(form.Left()) + "," + Shortest(form.Top()) + "," + Shortest(form.Width()) + "," +
-                         Shortest(form.Height()) + "," + std::to_string(form.WindowState()),
+                     Shortest(form.Left()) + "," + Shortest(form.Top()) + "," +
+                         Shortest(form.Width()) + "," + Shortest(form.Height()) + "," +
+                         std::to_string(form.WindowState()),
                      file);
         WriteFormIni(form, "Font",
-                     form.FontName() + "," + Shortest(form.FontSize()) + "," + (form.FontBold() ? "-1" : "0") + "," +
-                         (form.FontItalic() ? "-1" : "0"),
+                     form.FontName() + "," + Shortest(form.FontSize()) + "," +
+                         (form.FontBold() ? "-1" : "0") + "," + (form.FontItalic() ? "-1" : "0"),
                      file);
     } catch (...) {
     }
@@ -341,13 +361,15 @@ void SaveFormLayout(const forms::Form& form, const std::string& file) {
 
 void RestoreFormLayout(forms::Form& form, const std::string& file, int flags) {
     try {
-        std::string current = Shortest(form.Left()) + "," + Shortest(form.Top()) + "," + Shortest(form.Width()) +
-                              "," + Shortest(form.Height()) + "," + std::to_string(form.WindowState());
+        std::string current = Shortest(form.Left()) + "," + Shortest(form.Top()) + "," +
+                              Shortest(form.Width()) + "," + Shortest(form.Height()) + "," +
+                              std::to_string(form.WindowState());
         std::vector<std::string> w = Fields(ReadFormIni(form, "Window", current, file));
         w.resize(5);
         if (flags & 1) form.SetWindowState(static_cast<int>(Number(w[4], form.WindowState())));
         if (form.WindowState() == forms::StateNormal) {
-            double left = form.Left(), top = form.Top(), width = form.Width(), height = form.Height();
+            double left = form.Left(), top = form.Top(), width = form.Width(),
+                   height = form.Height();
             if (flags & 4) {
                 left = Number(w[0], left);
                 top = Number(w[1], top);
@@ -362,7 +384,8 @@ void RestoreFormLayout(forms::Form& form, const std::string& file, int flags) {
             if ((flags & 4) || sized) form.Move(left, top, width, height);
         }
         std::string currentFont = form.FontName() + "," + Shortest(form.FontSize()) + "," +
-                                  (form.FontBold() ? "-1" : "0") + "," + (form.FontItalic() ? "-1" : "0");
+                                  (form.FontBold() ? "-1" : "0") + "," +
+                                  (form.FontItalic() ? "-1" : "0");
         std::vector<std::string> f = Fields(ReadFormIni(form, "Font", currentFont, file));
         f.resize(4);
         if (flags & 16) {

@@ -40,11 +40,12 @@ void DisableChildren(forms::Form& form, const std::string& markers);
 void RestoreChildren(forms::Form& form);
 bool CloseAllChildren(bool force);
 
-std::int16_t ReadFormIniInt(const forms::Form& form, const std::string& key, std::int16_t defaultValue,
-                            const std::string& file);
-std::string ReadFormIni(const forms::Form& form, const std::string& key, const std::string& defaultValue,
-                        const std::string& file);
-void WriteFormIni(const forms::Form& form, const std::string& key, const std::string& value, const std::string& file);
+std::int16_t ReadFormIniInt(const forms::Form& form, const std::string& key,
+                            std::int16_t defaultValue, const std::string& file);
+std::string ReadFormIni(const forms::Form& form, const std::string& key,
+                        const std::string& defaultValue, const std::string& file);
+void WriteFormIni(const forms::Form& form, const std::string& key, const std::string& value,
+                  const std::string& file);
 void SaveFormLayout(const forms::Form& form, const std::string& file);
 // flags: 1 window state, 2 size, 4 position, 16 font.
 void RestoreFormLayout(forms::Form& form, const std::string& file, int flags);

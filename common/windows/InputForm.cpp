@@ -45,7 +45,8 @@ InputForm::InputForm() : forms::Form("InputForm") {
     M_Order.SetVisible(false);
     O_Order(0).Move(240, 30, 2895, 255);
     O_Order(0).SetBackColor(forms::LightGrey);
-    O_Order.Wire([this](forms::OptionButton& o) { o.OnClick = [this, &o] { OrderClick(o.Index()); }; });
+    O_Order.Wire(
+        [this](forms::OptionButton& o) { o.OnClick = [this, &o] { OrderClick(o.Index()); }; });
 
     Text1.SetFont(DesignFont("Courier New", 12, true));
     Text1.Move(810, 1620, 3705, 390);
@@ -140,7 +141,8 @@ void InputForm::Layout() {
         Text1.SetSelLength(static_cast<int>(texts.defaultText.size()));
     }
     int k = maxLength > 0 ? maxLength : 20;
-    Text1.SetWidth(std::min(Text1.Width(), static_cast<double>(TextWidthOf(Text1, std::string(k + 1, 'W')))));
+    Text1.SetWidth(
+        std::min(Text1.Width(), static_cast<double>(TextWidthOf(Text1, std::string(k + 1, 'W')))));
     Label1.SetLeft(Picture1.Left() + Picture1.Width());
     Label1.SetTop(std::floor(Picture1.Top() + Picture1.Height() / 2));
     Label1.SetWidth(ScaleWidth() - Label1.Left() - Picture1.Left());
@@ -168,7 +170,8 @@ void InputForm::Form_Activate() {
         SafeSetFocus(&Text1);
         if (M_Order.Visible()) {
             m_settingOptions = true;
-            for (int i = 1; O_Order.Exists(i); ++i) O_Order(i).SetValue(std::atoi(O_Order(i).Tag().c_str()) != 0);
+            for (int i = 1; O_Order.Exists(i); ++i)
+                O_Order(i).SetValue(std::atoi(O_Order(i).Tag().c_str()) != 0);
             m_settingOptions = false;
         }
         m_firstActivation = false;
@@ -208,7 +211,8 @@ void InputForm::Form_KeyUp(int& keyCode, int shift) {
     m_lastKey = 0;
     if (shift & (forms::ShiftMask | forms::CtrlMask | forms::AltMask)) return;
     int count = 0;
-    while (Command1.Exists(count) && Command1(count).Visible()) ++count;
+    while (Command1.Exists(count) && Command1(count).Visible())
+        ++count;
     if (!m_entryHasFocus && count > 0) {
         if (keyCode == forms::vk::Left) SafeSetFocus(&Command1((m_lastFocus + count - 1) % count));
         if (keyCode == forms::vk::Right) SafeSetFocus(&Command1((m_lastFocus + 1) % count));
@@ -235,8 +239,9 @@ void ShowInputForm(std::shared_ptr<forms::Form>& form) {
     EventLock = keep;
 }
 
-int InputTextWindow(const std::string& prompt, const std::string& title, const std::string& defaultText,
-                    int maxLength, std::string& result, bool findMode, const InputTextOptions& options) {
+int InputTextWindow(const std::string& prompt, const std::string& title,
+                    const std::string& defaultText, int maxLength, std::string& result,
+                    bool findMode, const InputTextOptions& options) {
     EventLock = true;
     ShowWaitMessage();
     int pointer = forms::Screen::MousePointer();

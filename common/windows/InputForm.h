@@ -64,8 +64,9 @@ struct InputTexts {
 InputTexts& InputBoxTexts();
 
 // `InputText` with the windows.
-int InputTextWindow(const std::string& prompt, const std::string& title, const std::string& defaultText,
-                    int maxLength, std::string& result, bool findMode, const InputTextOptions& options);
+int InputTextWindow(const std::string& prompt, const std::string& title,
+                    const std::string& defaultText, int maxLength, std::string& result,
+                    bool findMode, const InputTextOptions& options);
 // `ShowInputForm`: shows the box modally and closes it afterwards.
 void ShowInputForm(std::shared_ptr<forms::Form>& form);
 

@@ -2,8 +2,8 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
-#include "common/StringUtilities.h"
 #include "common/Neighbours.h"
+#include "common/StringUtilities.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/DialogParts.h"
 #include "common/windows/ScreenScaling.h"
@@ -48,7 +48,8 @@ MsgForm::MsgForm() : forms::Form("MsgForm") {
 
     Picture1.SetBorderStyle(0);
     Picture1.SetAutoSize(true);
-    Picture1.SetBackColor(forms::FromQColor(QApplication::palette().color(QPalette::Active, QPalette::Base)));
+    Picture1.SetBackColor(
+        forms::FromQColor(QApplication::palette().color(QPalette::Active, QPalette::Base)));
     Picture1.Move(240, 210, 675, 585);
 
     forms::CommandButton& ok = Command1(0);
@@ -72,7 +73,8 @@ MsgForm::~MsgForm() {
 
 int MsgForm::ButtonCount() const {
     int n = 0;
-    for (int i = 0; Command1.Exists(i) && Command1(i).Visible(); ++i) ++n;
+    for (int i = 0; Command1.Exists(i) && Command1(i).Visible(); ++i)
+        ++n;
     return n;
 }
 
@@ -114,7 +116,8 @@ void MsgForm::Layout() {
     double width = TextWidth(text);
     double room = ScaleWidth() - Label1.Left() - Picture1.Left();
     width = std::max(width, room);
-    width = std::min(width, forms::Screen::Width() - Label1.Left() - Picture1.Left() - (Width() - ScaleWidth()));
+    width = std::min(width, forms::Screen::Width() - Label1.Left() - Picture1.Left() -
+                                (Width() - ScaleWidth()));
     Label1.SetWidth(width);
     if (width > room) SetWidth(Width() + (width - room));
     Label1.Refresh();
@@ -130,7 +133,8 @@ void MsgForm::Layout() {
 
 void MsgForm::Form_Activate() {
     BringToFront(*this);
-    if (m_defaultButton >= 0 && Command1.Exists(m_defaultButton)) SafeSetFocus(&Command1(m_defaultButton));
+    if (m_defaultButton >= 0 && Command1.Exists(m_defaultButton))
+        SafeSetFocus(&Command1(m_defaultButton));
 }
 
 void MsgForm::ButtonClick(int index) {

@@ -22,13 +22,15 @@ void ScaleFormToScreen(forms::Form& form) {
     double factor = ScreenPixelsX() / 640.0;
     if (factor == 1 || factor == 0) return;
     try {
-        form.Move(form.Left() * factor, form.Top() * factor, form.Width() * factor, form.Height() * factor);
+        form.Move(form.Left() * factor, form.Top() * factor, form.Width() * factor,
+                  form.Height() * factor);
     } catch (...) {
     }
     for (forms::Control* c : form.Controls()) {
         if (!c->HasGeometry()) continue;
         try {
-            c->Move(c->Left() * factor, c->Top() * factor, c->Width() * factor, c->Height() * factor);
+            c->Move(c->Left() * factor, c->Top() * factor, c->Width() * factor,
+                    c->Height() * factor);
         } catch (...) {
         }
     }
@@ -102,13 +104,16 @@ bool AllineButts(forms::PictureBox& box, forms::CommandButton* closeButton, doub
             auto* b = static_cast<forms::CommandButton*>(c);
             if (!b->Visible() || b->Caption().empty() || b == closeButton) continue;
             buttons.push_back({b, b->TabIndex()});
-            widest = std::max(widest, static_cast<double>(TextWidthOf(*b, StripAmpersand(b->Caption()))));
+            widest = std::max(widest,
+                              static_cast<double>(TextWidthOf(*b, StripAmpersand(b->Caption()))));
         } catch (...) {
         }
     }
     try {
-        std::stable_sort(buttons.begin(), buttons.end(), [](const Entry& a, const Entry& b) { return a.tab < b.tab; });
-        for (auto& e : buttons) e.button->SetVisible(false);
+        std::stable_sort(buttons.begin(), buttons.end(),
+                         [](const Entry& a, const Entry& b) { return a.tab < b.tab; });
+        for (auto& e : buttons)
+            e.button->SetVisible(false);
         bool hasClose = closeButton && closeButton->Visible();
         if (buttons.empty() && !hasClose) {
             box.SetVisible(false);
@@ -119,7 +124,8 @@ bool AllineButts(forms::PictureBox& box, forms::CommandButton* closeButton, doub
             return pixels ? std::floor(twips / forms::TwipsPerPixel + 0.5) : twips;
         };
         std::vector<forms::CommandButton*> order;
-        for (auto& e : buttons) order.push_back(e.button);
+        for (auto& e : buttons)
+            order.push_back(e.button);
         double closeWidth = 0;
         if (hasClose) {
             closeButton->SetVisible(false);

@@ -17,6 +17,7 @@ void ScaleFormToScreen(forms::Form& form);
 void ScaleFontsToScreen(forms::Form& form);
 double ScaleFontSize(forms::Font& font);
 void StepFontSize(forms::Control& control, int steps);
-bool AllineButts(forms::PictureBox& buttonBox, forms::CommandButton* closeButton, double bottomOffset = 0);
+bool AllineButts(forms::PictureBox& buttonBox, forms::CommandButton* closeButton,
+                 double bottomOffset = 0);
 
 } // namespace kora

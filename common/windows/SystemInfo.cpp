@@ -9,14 +9,16 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <cstdlib>
 #include <sys/utsname.h>
 
 namespace kora {
 
-std::int16_t ScreenPixelsX() { return static_cast<std::int16_t>(forms::Screen::PixelWidth()); }
+std::int16_t ScreenPixelsX() {
+    return static_cast<std::int16_t>(forms::Screen::PixelWidth());
+}
 
 void OsVersion(int* major, int* minor, int* build, bool* isNT, std::string* servicePack) {
     utsname info{};
@@ -41,7 +43,8 @@ bool IsWindowsNT() {
 }
 
 void RedrawMenuBar(forms::Form& form) {
-    forms::Form* target = form.MdiChild() && forms::MdiForm::Instance() ? forms::MdiForm::Instance() : &form;
+    forms::Form* target =
+        form.MdiChild() && forms::MdiForm::Instance() ? forms::MdiForm::Instance() : &form;
     target->MenuBar()->update();
 }
 
@@ -50,8 +53,11 @@ int Metric(QStyle::PixelMetric metric) {
     QStyle* style = QApplication::style();
     return style ? style->pixelMetric(metric) : 0;
 }
-std::int16_t Metric16(QStyle::PixelMetric metric) { return static_cast<std::int16_t>(Metric(metric)); }
-std::int32_t PaletteColor(QPalette::ColorGroup group, QPalette::ColorRole role, const char* widgetClass = nullptr) {
+std::int16_t Metric16(QStyle::PixelMetric metric) {
+    return static_cast<std::int16_t>(Metric(metric));
+}
+std::int32_t PaletteColor(QPalette::ColorGroup group, QPalette::ColorRole role,
+                          const char* widgetClass = nullptr) {
     QPalette palette = widgetClass ? QApplication::palette(widgetClass) : QApplication::palette();
     return forms::FromQColor(palette.color(group, role));
 }
@@ -69,7 +75,8 @@ std::string ProcField(const std::string& text, const std::string& key) {
         size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
         std::string name = line.substr(0, colon);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+            name.pop_back();
         if (name != key) continue;
         size_t start = line.find_first_not_of(" \t", colon + 1);
         return start == std::string::npos ? std::string() : line.substr(start);
@@ -92,36 +99,82 @@ int FrameHeight(int borderStyle) {
 }
 
 // Frames are as wide as they are high on this platform.
-int FrameWidth(int borderStyle) { return FrameHeight(borderStyle); }
+int FrameWidth(int borderStyle) {
+    return FrameHeight(borderStyle);
+}
 
-std::int32_t ActiveBorderColor() { return PaletteColor(QPalette::Active, QPalette::Window); }
-std::int32_t InactiveBorderColor() { return PaletteColor(QPalette::Inactive, QPalette::Window); }
-std::int32_t HighlightColor() { return PaletteColor(QPalette::Active, QPalette::Highlight); }
-std::int32_t ActiveCaptionColor() { return PaletteColor(QPalette::Active, QPalette::Highlight); }
-std::int32_t CaptionTextColor() { return PaletteColor(QPalette::Active, QPalette::HighlightedText); }
-std::int32_t InactiveCaptionColor() { return PaletteColor(QPalette::Inactive, QPalette::Dark); }
-std::int32_t InactiveCaptionTextColor() { return PaletteColor(QPalette::Inactive, QPalette::Window); }
-std::int32_t GrayTextColor() { return PaletteColor(QPalette::Disabled, QPalette::Text); }
-std::int32_t WindowFrameColor() { return PaletteColor(QPalette::Active, QPalette::Shadow); }
-std::int32_t ScrollBarColor() { return PaletteColor(QPalette::Active, QPalette::Button, "QScrollBar"); }
-std::int32_t MenuColor() { return PaletteColor(QPalette::Active, QPalette::Window, "QMenu"); }
-std::int32_t HighlightTextColor() { return PaletteColor(QPalette::Active, QPalette::HighlightedText); }
-std::int32_t MenuTextColor() { return PaletteColor(QPalette::Active, QPalette::WindowText, "QMenu"); }
+std::int32_t ActiveBorderColor() {
+    return PaletteColor(QPalette::Active, QPalette::Window);
+}
+std::int32_t InactiveBorderColor() {
+    return PaletteColor(QPalette::Inactive, QPalette::Window);
+}
+std::int32_t HighlightColor() {
+    return PaletteColor(QPalette::Active, QPalette::Highlight);
+}
+std::int32_t ActiveCaptionColor() {
+    return PaletteColor(QPalette::Active, QPalette::Highlight);
+}
+std::int32_t CaptionTextColor() {
+    return PaletteColor(QPalette::Active, QPalette::HighlightedText);
+}
+std::int32_t InactiveCaptionColor() {
+    return PaletteColor(QPalette::Inactive, QPalette::Dark);
+}
+std::int32_t InactiveCaptionTextColor() {
+    return PaletteColor(QPalette::Inactive, QPalette::Window);
+}
+std::int32_t GrayTextColor() {
+    return PaletteColor(QPalette::Disabled, QPalette::Text);
+}
+std::int32_t WindowFrameColor() {
+    return PaletteColor(QPalette::Active, QPalette::Shadow);
+}
+std::int32_t ScrollBarColor() {
+    return PaletteColor(QPalette::Active, QPalette::Button, "QScrollBar");
+}
+std::int32_t MenuColor() {
+    return PaletteColor(QPalette::Active, QPalette::Window, "QMenu");
+}
+std::int32_t HighlightTextColor() {
+    return PaletteColor(QPalette::Active, QPalette::HighlightedText);
+}
+std::int32_t MenuTextColor() {
+    return PaletteColor(QPalette::Active, QPalette::WindowText, "QMenu");
+}
 
-std::int16_t HScrollBarHeight() { return Metric16(QStyle::PM_ScrollBarExtent); }
-std::int16_t HThumbWidth() { return Metric16(QStyle::PM_ScrollBarSliderMin); }
-std::int16_t CaptionButtonWidth() { return Metric16(QStyle::PM_TitleBarButtonSize); }
+std::int16_t HScrollBarHeight() {
+    return Metric16(QStyle::PM_ScrollBarExtent);
+}
+std::int16_t HThumbWidth() {
+    return Metric16(QStyle::PM_ScrollBarSliderMin);
+}
+std::int16_t CaptionButtonWidth() {
+    return Metric16(QStyle::PM_TitleBarButtonSize);
+}
 std::int16_t MenuBarHeight() {
     QMenuBar bar;
     bar.addMenu(QStringLiteral("M"));
     return static_cast<std::int16_t>(bar.sizeHint().height());
 }
-std::int16_t CaptionButtonHeight() { return Metric16(QStyle::PM_TitleBarButtonSize); }
-std::int16_t CaptionHeight() { return Metric16(QStyle::PM_TitleBarHeight); }
-std::int16_t VScrollArrowHeight() { return Metric16(QStyle::PM_ScrollBarExtent); }
-std::int16_t VScrollBarWidth() { return Metric16(QStyle::PM_ScrollBarExtent); }
-std::int16_t VThumbHeight() { return Metric16(QStyle::PM_ScrollBarSliderMin); }
-std::int16_t HScrollArrowWidth() { return Metric16(QStyle::PM_ScrollBarExtent); }
+std::int16_t CaptionButtonHeight() {
+    return Metric16(QStyle::PM_TitleBarButtonSize);
+}
+std::int16_t CaptionHeight() {
+    return Metric16(QStyle::PM_TitleBarHeight);
+}
+std::int16_t VScrollArrowHeight() {
+    return Metric16(QStyle::PM_ScrollBarExtent);
+}
+std::int16_t VScrollBarWidth() {
+    return Metric16(QStyle::PM_ScrollBarExtent);
+}
+std::int16_t VThumbHeight() {
+    return Metric16(QStyle::PM_ScrollBarSliderMin);
+}
+std::int16_t HScrollArrowWidth() {
+    return Metric16(QStyle::PM_ScrollBarExtent);
+}
 
 void DoubleClickSize(int& width, int& height) {
     // The hint is the distance either way from the first click.
@@ -129,7 +182,8 @@ void DoubleClickSize(int& width, int& height) {
     width = height = 2 * distance;
 }
 
-bool MemoryStatusFrom(const std::string& meminfo, std::int64_t& freePhysical, std::int64_t& freePageFilePercent) {
+bool MemoryStatusFrom(const std::string& meminfo, std::int64_t& freePhysical,
+                      std::int64_t& freePageFilePercent) {
     auto kilobytes = [&meminfo](const char* key, long long& value) {
         std::string field = ProcField(meminfo, key);
         if (field.empty()) return false;
@@ -155,7 +209,8 @@ void MemoryStatus(std::int64_t& freePhysical, std::int64_t& freePageFilePercent)
 std::uint32_t PackedVersion() {
     int major = 0, minor = 0, build = 0;
     OsVersion(&major, &minor, &build);
-    return static_cast<std::uint32_t>(major & 0xFF) | (static_cast<std::uint32_t>(minor & 0xFF) << 8) |
+    return static_cast<std::uint32_t>(major & 0xFF) |
+           (static_cast<std::uint32_t>(minor & 0xFF) << 8) |
            (static_cast<std::uint32_t>(build & 0x7FFF) << 16);
 }
 
@@ -171,7 +226,8 @@ void VersionHighBytes(int& low, int& high) {
     high = static_cast<int>(word >> 8);
 }
 
-void ProcessorClassFrom(const std::string& cpuinfo, std::string& text, bool& coprocessor, bool& failed) {
+void ProcessorClassFrom(const std::string& cpuinfo, std::string& text, bool& coprocessor,
+                        bool& failed) {
     text = ProcField(cpuinfo, "model name");
     if (text.empty()) text = ProcField(cpuinfo, "Processor");
     if (text.empty()) text = ProcField(cpuinfo, "cpu model");

@@ -10,8 +10,8 @@ namespace kora {
 
 // The screen width in pixels (the screen seam of the windows layer applies).
 std::int16_t ScreenPixelsX();
-void OsVersion(int* major = nullptr, int* minor = nullptr, int* build = nullptr, bool* isNT = nullptr,
-               std::string* servicePack = nullptr);
+void OsVersion(int* major = nullptr, int* minor = nullptr, int* build = nullptr,
+               bool* isNT = nullptr, std::string* servicePack = nullptr);
 // True: this platform has the services the NT branch of the printing code uses.
 bool IsWindowsNT();
 void RedrawMenuBar(forms::Form& form);
@@ -52,7 +52,8 @@ void DoubleClickSize(int& width, int& height);
 // percentage of the whole (0 on a system without swap).
 void MemoryStatus(std::int64_t& freePhysical, std::int64_t& freePageFilePercent);
 // The same reckoning on the text of /proc/meminfo; false when a figure is missing.
-bool MemoryStatusFrom(const std::string& meminfo, std::int64_t& freePhysical, std::int64_t& freePageFilePercent);
+bool MemoryStatusFrom(const std::string& meminfo, std::int64_t& freePhysical,
+                      std::int64_t& freePageFilePercent);
 // The packed version number: major in the low byte, minor in the next, the
 // build's low 15 bits in the high word.
 std::uint32_t PackedVersion();
@@ -62,6 +63,7 @@ void VersionHighBytes(int& low, int& high);
 // failed when neither could be read.
 void ProcessorClass(std::string& text, bool& coprocessor, bool& failed);
 // The same on the text of /proc/cpuinfo.
-void ProcessorClassFrom(const std::string& cpuinfo, std::string& text, bool& coprocessor, bool& failed);
+void ProcessorClassFrom(const std::string& cpuinfo, std::string& text, bool& coprocessor,
+                        bool& failed);
 
 } // namespace kora

@@ -16,7 +16,8 @@ namespace kora {
 
 namespace {
 const forms::ListBox* AsList(const forms::Control& c) {
-    return c.Kind() == forms::ControlKind::ListBox ? static_cast<const forms::ListBox*>(&c) : nullptr;
+    return c.Kind() == forms::ControlKind::ListBox ? static_cast<const forms::ListBox*>(&c)
+                                                   : nullptr;
 }
 forms::ListBox* AsList(forms::Control& c) {
     return c.Kind() == forms::ControlKind::ListBox ? static_cast<forms::ListBox*>(&c) : nullptr;
@@ -25,7 +26,8 @@ forms::ComboBox* AsCombo(forms::Control& c) {
     return c.Kind() == forms::ControlKind::ComboBox ? static_cast<forms::ComboBox*>(&c) : nullptr;
 }
 const forms::ComboBox* AsCombo(const forms::Control& c) {
-    return c.Kind() == forms::ControlKind::ComboBox ? static_cast<const forms::ComboBox*>(&c) : nullptr;
+    return c.Kind() == forms::ControlKind::ComboBox ? static_cast<const forms::ComboBox*>(&c)
+                                                    : nullptr;
 }
 // A width past the 16-bit range is the overflow the routine ignores: 0.
 std::int16_t ToTwips16(double twips) {
@@ -33,9 +35,12 @@ std::int16_t ToTwips16(double twips) {
     return v > 32767 || v < -32768 ? 0 : static_cast<std::int16_t>(v);
 }
 // Pixels to dialog units and back, as the edit and list boxes keep tab stops.
-int QuarterBaseUnit() { return std::max(1, static_cast<int>(std::nearbyint(forms::DialogBaseUnitX() / 4.0))); }
+int QuarterBaseUnit() {
+    return std::max(1, static_cast<int>(std::nearbyint(forms::DialogBaseUnitX() / 4.0)));
+}
 int DialogUnitsToPixels(int units) {
-    return static_cast<int>(std::llround(static_cast<double>(units) * forms::DialogBaseUnitX() / 4.0));
+    return static_cast<int>(
+        std::llround(static_cast<double>(units) * forms::DialogBaseUnitX() / 4.0));
 }
 // Whether the control draws a border; a control whose border cannot be read counts as bordered.
 bool HasBorder(const forms::Control& c) {
@@ -62,7 +67,8 @@ std::int16_t TextWidthOf(const forms::Control& control, const std::string& text)
         forms::Label* label = host ? host->LabelFont() : nullptr;
         if (!label) {
             // Without a main window the text is measured in the control's font directly.
-            return ToTwips16(double(forms::TextWidthPixels(control.GetFont(), text)) * forms::TwipsPerPixel);
+            return ToTwips16(double(forms::TextWidthPixels(control.GetFont(), text)) *
+                             forms::TwipsPerPixel);
         }
         CopyFont(*label, control);
         label->SetAutoSize(true);
@@ -79,7 +85,8 @@ int CountTextLines(forms::TextBox& box) {
     int pxA = TextWidthPx(box, "A");
     int lines = 1;
     if (pxA > 0) {
-        long long chars = static_cast<long long>(box.Width() * box.UnitTwips()) / (pxA * forms::TwipsPerPixel);
+        long long chars =
+            static_cast<long long>(box.Width() * box.UnitTwips()) / (pxA * forms::TwipsPerPixel);
         SetFormatWidth(box, static_cast<int>(chars));
         lines = TextLineCount(box);
     }
@@ -102,7 +109,8 @@ int PictureBoxDevice::TextWidthPixels(const std::string& text) const {
     return forms::TextWidthPixels(m_box.GetFont(), text);
 }
 
-int PrintWrapped(const std::string& text, TextDevice& device, int indent, int width, double& indentX, double* endX) {
+int PrintWrapped(const std::string& text, TextDevice& device, int indent, int width,
+                 double& indentX, double* endX) {
     try {
         if (text.empty()) {
             device.Print(std::string(), true);
@@ -129,7 +137,8 @@ int PrintWrapped(const std::string& text, TextDevice& device, int indent, int wi
         size_t start = 0;
         while (true) {
             size_t end = body.find("\r\n", start);
-            std::string line = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string line =
+                body.substr(start, end == std::string::npos ? std::string::npos : end - start);
             do {
                 std::string piece = WrapLine(line, measure, 0, static_cast<int>(width - indentX));
                 if (piece.empty() && !line.empty()) {
@@ -158,7 +167,9 @@ int PrintWrapped(const std::string& text, TextDevice& device, int indent, int wi
     }
 }
 
-int TextLineCount(const forms::TextBox& box) { return box.LineCount() & 0xFFFF; }
+int TextLineCount(const forms::TextBox& box) {
+    return box.LineCount() & 0xFFFF;
+}
 
 int CaretLine(const forms::TextBox& box) {
     if (box.SelLength() > 0) return box.LineFromChar(box.SelStart() + box.SelLength());
@@ -170,7 +181,9 @@ int CaretColumn(const forms::TextBox& box) {
     return end - box.LineIndex(box.LineFromChar(end));
 }
 
-int LineStart(const forms::TextBox& box, int line) { return box.LineIndex(line); }
+int LineStart(const forms::TextBox& box, int line) {
+    return box.LineIndex(line);
+}
 
 int GetTextLine(const forms::TextBox& box, int line, std::string& text) {
     int start = box.LineIndex(line);
@@ -181,11 +194,16 @@ int GetTextLine(const forms::TextBox& box, int line, std::string& text) {
     return 0;
 }
 
-void UndoEdit(forms::TextBox& box) { box.Undo(); }
-bool CanUndo(const forms::TextBox& box) { return box.CanUndo(); }
+void UndoEdit(forms::TextBox& box) {
+    box.Undo();
+}
+bool CanUndo(const forms::TextBox& box) {
+    return box.CanUndo();
+}
 
 void SetFormatWidth(forms::TextBox& box, int chars) {
-    box.SetFormatWidthPixels(TextWidthPx(box, std::string(static_cast<size_t>(std::max(0, chars)), 'A')));
+    box.SetFormatWidthPixels(
+        TextWidthPx(box, std::string(static_cast<size_t>(std::max(0, chars)), 'A')));
     box.Refresh();
 }
 
@@ -196,7 +214,9 @@ void SetTabStopChars(forms::TextBox& box, int chars) {
     box.Refresh();
 }
 
-void FormatLines(forms::TextBox& box, bool on) { box.SetFormatLines(on); }
+void FormatLines(forms::TextBox& box, bool on) {
+    box.SetFormatLines(on);
+}
 
 void SetCheckStyle(forms::CheckBox& box, int plain) {
     int style = plain != 0 ? 2 : 3;
@@ -284,7 +304,8 @@ int GetSelectedItems(const forms::ListBox& list, std::vector<std::int16_t>& item
 int SelectAllItems(forms::Control& control, bool select) {
     forms::ListBox* list = AsList(control);
     if (!list || list->MultiSelect() == 0) return -1;
-    for (int i = 0; i < list->ListCount(); ++i) list->SetSelected(i, select);
+    for (int i = 0; i < list->ListCount(); ++i)
+        list->SetSelected(i, select);
     list->Refresh();
     return 0;
 }
@@ -293,7 +314,8 @@ int SelectItemRange(forms::Control& control, int first, int last, bool select) {
     forms::ListBox* list = AsList(control);
     if (!list || list->MultiSelect() == 0) return -1;
     if (last < 0) last = list->ListCount() - 1;
-    for (int i = std::max(0, first); i <= last && i < list->ListCount(); ++i) list->SetSelected(i, select);
+    for (int i = std::max(0, first); i <= last && i < list->ListCount(); ++i)
+        list->SetSelected(i, select);
     list->Refresh();
     return 0;
 }
@@ -313,7 +335,8 @@ int SetListTabStops(forms::Control& control, const std::vector<int>& stops) {
     std::vector<int> pixels;
     pixels.reserve(stops.size());
     for (int stop : stops)
-        pixels.push_back(DialogUnitsToPixels(static_cast<int>(std::nearbyint(stop / (forms::DialogBaseUnitX() / 4.0)))));
+        pixels.push_back(DialogUnitsToPixels(
+            static_cast<int>(std::nearbyint(stop / (forms::DialogBaseUnitX() / 4.0)))));
     list->SetTabStopsPixels(pixels);
     list->Refresh();
     return 1;
@@ -348,7 +371,8 @@ int FindListString(const forms::Control& control, const std::string& text, int a
     return -1;
 }
 
-int AddListItem(forms::Control& control, int index, const std::string& text, std::int32_t itemData, int append) {
+int AddListItem(forms::Control& control, int index, const std::string& text, std::int32_t itemData,
+                int append) {
     forms::ListControl* list = AsList(control);
     if (!list) list = AsCombo(control);
     if (!list) return -1;
@@ -411,10 +435,11 @@ int LimitComboText(forms::Control& combo, int limit) {
     return 0;
 }
 
-std::int32_t SendTextRecord(forms::Control& control, std::int32_t code, const std::string& text, std::int32_t& a,
-                            std::int32_t& b) {
+std::int32_t SendTextRecord(forms::Control& control, std::int32_t code, const std::string& text,
+                            std::int32_t& a, std::int32_t& b) {
     std::int32_t recordA = a, recordB = b;
-    std::int32_t answer = control.OnTextRecord ? control.OnTextRecord(code, text, recordA, recordB) : 0;
+    std::int32_t answer =
+        control.OnTextRecord ? control.OnTextRecord(code, text, recordA, recordB) : 0;
     a = recordA;
     b = recordB;
     return answer;

@@ -45,8 +45,8 @@ private:
 
 // 0 when printed, -1 after an error, which it has reported. endX receives
 // the position after the last piece printed.
-int PrintWrapped(const std::string& text, TextDevice& device, int indent, int width, double& indentX,
-                 double* endX = nullptr);
+int PrintWrapped(const std::string& text, TextDevice& device, int indent, int width,
+                 double& indentX, double* endX = nullptr);
 
 // The edit, list and combo box wrappers.
 int TextLineCount(const forms::TextBox& box);
@@ -79,7 +79,8 @@ struct ListRect {
 int ListItemRect(const forms::Control& list, ListRect& rect, int index);
 int FindItemData(const forms::ListControl& list, std::int32_t value);
 int FindListString(const forms::Control& control, const std::string& text, int after, bool exact);
-int AddListItem(forms::Control& control, int index, const std::string& text, std::int32_t itemData, int append);
+int AddListItem(forms::Control& control, int index, const std::string& text, std::int32_t itemData,
+                int append);
 // Tab stops of a list box in pixels, kept in dialog units as the list box
 // keeps them; 1, or -1 for another kind of control.
 int SetListTabStops(forms::Control& list, const std::vector<int>& stops);
@@ -93,7 +94,7 @@ int IsDroppedDown(const forms::Control& combo);
 int LimitComboText(forms::Control& combo, int limit);
 // The windows' private record message (code, text, two numbers): the
 // control's answer, with a and b as the control left them.
-std::int32_t SendTextRecord(forms::Control& control, std::int32_t code, const std::string& text, std::int32_t& a,
-                            std::int32_t& b);
+std::int32_t SendTextRecord(forms::Control& control, std::int32_t code, const std::string& text,
+                            std::int32_t& a, std::int32_t& b);
 
 } // namespace kora

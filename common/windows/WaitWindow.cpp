@@ -65,7 +65,9 @@ std::shared_ptr<vb::Object>& SharedWaitObject() {
     return object;
 }
 
-int RememberedPointer() { return g_rememberedPointer; }
+int RememberedPointer() {
+    return g_rememberedPointer;
+}
 
 int BeginWaitWindow(const std::optional<bool>& enabled, bool keepState) {
     if (forms::Form* w = WorkingWindow()) {
@@ -114,15 +116,18 @@ void ShowWaitMessageWindow(const std::optional<std::string>& msg, int interval, 
     try {
         if (!msg || msg->empty()) {
             if (com::invoke(object, "WaitForm", com::PropertyGet).ToBool()) {
-                vb::Variant text{std::string()}, seconds{0}, pointer{static_cast<std::int16_t>(g_rememberedPointer)};
+                vb::Variant text{std::string()}, seconds{0},
+                    pointer{static_cast<std::int16_t>(g_rememberedPointer)};
                 std::vector<vb::Variant*> args{&text, &seconds, &pointer};
                 com::invoke(object, "Wait", com::Method, args);
                 SafeDoEvents();
             }
             return;
         }
-        if (!com::invoke(object, "WaitForm", com::PropertyGet).ToBool()) g_rememberedPointer = forms::Screen::MousePointer();
-        vb::Variant text(*msg), seconds(interval), pointer(static_cast<std::int16_t>(g_rememberedPointer));
+        if (!com::invoke(object, "WaitForm", com::PropertyGet).ToBool())
+            g_rememberedPointer = forms::Screen::MousePointer();
+        vb::Variant text(*msg), seconds(interval),
+            pointer(static_cast<std::int16_t>(g_rememberedPointer));
         std::vector<vb::Variant*> args{&text, &seconds, &pointer};
         com::invoke(object, "Wait", com::Method, args);
     } catch (const vb::Error& e) {
@@ -189,7 +194,8 @@ void WaitFrm::DoResize() {
         size_t start = 0;
         while (true) {
             size_t end = text.find("\r\n", start);
-            std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            std::string line =
+                text.substr(start, end == std::string::npos ? std::string::npos : end - start);
             width = Max(width, TextWidthOf(Label1, line + "W"));
             if (end == std::string::npos) break;
             start = end + 2;
@@ -199,7 +205,8 @@ void WaitFrm::DoResize() {
         Label1.SetHeight(std::min(lines * m_lineHeight + 2 * forms::Screen::TwipsPerPixelY(),
                                   forms::Screen::Height() - Label1.Top()));
         double frame = Height() - ScaleHeight();
-        Move(Left(), Top(), Label1.Width() + frame + 4 * m_charWidth, Label1.Height() + frame + 4 * m_lineHeight);
+        Move(Left(), Top(), Label1.Width() + frame + 4 * m_charWidth,
+             Label1.Height() + frame + 4 * m_lineHeight);
         CenterForm(*this);
     } catch (...) {
         ErrSaveCurrent("Resize");
@@ -239,7 +246,8 @@ namespace waitobj {
 
 Wait::Wait() {
     Define("Wait", com::Method, [this](std::vector<vb::Variant*>& args) {
-        std::string msg = args.size() > 0 && !args[0]->IsMissing() ? args[0]->ToString() : std::string();
+        std::string msg =
+            args.size() > 0 && !args[0]->IsMissing() ? args[0]->ToString() : std::string();
         int interval = args.size() > 1 && !args[1]->IsMissing() ? args[1]->ToLong() : 0;
         bool given = args.size() > 2 && !args[2]->IsMissing();
         int pointer = given ? args[2]->ToInt() : 0;
@@ -247,7 +255,8 @@ Wait::Wait() {
         if (given) *args[2] = vb::Variant(static_cast<std::int16_t>(pointer));
         return vb::Variant();
     });
-    Define("WaitForm", com::PropertyGet, [this](std::vector<vb::Variant*>&) { return vb::Variant(WaitForm()); });
+    Define("WaitForm", com::PropertyGet,
+           [this](std::vector<vb::Variant*>&) { return vb::Variant(WaitForm()); });
     Define("Caption", com::PropertyGet | com::PropertyLet, [this](std::vector<vb::Variant*>& args) {
         if (!args.empty()) {
             SetCaption(args.back()->ToString());

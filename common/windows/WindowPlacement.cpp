@@ -9,10 +9,10 @@
 #include "platform/win/CharClass.h"
 
 #include <QApplication>
-#include <QWindow>
 #include <QPainter>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 
@@ -31,7 +31,9 @@ void StaysOnTop(QWidget* w, bool on) {
 }
 
 // Integer division that drops the fraction.
-long long Div(double a, long long b) { return static_cast<long long>(a) / b; }
+long long Div(double a, long long b) {
+    return static_cast<long long>(a) / b;
+}
 } // namespace
 
 void SetTopMost(forms::Form& form, bool onTop, bool onlyIfVisible, bool keepShown) {
@@ -67,7 +69,8 @@ void CenterForm(forms::Form& form) {
         if (main && main->WindowState() != forms::StateNormal) return;
     }
     if (form.WindowState() != forms::StateNormal) return;
-    form.Move(Div(forms::Screen::Width() - form.Width(), 2), Div(forms::Screen::Height() - form.Height(), 2));
+    form.Move(Div(forms::Screen::Width() - form.Width(), 2),
+              Div(forms::Screen::Height() - form.Height(), 2));
 }
 
 void PlaceInContainer(forms::Control& control, int mode) {
@@ -116,7 +119,8 @@ void PlaceInContainer(forms::Control& control, int mode) {
 
 void CenterInParent(forms::Form& form, const forms::Form& mainWindow) {
     if (form.WindowState() != forms::StateNormal) return;
-    form.Move(std::max<long long>(0, Div(mainWindow.ScaleWidth() * mainWindow.ScaleUnitTwips() - form.Width(), 2)),
+    form.Move(std::max<long long>(
+                  0, Div(mainWindow.ScaleWidth() * mainWindow.ScaleUnitTwips() - form.Width(), 2)),
               std::max<long long>(0, Div(mainWindow.Height() - form.Height(), 2)));
 }
 
@@ -192,7 +196,8 @@ void CopyFormFont(const forms::Form& form, forms::Control& control) {
 }
 
 void SpreadFormFont(forms::Form& form) {
-    for (forms::Control* c : form.Controls()) CopyFormFont(form, *c);
+    for (forms::Control* c : form.Controls())
+        CopyFormFont(form, *c);
 }
 
 void EnableAllControls(forms::Form& form, bool value) {
@@ -238,9 +243,11 @@ bool IsMdiChild(const forms::Form& form) {
     }
 }
 
-void FillNameList(const std::vector<std::string>& names, forms::ListControl& list, bool clearFirst) {
+void FillNameList(const std::vector<std::string>& names, forms::ListControl& list,
+                  bool clearFirst) {
     if (clearFirst) list.Clear();
-    for (const std::string& name : names) list.AddItem(name);
+    for (const std::string& name : names)
+        list.AddItem(name);
 }
 
 void FlashForm(forms::Form& form) {

@@ -26,8 +26,7 @@ void SetFormColors(forms::Form& form, std::int32_t foreground, std::int32_t back
 
 // Name, size, bold, italic, underline and strikethrough of source to target
 // (forms and controls alike).
-template <class Target, class Source>
-void CopyFont(Target& target, const Source& source) {
+template <class Target, class Source> void CopyFont(Target& target, const Source& source) {
     forms::Font font = target.GetFont();
     const forms::Font& from = source.GetFont();
     font.name = from.name;

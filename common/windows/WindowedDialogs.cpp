@@ -17,11 +17,13 @@
 
 namespace kora {
 
-int WindowedDialogBackend::ShowMessage(const std::string& text, int flags, const std::optional<std::string>& title) {
+int WindowedDialogBackend::ShowMessage(const std::string& text, int flags,
+                                       const std::optional<std::string>& title) {
     return ShowMessageWindow(text, flags, title);
 }
 
-int WindowedDialogBackend::SystemMessage(const std::string& text, int flags, const std::string& title) {
+int WindowedDialogBackend::SystemMessage(const std::string& text, int flags,
+                                         const std::string& title) {
     QMessageBox box(MainWindow() ? MainWindow()->Window() : nullptr);
     box.setWindowTitle(forms::ToQString(title));
     box.setText(forms::ToQString(text));
@@ -47,8 +49,12 @@ int WindowedDialogBackend::SystemMessage(const std::string& text, int flags, con
     static const Choice sets[6][3] = {
         {{"&OK", 1, QMessageBox::AcceptRole}, {}, {}},
         {{"&OK", 1, QMessageBox::AcceptRole}, {"&Annulla", 2, QMessageBox::RejectRole}, {}},
-        {{"&Annulla", 3, QMessageBox::RejectRole}, {"&Riprova", 4, QMessageBox::AcceptRole}, {"&Ignora", 5, QMessageBox::AcceptRole}},
-        {{"&Si", 6, QMessageBox::YesRole}, {"&No", 7, QMessageBox::NoRole}, {"&Annulla", 2, QMessageBox::RejectRole}},
+        {{"&Annulla", 3, QMessageBox::RejectRole},
+         {"&Riprova", 4, QMessageBox::AcceptRole},
+         {"&Ignora", 5, QMessageBox::AcceptRole}},
+        {{"&Si", 6, QMessageBox::YesRole},
+         {"&No", 7, QMessageBox::NoRole},
+         {"&Annulla", 2, QMessageBox::RejectRole}},
         {{"&Si", 6, QMessageBox::YesRole}, {"&No", 7, QMessageBox::NoRole}, {}},
         {{"&Riprova", 4, QMessageBox::AcceptRole}, {"&Annulla", 2, QMessageBox::RejectRole}, {}},
     };
@@ -59,7 +65,8 @@ int WindowedDialogBackend::SystemMessage(const std::string& text, int flags, con
         buttons.push_back({box.addButton(forms::ToQString(c.caption), c.role), c.code});
     }
     int defaultIndex = (flags & 256) ? 1 : (flags & 512) ? 2 : 0;
-    if (defaultIndex < static_cast<int>(buttons.size())) box.setDefaultButton(buttons[defaultIndex].first);
+    if (defaultIndex < static_cast<int>(buttons.size()))
+        box.setDefaultButton(buttons[defaultIndex].first);
     box.exec();
     for (auto& [button, code] : buttons)
         if (box.clickedButton() == button) return code;
@@ -67,8 +74,9 @@ int WindowedDialogBackend::SystemMessage(const std::string& text, int flags, con
 }
 
 int WindowedDialogBackend::InputText(const std::string& prompt, const std::string& title,
-                                     const std::string& defaultText, int maxLength, std::string& result,
-                                     bool findMode, const InputTextOptions& options) {
+                                     const std::string& defaultText, int maxLength,
+                                     std::string& result, bool findMode,
+                                     const InputTextOptions& options) {
     return InputTextWindow(prompt, title, defaultText, maxLength, result, findMode, options);
 }
 
@@ -84,9 +92,12 @@ int WindowedDialogBackend::BeginWait(const std::optional<bool>& enabled, bool ke
     return BeginWaitWindow(enabled, keepState);
 }
 
-void WindowedDialogBackend::EndWait(int mousePointer) { EndWaitWindow(mousePointer); }
+void WindowedDialogBackend::EndWait(int mousePointer) {
+    EndWaitWindow(mousePointer);
+}
 
-void WindowedDialogBackend::ShowWaitMessage(const std::optional<std::string>& msg, int interval, bool keepPointer) {
+void WindowedDialogBackend::ShowWaitMessage(const std::optional<std::string>& msg, int interval,
+                                            bool keepPointer) {
     ShowWaitMessageWindow(msg, interval, keepPointer);
 }
 
@@ -94,7 +105,8 @@ void WindowedDialogBackend::Wait(const std::string& msg, int interval, int* mous
     std::shared_ptr<vb::Object> object = SharedWaitObject();
     if (!object) return;
     vb::Variant text(msg), seconds(interval);
-    vb::Variant pointer = mousePointer ? vb::Variant(static_cast<std::int16_t>(*mousePointer)) : vb::Variant::Missing();
+    vb::Variant pointer = mousePointer ? vb::Variant(static_cast<std::int16_t>(*mousePointer))
+                                       : vb::Variant::Missing();
     std::vector<vb::Variant*> args{&text, &seconds, &pointer};
     com::invoke(object, "Wait", com::Method, args);
     if (mousePointer) *mousePointer = pointer.ToInt();
@@ -113,7 +125,9 @@ std::optional<std::string> WindowedDialogBackend::WaitCaption() {
     return caption.ToString();
 }
 
-int WindowedDialogBackend::MousePointer() { return forms::Screen::MousePointer(); }
+int WindowedDialogBackend::MousePointer() {
+    return forms::Screen::MousePointer();
+}
 
 void InstallWindowedDialogs() {
     static WindowedDialogBackend backend;

@@ -503,8 +503,7 @@ void DefinitionRun::MaskItem(const std::string& line) {
     FindFieldEntry(m_obj.autoItems, name, start, end);
     if (start == 0) TextError("MISSING FIELD " + name);
     std::string options = PopHashField(m_obj.autoItems, name);
-    const std::string type =
-        std::to_string(WholeNumber(GetSwitch(options, "/ORIGINALTYPE=").Text));
+    const std::string type = std::to_string(WholeNumber(GetSwitch(options, "/ORIGINALTYPE=").Text));
     auto firstHash = line.find('#');
     std::string head = line.substr(0, firstHash);
     std::string length;
@@ -756,7 +755,8 @@ void DefinitionRun::SearchSteps(MaskField& field, MaskCollection& mask) {
         std::string defaults;
         for (const dao::FieldPtr& f : kdef->Fields())
             defaults += f->Name() + "#" + std::to_string(FieldDisplayLen(f)) + "#";
-        if (!stored.empty() && SameTextTrimmed(stored, defaults)) SetDbProperty(kdef, "ListFields", "");
+        if (!stored.empty() && SameTextTrimmed(stored, defaults))
+            SetDbProperty(kdef, "ListFields", "");
     }
     std::string copy =
         !field.CopyField.empty() && IsAutoCopyField(mask, field.CopyField) ? field.CopyField : "";

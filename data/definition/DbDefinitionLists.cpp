@@ -40,7 +40,7 @@ void ListOption(ListField& column, const std::string& written) {
 } // namespace
 
 std::string DbDefinition::LFieldInit(const std::string& lflds, const std::string& handle,
-                              ListCollection& list, const ColumnSource* actTdf) {
+                                     ListCollection& list, const ColumnSource* actTdf) {
     try {
         ClearCollection(list);
         std::optional<ColumnSource> own;
@@ -166,7 +166,8 @@ void DbDefinition::ListFieldsAssign(const std::string& workSet, const std::strin
     }
 }
 
-void DbDefinition::LFieldsSet(const std::string& workSet, const std::string& value, bool savePermanent) {
+void DbDefinition::LFieldsSet(const std::string& workSet, const std::string& value,
+                              bool savePermanent) {
     if (workSet.empty() || value.empty()) return;
     try {
         LetActiveSet(workSet);

@@ -18,7 +18,8 @@ namespace kora {
 namespace {
 
 // The value of a mask format item "[TABLE.FIELD]rest" or "[]rest".
-std::string ResolveFormatItem(DbDefinition& db, const std::string& item, const std::string& defaultValue) {
+std::string ResolveFormatItem(DbDefinition& db, const std::string& item,
+                              const std::string& defaultValue) {
     if (item.empty() || item.front() != '[') return item;
     const std::size_t close = item.find(']');
     if (close == std::string::npos) return {};
@@ -101,8 +102,8 @@ std::string DbDefinition::FieldsDefaults(const std::string& workSet, const Colum
 }
 
 std::string DbDefinition::MFieldInit(const std::string& mflds, const std::string& handle,
-                              MaskCollection& mask, const ColumnSource* actTdf,
-                              StringsCollection* tags, StringsCollection* ptags) {
+                                     MaskCollection& mask, const ColumnSource* actTdf,
+                                     StringsCollection* tags, StringsCollection* ptags) {
     try {
         ClearCollection(mask);
         if (tags) ClearCollection(*tags);
@@ -264,7 +265,8 @@ void DbDefinition::MaskFieldsAssign(const std::string& workSet, const std::strin
     }
 }
 
-void DbDefinition::MFieldsSet(const std::string& workSet, const std::string& value, bool savePermanent) {
+void DbDefinition::MFieldsSet(const std::string& workSet, const std::string& value,
+                              bool savePermanent) {
     if (workSet.empty() || value.empty()) return;
     try {
         LetActiveSet(workSet);
@@ -324,7 +326,8 @@ namespace {
 
 // The key under which column f stands in a collection, by the rules shared
 // by masks and lists.
-template <class C> std::string ResolveColumnKey(const RecsDefinition& set, const C& col, std::string f) {
+template <class C>
+std::string ResolveColumnKey(const RecsDefinition& set, const C& col, std::string f) {
     const std::string table = set.GetFieldName(f);
     if (col.Contains(f)) return f;
     const std::size_t dot = f.find('.');

@@ -135,7 +135,7 @@ vb::Variant DbDefinition::GetValue(const std::string& s) {
 }
 
 vb::Variant DbDefinition::OneValue(const std::string& tbName, const std::string& fldName,
-                            const std::string& index, const std::string& value) {
+                                   const std::string& index, const std::string& value) {
     if (!m_workDb || !m_workDb->IsOpen()) return vb::Variant();
     if (value.empty() && !index.empty()) return vb::Variant();
     dao::RecordsetPtr rs = m_workDb->OpenRecordset(tbName, dao::dbOpenTable, dao::dbReadOnly);

@@ -113,7 +113,8 @@ static std::string ResolveMaskList(DbDefinition& db, const std::string& value,
     return ResolveMaskPart(db, main) + "#" + resolvedList;
 }
 
-void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool readOnly, bool unique) {
+void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool readOnly,
+                                bool unique) {
     (void)unique;
     try {
         if (m_workDb) vb::Raise(ErrGeneral, "OpenDataBase", m_workDb->Name() + " gia aperto");
@@ -150,8 +151,8 @@ void DbDefinition::InitLock(bool create) {
             std::ofstream lock(base + ext, std::ios::binary | std::ios::trunc);
             if (!lock)
                 vb::Raise(ErrGeneral, "InitLock",
-                          "Impossibile inizializzare i Lock: " + vb::ErrorText(LockFileError(errno)) +
-                              " (" + base + ext + ")");
+                          "Impossibile inizializzare i Lock: " +
+                              vb::ErrorText(LockFileError(errno)) + " (" + base + ext + ")");
         }
         if (m_workDb->TableDefs().Find("@IDUSERS")) m_workDb->TableDefs().Delete("@IDUSERS");
         dao::TableDefPtr users = m_workDb->CreateTableDef("@IDUSERS");
@@ -310,7 +311,8 @@ void DbDefinition::InitDb() {
             options.PatronCodeLen = maskLength(movim.empty() ? "Q_MOVIM" : movim, Fields("MOVCOD"));
             options.InventoryLen = scratchMask.Item(vb::Variant(Fields("MOVINV")))->FieldLen;
         } else {
-            if (!m_usersName.empty()) options.PatronCodeLen = maskLength(m_usersName, Fields("UTECOD"));
+            if (!m_usersName.empty())
+                options.PatronCodeLen = maskLength(m_usersName, Fields("UTECOD"));
             if (!m_posseName.empty()) options.InventoryLen = maskLength(m_posseName, "INV");
         }
 

@@ -46,7 +46,7 @@ bool Listed(const dao::TableDefPtr& tdf) {
 } // namespace
 
 std::string DbDefinition::MenuDefaults(const std::string& tdfName, std::int16_t frmType,
-                                const std::string& addOptions) {
+                                       const std::string& addOptions) {
     if (!tdfName.empty()) {
         try {
             if (dao::TableDefPtr tdf = TableDefs(tdfName))
@@ -61,7 +61,8 @@ std::string DbDefinition::MenuDefaults(const std::string& tdfName, std::int16_t 
     for (const dao::TableDefPtr& tdf : m_workDb->TableDefs())
         if (Listed(tdf)) items += TableItems(tdf->Name(), IndexNames(tdf), frmType, addOptions);
     for (const dao::QueryDefPtr& qdf : m_workDb->QueryDefs())
-        if (!SameTextTrimmed(qdf->Name(), "BREVE")) items += QueryItems(qdf->Name(), frmType, addOptions);
+        if (!SameTextTrimmed(qdf->Name(), "BREVE"))
+            items += QueryItems(qdf->Name(), frmType, addOptions);
     return items;
 }
 
@@ -73,7 +74,7 @@ std::string DbDefinition::TbGeneralDefaults(const std::string& tbName) {
 }
 
 SwitchValue DbDefinition::TbGeneral(const std::string& workSet, const std::string& opName,
-                             const std::string& tbName) {
+                                    const std::string& tbName) {
     try {
         if (workSet.empty() && tbName.empty()) return {};
         std::string table = tbName;

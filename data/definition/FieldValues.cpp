@@ -195,17 +195,20 @@ bool IsSqlNumber(const std::string& text) {
     std::size_t i = 0;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     std::size_t digits = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+        ++i, ++digits;
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i, ++digits;
     }
     if (digits == 0) return false;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
         if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
         std::size_t exponent = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++exponent;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i, ++exponent;
         if (exponent == 0) return false;
     }
     return i == text.size();
@@ -244,7 +247,8 @@ std::string SqlLiteral(const std::string& text, int fieldType) {
         if (text.empty()) return "NULL";
         // A numeric column takes a number and nothing else; anything else
         // answers the empty text, so the statement fails rather than runs.
-        if (fieldType == dao::dbBoolean && (SameTextTrimmed(text, "True") || SameTextTrimmed(text, "False")))
+        if (fieldType == dao::dbBoolean &&
+            (SameTextTrimmed(text, "True") || SameTextTrimmed(text, "False")))
             return text;
         const std::string number = vb::Trim(text);
         return IsSqlNumber(number) ? number : std::string();

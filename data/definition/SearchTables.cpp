@@ -47,8 +47,8 @@ bool DbDefinition::HasKTable(const std::string& tName) {
     return true;
 }
 
-void DbDefinition::MakeSearches(StringsCollection& links, MaskField& field, const std::string& tName,
-                         const std::string& orderField) {
+void DbDefinition::MakeSearches(StringsCollection& links, MaskField& field,
+                                const std::string& tName, const std::string& orderField) {
     const std::string l = field.Table;
     const std::string k = "K_" + l;
     const std::string tf = field.TableField;
@@ -101,7 +101,7 @@ void DbDefinition::MakeSearches(StringsCollection& links, MaskField& field, cons
 }
 
 void DbDefinition::MakeKSearchSql(StringsCollection& links, const std::string& childName,
-                           const std::string& fatherName) {
+                                  const std::string& fatherName) {
     const std::string& c = childName;
     const std::string& f = fatherName;
     if (SameTextTrimmed(c, f)) return;

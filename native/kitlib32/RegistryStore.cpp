@@ -224,7 +224,7 @@ const RegistryValue* RegistryStore::FindValue(const std::string& keyPath,
 }
 
 RegistryStore::UpdateResult RegistryStore::Update(const std::string& keyPath,
-                                                 const std::optional<RegistryValue>& value) {
+                                                  const std::optional<RegistryValue>& value) {
     // A store that cannot be reached is a key that cannot be opened.
     if (m_file.empty()) return UpdateResult::StoreUnavailable;
     FileLock lock(m_file, LOCK_EX);

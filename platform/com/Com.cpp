@@ -12,7 +12,9 @@ namespace com {
 
 namespace {
 
-std::string FoldedName(const std::string& name) { return vb::UCase(name); }
+std::string FoldedName(const std::string& name) {
+    return vb::UCase(name);
+}
 
 // Libraries stay loaded for the whole process: objects may outlive every
 // reference the program holds to their factory.
@@ -73,7 +75,8 @@ std::shared_ptr<vb::Object> createObject(const std::string& progId) {
     } catch (...) {
         result = ErrCannotCreate;
     }
-    if (result != 0 || !object) RaiseAutomationError(result != 0 ? result : ErrCannotCreate, progId);
+    if (result != 0 || !object)
+        RaiseAutomationError(result != 0 ? result : ErrCannotCreate, progId);
     return object;
 }
 
@@ -93,16 +96,20 @@ vb::Variant invoke(const std::shared_ptr<vb::Object>& object, const std::string&
                    std::vector<vb::Variant> args) {
     std::vector<vb::Variant*> pointers;
     pointers.reserve(args.size());
-    for (auto& arg : args) pointers.push_back(&arg);
+    for (auto& arg : args)
+        pointers.push_back(&arg);
     return invoke(object, member, kind, pointers);
 }
 
-void RegisterProgId(const std::string& progId, const std::string& libraryPath, const std::string& factorySymbol) {
+void RegisterProgId(const std::string& progId, const std::string& libraryPath,
+                    const std::string& factorySymbol) {
     const std::string file = RegistrationFile();
     // A stale entry may carry keys of another layout: start the section afresh.
     win::WritePrivateProfileString(progId.c_str(), nullptr, nullptr, file.c_str());
-    if (!win::WritePrivateProfileString(progId.c_str(), "Library", libraryPath.c_str(), file.c_str()) ||
-        !win::WritePrivateProfileString(progId.c_str(), "Factory", factorySymbol.c_str(), file.c_str()))
+    if (!win::WritePrivateProfileString(progId.c_str(), "Library", libraryPath.c_str(),
+                                        file.c_str()) ||
+        !win::WritePrivateProfileString(progId.c_str(), "Factory", factorySymbol.c_str(),
+                                        file.c_str()))
         vb::Raise(75, "RegisterProgId", "Impossibile aggiornare " + file);
 }
 
@@ -117,7 +124,8 @@ std::string LibraryPathOf(const void* address) {
     return info.dli_fname;
 }
 
-vb::Variant DispatchObject::Invoke(const std::string& member, int kind, std::vector<vb::Variant*>& args) {
+vb::Variant DispatchObject::Invoke(const std::string& member, int kind,
+                                   std::vector<vb::Variant*>& args) {
     std::string folded = FoldedName(member);
     for (auto& entry : m_members)
         if (FoldedName(entry.member) == folded && (entry.kinds & kind)) return entry.handler(args);

@@ -39,10 +39,12 @@ namespace com {
 enum InvokeKind : int { Method = 1, PropertyGet = 2, PropertyLet = 4, PropertySet = 8 };
 
 // Automation error numbers and their Italian texts.
-inline constexpr int ErrCannotCreate = 429;   // "Il componente ActiveX non può creare l'oggetto"
-inline constexpr int ErrNoSuchMember = 438;   // "Proprietà o metodo non supportati da questo oggetto"
-inline constexpr int ErrWrongArguments = 450; // "Numero di argomenti errato o assegnazione di proprietà non valida"
-inline constexpr int ErrNoObject = 91;        // "Variabile oggetto o variabile del blocco With non impostata"
+inline constexpr int ErrCannotCreate = 429; // "Il componente ActiveX non può creare l'oggetto"
+inline constexpr int ErrNoSuchMember = 438; // "Proprietà o metodo non supportati da questo oggetto"
+inline constexpr int ErrWrongArguments =
+    450; // "Numero di argomenti errato o assegnazione di proprietà non valida"
+inline constexpr int ErrNoObject =
+    91; // "Variabile oggetto o variabile del blocco With non impostata"
 // Errors an object reports of its own are numbered from here, as on Windows.
 inline constexpr int ObjectErrorBase = static_cast<int>(0x80040000u);
 
@@ -84,7 +86,8 @@ std::string LibraryPathOf(const void* address);
 class DispatchObject : public vb::Object {
 public:
     using Handler = std::function<vb::Variant(std::vector<vb::Variant*>& args)>;
-    vb::Variant Invoke(const std::string& member, int kind, std::vector<vb::Variant*>& args) override;
+    vb::Variant Invoke(const std::string& member, int kind,
+                       std::vector<vb::Variant*>& args) override;
 
 protected:
     // kinds: the InvokeKind bits the handler answers.

@@ -10,9 +10,9 @@
 #include <strings.h>
 
 #define KORA_COM_SERVER(PROGID, TYPE)                                                              \
-    extern "C" __attribute__((visibility("default"))) int KoraCreateObject(                       \
+    extern "C" __attribute__((visibility("default"))) int KoraCreateObject(                        \
         const char* progId, std::shared_ptr<vb::Object>* out) {                                    \
-        if (!progId || !out || strcasecmp(progId, PROGID) != 0) return com::ErrCannotCreate;      \
+        if (!progId || !out || strcasecmp(progId, PROGID) != 0) return com::ErrCannotCreate;       \
         try {                                                                                      \
             *out = std::make_shared<TYPE>();                                                       \
             return 0;                                                                              \
@@ -20,16 +20,16 @@
             return com::ErrCannotCreate;                                                           \
         }                                                                                          \
     }                                                                                              \
-    extern "C" __attribute__((visibility("default"))) long DllRegisterServer() {                  \
+    extern "C" __attribute__((visibility("default"))) long DllRegisterServer() {                   \
         try {                                                                                      \
-            com::RegisterProgId(PROGID,                                                            \
-                                com::LibraryPathOf(reinterpret_cast<const void*>(&KoraCreateObject))); \
+            com::RegisterProgId(                                                                   \
+                PROGID, com::LibraryPathOf(reinterpret_cast<const void*>(&KoraCreateObject)));     \
             return 0;                                                                              \
         } catch (...) {                                                                            \
             return 1;                                                                              \
         }                                                                                          \
     }                                                                                              \
-    extern "C" __attribute__((visibility("default"))) long DllUnregisterServer() {                \
+    extern "C" __attribute__((visibility("default"))) long DllUnregisterServer() {                 \
         try {                                                                                      \
             com::UnregisterProgId(PROGID);                                                         \
             return 0;                                                                              \

@@ -100,8 +100,7 @@ bool SameName(std::string_view a, std::string_view b);
 // A collection of named objects: by name without regard to case, or by
 // 0-based position; a missing item raises `missingError` (3265, or 3270 for
 // properties) naming it.
-template <class T>
-class Collection {
+template <class T> class Collection {
 public:
     using Ptr = std::shared_ptr<T>;
     explicit Collection(std::string object = "Collection", int missingError = 3265)

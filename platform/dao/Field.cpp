@@ -40,20 +40,25 @@ void Field::SetType(int type) {
     if (type < dbBoolean || type > dbMemo) Raise(3259, "Field", std::to_string(type));
     m_info.type = type;
     if (type != dbText) m_info.size = DefaultFieldSize(type);
-    m_info.attributes = type == dbText || type == dbMemo ? (m_info.attributes & ~1) | 2 : (m_info.attributes & ~2) | 1;
+    m_info.attributes = type == dbText || type == dbMemo ? (m_info.attributes & ~1) | 2
+                                                         : (m_info.attributes & ~2) | 1;
 }
 
-int Field::Size() const { return m_info.size; }
+int Field::Size() const {
+    return m_info.size;
+}
 
 void Field::SetSize(int size) {
     if (!m_table.expired() || !m_recordset.expired()) Raise(3219, "Field", m_info.name);
-    if (m_info.type == dbText && (size < 0 || size > 255)) Raise(3372, "Field", std::to_string(size));
+    if (m_info.type == dbText && (size < 0 || size > 255))
+        Raise(3372, "Field", std::to_string(size));
     m_info.size = size;
 }
 
 int Field::Attributes() const {
     int attributes = m_info.attributes;
-    if (!m_table.expired() || (!m_recordset.expired() && m_updatable)) attributes |= dbUpdatableField;
+    if (!m_table.expired() || (!m_recordset.expired() && m_updatable))
+        attributes |= dbUpdatableField;
     return attributes;
 }
 
@@ -163,20 +168,27 @@ dao::Properties& Field::Properties() {
                 auto field = self.lock();
                 if (!field) return list;
                 auto f = field.get();
-                list.push_back(Property::BuiltIn("Name", dbText, [f] { return vb::Variant(f->Name()); },
-                                                 [f](const vb::Variant& v) { f->SetName(v.ToString()); }));
-                list.push_back(Property::BuiltIn("Type", dbInteger, [f] { return vb::Variant(std::int16_t(f->Type())); }));
-                list.push_back(Property::BuiltIn("Size", dbLong, [f] { return vb::Variant(f->Size()); }));
-                list.push_back(Property::BuiltIn("Attributes", dbLong, [f] { return vb::Variant(f->Attributes()); }));
-                list.push_back(Property::BuiltIn("OrdinalPosition", dbInteger,
-                                                 [f] { return vb::Variant(std::int16_t(f->OrdinalPosition())); }));
-                list.push_back(Property::BuiltIn("Required", dbBoolean, [f] { return vb::Variant(f->Required()); },
-                                                 [f](const vb::Variant& v) { f->SetRequired(v.ToBool()); }));
+                list.push_back(Property::BuiltIn(
+                    "Name", dbText, [f] { return vb::Variant(f->Name()); },
+                    [f](const vb::Variant& v) { f->SetName(v.ToString()); }));
+                list.push_back(Property::BuiltIn(
+                    "Type", dbInteger, [f] { return vb::Variant(std::int16_t(f->Type())); }));
+                list.push_back(
+                    Property::BuiltIn("Size", dbLong, [f] { return vb::Variant(f->Size()); }));
+                list.push_back(Property::BuiltIn("Attributes", dbLong,
+                                                 [f] { return vb::Variant(f->Attributes()); }));
+                list.push_back(Property::BuiltIn("OrdinalPosition", dbInteger, [f] {
+                    return vb::Variant(std::int16_t(f->OrdinalPosition()));
+                }));
+                list.push_back(Property::BuiltIn(
+                    "Required", dbBoolean, [f] { return vb::Variant(f->Required()); },
+                    [f](const vb::Variant& v) { f->SetRequired(v.ToBool()); }));
                 list.push_back(Property::BuiltIn(
                     "AllowZeroLength", dbBoolean, [f] { return vb::Variant(f->AllowZeroLength()); },
                     [f](const vb::Variant& v) { f->SetAllowZeroLength(v.ToBool()); }));
-                list.push_back(Property::BuiltIn("DefaultValue", dbText, [f] { return vb::Variant(f->DefaultValue()); },
-                                                 [f](const vb::Variant& v) { f->SetDefaultValue(v.ToString()); }));
+                list.push_back(Property::BuiltIn(
+                    "DefaultValue", dbText, [f] { return vb::Variant(f->DefaultValue()); },
+                    [f](const vb::Variant& v) { f->SetDefaultValue(v.ToString()); }));
                 list.push_back(Property::BuiltIn(
                     "ValidationRule", dbText, [f] { return vb::Variant(f->ValidationRule()); },
                     [f](const vb::Variant& v) { f->SetValidationRule(v.ToString()); }));
@@ -184,12 +196,16 @@ dao::Properties& Field::Properties() {
                     "ValidationText", dbText, [f] { return vb::Variant(f->ValidationText()); },
                     [f](const vb::Variant& v) { f->SetValidationText(v.ToString()); }));
                 if (f->Type() == dbText || f->Type() == dbMemo)
-                    list.push_back(Property::BuiltIn("CollatingOrder", dbLong, [] { return vb::Variant(1033); }));
-                list.push_back(Property::BuiltIn("SourceTable", dbText, [f] { return vb::Variant(f->SourceTable()); }));
-                list.push_back(Property::BuiltIn("SourceField", dbText, [f] { return vb::Variant(f->SourceField()); }));
+                    list.push_back(Property::BuiltIn("CollatingOrder", dbLong,
+                                                     [] { return vb::Variant(1033); }));
+                list.push_back(Property::BuiltIn("SourceTable", dbText,
+                                                 [f] { return vb::Variant(f->SourceTable()); }));
+                list.push_back(Property::BuiltIn("SourceField", dbText,
+                                                 [f] { return vb::Variant(f->SourceField()); }));
                 if (!f->m_recordset.expired())
-                    list.push_back(Property::BuiltIn("Value", 0, [f] { return f->Value(); },
-                                                     [f](const vb::Variant& v) { f->SetValue(v); }));
+                    list.push_back(Property::BuiltIn(
+                        "Value", 0, [f] { return f->Value(); },
+                        [f](const vb::Variant& v) { f->SetValue(v); }));
                 return list;
             },
             home);

@@ -23,7 +23,9 @@ void IndexFields::Delete(std::string_view name) {
     Raise(3265, "Fields", name);
 }
 
-Index::Index(std::string name) { m_info.name = std::move(name); }
+Index::Index(std::string name) {
+    m_info.name = std::move(name);
+}
 
 void Index::CheckChangeable() const {
     if (!m_table.expired()) Raise(3219, "Index", m_info.name);
@@ -53,8 +55,10 @@ void Index::SetFieldsText(std::string_view text) {
         std::size_t end = all.find(';', start);
         if (end == std::string::npos) end = all.size();
         std::string part = all.substr(start, end - start);
-        while (!part.empty() && part.front() == ' ') part.erase(0, 1);
-        while (!part.empty() && part.back() == ' ') part.pop_back();
+        while (!part.empty() && part.front() == ' ')
+            part.erase(0, 1);
+        while (!part.empty() && part.back() == ' ')
+            part.pop_back();
         if (!part.empty()) m_fields.Append(CreateField(part));
         start = end + 1;
     }
@@ -102,7 +106,8 @@ IndexInfo Index::Info() const {
     IndexInfo info = m_info;
     info.fields.clear();
     for (const auto& field : m_fields)
-        info.fields.push_back(IndexField{field->Name(), field->m_descending || (field->Attributes() & dbDescending)});
+        info.fields.push_back(
+            IndexField{field->Name(), field->m_descending || (field->Attributes() & dbDescending)});
     return info;
 }
 
@@ -145,14 +150,22 @@ dao::Properties& Index::Properties() {
                 auto index = self.lock();
                 if (!index) return list;
                 auto i = index.get();
-                list.push_back(Property::BuiltIn("Name", dbText, [i] { return vb::Variant(i->Name()); }));
-                list.push_back(Property::BuiltIn("Primary", dbBoolean, [i] { return vb::Variant(i->Primary()); }));
-                list.push_back(Property::BuiltIn("Unique", dbBoolean, [i] { return vb::Variant(i->Unique()); }));
-                list.push_back(Property::BuiltIn("Required", dbBoolean, [i] { return vb::Variant(i->Required()); }));
-                list.push_back(Property::BuiltIn("IgnoreNulls", dbBoolean, [i] { return vb::Variant(i->IgnoreNulls()); }));
-                list.push_back(Property::BuiltIn("Clustered", dbBoolean, [i] { return vb::Variant(i->Clustered()); }));
-                list.push_back(Property::BuiltIn("Foreign", dbBoolean, [i] { return vb::Variant(i->Foreign()); }));
-                list.push_back(Property::BuiltIn("Fields", dbText, [i] { return vb::Variant(i->FieldsText()); }));
+                list.push_back(
+                    Property::BuiltIn("Name", dbText, [i] { return vb::Variant(i->Name()); }));
+                list.push_back(Property::BuiltIn("Primary", dbBoolean,
+                                                 [i] { return vb::Variant(i->Primary()); }));
+                list.push_back(Property::BuiltIn("Unique", dbBoolean,
+                                                 [i] { return vb::Variant(i->Unique()); }));
+                list.push_back(Property::BuiltIn("Required", dbBoolean,
+                                                 [i] { return vb::Variant(i->Required()); }));
+                list.push_back(Property::BuiltIn("IgnoreNulls", dbBoolean,
+                                                 [i] { return vb::Variant(i->IgnoreNulls()); }));
+                list.push_back(Property::BuiltIn("Clustered", dbBoolean,
+                                                 [i] { return vb::Variant(i->Clustered()); }));
+                list.push_back(Property::BuiltIn("Foreign", dbBoolean,
+                                                 [i] { return vb::Variant(i->Foreign()); }));
+                list.push_back(Property::BuiltIn("Fields", dbText,
+                                                 [i] { return vb::Variant(i->FieldsText()); }));
                 return list;
             },
             home);

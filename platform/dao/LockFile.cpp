@@ -21,7 +21,8 @@ std::string LockFile::PathFor(const std::string& databasePath) {
     return stem + ".LDB";
 }
 
-LockFile::LockFile(const std::string& databasePath, bool exclusive) : m_path(PathFor(databasePath)) {
+LockFile::LockFile(const std::string& databasePath, bool exclusive)
+    : m_path(PathFor(databasePath)) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -34,8 +35,8 @@ LockFile::LockFile(const std::string& databasePath, bool exclusive) : m_path(Pat
         // protects nothing, so take it again on the file now there.
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev) {
+        if (::fstat(fd, &held) == 0 && ::stat(m_path.c_str(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
             m_fd = fd;
             return;
         }

@@ -49,20 +49,23 @@ void Property::SetValue(const vb::Variant& value) {
 
 Properties::Properties() : Collection<Property>("Properties", 3270) {}
 
-void Properties::Bind(std::function<std::vector<PropertyPtr>()> builtIns, std::shared_ptr<PropertyHome> home) {
+void Properties::Bind(std::function<std::vector<PropertyPtr>()> builtIns,
+                      std::shared_ptr<PropertyHome> home) {
     m_builtIns = std::move(builtIns);
     m_home = std::move(home);
     SetLoader([this](std::vector<PropertyPtr>& list) {
         if (m_builtIns) list = m_builtIns();
         auto database = m_home ? m_home->database.lock() : nullptr;
         if (m_home && m_home->attached && database && database->IsOpen()) {
-            for (auto& stored : Schema::ReadProperties(database->Conn(), m_home->kind, m_home->owner, m_home->sub)) {
+            for (auto& stored : Schema::ReadProperties(database->Conn(), m_home->kind,
+                                                       m_home->owner, m_home->sub)) {
                 auto property = std::make_shared<Property>(stored.name, stored.type, stored.value);
                 property->m_home = m_home;
                 list.push_back(property);
             }
         } else {
-            for (auto& pending : m_pending) list.push_back(pending);
+            for (auto& pending : m_pending)
+                list.push_back(pending);
         }
     });
 }
@@ -76,8 +79,9 @@ void Properties::Append(const PropertyPtr& property) {
         auto database = m_home->database.lock();
         if (!database) Raise(3420, "Properties");
         database->CheckWritable();
-        Schema::WriteProperty(database->Conn(), m_home->kind, m_home->owner, m_home->sub,
-                              StoredProperty{property->m_name, property->m_type, property->m_value});
+        Schema::WriteProperty(
+            database->Conn(), m_home->kind, m_home->owner, m_home->sub,
+            StoredProperty{property->m_name, property->m_type, property->m_value});
     } else {
         m_pending.push_back(property);
     }
@@ -93,7 +97,8 @@ void Properties::Delete(std::string_view name) {
         auto database = m_home->database.lock();
         if (!database) Raise(3420, "Properties");
         database->CheckWritable();
-        Schema::DeleteProperty(database->Conn(), m_home->kind, m_home->owner, m_home->sub, property->m_name);
+        Schema::DeleteProperty(database->Conn(), m_home->kind, m_home->owner, m_home->sub,
+                               property->m_name);
     } else {
         for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
             if (*it == property) {
@@ -104,7 +109,8 @@ void Properties::Delete(std::string_view name) {
     Invalidate();
 }
 
-void Properties::Attach(PropertyOwner kind, std::weak_ptr<Database> database, std::string owner, std::string sub) {
+void Properties::Attach(PropertyOwner kind, std::weak_ptr<Database> database, std::string owner,
+                        std::string sub) {
     if (!m_home) m_home = std::make_shared<PropertyHome>();
     m_home->kind = kind;
     m_home->database = database;
@@ -114,8 +120,9 @@ void Properties::Attach(PropertyOwner kind, std::weak_ptr<Database> database, st
     auto db = database.lock();
     if (db) {
         for (auto& pending : m_pending)
-            Schema::WriteProperty(db->Conn(), kind, m_home->owner, m_home->sub,
-                                  StoredProperty{pending->m_name, pending->m_type, pending->m_value});
+            Schema::WriteProperty(
+                db->Conn(), kind, m_home->owner, m_home->sub,
+                StoredProperty{pending->m_name, pending->m_type, pending->m_value});
     }
     m_pending.clear();
     Invalidate();

@@ -52,7 +52,8 @@ class Properties : public Collection<Property> {
 public:
     Properties();
     // The object's built-in properties and where its user ones live.
-    void Bind(std::function<std::vector<PropertyPtr>()> builtIns, std::shared_ptr<PropertyHome> home);
+    void Bind(std::function<std::vector<PropertyPtr>()> builtIns,
+              std::shared_ptr<PropertyHome> home);
     std::shared_ptr<PropertyHome> Home() const { return m_home; }
 
     // Stores a property made by CreateProperty (3367 when the name is taken).
@@ -61,7 +62,8 @@ public:
     void Delete(std::string_view name);
     void Refresh() { Invalidate(); }
     // Writes the properties kept in memory once the object is stored.
-    void Attach(PropertyOwner kind, std::weak_ptr<Database> database, std::string owner, std::string sub = {});
+    void Attach(PropertyOwner kind, std::weak_ptr<Database> database, std::string owner,
+                std::string sub = {});
 
 private:
     std::function<std::vector<PropertyPtr>()> m_builtIns;

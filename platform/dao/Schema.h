@@ -100,7 +100,8 @@ public:
     void RenameTable(Connection& connection, std::string_view from, std::string_view to);
     void AddField(Connection& connection, std::string_view table, const FieldInfo& field);
     void DropField(Connection& connection, std::string_view table, std::string_view field);
-    void RenameField(Connection& connection, std::string_view table, std::string_view from, std::string_view to);
+    void RenameField(Connection& connection, std::string_view table, std::string_view from,
+                     std::string_view to);
     // Rules that need no change of the SQLite table (Required, sizes of texts, ...).
     void UpdateField(Connection& connection, std::string_view table, const FieldInfo& field);
     void AddIndex(Connection& connection, std::string_view table, const IndexInfo& index);

@@ -82,16 +82,21 @@ void TableDef::Init() {
             auto table = self.lock();
             if (!table) return list;
             auto t = table.get();
-            list.push_back(Property::BuiltIn("Name", dbText, [t] { return vb::Variant(t->Name()); },
-                                             [t](const vb::Variant& v) { t->SetName(v.ToString()); }));
-            list.push_back(Property::BuiltIn("Attributes", dbLong, [t] { return vb::Variant(t->Attributes()); }));
-            list.push_back(Property::BuiltIn("Connect", dbText, [t] { return vb::Variant(t->Connect()); }));
+            list.push_back(Property::BuiltIn(
+                "Name", dbText, [t] { return vb::Variant(t->Name()); },
+                [t](const vb::Variant& v) { t->SetName(v.ToString()); }));
+            list.push_back(Property::BuiltIn("Attributes", dbLong,
+                                             [t] { return vb::Variant(t->Attributes()); }));
+            list.push_back(
+                Property::BuiltIn("Connect", dbText, [t] { return vb::Variant(t->Connect()); }));
             list.push_back(Property::BuiltIn("SourceTableName", dbText,
                                              [t] { return vb::Variant(t->SourceTableName()); }));
-            list.push_back(Property::BuiltIn("Updatable", dbBoolean, [t] { return vb::Variant(t->Updatable()); }));
+            list.push_back(Property::BuiltIn("Updatable", dbBoolean,
+                                             [t] { return vb::Variant(t->Updatable()); }));
             if (t->Stored())
-                list.push_back(Property::BuiltIn("RecordCount", dbLong,
-                                                 [t] { return vb::Variant(static_cast<int>(t->RecordCount())); }));
+                list.push_back(Property::BuiltIn("RecordCount", dbLong, [t] {
+                    return vb::Variant(static_cast<int>(t->RecordCount()));
+                }));
             return list;
         },
         home);
@@ -118,8 +123,10 @@ TableInfo TableDef::Info() const {
     }
     TableInfo info;
     info.name = m_name;
-    for (const auto& field : m_fields) info.fields.push_back(field->Info());
-    for (const auto& index : m_indexes) info.indexes.push_back(index->Info());
+    for (const auto& field : m_fields)
+        info.fields.push_back(field->Info());
+    for (const auto& index : m_indexes)
+        info.indexes.push_back(index->Info());
     return info;
 }
 
@@ -185,7 +192,9 @@ FieldPtr TableDef::CreateField(const std::string& name, int type, int size) {
     return std::make_shared<Field>(info);
 }
 
-IndexPtr TableDef::CreateIndex(const std::string& name) { return std::make_shared<Index>(name); }
+IndexPtr TableDef::CreateIndex(const std::string& name) {
+    return std::make_shared<Index>(name);
+}
 
 PropertyPtr TableDef::CreateProperty(const std::string& name, int type, const vb::Variant& value) {
     return std::make_shared<Property>(name, type, value);

@@ -15,8 +15,7 @@
 namespace dao {
 
 // Append and Delete act on the stored table when the definition is stored.
-template <class T>
-class DefinitionCollection : public Collection<T> {
+template <class T> class DefinitionCollection : public Collection<T> {
 public:
     using Ptr = std::shared_ptr<T>;
     explicit DefinitionCollection(std::string object) : Collection<T>(std::move(object)) {}

@@ -6,7 +6,8 @@
 
 namespace dao {
 
-Workspace::Workspace(std::string name, std::string user) : m_name(std::move(name)), m_user(std::move(user)) {}
+Workspace::Workspace(std::string name, std::string user)
+    : m_name(std::move(name)), m_user(std::move(user)) {}
 
 Workspace::~Workspace() {
     try {
@@ -20,15 +21,18 @@ DatabasePtr Workspace::OpenDatabase(const std::string& path, bool exclusive, boo
     if (!m_open) Raise(3420, "Workspace", m_name);
     auto database = Database::Open(shared_from_this(), path, exclusive, readOnly, connect);
     // A database opened inside a transaction joins it at the current depth.
-    for (int level = 0; level < m_depth; ++level) database->Conn().Begin();
+    for (int level = 0; level < m_depth; ++level)
+        database->Conn().Begin();
     m_databases.Items().push_back(database);
     return database;
 }
 
-DatabasePtr Workspace::CreateDatabase(const std::string& path, const std::string& locale, int options) {
+DatabasePtr Workspace::CreateDatabase(const std::string& path, const std::string& locale,
+                                      int options) {
     if (!m_open) Raise(3420, "Workspace", m_name);
     auto database = Database::Create(shared_from_this(), path, locale, options);
-    for (int level = 0; level < m_depth; ++level) database->Conn().Begin();
+    for (int level = 0; level < m_depth; ++level)
+        database->Conn().Begin();
     m_databases.Items().push_back(database);
     return database;
 }
@@ -43,7 +47,8 @@ void Workspace::BeginTrans() {
             begun.push_back(database.get());
         }
     } catch (...) {
-        for (auto* database : begun) database->Conn().Rollback();
+        for (auto* database : begun)
+            database->Conn().Rollback();
         throw;
     }
     ++m_depth;
@@ -53,10 +58,12 @@ void Workspace::CommitTrans() {
     if (m_depth == 0) Raise(3034, "Workspace");
     // SQLite refuses a commit only when the file is busy: the transaction
     // then stays open, and the caller may retry or roll back.
-    for (auto& database : m_databases) database->Conn().Commit();
+    for (auto& database : m_databases)
+        database->Conn().Commit();
     --m_depth;
     if (m_depth == 0)
-        for (auto& database : m_databases) database->SaveExternal();
+        for (auto& database : m_databases)
+            database->SaveExternal();
 }
 
 void Workspace::Rollback() {
@@ -74,10 +81,12 @@ void Workspace::Rollback() {
 void Workspace::Close() {
     if (!m_open) return;
     // Jet rolls back what is pending when a workspace closes.
-    for (auto& database : m_databases) database->Conn().RollbackAll();
+    for (auto& database : m_databases)
+        database->Conn().RollbackAll();
     m_depth = 0;
     auto databases = m_databases.Items();
-    for (auto& database : databases) database->Close();
+    for (auto& database : databases)
+        database->Close();
     m_databases.Items().clear();
     m_open = false;
     engine().Forget(this);

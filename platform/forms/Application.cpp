@@ -27,12 +27,17 @@ std::string g_title;
 int g_major = 0, g_minor = 0, g_revision = 0;
 } // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { InitializeLayer(); }
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    InitializeLayer();
+}
 
-Application::~Application() { vb::SetDoEventsHook({}); }
+Application::~Application() {
+    vb::SetDoEventsHook({});
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && receiver->isWidgetType()) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        receiver->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(receiver);
         if (Form* form = Form::FromWidget(widget)) {
             if (form->DispatchKey(static_cast<QKeyEvent*>(event), widget)) return true;
@@ -68,7 +73,9 @@ int DoEvents() {
     return 0;
 }
 
-void Beep() { QApplication::beep(); }
+void Beep() {
+    QApplication::beep();
+}
 
 namespace Screen {
 
@@ -84,10 +91,16 @@ int PixelHeight() {
     return screen ? screen->geometry().height() : 480;
 }
 
-double Width() { return PixelWidth() * double(TwipsPerPixelX()); }
-double Height() { return PixelHeight() * double(TwipsPerPixelY()); }
+double Width() {
+    return PixelWidth() * double(TwipsPerPixelX());
+}
+double Height() {
+    return PixelHeight() * double(TwipsPerPixelY());
+}
 
-int MousePointer() { return g_mousePointer; }
+int MousePointer() {
+    return g_mousePointer;
+}
 
 void SetMousePointer(int pointer) {
     g_mousePointer = pointer;
@@ -149,11 +162,21 @@ std::string EXEName() {
     return exe.stem().string();
 }
 
-std::string Title() { return g_title.empty() ? EXEName() : g_title; }
-void SetTitle(const std::string& title) { g_title = title; }
-int Major() { return g_major; }
-int Minor() { return g_minor; }
-int Revision() { return g_revision; }
+std::string Title() {
+    return g_title.empty() ? EXEName() : g_title;
+}
+void SetTitle(const std::string& title) {
+    g_title = title;
+}
+int Major() {
+    return g_major;
+}
+int Minor() {
+    return g_minor;
+}
+int Revision() {
+    return g_revision;
+}
 void SetVersion(int major, int minor, int revision) {
     g_major = major;
     g_minor = minor;
@@ -164,7 +187,8 @@ bool PrevInstance() {
     static std::unique_ptr<QLockFile> lock;
     static bool answer = false;
     if (lock) return answer;
-    QString path = QDir::tempPath() + QString("/%1-%2.lock").arg(QString::fromStdString(EXEName())).arg(getuid());
+    QString path = QDir::tempPath() +
+                   QString("/%1-%2.lock").arg(QString::fromStdString(EXEName())).arg(getuid());
     lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
     answer = !lock->tryLock(0);

@@ -40,8 +40,12 @@ double Width();
 double Height();
 int PixelWidth();
 int PixelHeight();
-inline constexpr int TwipsPerPixelX() { return 15; }
-inline constexpr int TwipsPerPixelY() { return 15; }
+inline constexpr int TwipsPerPixelX() {
+    return 15;
+}
+inline constexpr int TwipsPerPixelY() {
+    return 15;
+}
 // 0 normal, 11 hourglass; other values are kept and shown as the arrow.
 int MousePointer();
 void SetMousePointer(int pointer);

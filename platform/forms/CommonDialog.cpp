@@ -4,8 +4,8 @@
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Error.h"
 
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 
@@ -21,7 +21,9 @@ CommonDialog::Answer& TestAnswer() {
 CommonDialog::CommonDialog(Form& form, std::string name, Control* container, int index)
     : Control(form, std::move(name), container, index) {}
 
-void CommonDialog::SetAnswerForTests(Answer answer) { TestAnswer() = std::move(answer); }
+void CommonDialog::SetAnswerForTests(Answer answer) {
+    TestAnswer() = std::move(answer);
+}
 
 QStringList CommonDialog::NameFilters(const std::string& filter) {
     QStringList result;
@@ -51,13 +53,15 @@ void CommonDialog::SetAction(int action) {
         dialog.setAcceptMode(action == 1 ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         // 0x1000 asks for an existing file; 0x800 only for an existing folder.
         bool mustExist = action == 1 && (Flags & 0x1000);
-        dialog.setFileMode(action == 1 ? (mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile)
-                                       : QFileDialog::AnyFile);
+        dialog.setFileMode(action == 1
+                               ? (mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile)
+                               : QFileDialog::AnyFile);
         if (Flags & 0x4) dialog.setOption(QFileDialog::ReadOnly, false);
         QStringList filters = NameFilters(Filter);
         if (!filters.isEmpty()) {
             dialog.setNameFilters(filters);
-            if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
+            if (FilterIndex >= 1 && FilterIndex <= filters.size())
+                dialog.selectNameFilter(filters[FilterIndex - 1]);
         }
         if (!InitDir.empty()) dialog.setDirectory(ToQString(InitDir));
         if (!DefaultExt.empty()) {
@@ -72,7 +76,8 @@ void CommonDialog::SetAction(int action) {
         // A name in a folder that does not exist is not taken: the dialog stays.
         do {
             chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-        } while (chosen && (Flags & 0x800) && !QFileInfo(dialog.selectedFiles().front()).absoluteDir().exists());
+        } while (chosen && (Flags & 0x800) &&
+                 !QFileInfo(dialog.selectedFiles().front()).absoluteDir().exists());
         if (chosen) {
             FileName = FromQString(dialog.selectedFiles().front());
             FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
@@ -80,11 +85,13 @@ void CommonDialog::SetAction(int action) {
         }
     } else if (action == 4) {
         bool ok = false;
-        QFont f = QFontDialog::getFont(&ok, ToQFont(ChosenFont), Parent().Window(), ToQString(DialogTitle));
+        QFont f = QFontDialog::getFont(&ok, ToQFont(ChosenFont), Parent().Window(),
+                                       ToQString(DialogTitle));
         chosen = ok;
         if (ok) {
             ChosenFont.name = FromQString(f.family());
-            ChosenFont.size = RealizedSize(f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75);
+            ChosenFont.size =
+                RealizedSize(f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 0.75);
             ChosenFont.bold = f.bold();
             ChosenFont.italic = f.italic();
             ChosenFont.underline = f.underline();
@@ -92,11 +99,13 @@ void CommonDialog::SetAction(int action) {
         }
     }
     if (chosen) {
-        FileTitle = FileName.substr(FileName.find_last_of("/\\") == std::string::npos ? 0
-                                                                                      : FileName.find_last_of("/\\") + 1);
+        FileTitle = FileName.substr(FileName.find_last_of("/\\") == std::string::npos
+                                        ? 0
+                                        : FileName.find_last_of("/\\") + 1);
         return;
     }
-    if (CancelError) vb::Raise(ErrDialogCancelled, "CommonDialog", vb::Ansi("È stato scelto Annulla."));
+    if (CancelError)
+        vb::Raise(ErrDialogCancelled, "CommonDialog", vb::Ansi("È stato scelto Annulla."));
 }
 
 } // namespace forms

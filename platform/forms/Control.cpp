@@ -45,8 +45,8 @@ int ToPixels(double value, double unitTwips) {
 } // namespace
 
 Control::Control(Form& form, std::string name, Control* container, int index)
-    : m_backColor(LightGrey), m_form(form), m_name(std::move(name)), m_container(container), m_index(index),
-      m_guard(std::make_unique<ControlEvents>(this)) {
+    : m_backColor(LightGrey), m_form(form), m_name(std::move(name)), m_container(container),
+      m_index(index), m_guard(std::make_unique<ControlEvents>(this)) {
     m_font = form.GetFont();
     form.RegisterControl(this);
 }
@@ -94,7 +94,9 @@ Control* Control::FromWidget(QWidget* w) {
     return nullptr;
 }
 
-int Control::ChildScaleMode() const { return m_form.ScaleMode(); }
+int Control::ChildScaleMode() const {
+    return m_form.ScaleMode();
+}
 
 double Control::UnitTwips() const {
     int mode = m_container ? m_container->ChildScaleMode() : m_form.ScaleMode();
@@ -121,11 +123,21 @@ double Control::Height() const {
     RequireGeometry();
     return m_height;
 }
-void Control::SetLeft(double value) { Move(value, Top(), Width(), Height()); }
-void Control::SetTop(double value) { Move(Left(), value, Width(), Height()); }
-void Control::SetWidth(double value) { Move(Left(), Top(), value, Height()); }
-void Control::SetHeight(double value) { Move(Left(), Top(), Width(), value); }
-void Control::Move(double left, double top) { Move(left, top, Width(), Height()); }
+void Control::SetLeft(double value) {
+    Move(value, Top(), Width(), Height());
+}
+void Control::SetTop(double value) {
+    Move(Left(), value, Width(), Height());
+}
+void Control::SetWidth(double value) {
+    Move(Left(), Top(), value, Height());
+}
+void Control::SetHeight(double value) {
+    Move(Left(), Top(), Width(), value);
+}
+void Control::Move(double left, double top) {
+    Move(left, top, Width(), Height());
+}
 
 void Control::Move(double left, double top, double width, double height) {
     RequireGeometry();
@@ -141,7 +153,8 @@ void Control::Move(double left, double top, double width, double height) {
 void Control::ApplyGeometry() {
     if (!m_widget) return;
     double unit = UnitTwips();
-    m_widget->setGeometry(ToPixels(m_left, unit), ToPixels(m_top, unit), std::max(0, ToPixels(m_width, unit)),
+    m_widget->setGeometry(ToPixels(m_left, unit), ToPixels(m_top, unit),
+                          std::max(0, ToPixels(m_width, unit)),
                           std::max(0, ToPixels(m_height, unit)));
 }
 

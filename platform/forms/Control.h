@@ -116,7 +116,8 @@ public:
     std::function<void(int& keyAscii)> OnKeyPress;
     // The private record message of the windows (code, two numbers and a
     // text); a control without a handler answers 0 and leaves a and b alone.
-    std::function<std::int32_t(std::int32_t code, const std::string& text, std::int32_t& a, std::int32_t& b)>
+    std::function<std::int32_t(std::int32_t code, const std::string& text, std::int32_t& a,
+                               std::int32_t& b)>
         OnTextRecord;
 
     // Runs a callback if set; a helper for subclasses.

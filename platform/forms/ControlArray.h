@@ -15,15 +15,14 @@
 
 namespace forms {
 
-template <class T>
-class ControlArray {
+template <class T> class ControlArray {
 public:
-    template <class... Args>
-    ControlArray(Form& form, std::string name, Args&&... args) {
+    template <class... Args> ControlArray(Form& form, std::string name, Args&&... args) {
         if constexpr (sizeof...(Args) == 0)
             m_items.emplace(0, std::make_unique<T>(form, std::move(name), nullptr, 0));
         else
-            m_items.emplace(0, std::make_unique<T>(form, std::move(name), std::forward<Args>(args)..., 0));
+            m_items.emplace(
+                0, std::make_unique<T>(form, std::move(name), std::forward<Args>(args)..., 0));
     }
 
     // The member of that index; 340 when there is none.
@@ -66,12 +65,13 @@ public:
     // Connects the events of every member, present and future.
     void Wire(std::function<void(T&)> wire) {
         m_wire = std::move(wire);
-        for (auto& [i, m] : m_items) m_wire(*m);
+        for (auto& [i, m] : m_items)
+            m_wire(*m);
     }
 
-    template <class F>
-    void ForEach(F&& f) const {
-        for (auto& [i, m] : m_items) f(*m);
+    template <class F> void ForEach(F&& f) const {
+        for (auto& [i, m] : m_items)
+            f(*m);
     }
 
 private:

@@ -18,13 +18,16 @@ double RealizedSize(double points) {
 
 std::string MappedFamily(const std::string& name) {
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    while (!lower.empty() && lower.back() == ' ') lower.pop_back();
-    if (lower == "ms sans serif" || lower == "arial" || lower == "ms shell dlg" || lower == "helv" ||
-        lower == "small fonts" || lower == "system")
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    while (!lower.empty() && lower.back() == ' ')
+        lower.pop_back();
+    if (lower == "ms sans serif" || lower == "arial" || lower == "ms shell dlg" ||
+        lower == "helv" || lower == "small fonts" || lower == "system")
         return "Liberation Sans";
     if (lower == "courier new" || lower == "courier") return "Liberation Mono";
-    if (lower == "times new roman" || lower == "ms serif" || lower == "tms rmn") return "Liberation Serif";
+    if (lower == "times new roman" || lower == "ms serif" || lower == "tms rmn")
+        return "Liberation Serif";
     if (lower == "fixedsys" || lower == "terminal") return "DejaVu Sans Mono";
     return name;
 }
@@ -50,7 +53,8 @@ int TextWidthPixels(const Font& font, const std::string& text) {
     // its characters and fixed fonts stay fixed.
     QFontMetrics metrics(ToQFont(font));
     int width = 0;
-    for (QChar c : ToQString(text)) width += metrics.horizontalAdvance(c);
+    for (QChar c : ToQString(text))
+        width += metrics.horizontalAdvance(c);
     return width;
 }
 
@@ -68,8 +72,12 @@ int TextHeightPixels(const Font& font, const std::string& text) {
     return metrics.height() * lines;
 }
 
-QString ToQString(const std::string& ansi) { return QString::fromStdString(vb::AnsiToUtf8(ansi)); }
+QString ToQString(const std::string& ansi) {
+    return QString::fromStdString(vb::AnsiToUtf8(ansi));
+}
 
-std::string FromQString(const QString& text) { return vb::Utf8ToAnsi(text.toStdString()); }
+std::string FromQString(const QString& text) {
+    return vb::Utf8ToAnsi(text.toStdString());
+}
 
 } // namespace forms

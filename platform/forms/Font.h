@@ -17,14 +17,20 @@ inline constexpr int TwipsPerPixel = 15;
 inline int TwipsToPixels(double twips) {
     return static_cast<int>(twips >= 0 ? twips / TwipsPerPixel + 0.5 : twips / TwipsPerPixel - 0.5);
 }
-inline int PixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
+inline int PixelsToTwips(int pixels) {
+    return pixels * TwipsPerPixel;
+}
 
 // Colours are long values 0x00BBGGRR, as RGB() builds them.
-inline constexpr std::int32_t RGB(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+inline constexpr std::int32_t RGB(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
 inline QColor ToQColor(std::int32_t colour) {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
-inline std::int32_t FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+inline std::int32_t FromQColor(const QColor& c) {
+    return RGB(c.red(), c.green(), c.blue());
+}
 
 inline constexpr std::int32_t LightGrey = RGB(192, 192, 192);
 inline constexpr std::int32_t White = RGB(255, 255, 255);
@@ -58,15 +64,25 @@ public:
     bool FontItalic() const { return Current().italic; }
     bool FontUnderline() const { return Current().underline; }
     bool FontStrikethru() const { return Current().strikethru; }
-    void SetFontName(const std::string& name) { Change([&](Font& f) { f.name = name; }); }
+    void SetFontName(const std::string& name) {
+        Change([&](Font& f) { f.name = name; });
+    }
     void SetFontSize(double points) {
         if (points <= 0 || points > 2160) vb::Raise(380);
         Change([&](Font& f) { f.size = points; });
     }
-    void SetFontBold(bool on) { Change([&](Font& f) { f.bold = on; }); }
-    void SetFontItalic(bool on) { Change([&](Font& f) { f.italic = on; }); }
-    void SetFontUnderline(bool on) { Change([&](Font& f) { f.underline = on; }); }
-    void SetFontStrikethru(bool on) { Change([&](Font& f) { f.strikethru = on; }); }
+    void SetFontBold(bool on) {
+        Change([&](Font& f) { f.bold = on; });
+    }
+    void SetFontItalic(bool on) {
+        Change([&](Font& f) { f.italic = on; });
+    }
+    void SetFontUnderline(bool on) {
+        Change([&](Font& f) { f.underline = on; });
+    }
+    void SetFontStrikethru(bool on) {
+        Change([&](Font& f) { f.strikethru = on; });
+    }
 
 protected:
     template <class Edit> void Change(Edit edit) {

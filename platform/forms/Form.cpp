@@ -9,9 +9,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -81,7 +81,8 @@ class ClientPainter : public QObject {
 public:
     ClientPainter(Form* form, QObject* parent) : QObject(parent), m_form(form) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched == m_form->Client() && !m_form->DrawnLines().empty()) {
+        if (event->type() == QEvent::Paint && watched == m_form->Client() &&
+            !m_form->DrawnLines().empty()) {
             QPainter painter(m_form->Client());
             for (const Form::DrawnLine& l : m_form->DrawnLines()) {
                 painter.setPen(QPen(ToQColor(l.colour), 1));
@@ -95,12 +96,17 @@ private:
     Form* m_form;
 };
 
-void ActivateTopLevel(QWidget* window) { ActivateWindow(window); }
+void ActivateTopLevel(QWidget* window) {
+    ActivateWindow(window);
+}
 
-int Px(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+int Px(double twips) {
+    return static_cast<int>(std::lround(twips / TwipsPerPixel));
+}
 } // namespace
 
-Form::Form(std::string name) : m_name(std::move(name)), m_guard(std::make_unique<FormEvents>(this)) {
+Form::Form(std::string name)
+    : m_name(std::move(name)), m_guard(std::make_unique<FormEvents>(this)) {
     m_window = new QWidget(nullptr, Qt::Window);
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setProperty(kFormProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
@@ -147,7 +153,9 @@ Form* Form::FromWidget(QWidget* widget) {
     return nullptr;
 }
 
-QWidget* Form::FrameWidget() const { return m_subWindow ? static_cast<QWidget*>(m_subWindow) : m_window.data(); }
+QWidget* Form::FrameWidget() const {
+    return m_subWindow ? static_cast<QWidget*>(m_subWindow) : m_window.data();
+}
 
 void Form::SetCaption(const std::string& caption) {
     m_caption = caption;
@@ -157,7 +165,8 @@ void Form::SetCaption(const std::string& caption) {
 
 int Form::CaptionPixels() const {
     if (m_borderStyle == BorderNone) return 0;
-    if (m_borderStyle == BorderFixedToolWindow || m_borderStyle == BorderSizableToolWindow) return 16;
+    if (m_borderStyle == BorderFixedToolWindow || m_borderStyle == BorderSizableToolWindow)
+        return 16;
     return 19;
 }
 
@@ -178,16 +187,26 @@ int Form::MenuPixels() const {
     return m_menuBar->sizeHint().height();
 }
 
-double Form::FrameWidthTwips() const { return 2.0 * BorderPixels() * TwipsPerPixel; }
+double Form::FrameWidthTwips() const {
+    return 2.0 * BorderPixels() * TwipsPerPixel;
+}
 
 double Form::FrameHeightTwips() const {
     return (2.0 * BorderPixels() + CaptionPixels() + MenuPixels()) * TwipsPerPixel;
 }
 
-double Form::Left() const { return m_left; }
-double Form::Top() const { return m_top; }
-double Form::Width() const { return m_width; }
-double Form::Height() const { return m_height; }
+double Form::Left() const {
+    return m_left;
+}
+double Form::Top() const {
+    return m_top;
+}
+double Form::Width() const {
+    return m_width;
+}
+double Form::Height() const {
+    return m_height;
+}
 
 double Form::ScaleWidth() const {
     double twips = std::max(0.0, m_width - FrameWidthTwips());
@@ -224,7 +243,8 @@ void Form::ApplySize() {
     }
     m_window->resize(clientW, clientH + menuH);
     m_client->resize(clientW, clientH);
-    if (m_subWindow) m_subWindow->resize(m_subWindow->sizeHint().expandedTo(QSize(clientW, clientH + menuH)));
+    if (m_subWindow)
+        m_subWindow->resize(m_subWindow->sizeHint().expandedTo(QSize(clientW, clientH + menuH)));
     frame->move(Px(m_left), Px(m_top));
     m_inResize = false;
     if (m_visible && m_loaded) Form_Resize();
@@ -259,9 +279,9 @@ void Form::WindowEvent(int type) {
         break;
     case QEvent::WindowStateChange: {
         Qt::WindowStates s = FrameWidget()->windowState();
-        m_windowState = (s & Qt::WindowMinimized) ? StateMinimized
+        m_windowState = (s & Qt::WindowMinimized)   ? StateMinimized
                         : (s & Qt::WindowMaximized) ? StateMaximized
-                                                     : StateNormal;
+                                                    : StateNormal;
         break;
     }
     default:
@@ -281,7 +301,9 @@ void Form::SetVisible(bool visible) {
         Hide();
 }
 
-int Form::WindowState() const { return m_windowState; }
+int Form::WindowState() const {
+    return m_windowState;
+}
 
 void Form::SetWindowState(int state) {
     m_windowState = state;
@@ -318,8 +340,10 @@ void Form::SetMaxButton(bool on) {
 void Form::ApplyWindowFlags() {
     if (m_subWindow || !m_window) return;
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
-    if (m_borderStyle == BorderNone) flags |= Qt::FramelessWindowHint;
-    else flags |= Qt::WindowTitleHint;
+    if (m_borderStyle == BorderNone)
+        flags |= Qt::FramelessWindowHint;
+    else
+        flags |= Qt::WindowTitleHint;
     if (m_controlBox && m_borderStyle != BorderNone) {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         bool dialog = m_borderStyle == BorderFixedDialog || m_borderStyle >= BorderFixedToolWindow;
@@ -363,14 +387,17 @@ void Form::SetFont(const Font& font) {
     m_font.size = RealizedSize(font.size);
     m_window->setFont(ToQFont(m_font));
 }
-void Form::SetFontTransparent(bool on) { m_font.transparent = on; }
+void Form::SetFontTransparent(bool on) {
+    m_font.transparent = on;
+}
 
 double Form::TextWidth(const std::string& text) const {
     int widest = 0;
     size_t start = 0;
     while (true) {
         size_t end = text.find("\r\n", start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         widest = std::max(widest, TextWidthPixels(m_font, line));
         if (end == std::string::npos) break;
         start = end + 2;
@@ -392,23 +419,30 @@ Control* Form::ActiveControl() const {
 Control* Form::FindControl(const std::string& name, int index) const {
     for (Control* c : m_controls) {
         if (c->Name().size() != name.size()) continue;
-        if (!std::equal(name.begin(), name.end(), c->Name().begin(),
-                        [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); }))
+        if (!std::equal(name.begin(), name.end(), c->Name().begin(), [](char a, char b) {
+                return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+            }))
             continue;
         if (index < 0 || c->Index() == index) return c;
     }
     return nullptr;
 }
 
-void Form::RegisterControl(Control* control) { m_controls.push_back(control); }
+void Form::RegisterControl(Control* control) {
+    m_controls.push_back(control);
+}
 
 void Form::UnregisterControl(Control* control) {
     m_controls.erase(std::remove(m_controls.begin(), m_controls.end(), control), m_controls.end());
 }
 
-void Form::RegisterMenu(Menu* menu) { m_menus.push_back(menu); }
+void Form::RegisterMenu(Menu* menu) {
+    m_menus.push_back(menu);
+}
 
-void Form::UnregisterMenu(Menu* menu) { m_menus.erase(std::remove(m_menus.begin(), m_menus.end(), menu), m_menus.end()); }
+void Form::UnregisterMenu(Menu* menu) {
+    m_menus.erase(std::remove(m_menus.begin(), m_menus.end(), menu), m_menus.end());
+}
 
 QMenuBar* Form::MenuBar() {
     if (!m_menuBar) {
@@ -425,7 +459,8 @@ void Form::ApplyTabOrder() {
         if (c->Widget() && c->Kind() != ControlKind::Label && c->Kind() != ControlKind::Frame &&
             c->Kind() != ControlKind::Menu)
             order.push_back(c);
-    std::stable_sort(order.begin(), order.end(), [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
+    std::stable_sort(order.begin(), order.end(),
+                     [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
     for (size_t i = 1; i < order.size(); ++i) {
         if (order[i - 1]->Widget()->window() == order[i]->Widget()->window())
             QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
@@ -434,12 +469,14 @@ void Form::ApplyTabOrder() {
     std::vector<Control*> all;
     for (Control* c : m_controls)
         if (c->Widget() && c->Kind() != ControlKind::Menu) all.push_back(c);
-    std::stable_sort(all.begin(), all.end(), [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
+    std::stable_sort(all.begin(), all.end(),
+                     [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
     for (size_t i = 0; i < all.size(); ++i) {
         if (all[i]->Kind() != ControlKind::Label) continue;
         Control* target = nullptr;
         for (size_t j = i + 1; j < all.size() && !target; ++j)
-            if (all[j]->Kind() != ControlKind::Label && all[j]->Kind() != ControlKind::Frame) target = all[j];
+            if (all[j]->Kind() != ControlKind::Label && all[j]->Kind() != ControlKind::Frame)
+                target = all[j];
         static_cast<Label*>(all[i])->SetAccessTarget(target);
     }
 }
@@ -543,7 +580,8 @@ bool Form::Unload(int unloadMode) {
     // Unload; any refusal keeps everything open.
     if (MdiForm::Instance() == this) {
         std::vector<std::pair<Form*, std::weak_ptr<bool>>> children;
-        for (Form* child : static_cast<MdiForm*>(this)->Children()) children.emplace_back(child, child->AliveToken());
+        for (Form* child : static_cast<MdiForm*>(this)->Children())
+            children.emplace_back(child, child->AliveToken());
         for (auto& [child, childAlive] : children) {
             if (childAlive.expired()) continue;
             child->m_unloading = true;
@@ -611,7 +649,9 @@ void Form::SetFocus() {
         ActivateTopLevel(m_window);
 }
 
-void Form::Refresh() { m_window->repaint(); }
+void Form::Refresh() {
+    m_window->repaint();
+}
 
 void Form::PopupMenu(Menu& menu) {
     if (QMenu* popup = menu.QtMenu()) popup->exec(QCursor::pos());
@@ -667,7 +707,8 @@ bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
             }
         }
         // Command buttons take no arrow keys: focus moves only where the window says.
-        if (control && control->Kind() == ControlKind::CommandButton && code >= vk::Left && code <= vk::Down)
+        if (control && control->Kind() == ControlKind::CommandButton && code >= vk::Left &&
+            code <= vk::Down)
             return true;
         std::string text = FromQString(event->text());
         if (text.size() == 1 && !(shift & (AltMask | CtrlMask))) {
@@ -682,7 +723,8 @@ bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
                 if (alive.expired()) return true;
             }
             if (ascii == 0) return true;
-            if (ascii != original && control && control->Kind() == ControlKind::TextBox && ascii >= 32) {
+            if (ascii != original && control && control->Kind() == ControlKind::TextBox &&
+                ascii >= 32) {
                 // A locked box takes no typed character, changed or not.
                 auto* box = static_cast<TextBox*>(control);
                 if (!box->Locked()) box->SetSelText(std::string(1, static_cast<char>(ascii)));
@@ -707,11 +749,17 @@ bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
     return false;
 }
 
-std::vector<Form*> LoadedForms() { return LoadedList(); }
+std::vector<Form*> LoadedForms() {
+    return LoadedList();
+}
 
-void QueueModalAction(ModalHook action) { QueuedActions().push_back(std::move(action)); }
+void QueueModalAction(ModalHook action) {
+    QueuedActions().push_back(std::move(action));
+}
 
-void SetModalHook(ModalHook hook) { PersistentHook() = std::move(hook); }
+void SetModalHook(ModalHook hook) {
+    PersistentHook() = std::move(hook);
+}
 
 void ClearModalHooks() {
     QueuedActions().clear();

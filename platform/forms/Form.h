@@ -5,8 +5,8 @@
 #include "platform/forms/Control.h"
 #include "platform/forms/Font.h"
 
-#include <QPointer>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>

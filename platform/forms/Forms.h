@@ -10,5 +10,5 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/Keys.h"
 #include "platform/forms/MdiForm.h"
-#include "platform/forms/MoreControls.h"
 #include "platform/forms/Menu.h"
+#include "platform/forms/MoreControls.h"

@@ -8,15 +8,15 @@ struct KeyPair {
     int vk;
 };
 const KeyPair kKeys[] = {
-    {Qt::Key_Backspace, vk::Back}, {Qt::Key_Tab, vk::Tab},         {Qt::Key_Backtab, vk::Tab},
-    {Qt::Key_Return, vk::Return},  {Qt::Key_Enter, vk::Return},    {Qt::Key_Shift, vk::Shift},
-    {Qt::Key_Control, vk::Control}, {Qt::Key_Alt, vk::Menu},       {Qt::Key_Pause, vk::Pause},
-    {Qt::Key_Escape, vk::Escape},  {Qt::Key_Space, vk::Space},     {Qt::Key_PageUp, vk::Prior},
-    {Qt::Key_PageDown, vk::Next},  {Qt::Key_End, vk::End},         {Qt::Key_Home, vk::Home},
-    {Qt::Key_Left, vk::Left},      {Qt::Key_Up, vk::Up},           {Qt::Key_Right, vk::Right},
-    {Qt::Key_Down, vk::Down},      {Qt::Key_Insert, vk::Insert},   {Qt::Key_Delete, vk::Delete},
-    {Qt::Key_multiply, 106},       {Qt::Key_Plus, 107},            {Qt::Key_Minus, 109},
-    {Qt::Key_Period, 190},         {Qt::Key_Comma, 188},           {Qt::Key_Slash, 111},
+    {Qt::Key_Backspace, vk::Back},  {Qt::Key_Tab, vk::Tab},       {Qt::Key_Backtab, vk::Tab},
+    {Qt::Key_Return, vk::Return},   {Qt::Key_Enter, vk::Return},  {Qt::Key_Shift, vk::Shift},
+    {Qt::Key_Control, vk::Control}, {Qt::Key_Alt, vk::Menu},      {Qt::Key_Pause, vk::Pause},
+    {Qt::Key_Escape, vk::Escape},   {Qt::Key_Space, vk::Space},   {Qt::Key_PageUp, vk::Prior},
+    {Qt::Key_PageDown, vk::Next},   {Qt::Key_End, vk::End},       {Qt::Key_Home, vk::Home},
+    {Qt::Key_Left, vk::Left},       {Qt::Key_Up, vk::Up},         {Qt::Key_Right, vk::Right},
+    {Qt::Key_Down, vk::Down},       {Qt::Key_Insert, vk::Insert}, {Qt::Key_Delete, vk::Delete},
+    {Qt::Key_multiply, 106},        {Qt::Key_Plus, 107},          {Qt::Key_Minus, 109},
+    {Qt::Key_Period, 190},          {Qt::Key_Comma, 188},         {Qt::Key_Slash, 111},
 };
 } // namespace
 
@@ -30,8 +30,10 @@ int VirtualKeyOf(int qtKey) {
 }
 
 Qt::Key QtKeyOf(int virtualKey) {
-    if (virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<Qt::Key>(Qt::Key_A + (virtualKey - 'A'));
-    if (virtualKey >= '0' && virtualKey <= '9') return static_cast<Qt::Key>(Qt::Key_0 + (virtualKey - '0'));
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        return static_cast<Qt::Key>(Qt::Key_A + (virtualKey - 'A'));
+    if (virtualKey >= '0' && virtualKey <= '9')
+        return static_cast<Qt::Key>(Qt::Key_0 + (virtualKey - '0'));
     if (virtualKey >= vk::F1 && virtualKey <= vk::F1 + 23)
         return static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - vk::F1));
     for (const auto& k : kKeys)

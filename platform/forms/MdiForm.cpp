@@ -32,7 +32,9 @@ MdiForm::~MdiForm() {
     if (g_instance == this) g_instance = nullptr;
 }
 
-MdiForm* MdiForm::Instance() { return g_instance; }
+MdiForm* MdiForm::Instance() {
+    return g_instance;
+}
 
 Form* MdiForm::ActiveForm() const {
     QMdiSubWindow* sub = m_area->activeSubWindow();

@@ -51,7 +51,9 @@ Work::Work() {
     });
     Define("Status", com::PropertyLet | com::PropertyGet, [this](std::vector<vb::Variant*>& args) {
         if (args.empty()) return vb::Variant(m_form ? m_form->StatusText.Caption() : std::string());
-        std::string text = args.back()->IsNull() || args.back()->IsEmpty() ? std::string() : args.back()->ToString();
+        std::string text = args.back()->IsNull() || args.back()->IsEmpty()
+                               ? std::string()
+                               : args.back()->ToString();
         Window().StatusText.SetCaption(text);
         // The loop runs on the window's thread: let the window show the news.
         forms::DoEvents();
@@ -81,12 +83,14 @@ Work::~Work() {
 }
 
 WorkForm& Work::Window() {
-    if (!QCoreApplication::instance()) com::RaiseAutomationError(com::ErrCannotCreate, "RevaZor.Work");
+    if (!QCoreApplication::instance())
+        com::RaiseAutomationError(com::ErrCannotCreate, "RevaZor.Work");
     if (!m_form) {
         m_form = std::make_unique<WorkForm>();
         m_form->SetCaption(m_caption);
         m_form->Title.SetCaption(m_caption);
-        m_form->Move((forms::Screen::Width() - m_form->Width()) / 2, (forms::Screen::Height() - m_form->Height()) / 2);
+        m_form->Move((forms::Screen::Width() - m_form->Width()) / 2,
+                     (forms::Screen::Height() - m_form->Height()) / 2);
     }
     return *m_form;
 }

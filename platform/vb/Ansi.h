@@ -27,6 +27,8 @@ int CodePointToAnsi(char32_t cp);
 void AppendUtf8(std::string& out, char32_t cp);
 
 // A UTF-8 source literal as program text.
-inline std::string Ansi(std::string_view utf8Literal) { return Utf8ToAnsi(utf8Literal); }
+inline std::string Ansi(std::string_view utf8Literal) {
+    return Utf8ToAnsi(utf8Literal);
+}
 
 } // namespace vb

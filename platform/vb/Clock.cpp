@@ -27,7 +27,8 @@ public:
         const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
         long days1970 = era * 146097L + static_cast<long>(doe) - 719468L;
         double day = static_cast<double>(days1970 + 25569);
-        double frac = (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ms / 1000.0) / 86400.0;
+        double frac =
+            (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + ms / 1000.0) / 86400.0;
         return day + frac;
     }
     std::uint32_t Ticks() const override {
@@ -50,6 +51,8 @@ Clock& CurrentClock() {
     return c ? *c : g_system;
 }
 
-void SetClock(Clock* clock) { g_current.store(clock); }
+void SetClock(Clock* clock) {
+    g_current.store(clock);
+}
 
 } // namespace vb

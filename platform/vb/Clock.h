@@ -31,7 +31,8 @@ inline void Sleep(std::uint32_t milliseconds) {
 // ticks, and sleeping advances both at once instead of waiting.
 class ManualClock : public Clock {
 public:
-    explicit ManualClock(double now = 46377.5, std::uint32_t ticks = 1000) : m_now(now), m_ticks(ticks) {}
+    explicit ManualClock(double now = 46377.5, std::uint32_t ticks = 1000)
+        : m_now(now), m_ticks(ticks) {}
     double Now() const override { return m_now; }
     std::uint32_t Ticks() const override { return m_ticks; }
     void Sleep(std::uint32_t milliseconds) override {
@@ -63,6 +64,8 @@ public:
 };
 
 // Wrap-safe tick comparison: milliseconds elapsed from `since` to `now`.
-inline std::uint32_t TicksElapsed(std::uint32_t since, std::uint32_t now) { return now - since; }
+inline std::uint32_t TicksElapsed(std::uint32_t since, std::uint32_t now) {
+    return now - since;
+}
 
 } // namespace vb

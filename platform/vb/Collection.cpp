@@ -4,6 +4,8 @@
 
 namespace vb {
 
-std::string CollectionKey(const std::string& key) { return UCase(key); }
+std::string CollectionKey(const std::string& key) {
+    return UCase(key);
+}
 
 } // namespace vb

@@ -18,8 +18,7 @@ namespace vb {
 // Key form used for lookups: every 1252 letter folded to upper case.
 std::string CollectionKey(const std::string& key);
 
-template <class T>
-class BasicCollection {
+template <class T> class BasicCollection {
     struct Entry {
         T item;
         std::string key;
@@ -47,8 +46,10 @@ public:
         bool hasAfter = !IsAbsent(after);
         if (hasBefore && hasAfter) Raise(5, "Collection");
         std::size_t position = m_items.size();
-        if (hasBefore) position = PositionOf(before);
-        else if (hasAfter) position = PositionOf(after) + 1;
+        if (hasBefore)
+            position = PositionOf(before);
+        else if (hasAfter)
+            position = PositionOf(after) + 1;
         auto entry = std::make_shared<Entry>(Entry{std::move(item), keyText, hasKey});
         m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(position), entry);
         if (hasKey) m_index.emplace(std::move(folded), entry);
@@ -131,7 +132,8 @@ private:
                 if (m_items[i] == entry) return i;
             Raise(5, "Collection");
         }
-        if (IsAbsent(indexOrKey) || indexOrKey.IsNull() || !indexOrKey.IsNumeric()) Raise(5, "Collection");
+        if (IsAbsent(indexOrKey) || indexOrKey.IsNull() || !indexOrKey.IsNumeric())
+            Raise(5, "Collection");
         std::int32_t index = indexOrKey.ToLong();
         if (index < 1 || index > Count()) Raise(9, "Collection");
         return static_cast<std::size_t>(index - 1);

@@ -9,15 +9,33 @@
 
 namespace vb {
 
-std::int16_t CInt(const Variant& v) { return v.ToInt(); }
-std::int32_t CLng(const Variant& v) { return v.ToLong(); }
-double CDbl(const Variant& v) { return v.ToDouble(); }
-float CSng(const Variant& v) { return v.ToSingle(); }
-std::uint8_t CByte(const Variant& v) { return v.ToByte(); }
-Currency CCur(const Variant& v) { return v.ToCurrency(); }
-bool CBool(const Variant& v) { return v.ToBool(); }
-std::string CStr(const Variant& v) { return v.ToString(); }
-double CDate(const Variant& v) { return v.ToDate(); }
+std::int16_t CInt(const Variant& v) {
+    return v.ToInt();
+}
+std::int32_t CLng(const Variant& v) {
+    return v.ToLong();
+}
+double CDbl(const Variant& v) {
+    return v.ToDouble();
+}
+float CSng(const Variant& v) {
+    return v.ToSingle();
+}
+std::uint8_t CByte(const Variant& v) {
+    return v.ToByte();
+}
+Currency CCur(const Variant& v) {
+    return v.ToCurrency();
+}
+bool CBool(const Variant& v) {
+    return v.ToBool();
+}
+std::string CStr(const Variant& v) {
+    return v.ToString();
+}
+double CDate(const Variant& v) {
+    return v.ToDate();
+}
 Variant CVDate(const Variant& v) {
     if (v.IsNull()) return Variant::Null();
     return Variant(Date{v.ToDate()});
@@ -25,7 +43,9 @@ Variant CVDate(const Variant& v) {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // "&H" and "&O" numbers: four hexadecimal digits or fewer give a 16-bit value,
 // more a 32-bit one, both in two's complement as the runtime reads them.
@@ -39,7 +59,9 @@ bool ParseRadix(std::string_view s, std::size_t& i, double& value) {
     std::size_t digits = 0;
     while (j < s.size()) {
         char c = s[j];
-        int d = IsDigit(c) ? c - '0' : (radix == 16 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')) ? (c | 0x20) - 'a' + 10 : -1;
+        int d = IsDigit(c)                                                  ? c - '0'
+                : (radix == 16 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')) ? (c | 0x20) - 'a' + 10
+                                                                            : -1;
         if (d < 0 || d >= radix) break;
         n = n * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
         if (n > 0xFFFFFFFFull) return false;
@@ -48,8 +70,10 @@ bool ParseRadix(std::string_view s, std::size_t& i, double& value) {
     }
     if (!digits) return false;
     bool shortForm = radix == 16 ? digits <= 4 : n <= 0xFFFF;
-    if (shortForm) value = static_cast<std::int16_t>(static_cast<std::uint16_t>(n));
-    else value = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+    if (shortForm)
+        value = static_cast<std::int16_t>(static_cast<std::uint16_t>(n));
+    else
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
     i = j;
     return true;
 }
@@ -92,22 +116,28 @@ bool ParseDecimal(std::string_view s, std::size_t& i, double& value) {
     return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 } // namespace
 
 bool ParseNumber(std::string_view text, double& value) {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
     double v;
     if (!ParseRadix(text, i, v) && !ParseDecimal(text, i, v)) return false;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
     if (i != text.size() || !std::isfinite(v)) return false;
     value = v;
     return true;
 }
 
-bool IsNumeric(const Variant& v) { return v.IsNumeric(); }
+bool IsNumeric(const Variant& v) {
+    return v.IsNumeric();
+}
 
 double Val(std::string_view s) {
     // The runtime skips blanks, tabs and line feeds anywhere in the text.
@@ -129,34 +159,52 @@ std::string Str(const Variant& v) {
     std::string text = v.IsString() ? NumberText(v.ToDouble()) : v.ToString();
     if (v.Type() == VarType::Boolean) text = v.ToBool() ? "-1" : "0";
     // Str writes no zero before the decimal point: " .5", "-.5".
-    if (text.rfind("0.", 0) == 0) text.erase(0, 1);
-    else if (text.rfind("-0.", 0) == 0) text.erase(1, 1);
+    if (text.rfind("0.", 0) == 0)
+        text.erase(0, 1);
+    else if (text.rfind("-0.", 0) == 0)
+        text.erase(1, 1);
     if (text.empty() || text[0] != '-') text.insert(text.begin(), ' ');
     return text;
 }
 
-double Int(double value) { return std::floor(value); }
-double Fix(double value) { return std::trunc(value); }
+double Int(double value) {
+    return std::floor(value);
+}
+double Fix(double value) {
+    return std::trunc(value);
+}
 
 namespace {
 Variant KeepType(const Variant& v, double (*round)(double)) {
     switch (v.Type()) {
-    case VarType::Null: return Variant::Null();
-    case VarType::Empty: return Variant(std::int16_t(0));
-    case VarType::Boolean: return Variant(static_cast<std::int16_t>(v.ToInt()));
+    case VarType::Null:
+        return Variant::Null();
+    case VarType::Empty:
+        return Variant(std::int16_t(0));
+    case VarType::Boolean:
+        return Variant(static_cast<std::int16_t>(v.ToInt()));
     case VarType::Byte:
     case VarType::Integer:
-    case VarType::Long: return v;
-    case VarType::Single: return Variant(static_cast<float>(round(v.ToDouble())));
-    case VarType::Currency: return Variant(Currency::FromDouble(round(v.ToDouble())));
-    case VarType::Date: return Variant(Date{round(v.ToDouble())});
-    default: return Variant(round(v.ToDouble()));
+    case VarType::Long:
+        return v;
+    case VarType::Single:
+        return Variant(static_cast<float>(round(v.ToDouble())));
+    case VarType::Currency:
+        return Variant(Currency::FromDouble(round(v.ToDouble())));
+    case VarType::Date:
+        return Variant(Date{round(v.ToDouble())});
+    default:
+        return Variant(round(v.ToDouble()));
     }
 }
 } // namespace
 
-Variant Int(const Variant& v) { return KeepType(v, [](double x) { return std::floor(x); }); }
-Variant Fix(const Variant& v) { return KeepType(v, [](double x) { return std::trunc(x); }); }
+Variant Int(const Variant& v) {
+    return KeepType(v, [](double x) { return std::floor(x); });
+}
+Variant Fix(const Variant& v) {
+    return KeepType(v, [](double x) { return std::trunc(x); });
+}
 
 double Round(double value, std::int32_t decimals) {
     if (decimals < 0 || decimals > 22) Raise(5);
@@ -178,8 +226,12 @@ double Round(double value, std::int32_t decimals) {
     return std::nearbyint(product) / scale;
 }
 
-double Abs(double value) { return std::fabs(value); }
-int Sgn(double value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
+double Abs(double value) {
+    return std::fabs(value);
+}
+int Sgn(double value) {
+    return value > 0 ? 1 : value < 0 ? -1 : 0;
+}
 
 std::string Hex(std::int32_t value) {
     char buffer[16];

@@ -38,7 +38,9 @@ void CivilFromDays(std::int64_t z, std::int32_t& year, std::int32_t& month, std:
 // OLE day 0, 30/12/1899, counted from 1/1/1970.
 constexpr std::int64_t OleEpochOffset = -25569;
 
-bool IsLeap(std::int32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(std::int32_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 std::int32_t DaysInMonth(std::int32_t y, std::int32_t m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -50,7 +52,7 @@ std::int32_t DaysInMonth(std::int32_t y, std::int32_t m) {
 double OleToLinear(double ole) {
     if (ole >= 0) return ole;
     double day = std::trunc(ole);
-    return day - (ole - day);  // day + |fraction|
+    return day - (ole - day); // day + |fraction|
 }
 
 double LinearToOle(double linear) {
@@ -79,10 +81,12 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-std::int64_t DayNumber(double ole) { return FloorDiv(LinearSeconds(ole), 86400); }
+std::int64_t DayNumber(double ole) {
+    return FloorDiv(LinearSeconds(ole), 86400);
+}
 
 std::int32_t WeekdayOfDay(std::int64_t day, int firstDayOfWeek) {
-    if (firstDayOfWeek == vbUseSystemDayOfWeek) firstDayOfWeek = vbMonday;  // Italian settings
+    if (firstDayOfWeek == vbUseSystemDayOfWeek) firstDayOfWeek = vbMonday; // Italian settings
     if (firstDayOfWeek < 1 || firstDayOfWeek > 7) Raise(5);
     std::int32_t sundayBased = static_cast<std::int32_t>(((day + 6) % 7 + 7) % 7) + 1;
     return (sundayBased - firstDayOfWeek + 7) % 7 + 1;
@@ -92,11 +96,14 @@ double FromDayAndSeconds(std::int64_t day, std::int64_t seconds) {
     return LinearToOle(static_cast<double>(day) + static_cast<double>(seconds) / 86400.0);
 }
 
-const char* const MonthNamesUtf8[] = {"gennaio", "febbraio", "marzo",     "aprile",  "maggio",   "giugno",
-                                      "luglio",  "agosto",   "settembre", "ottobre", "novembre", "dicembre"};
-const char* const DayNamesUtf8[] = {"domenica", "lunedì", "martedì", "mercoledì", "giovedì", "venerdì", "sabato"};
-const char* const EnglishMonths[] = {"january", "february", "march",     "april",   "may",      "june",
-                                     "july",    "august",   "september", "october", "november", "december"};
+const char* const MonthNamesUtf8[] = {"gennaio",   "febbraio", "marzo",    "aprile",
+                                      "maggio",    "giugno",   "luglio",   "agosto",
+                                      "settembre", "ottobre",  "novembre", "dicembre"};
+const char* const DayNamesUtf8[] = {"domenica", "lunedì",  "martedì", "mercoledì",
+                                    "giovedì",  "venerdì", "sabato"};
+const char* const EnglishMonths[] = {"january",   "february", "march",    "april",
+                                     "may",       "june",     "july",     "august",
+                                     "september", "october",  "november", "december"};
 
 std::int32_t TwoDigitYear(std::int32_t year) {
     if (year >= 0 && year < 30) return 2000 + year;
@@ -109,24 +116,34 @@ std::int32_t TwoDigitYear(std::int32_t year) {
 bool DateInRange(double date) {
     if (!std::isfinite(date)) return false;
     double linear = OleToLinear(date);
-    return linear >= MinDate && linear < 2958466.0;  // up to 31/12/9999 23.59.59
+    return linear >= MinDate && linear < 2958466.0; // up to 31/12/9999 23.59.59
 }
 
-double Now() { return CurrentClock().Now(); }
-double Today() { return DatePartOnly(Now()); }
-double Time() { return TimePartOnly(Now()); }
-double Timer() { return TimePartOnly(Now()) * 86400.0; }
+double Now() {
+    return CurrentClock().Now();
+}
+double Today() {
+    return DatePartOnly(Now());
+}
+double Time() {
+    return TimePartOnly(Now());
+}
+double Timer() {
+    return TimePartOnly(Now()) * 86400.0;
+}
 
 bool DateFromParts(std::int32_t year, std::int32_t month, std::int32_t day, double& date) {
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month))
         return false;
-    date = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                               OleEpochOffset);
+    date = static_cast<double>(
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+        OleEpochOffset);
     return true;
 }
 
-void PartsFromDate(double date, std::int32_t& year, std::int32_t& month, std::int32_t& day, std::int32_t& hour,
-                   std::int32_t& minute, std::int32_t& second) {
+void PartsFromDate(double date, std::int32_t& year, std::int32_t& month, std::int32_t& day,
+                   std::int32_t& hour, std::int32_t& minute, std::int32_t& second) {
     std::int64_t seconds = LinearSeconds(date);
     std::int64_t dayNumber = FloorDiv(seconds, 86400);
     std::int64_t rest = seconds - dayNumber * 86400;
@@ -136,7 +153,9 @@ void PartsFromDate(double date, std::int32_t& year, std::int32_t& month, std::in
     second = static_cast<std::int32_t>(rest % 60);
 }
 
-double DatePartOnly(double date) { return static_cast<double>(DayNumber(date)); }
+double DatePartOnly(double date) {
+    return static_cast<double>(DayNumber(date));
+}
 
 double TimePartOnly(double date) {
     std::int64_t seconds = LinearSeconds(date);
@@ -149,20 +168,23 @@ double DateSerial(std::int32_t year, std::int32_t month, std::int32_t day) {
     y += FloorDiv(m, 12);
     m -= FloorDiv(m, 12) * 12;
     if (y < 100 || y > 9999) Raise(5);
-    double date = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m + 1), 1) - OleEpochOffset +
-                                      (static_cast<std::int64_t>(day) - 1));
+    double date = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m + 1), 1) -
+                                      OleEpochOffset + (static_cast<std::int64_t>(day) - 1));
     CheckRange(date);
     return date;
 }
 
 double TimeSerial(std::int32_t hour, std::int32_t minute, std::int32_t second) {
-    std::int64_t total = static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second;
+    std::int64_t total =
+        static_cast<std::int64_t>(hour) * 3600 + static_cast<std::int64_t>(minute) * 60 + second;
     double date = LinearToOle(static_cast<double>(total) / 86400.0);
     CheckRange(date);
     return date;
 }
 
-std::int32_t Weekday(double date, int firstDayOfWeek) { return WeekdayOfDay(DayNumber(date), firstDayOfWeek); }
+std::int32_t Weekday(double date, int firstDayOfWeek) {
+    return WeekdayOfDay(DayNumber(date), firstDayOfWeek);
+}
 
 std::int32_t Year(double date) {
     std::int32_t y, m, d, h, n, s;
@@ -222,18 +244,20 @@ double AddMonths(double date, std::int64_t months) {
     std::int32_t nm = static_cast<std::int32_t>(total - ny * 12) + 1;
     if (ny < 100 || ny > 9999) Raise(5);
     std::int32_t nd = std::min(d, DaysInMonth(static_cast<std::int32_t>(ny), nm));
-    std::int64_t dayNumber = DaysFromCivil(ny, static_cast<unsigned>(nm), static_cast<unsigned>(nd)) - OleEpochOffset;
+    std::int64_t dayNumber =
+        DaysFromCivil(ny, static_cast<unsigned>(nm), static_cast<unsigned>(nd)) - OleEpochOffset;
     return FromDayAndSeconds(dayNumber, h * 3600 + n * 60 + s);
 }
 
 std::int32_t DayOfYear(double date) {
     std::int32_t y = Year(date);
-    return static_cast<std::int32_t>(DayNumber(date) - (DaysFromCivil(y, 1, 1) - OleEpochOffset)) + 1;
+    return static_cast<std::int32_t>(DayNumber(date) - (DaysFromCivil(y, 1, 1) - OleEpochOffset)) +
+           1;
 }
 
 std::int32_t WeekOfYear(double date, int firstDayOfWeek, int firstWeekOfYear) {
     if (firstDayOfWeek == vbUseSystemDayOfWeek) firstDayOfWeek = vbMonday;
-    if (firstWeekOfYear == 0) firstWeekOfYear = vbFirstFourDays;  // Italian settings
+    if (firstWeekOfYear == 0) firstWeekOfYear = vbFirstFourDays; // Italian settings
     std::int32_t y = Year(date);
     std::int64_t day = DayNumber(date);
     auto weekOneStart = [&](std::int32_t year) {
@@ -245,8 +269,10 @@ std::int32_t WeekOfYear(double date, int firstDayOfWeek, int firstWeekOfYear) {
         return start;
     };
     std::int64_t start = weekOneStart(y);
-    if (day < start) start = weekOneStart(y - 1);
-    else if (firstWeekOfYear != vbFirstJan1 && day >= weekOneStart(y + 1)) start = weekOneStart(y + 1);
+    if (day < start)
+        start = weekOneStart(y - 1);
+    else if (firstWeekOfYear != vbFirstJan1 && day >= weekOneStart(y + 1))
+        start = weekOneStart(y + 1);
     return static_cast<std::int32_t>((day - start) / 7) + 1;
 }
 
@@ -260,16 +286,32 @@ double DateAdd(std::string_view interval, double number, double date) {
     std::int64_t n = static_cast<std::int64_t>(std::trunc(number));
     double result;
     switch (kind) {
-    case Interval::Year: result = AddMonths(date, n * 12); break;
-    case Interval::Quarter: result = AddMonths(date, n * 3); break;
-    case Interval::Month: result = AddMonths(date, n); break;
+    case Interval::Year:
+        result = AddMonths(date, n * 12);
+        break;
+    case Interval::Quarter:
+        result = AddMonths(date, n * 3);
+        break;
+    case Interval::Month:
+        result = AddMonths(date, n);
+        break;
     case Interval::DayOfYear:
     case Interval::Day:
-    case Interval::Weekday: result = LinearToOle(OleToLinear(date) + static_cast<double>(n)); break;
-    case Interval::Week: result = LinearToOle(OleToLinear(date) + 7.0 * static_cast<double>(n)); break;
-    case Interval::Hour: result = FromDayAndSeconds(0, LinearSeconds(date) + n * 3600); break;
-    case Interval::Minute: result = FromDayAndSeconds(0, LinearSeconds(date) + n * 60); break;
-    default: result = FromDayAndSeconds(0, LinearSeconds(date) + n); break;
+    case Interval::Weekday:
+        result = LinearToOle(OleToLinear(date) + static_cast<double>(n));
+        break;
+    case Interval::Week:
+        result = LinearToOle(OleToLinear(date) + 7.0 * static_cast<double>(n));
+        break;
+    case Interval::Hour:
+        result = FromDayAndSeconds(0, LinearSeconds(date) + n * 3600);
+        break;
+    case Interval::Minute:
+        result = FromDayAndSeconds(0, LinearSeconds(date) + n * 60);
+        break;
+    default:
+        result = FromDayAndSeconds(0, LinearSeconds(date) + n);
+        break;
     }
     CheckRange(result);
     return result;
@@ -280,7 +322,8 @@ std::int64_t DateDiff(std::string_view interval, double date1, double date2, int
     (void)firstWeekOfYear;
     Interval kind = ParseInterval(interval);
     switch (kind) {
-    case Interval::Year: return Year(date2) - Year(date1);
+    case Interval::Year:
+        return Year(date2) - Year(date1);
     case Interval::Quarter:
         return (static_cast<std::int64_t>(Year(date2)) * 4 + (Month(date2) - 1) / 3) -
                (static_cast<std::int64_t>(Year(date1)) * 4 + (Month(date1) - 1) / 3);
@@ -288,8 +331,10 @@ std::int64_t DateDiff(std::string_view interval, double date1, double date2, int
         return (static_cast<std::int64_t>(Year(date2)) * 12 + Month(date2)) -
                (static_cast<std::int64_t>(Year(date1)) * 12 + Month(date1));
     case Interval::DayOfYear:
-    case Interval::Day: return DayNumber(date2) - DayNumber(date1);
-    case Interval::Weekday: return (DayNumber(date2) - DayNumber(date1)) / 7;
+    case Interval::Day:
+        return DayNumber(date2) - DayNumber(date1);
+    case Interval::Weekday:
+        return (DayNumber(date2) - DayNumber(date1)) / 7;
     case Interval::Week: {
         // Counts the first days of the week crossed.
         std::int64_t d1 = DayNumber(date1), d2 = DayNumber(date2);
@@ -297,24 +342,38 @@ std::int64_t DateDiff(std::string_view interval, double date1, double date2, int
         std::int64_t s2 = d2 - (WeekdayOfDay(d2, firstDayOfWeek) - 1);
         return (s2 - s1) / 7;
     }
-    case Interval::Hour: return FloorDiv(LinearSeconds(date2), 3600) - FloorDiv(LinearSeconds(date1), 3600);
-    case Interval::Minute: return FloorDiv(LinearSeconds(date2), 60) - FloorDiv(LinearSeconds(date1), 60);
-    default: return LinearSeconds(date2) - LinearSeconds(date1);
+    case Interval::Hour:
+        return FloorDiv(LinearSeconds(date2), 3600) - FloorDiv(LinearSeconds(date1), 3600);
+    case Interval::Minute:
+        return FloorDiv(LinearSeconds(date2), 60) - FloorDiv(LinearSeconds(date1), 60);
+    default:
+        return LinearSeconds(date2) - LinearSeconds(date1);
     }
 }
 
-std::int32_t DatePart(std::string_view interval, double date, int firstDayOfWeek, int firstWeekOfYear) {
+std::int32_t DatePart(std::string_view interval, double date, int firstDayOfWeek,
+                      int firstWeekOfYear) {
     switch (ParseInterval(interval)) {
-    case Interval::Year: return Year(date);
-    case Interval::Quarter: return (Month(date) - 1) / 3 + 1;
-    case Interval::Month: return Month(date);
-    case Interval::DayOfYear: return DayOfYear(date);
-    case Interval::Day: return Day(date);
-    case Interval::Weekday: return Weekday(date, firstDayOfWeek);
-    case Interval::Week: return WeekOfYear(date, firstDayOfWeek, firstWeekOfYear);
-    case Interval::Hour: return Hour(date);
-    case Interval::Minute: return Minute(date);
-    default: return Second(date);
+    case Interval::Year:
+        return Year(date);
+    case Interval::Quarter:
+        return (Month(date) - 1) / 3 + 1;
+    case Interval::Month:
+        return Month(date);
+    case Interval::DayOfYear:
+        return DayOfYear(date);
+    case Interval::Day:
+        return Day(date);
+    case Interval::Weekday:
+        return Weekday(date, firstDayOfWeek);
+    case Interval::Week:
+        return WeekOfYear(date, firstDayOfWeek, firstWeekOfYear);
+    case Interval::Hour:
+        return Hour(date);
+    case Interval::Minute:
+        return Minute(date);
+    default:
+        return Second(date);
     }
 }
 
@@ -345,7 +404,9 @@ struct Token {
     std::size_t digits = 0;
 };
 
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool IsDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::vector<Token> Tokenize(std::string_view text, bool& ok) {
     std::vector<Token> tokens;
@@ -355,7 +416,8 @@ std::vector<Token> Tokenize(std::string_view text, bool& ok) {
         char c = text[i];
         if (IsDigitChar(c)) {
             Token t{Token::Number, {}};
-            while (i < text.size() && IsDigitChar(text[i])) t.text += text[i++];
+            while (i < text.size() && IsDigitChar(text[i]))
+                t.text += text[i++];
             if (t.text.size() > 5) {
                 ok = false;
                 return tokens;
@@ -365,13 +427,16 @@ std::vector<Token> Tokenize(std::string_view text, bool& ok) {
             tokens.push_back(t);
         } else if (IsLetterChar(static_cast<unsigned char>(c))) {
             Token t{Token::Word, {}};
-            while (i < text.size() && IsLetterChar(static_cast<unsigned char>(text[i]))) t.text += text[i++];
+            while (i < text.size() && IsLetterChar(static_cast<unsigned char>(text[i])))
+                t.text += text[i++];
             t.text = LCase(t.text);
             tokens.push_back(t);
-        } else if (c == '/' || c == '-' || c == '.' || c == ':' || c == ',' || c == ' ' || c == '\t') {
+        } else if (c == '/' || c == '-' || c == '.' || c == ':' || c == ',' || c == ' ' ||
+                   c == '\t') {
             // Runs of blanks count as one blank separator.
             if (c == ' ' || c == '\t') {
-                while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+                while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+                    ++i;
                 c = ' ';
             } else {
                 ++i;
@@ -391,7 +456,9 @@ int MonthOfWord(const std::string& word) {
         std::string italian = Ansi(MonthNamesUtf8[m]);
         std::string english = EnglishMonths[m];
         if (word == italian || word == english) return m + 1;
-        if (word.size() == 3 && (italian.compare(0, 3, word) == 0 || english.compare(0, 3, word) == 0)) return m + 1;
+        if (word.size() == 3 &&
+            (italian.compare(0, 3, word) == 0 || english.compare(0, 3, word) == 0))
+            return m + 1;
     }
     return 0;
 }
@@ -404,9 +471,10 @@ struct DateFields {
 };
 
 // Parses the time tokens [first, last): h sep m [sep s] [am/pm] or h am/pm.
-bool ParseTime(const std::vector<Token>& t, std::size_t first, std::size_t last, std::int64_t& seconds) {
+bool ParseTime(const std::vector<Token>& t, std::size_t first, std::size_t last,
+               std::int64_t& seconds) {
     std::vector<std::int32_t> parts;
-    int ampm = 0;  // 1 am, 2 pm
+    int ampm = 0; // 1 am, 2 pm
     std::size_t i = first;
     char sep = 0;
     while (i < last) {
@@ -414,7 +482,8 @@ bool ParseTime(const std::vector<Token>& t, std::size_t first, std::size_t last,
             if (t[i].digits > 2) return false;
             parts.push_back(t[i].value);
             ++i;
-            if (i < last && t[i].kind == Token::Separator && (t[i].separator == ':' || t[i].separator == '.')) {
+            if (i < last && t[i].kind == Token::Separator &&
+                (t[i].separator == ':' || t[i].separator == '.')) {
                 if (sep && sep != t[i].separator) return false;
                 sep = t[i].separator;
                 ++i;
@@ -424,9 +493,12 @@ bool ParseTime(const std::vector<Token>& t, std::size_t first, std::size_t last,
             if (i < last && t[i].kind == Token::Separator && t[i].separator == ' ') ++i;
             if (i < last && t[i].kind == Token::Word) {
                 const std::string& w = t[i].text;
-                if (w == "am" || w == "a") ampm = 1;
-                else if (w == "pm" || w == "p") ampm = 2;
-                else return false;
+                if (w == "am" || w == "a")
+                    ampm = 1;
+                else if (w == "pm" || w == "p")
+                    ampm = 2;
+                else
+                    return false;
                 ++i;
             }
             if (i != last) return false;
@@ -436,7 +508,8 @@ bool ParseTime(const std::vector<Token>& t, std::size_t first, std::size_t last,
     }
     if (parts.empty() || parts.size() > 3) return false;
     if (parts.size() == 1 && !ampm) return false;
-    std::int32_t h = parts[0], m = parts.size() > 1 ? parts[1] : 0, s = parts.size() > 2 ? parts[2] : 0;
+    std::int32_t h = parts[0], m = parts.size() > 1 ? parts[1] : 0,
+                 s = parts.size() > 2 ? parts[2] : 0;
     if (ampm) {
         if (h < 1 || h > 12) return false;
         if (h == 12) h = 0;
@@ -448,10 +521,13 @@ bool ParseTime(const std::vector<Token>& t, std::size_t first, std::size_t last,
 }
 
 // Day, month and year from up to three fields read in day/month/year order.
-bool ResolveDate(std::vector<std::int32_t> nums, std::vector<std::size_t> digits, int namedMonth, double& date) {
+bool ResolveDate(std::vector<std::int32_t> nums, std::vector<std::size_t> digits, int namedMonth,
+                 double& date) {
     std::int32_t y = 0, m = 0, d = 0;
     auto currentYear = [] { return Year(Now()); };
-    auto year = [](std::int32_t value, std::size_t width) { return width <= 2 ? TwoDigitYear(value) : value; };
+    auto year = [](std::int32_t value, std::size_t width) {
+        return width <= 2 ? TwoDigitYear(value) : value;
+    };
     if (namedMonth) {
         // day monthname [year] or monthname day [year] or monthname year
         m = namedMonth;
@@ -472,7 +548,7 @@ bool ResolveDate(std::vector<std::int32_t> nums, std::vector<std::size_t> digits
         return DateFromParts(y, m, d, date);
     }
     if (nums.size() == 3) {
-        if (digits[0] >= 3) {  // year first, as in 2026-12-21
+        if (digits[0] >= 3) { // year first, as in 2026-12-21
             return DateFromParts(nums[0], nums[1], nums[2], date);
         }
         y = year(nums[2], digits[2]);
@@ -481,7 +557,7 @@ bool ResolveDate(std::vector<std::int32_t> nums, std::vector<std::size_t> digits
         return DateFromParts(y, nums[0], nums[1], date);
     }
     if (nums.size() == 2) {
-        if (digits[1] >= 3 || nums[1] > 31) {  // month/year
+        if (digits[1] >= 3 || nums[1] > 31) { // month/year
             return DateFromParts(year(nums[1], digits[1]), nums[0], 1, date);
         }
         y = currentYear();
@@ -496,15 +572,18 @@ bool ResolveDate(std::vector<std::int32_t> nums, std::vector<std::size_t> digits
 bool ParseDateTokens(const std::vector<Token>& t, DateFields& out) {
     // Trim blank separators at both ends.
     std::size_t first = 0, last = t.size();
-    while (first < last && t[first].kind == Token::Separator && t[first].separator == ' ') ++first;
-    while (last > first && t[last - 1].kind == Token::Separator && t[last - 1].separator == ' ') --last;
+    while (first < last && t[first].kind == Token::Separator && t[first].separator == ' ')
+        ++first;
+    while (last > first && t[last - 1].kind == Token::Separator && t[last - 1].separator == ' ')
+        --last;
     if (first == last) return false;
 
     // A time alone?
     std::int64_t seconds;
     bool sawDateSeparator = false;
     for (std::size_t i = first; i < last; ++i)
-        if (t[i].kind == Token::Separator && (t[i].separator == '/' || t[i].separator == '-' || t[i].separator == ','))
+        if (t[i].kind == Token::Separator &&
+            (t[i].separator == '/' || t[i].separator == '-' || t[i].separator == ','))
             sawDateSeparator = true;
         else if (t[i].kind == Token::Word && MonthOfWord(t[i].text))
             sawDateSeparator = true;
@@ -539,7 +618,8 @@ bool ParseDateTokens(const std::vector<Token>& t, DateFields& out) {
                 // a time follows (a number and ":" or ".").
                 std::size_t parts = nums.size() + (namedMonth ? 1 : 0);
                 if (parts >= 3) break;
-                if (parts >= 2 && i + 2 < last && t[i + 1].kind == Token::Number && t[i + 2].kind == Token::Separator &&
+                if (parts >= 2 && i + 2 < last && t[i + 1].kind == Token::Number &&
+                    t[i + 2].kind == Token::Separator &&
                     (t[i + 2].separator == ':' || t[i + 2].separator == '.'))
                     break;
                 if (s == ',' && i + 1 < last && t[i + 1].kind == Token::Separator) ++i;
@@ -556,7 +636,8 @@ bool ParseDateTokens(const std::vector<Token>& t, DateFields& out) {
     if (!ResolveDate(nums, digits, namedMonth, date)) return false;
     out.hasDate = true;
     out.date = date;
-    while (i < last && t[i].kind == Token::Separator && t[i].separator == ' ') ++i;
+    while (i < last && t[i].kind == Token::Separator && t[i].separator == ' ')
+        ++i;
     if (i < last) {
         if (!ParseTime(t, i, last, seconds)) return false;
         out.hasTime = true;

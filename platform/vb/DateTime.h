@@ -81,7 +81,8 @@ double TimeValue(std::string_view text);
 // Italian month and day names: MonthName(1) "gennaio", WeekdayName(1) "domenica"
 // (counted from firstDayOfWeek); abbreviations of three letters.
 std::string MonthName(std::int32_t month, bool abbreviate = false);
-std::string WeekdayName(std::int32_t weekday, bool abbreviate = false, int firstDayOfWeek = vbSunday);
+std::string WeekdayName(std::int32_t weekday, bool abbreviate = false,
+                        int firstDayOfWeek = vbSunday);
 
 // OLE date from and to calendar parts; no carry-over, false when invalid.
 bool DateFromParts(std::int32_t year, std::int32_t month, std::int32_t day, double& date);

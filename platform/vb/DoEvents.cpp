@@ -11,7 +11,9 @@ DoEventsHook& Hook() {
 }
 } // namespace
 
-void SetDoEventsHook(DoEventsHook hook) { Hook() = std::move(hook); }
+void SetDoEventsHook(DoEventsHook hook) {
+    Hook() = std::move(hook);
+}
 
 int DoEvents() {
     // A copy, so a hook that replaces itself while running stays alive.

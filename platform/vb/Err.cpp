@@ -15,7 +15,8 @@ void ErrObject::Clear() {
     m_lastDllError = 0;
 }
 
-void ErrObject::Raise(std::int32_t number, const std::string& source, const std::string& description) {
+void ErrObject::Raise(std::int32_t number, const std::string& source,
+                      const std::string& description) {
     m_number = number;
     m_source = source;
     m_description = description.empty() ? ErrorText(number) : description;

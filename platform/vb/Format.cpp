@@ -45,14 +45,14 @@ std::vector<std::string> SplitSections(std::string_view pattern) {
 
 // Calls visit(char, literal) for every character of a pattern, telling
 // whether it is literal text (quoted or escaped).
-template <class Visit>
-void WalkPattern(std::string_view pattern, Visit visit) {
+template <class Visit> void WalkPattern(std::string_view pattern, Visit visit) {
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         char c = pattern[i];
         if (c == '"') {
             std::size_t close = pattern.find('"', i + 1);
             if (close == std::string_view::npos) close = pattern.size();
-            for (std::size_t k = i + 1; k < close; ++k) visit(pattern[k], true, k);
+            for (std::size_t k = i + 1; k < close; ++k)
+                visit(pattern[k], true, k);
             i = close;
         } else if (c == '\\' && i + 1 < pattern.size()) {
             visit(pattern[i + 1], true, i + 1);
@@ -71,16 +71,20 @@ PatternKind KindOf(std::string_view pattern) {
         if (literal) return;
         switch (c) {
         case '0':
-        case '#': number = true; break;
+        case '#':
+            number = true;
+            break;
         case '@':
         case '&':
         case '<':
         case '>':
-        case '!': text = true; break;
+        case '!':
+            text = true;
+            break;
         default: {
             char l = static_cast<char>(c | 0x20);
-            if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 'n' || l == 's' || l == 'w' || l == 'q' ||
-                l == 't' || l == 'c' || c == '/' || c == ':')
+            if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 'n' || l == 's' || l == 'w' ||
+                l == 'q' || l == 't' || l == 'c' || c == '/' || c == ':')
                 date = true;
         }
         }
@@ -101,7 +105,8 @@ std::string LiteralText(std::string_view pattern) {
 
 // Decimal digits of |value| rounded half away from zero to `decimals`
 // places, read from its 15-digit decimal form so that written halves round up.
-void DecimalDigits(double value, int decimals, std::string& integerDigits, std::string& fractionDigits) {
+void DecimalDigits(double value, int decimals, std::string& integerDigits,
+                   std::string& fractionDigits) {
     if (!std::isfinite(value)) Raise(6);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
@@ -161,8 +166,8 @@ std::string Grouped(const std::string& digits, char separator) {
 }
 
 struct Placeholder {
-    std::size_t position;  // index in the pattern
-    char kind;             // '0' or '#'
+    std::size_t position; // index in the pattern
+    char kind;            // '0' or '#'
 };
 
 std::string FormatNumberSection(double value, std::string_view section, bool withSign) {
@@ -178,8 +183,10 @@ std::string FormatNumberSection(double value, std::string_view section, bool wit
     WalkPattern(section, [&](char c, bool literal, std::size_t pos) {
         if (literal) return;
         if (c == '0' || c == '#') {
-            if (inExponent) exponentPlaces.push_back({pos, c});
-            else if (seenPoint) fractionPlaces.push_back({pos, c});
+            if (inExponent)
+                exponentPlaces.push_back({pos, c});
+            else if (seenPoint)
+                fractionPlaces.push_back({pos, c});
             else {
                 // A comma between digit placeholders groups thousands.
                 if (!commaPositions.empty() && !integerPlaces.empty()) grouping = true;
@@ -210,8 +217,10 @@ std::string FormatNumberSection(double value, std::string_view section, bool wit
         // grouping commas were already consumed
     }
     double v = std::fabs(value);
-    for (int i = 0; i < percent; ++i) v *= 100;
-    for (int i = 0; i < scaleCommas; ++i) v /= 1000;
+    for (int i = 0; i < percent; ++i)
+        v *= 100;
+    for (int i = 0; i < scaleCommas; ++i)
+        v /= 1000;
     int decimals = static_cast<int>(fractionPlaces.size());
 
     std::string integerDigits, fractionDigits;
@@ -224,7 +233,8 @@ std::string FormatNumberSection(double value, std::string_view section, bool wit
             DecimalDigits(mantissa, decimals, integerDigits, fractionDigits);
             if (static_cast<int>(integerDigits.size()) > wantInteger) {
                 ++exponent;
-                DecimalDigits(v / std::pow(10.0, exponent), decimals, integerDigits, fractionDigits);
+                DecimalDigits(v / std::pow(10.0, exponent), decimals, integerDigits,
+                              fractionDigits);
             }
         } else {
             DecimalDigits(0, decimals, integerDigits, fractionDigits);
@@ -234,9 +244,11 @@ std::string FormatNumberSection(double value, std::string_view section, bool wit
     }
     // Trailing "#" decimals drop their zeros.
     std::size_t keepFraction = fractionDigits.size();
-    while (keepFraction > 0 && fractionPlaces[keepFraction - 1].kind == '#' && fractionDigits[keepFraction - 1] == '0')
+    while (keepFraction > 0 && fractionPlaces[keepFraction - 1].kind == '#' &&
+           fractionDigits[keepFraction - 1] == '0')
         --keepFraction;
-    bool allZero = integerDigits.empty() && fractionDigits.find_first_not_of('0') == std::string::npos;
+    bool allZero =
+        integerDigits.empty() && fractionDigits.find_first_not_of('0') == std::string::npos;
 
     std::size_t mandatoryIntegers = 0;
     for (std::size_t i = 0; i < integerPlaces.size(); ++i)
@@ -246,7 +258,8 @@ std::string FormatNumberSection(double value, std::string_view section, bool wit
         }
     // Digits from the first "0" placeholder onwards are always shown.
     std::string intText = integerDigits;
-    if (intText.size() < mandatoryIntegers) intText.insert(0, mandatoryIntegers - intText.size(), '0');
+    if (intText.size() < mandatoryIntegers)
+        intText.insert(0, mandatoryIntegers - intText.size(), '0');
 
     std::string exponentText;
     if (inExponent) {
@@ -255,8 +268,10 @@ std::string FormatNumberSection(double value, std::string_view section, bool wit
         for (const auto& p : exponentPlaces)
             if (p.kind == '0') ++mandatory;
         if (digits.size() < mandatory) digits.insert(0, mandatory - digits.size(), '0');
-        if (exponent < 0) exponentText = "-" + digits;
-        else exponentText = (exponentSign == '+' ? "+" : "") + digits;
+        if (exponent < 0)
+            exponentText = "-" + digits;
+        else
+            exponentText = (exponentSign == '+' ? "+" : "") + digits;
     }
 
     // Second pass: emit.
@@ -308,7 +323,8 @@ std::string FormatNumberSection(double value, std::string_view section, bool wit
     return out;
 }
 
-std::string FormatNumberPattern(double value, const std::vector<std::string>& sections, bool isNull) {
+std::string FormatNumberPattern(double value, const std::vector<std::string>& sections,
+                                bool isNull) {
     if (isNull) return sections.size() >= 4 ? LiteralText(sections[3]) : std::string();
     if (value == 0 && sections.size() >= 3 && !sections[2].empty())
         return FormatNumberSection(value, sections[2], false);
@@ -330,7 +346,9 @@ std::string Two(std::int32_t n) {
 
 std::string FormatDatePattern(double date, std::string_view pattern);
 
-std::string GeneralDate(double date) { return Variant(Date{date}).ToString(); }
+std::string GeneralDate(double date) {
+    return Variant(Date{date}).ToString();
+}
 
 std::string FormatDatePattern(double date, std::string_view pattern) {
     const RegionalSettings& rs = Settings();
@@ -338,9 +356,9 @@ std::string FormatDatePattern(double date, std::string_view pattern) {
     PartsFromDate(date, year, month, day, hour, minute, second);
     // Collect tokens first so that "m" after "h" (or before "s") reads as minutes.
     struct Tok {
-        char kind;  // letter in lower case, or 0 for literal text
+        char kind; // letter in lower case, or 0 for literal text
         std::size_t count;
-        std::string text;  // literal text or the original spelling
+        std::string text; // literal text or the original spelling
     };
     std::vector<Tok> toks;
     std::string p(pattern);
@@ -378,17 +396,21 @@ std::string FormatDatePattern(double date, std::string_view pattern) {
             continue;
         }
         char l = static_cast<char>(c | 0x20);
-        if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 'n' || l == 's' || l == 'w' || l == 'q' ||
-            l == 't' || l == 'c') {
+        if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 'n' || l == 's' || l == 'w' ||
+            l == 'q' || l == 't' || l == 'c') {
             std::size_t n = 0;
-            while (i + n < p.size() && static_cast<char>(p[i + n] | 0x20) == l) ++n;
+            while (i + n < p.size() && static_cast<char>(p[i + n] | 0x20) == l)
+                ++n;
             toks.push_back({l, n, p.substr(i, n)});
             i += n;
             continue;
         }
-        if (c == '/') toks.push_back({0, 0, std::string(1, rs.dateSeparator)});
-        else if (c == ':') toks.push_back({0, 0, std::string(1, rs.timeSeparator)});
-        else toks.push_back({0, 0, std::string(1, c)});
+        if (c == '/')
+            toks.push_back({0, 0, std::string(1, rs.dateSeparator)});
+        else if (c == ':')
+            toks.push_back({0, 0, std::string(1, rs.timeSeparator)});
+        else
+            toks.push_back({0, 0, std::string(1, c)});
         ++i;
     }
     // m after an hour token, or followed by a second token, is a minute.
@@ -415,27 +437,45 @@ std::string FormatDatePattern(double date, std::string_view pattern) {
     std::string out;
     for (const auto& t : toks) {
         switch (t.kind) {
-        case 0: out += t.text; break;
-        case 'c': out += GeneralDate(date); break;
+        case 0:
+            out += t.text;
+            break;
+        case 'c':
+            out += GeneralDate(date);
+            break;
         case 'd':
-            if (t.count == 1) out += std::to_string(day);
-            else if (t.count == 2) out += Two(day);
-            else if (t.count == 3) out += WeekdayName(Weekday(date), true);
-            else if (t.count == 4) out += WeekdayName(Weekday(date));
-            else if (t.count == 5) out += FormatDatePattern(date, rs.shortDatePattern);
-            else out += FormatDatePattern(date, "dddd d mmmm yyyy");
+            if (t.count == 1)
+                out += std::to_string(day);
+            else if (t.count == 2)
+                out += Two(day);
+            else if (t.count == 3)
+                out += WeekdayName(Weekday(date), true);
+            else if (t.count == 4)
+                out += WeekdayName(Weekday(date));
+            else if (t.count == 5)
+                out += FormatDatePattern(date, rs.shortDatePattern);
+            else
+                out += FormatDatePattern(date, "dddd d mmmm yyyy");
             break;
         case 'w':
-            if (t.count == 1) out += std::to_string(Weekday(date));
-            else out += std::to_string(DatePart("ww", date));
+            if (t.count == 1)
+                out += std::to_string(Weekday(date));
+            else
+                out += std::to_string(DatePart("ww", date));
             break;
         case 'm':
-            if (t.count == 1) out += std::to_string(month);
-            else if (t.count == 2) out += Two(month);
-            else if (t.count == 3) out += MonthName(month, true);
-            else out += MonthName(month);
+            if (t.count == 1)
+                out += std::to_string(month);
+            else if (t.count == 2)
+                out += Two(month);
+            else if (t.count == 3)
+                out += MonthName(month, true);
+            else
+                out += MonthName(month);
             break;
-        case 'q': out += std::to_string((month - 1) / 3 + 1); break;
+        case 'q':
+            out += std::to_string((month - 1) / 3 + 1);
+            break;
         case 'y':
             for (std::size_t n = t.count; n > 0;) {
                 if (n >= 4) {
@@ -461,11 +501,17 @@ std::string FormatDatePattern(double date, std::string_view pattern) {
             out += t.count >= 2 ? Two(h) : std::to_string(h);
             break;
         }
-        case 'n': out += t.count >= 2 ? Two(minute) : std::to_string(minute); break;
-        case 's': out += t.count >= 2 ? Two(second) : std::to_string(second); break;
+        case 'n':
+            out += t.count >= 2 ? Two(minute) : std::to_string(minute);
+            break;
+        case 's':
+            out += t.count >= 2 ? Two(second) : std::to_string(second);
+            break;
         case 't':
-            if (t.count >= 5) out += FormatDatePattern(date, rs.longTimePattern);
-            else out += t.text;
+            if (t.count >= 5)
+                out += FormatDatePattern(date, rs.longTimePattern);
+            else
+                out += t.text;
             break;
         case 'a': {
             bool pm = hour >= 12;
@@ -480,7 +526,8 @@ std::string FormatDatePattern(double date, std::string_view pattern) {
             }
             break;
         }
-        default: out += t.text;
+        default:
+            out += t.text;
         }
     }
     return out;
@@ -489,15 +536,19 @@ std::string FormatDatePattern(double date, std::string_view pattern) {
 // ---- text ----
 
 std::string FormatTextPattern(const std::string& text, std::string_view section) {
-    int caseMode = 0;  // 1 lower, 2 upper
+    int caseMode = 0; // 1 lower, 2 upper
     bool leftToRight = false;
     std::size_t slots = 0;
     WalkPattern(section, [&](char c, bool literal, std::size_t) {
         if (literal) return;
-        if (c == '<') caseMode = 1;
-        else if (c == '>') caseMode = 2;
-        else if (c == '!') leftToRight = true;
-        else if (c == '@' || c == '&') ++slots;
+        if (c == '<')
+            caseMode = 1;
+        else if (c == '>')
+            caseMode = 2;
+        else if (c == '!')
+            leftToRight = true;
+        else if (c == '@' || c == '&')
+            ++slots;
     });
     std::string s = caseMode == 1 ? LCase(text) : caseMode == 2 ? UCase(text) : text;
     if (slots == 0) {
@@ -511,11 +562,13 @@ std::string FormatTextPattern(const std::string& text, std::string_view section)
     std::vector<std::string> fill(slots);
     std::string overflow;
     if (leftToRight) {
-        for (std::size_t i = 0; i < slots && i < s.size(); ++i) fill[i] = s.substr(i, 1);
+        for (std::size_t i = 0; i < slots && i < s.size(); ++i)
+            fill[i] = s.substr(i, 1);
         if (s.size() > slots) overflow = s.substr(slots);
     } else {
         std::size_t n = std::min(slots, s.size());
-        for (std::size_t i = 0; i < n; ++i) fill[slots - n + i] = s.substr(s.size() - n + i, 1);
+        for (std::size_t i = 0; i < n; ++i)
+            fill[slots - n + i] = s.substr(s.size() - n + i, 1);
         if (s.size() > slots) overflow = s.substr(0, s.size() - slots);
     }
     std::string out;
@@ -549,7 +602,8 @@ bool NamedFormat(const Variant& value, std::string_view name, std::string& out) 
     } else if (SameText(name, "Currency")) {
         double v = number();
         std::string amount = FormatNumber(std::fabs(v), 2, true, true);
-        out = rs.currencyBefore ? rs.currencySymbol + " " + amount : amount + " " + rs.currencySymbol;
+        out =
+            rs.currencyBefore ? rs.currencySymbol + " " + amount : amount + " " + rs.currencySymbol;
         if (v < 0 && amount.find_first_not_of("0.,") != std::string::npos) out = "-" + out;
     } else if (SameText(name, "Fixed")) {
         out = FormatNumber(number(), 2, true, false);
@@ -588,15 +642,20 @@ bool NamedFormat(const Variant& value, std::string_view name, std::string& out) 
 
 } // namespace
 
-const RegionalSettings& Regional() { return Settings(); }
-void SetRegional(const RegionalSettings& settings) { Settings() = settings; }
+const RegionalSettings& Regional() {
+    return Settings();
+}
+void SetRegional(const RegionalSettings& settings) {
+    Settings() = settings;
+}
 
 std::string FormatNumber(double value, std::int32_t decimals, bool leadingDigit, bool groupDigits) {
     if (decimals < 0 || decimals > 99) Raise(5);
     const RegionalSettings& rs = Settings();
     std::string integerDigits, fractionDigits;
     DecimalDigits(value, decimals, integerDigits, fractionDigits);
-    bool allZero = integerDigits.empty() && fractionDigits.find_first_not_of('0') == std::string::npos;
+    bool allZero =
+        integerDigits.empty() && fractionDigits.find_first_not_of('0') == std::string::npos;
     if (integerDigits.empty() && (leadingDigit || decimals == 0)) integerDigits = "0";
     std::string out = groupDigits ? Grouped(integerDigits, rs.thousandsSeparator) : integerDigits;
     if (decimals > 0) out += rs.decimalSeparator + fractionDigits;

@@ -35,7 +35,7 @@ struct RegionalSettings {
     char timeSeparator = ':';
     std::string shortDatePattern = "dd/mm/yyyy";
     std::string longTimePattern = "hh.nn.ss";
-    std::string currencySymbol = "\x80";  // the euro sign in 1252
+    std::string currencySymbol = "\x80"; // the euro sign in 1252
     bool currencyBefore = true;
 };
 const RegionalSettings& Regional();

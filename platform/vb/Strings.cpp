@@ -30,7 +30,9 @@ const CaseTables& Tables() {
     return tables;
 }
 
-unsigned char Fold(unsigned char c) { return Tables().lower[c]; }
+unsigned char Fold(unsigned char c) {
+    return Tables().lower[c];
+}
 
 bool CharsEqual(unsigned char a, unsigned char b, int compare) {
     return compare == vbTextCompare ? Fold(a) == Fold(b) : a == b;
@@ -46,7 +48,8 @@ std::size_t FindFrom(std::string_view s, std::string_view find, std::size_t from
     if (find.size() > s.size()) return std::string_view::npos;
     for (std::size_t i = from; i + find.size() <= s.size(); ++i) {
         std::size_t k = 0;
-        while (k < find.size() && CharsEqual(s[i + k], find[k], compare)) ++k;
+        while (k < find.size() && CharsEqual(s[i + k], find[k], compare))
+            ++k;
         if (k == find.size()) return i;
     }
     return std::string_view::npos;
@@ -54,11 +57,19 @@ std::size_t FindFrom(std::string_view s, std::string_view find, std::size_t from
 
 } // namespace
 
-unsigned char UpperChar(unsigned char c) { return Tables().upper[c]; }
-unsigned char LowerChar(unsigned char c) { return Tables().lower[c]; }
-bool IsLetterChar(unsigned char c) { return Tables().letter[c]; }
+unsigned char UpperChar(unsigned char c) {
+    return Tables().upper[c];
+}
+unsigned char LowerChar(unsigned char c) {
+    return Tables().lower[c];
+}
+bool IsLetterChar(unsigned char c) {
+    return Tables().letter[c];
+}
 
-std::int32_t Len(std::string_view s) { return static_cast<std::int32_t>(s.size()); }
+std::int32_t Len(std::string_view s) {
+    return static_cast<std::int32_t>(s.size());
+}
 
 std::string Left(std::string_view s, std::int32_t length) {
     if (length < 0) Raise(5);
@@ -80,10 +91,12 @@ std::string Mid(std::string_view s, std::int32_t start) {
 std::string Mid(std::string_view s, std::int32_t start, std::int32_t length) {
     if (start < 1 || length < 0) Raise(5);
     if (static_cast<std::size_t>(start) > s.size()) return {};
-    return std::string(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length)));
+    return std::string(
+        s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length)));
 }
 
-void MidAssign(std::string& target, std::int32_t start, std::string_view replacement, std::int32_t length) {
+void MidAssign(std::string& target, std::int32_t start, std::string_view replacement,
+               std::int32_t length) {
     if (start < 1 || static_cast<std::size_t>(start) > target.size()) Raise(5);
     std::size_t from = static_cast<std::size_t>(start - 1);
     std::size_t n = std::min(replacement.size(), target.size() - from);
@@ -91,7 +104,9 @@ void MidAssign(std::string& target, std::int32_t start, std::string_view replace
     target.replace(from, n, replacement.substr(0, n));
 }
 
-std::int32_t InStr(std::string_view s, std::string_view find) { return InStr(1, s, find); }
+std::int32_t InStr(std::string_view s, std::string_view find) {
+    return InStr(1, s, find);
+}
 
 std::int32_t InStr(std::int32_t start, std::string_view s, std::string_view find, int compare) {
     if (start < 1) Raise(5);
@@ -111,14 +126,16 @@ std::int32_t InStrRev(std::string_view s, std::string_view find, std::int32_t st
     if (find.size() > end) return 0;
     for (std::size_t i = end - find.size() + 1; i-- > 0;) {
         std::size_t k = 0;
-        while (k < find.size() && CharsEqual(s[i + k], find[k], compare)) ++k;
+        while (k < find.size() && CharsEqual(s[i + k], find[k], compare))
+            ++k;
         if (k == find.size()) return static_cast<std::int32_t>(i + 1);
     }
     return 0;
 }
 
-std::string Replace(std::string_view expression, std::string_view find, std::string_view replacement,
-                    std::int32_t start, std::int32_t count, int compare) {
+std::string Replace(std::string_view expression, std::string_view find,
+                    std::string_view replacement, std::int32_t start, std::int32_t count,
+                    int compare) {
     if (start < 1 || count < -1) Raise(5);
     CheckCompare(compare);
     if (static_cast<std::size_t>(start) > expression.size()) return {};
@@ -139,8 +156,8 @@ std::string Replace(std::string_view expression, std::string_view find, std::str
     return out;
 }
 
-std::vector<std::string> Split(std::string_view expression, std::string_view delimiter, std::int32_t limit,
-                               int compare) {
+std::vector<std::string> Split(std::string_view expression, std::string_view delimiter,
+                               std::int32_t limit, int compare) {
     if (limit < -1) Raise(5);
     CheckCompare(compare);
     std::vector<std::string> parts;
@@ -179,17 +196,21 @@ std::string RTrim(std::string_view s) {
     return i == std::string_view::npos ? std::string() : std::string(s.substr(0, i + 1));
 }
 
-std::string Trim(std::string_view s) { return LTrim(RTrim(s)); }
+std::string Trim(std::string_view s) {
+    return LTrim(RTrim(s));
+}
 
 std::string UCase(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(UpperChar(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(UpperChar(static_cast<unsigned char>(c)));
     return out;
 }
 
 std::string LCase(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -240,7 +261,9 @@ std::int32_t Asc(std::string_view s) {
     return static_cast<unsigned char>(s[0]);
 }
 
-std::string StrReverse(std::string_view s) { return std::string(s.rbegin(), s.rend()); }
+std::string StrReverse(std::string_view s) {
+    return std::string(s.rbegin(), s.rend());
+}
 
 std::string LSet(std::string_view s, std::int32_t width) {
     if (width < 0) Raise(5);
@@ -260,7 +283,8 @@ namespace {
 
 // One pattern element (a character, "?", "#" or a "[list]") against c; next
 // receives the index after the element.
-bool ElementMatches(unsigned char c, std::string_view p, std::size_t pi, std::size_t& next, int compare) {
+bool ElementMatches(unsigned char c, std::string_view p, std::size_t pi, std::size_t& next,
+                    int compare) {
     char pc = p[pi];
     next = pi + 1;
     if (pc == '?') return true;
@@ -298,14 +322,16 @@ bool LikeMatch(std::string_view s, std::string_view p, int compare) {
     std::size_t starPattern = std::string_view::npos, starText = 0;
     while (si < s.size()) {
         if (pi < p.size() && p[pi] == '*') {
-            while (pi < p.size() && p[pi] == '*') ++pi;
+            while (pi < p.size() && p[pi] == '*')
+                ++pi;
             if (pi == p.size()) return true;
             starPattern = pi;
             starText = si;
             continue;
         }
         std::size_t next;
-        if (pi < p.size() && ElementMatches(static_cast<unsigned char>(s[si]), p, pi, next, compare)) {
+        if (pi < p.size() &&
+            ElementMatches(static_cast<unsigned char>(s[si]), p, pi, next, compare)) {
             ++si;
             pi = next;
             continue;
@@ -314,7 +340,8 @@ bool LikeMatch(std::string_view s, std::string_view p, int compare) {
         si = ++starText;
         pi = starPattern;
     }
-    while (pi < p.size() && p[pi] == '*') ++pi;
+    while (pi < p.size() && p[pi] == '*')
+        ++pi;
     return pi == p.size();
 }
 

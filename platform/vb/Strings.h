@@ -47,8 +47,9 @@ std::int32_t InStrRev(std::string_view s, std::string_view find, std::int32_t st
 
 // Replace: the text from start onwards (the part before start is dropped, as
 // the runtime does), with at most count replacements (-1 all).
-std::string Replace(std::string_view expression, std::string_view find, std::string_view replacement,
-                    std::int32_t start = 1, std::int32_t count = -1, int compare = vbBinaryCompare);
+std::string Replace(std::string_view expression, std::string_view find,
+                    std::string_view replacement, std::int32_t start = 1, std::int32_t count = -1,
+                    int compare = vbBinaryCompare);
 
 // Split: an empty expression gives no elements; an empty delimiter gives the
 // whole expression; limit -1 means no limit.

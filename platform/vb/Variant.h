@@ -79,23 +79,23 @@ public:
     Variant() = default;
     Variant(bool value);
     Variant(std::int16_t value);
-    Variant(int value);  // Long
+    Variant(int value); // Long
     // Wider integers become Long when they fit, else Double.
     Variant(long value);
     Variant(long long value);
     Variant(unsigned int value);
     Variant(unsigned long value);
     Variant(unsigned long long value);
-    Variant(std::uint8_t value);  // Byte
-    Variant(float value);         // Single
+    Variant(std::uint8_t value); // Byte
+    Variant(float value);        // Single
     Variant(double value);
-    Variant(const char* value);   // String (nullptr gives an empty String)
+    Variant(const char* value); // String (nullptr gives an empty String)
     Variant(std::string value);
     Variant(std::string_view value);
-    Variant(Bytes value);         // byte array
+    Variant(Bytes value); // byte array
     Variant(Currency value);
     Variant(Date value);
-    Variant(ObjectRef value);     // Object (nullptr gives Nothing)
+    Variant(ObjectRef value); // Object (nullptr gives Nothing)
 
     static Variant Null();
     static Variant Empty() { return Variant(); }
@@ -183,7 +183,7 @@ bool operator>=(const Variant& a, const Variant& b);
 Variant operator+(const Variant& a, const Variant& b);
 Variant operator-(const Variant& a, const Variant& b);
 Variant operator*(const Variant& a, const Variant& b);
-Variant operator/(const Variant& a, const Variant& b);  // 11 on division by zero
+Variant operator/(const Variant& a, const Variant& b); // 11 on division by zero
 Variant operator-(const Variant& a);
 // Integer division "\" and Mod: operands rounded to Long first; 11 on zero.
 Variant IntDiv(const Variant& a, const Variant& b);

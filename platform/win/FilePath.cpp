@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <dirent.h>
 #include <mutex>
-#include <unordered_map>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win/CharClass.h"
@@ -19,7 +19,8 @@ bool Exists(const std::string& nativePath) {
 }
 
 // Names of a folder equal to `name` ignoring case, smallest first.
-std::optional<std::string> MatchInFolder(const std::string& nativeFolder, std::string_view nativeName) {
+std::optional<std::string> MatchInFolder(const std::string& nativeFolder,
+                                         std::string_view nativeName) {
     DIR* dir = opendir(nativeFolder.empty() ? "." : nativeFolder.c_str());
     if (!dir) return std::nullopt;
     const std::string wanted = CharUpper(Utf8ToAnsi(nativeName));
@@ -52,7 +53,9 @@ std::string NativePath(std::string_view programPath) {
     return out;
 }
 
-std::string ProgramPath(std::string_view nativePath) { return Utf8ToAnsi(nativePath); }
+std::string ProgramPath(std::string_view nativePath) {
+    return Utf8ToAnsi(nativePath);
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -92,8 +95,10 @@ std::string ResolvePathNoCase(std::string_view programPath) {
     for (std::string_view component : components) {
         std::string candidate = Join(resolved, component);
         if (lookingUp && component != "." && component != ".." && !Exists(candidate)) {
-            if (auto match = MatchInFolder(resolved, component)) candidate = Join(resolved, *match);
-            else lookingUp = false; // nothing below a missing folder can exist
+            if (auto match = MatchInFolder(resolved, component))
+                candidate = Join(resolved, *match);
+            else
+                lookingUp = false; // nothing below a missing folder can exist
         }
         resolved = std::move(candidate);
     }
@@ -112,7 +117,8 @@ std::optional<std::string> FindFileNoCase(std::string_view folder, std::string_v
     if (nativeName.empty() || nativeName.find('/') != std::string::npos) return std::nullopt;
     std::string exact = Join(nativeFolder, nativeName);
     if (Exists(exact)) return ProgramPath(exact);
-    if (auto match = MatchInFolder(nativeFolder, nativeName)) return ProgramPath(Join(nativeFolder, *match));
+    if (auto match = MatchInFolder(nativeFolder, nativeName))
+        return ProgramPath(Join(nativeFolder, *match));
     return std::nullopt;
 }
 

@@ -17,7 +17,8 @@ std::string Env(const char* name) {
 }
 
 std::string StripSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -47,9 +48,13 @@ std::uint32_t CopyOut(const std::string& text, char* buffer, std::uint32_t size)
 
 } // namespace
 
-std::string ProgramFolder() { return Folder("KORA62_HOME", "XDG_DATA_HOME", ".local/share"); }
+std::string ProgramFolder() {
+    return Folder("KORA62_HOME", "XDG_DATA_HOME", ".local/share");
+}
 
-std::string GetWindowsDirectory() { return Folder("KORA62_WINDIR", "XDG_CONFIG_HOME", ".config"); }
+std::string GetWindowsDirectory() {
+    return Folder("KORA62_WINDIR", "XDG_CONFIG_HOME", ".config");
+}
 
 std::string GetSystemDirectory() {
     std::string system = GetWindowsDirectory() + "/system";
@@ -74,7 +79,9 @@ std::uint32_t GetSystemDirectory(char* buffer, std::uint32_t size) {
     return CopyOut(GetSystemDirectory(), buffer, size);
 }
 
-std::uint32_t GetTempPath(std::uint32_t size, char* buffer) { return CopyOut(GetTempPath(), buffer, size); }
+std::uint32_t GetTempPath(std::uint32_t size, char* buffer) {
+    return CopyOut(GetTempPath(), buffer, size);
+}
 
 std::string TempFolderOf(const std::string& iniPath) {
     std::string folder = ProfileString("_Tmp_", "Path", GetTempPath(), iniPath);

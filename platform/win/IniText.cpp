@@ -12,16 +12,20 @@ struct Line {
     std::size_t end = 0;   // one past the last byte before the line ending
     std::size_t next = 0;  // first byte of the next line
     Kind kind = Kind::Blank;
-    std::string name;      // section name or key, trimmed
-    std::string rawValue;  // value trimmed
+    std::string name;     // section name or key, trimmed
+    std::string rawValue; // value trimmed
     bool hasEquals = false;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -49,7 +53,8 @@ std::vector<Line> Parse(std::string_view text) {
         } else if (body.front() == '[') {
             line.kind = Kind::Section;
             std::string_view inner = body.substr(1);
-            if (auto close = inner.find(']'); close != std::string_view::npos) inner = inner.substr(0, close);
+            if (auto close = inner.find(']'); close != std::string_view::npos)
+                inner = inner.substr(0, close);
             line.name = std::string(Trim(inner));
         } else {
             line.kind = Kind::Entry;
@@ -68,14 +73,16 @@ std::vector<Line> Parse(std::string_view text) {
 int FindSection(const std::vector<Line>& lines, std::string_view section) {
     const std::string_view wanted = Trim(section);
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == Kind::Section && EqualsNoCase(lines[i].name, wanted)) return static_cast<int>(i);
+        if (lines[i].kind == Kind::Section && EqualsNoCase(lines[i].name, wanted))
+            return static_cast<int>(i);
     return -1;
 }
 
 // One past the last line of the section whose header is at `header`.
 std::size_t SectionEnd(const std::vector<Line>& lines, int header) {
     std::size_t i = static_cast<std::size_t>(header) + 1;
-    while (i < lines.size() && lines[i].kind != Kind::Section) ++i;
+    while (i < lines.size() && lines[i].kind != Kind::Section)
+        ++i;
     return i;
 }
 
@@ -86,14 +93,15 @@ std::string LineEnding(std::string_view text) {
 }
 
 // Text with the lines [from, to) replaced by `insert` (whole lines, endings included).
-std::string Splice(std::string_view text, const std::vector<Line>& lines, std::size_t from, std::size_t to,
-                   std::string_view insert) {
+std::string Splice(std::string_view text, const std::vector<Line>& lines, std::size_t from,
+                   std::size_t to, std::string_view insert) {
     std::size_t a = from < lines.size() ? lines[from].start : text.size();
     std::size_t b = to < lines.size() ? lines[to].start : text.size();
     std::string out;
     out.reserve(text.size() + insert.size() + 2);
     out.append(text.substr(0, a));
-    if (!insert.empty() && a == text.size() && a > 0 && text.back() != '\n') out += LineEnding(text);
+    if (!insert.empty() && a == text.size() && a > 0 && text.back() != '\n')
+        out += LineEnding(text);
     out.append(insert);
     out.append(text.substr(b));
     return out;
@@ -101,13 +109,15 @@ std::string Splice(std::string_view text, const std::vector<Line>& lines, std::s
 
 } // namespace
 
-std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key) {
+std::optional<std::string> FindValue(std::string_view text, std::string_view section,
+                                     std::string_view key) {
     auto lines = Parse(text);
     int header = FindSection(lines, section);
     if (header < 0) return std::nullopt;
     const std::string_view wanted = Trim(key);
     for (std::size_t i = header + 1, end = SectionEnd(lines, header); i < end; ++i)
-        if (lines[i].kind == Kind::Entry && EqualsNoCase(lines[i].name, wanted)) return Unquote(lines[i].rawValue);
+        if (lines[i].kind == Kind::Entry && EqualsNoCase(lines[i].name, wanted))
+            return Unquote(lines[i].rawValue);
     return std::nullopt;
 }
 
@@ -135,15 +145,20 @@ std::vector<std::string> SectionLines(std::string_view text, std::string_view se
     if (header < 0) return entries;
     for (std::size_t i = header + 1, end = SectionEnd(lines, header); i < end; ++i) {
         if (lines[i].kind != Kind::Entry) continue;
-        entries.push_back(lines[i].hasEquals ? lines[i].name + "=" + lines[i].rawValue : lines[i].name);
+        entries.push_back(lines[i].hasEquals ? lines[i].name + "=" + lines[i].rawValue
+                                             : lines[i].name);
     }
     return entries;
 }
 
-bool HasSection(std::string_view text, std::string_view section) { return FindSection(Parse(text), section) >= 0; }
+bool HasSection(std::string_view text, std::string_view section) {
+    return FindSection(Parse(text), section) >= 0;
+}
 
 namespace {
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
 } // namespace
 
 bool ValidSectionName(std::string_view section) {
@@ -152,11 +167,13 @@ bool ValidSectionName(std::string_view section) {
 
 bool ValidKeyName(std::string_view key) {
     std::string_view k = Trim(key);
-    return !k.empty() && !HasLineBreak(key) && k.find('=') == std::string_view::npos && k.front() != '[' &&
-           k.front() != ';';
+    return !k.empty() && !HasLineBreak(key) && k.find('=') == std::string_view::npos &&
+           k.front() != '[' && k.front() != ';';
 }
 
-bool ValidValue(std::string_view value) { return !HasLineBreak(value); }
+bool ValidValue(std::string_view value) {
+    return !HasLineBreak(value);
+}
 
 std::string SetValue(std::string_view text, std::string_view section, std::string_view key,
                      std::string_view value) {
@@ -166,8 +183,10 @@ std::string SetValue(std::string_view text, std::string_view section, std::strin
     int header = FindSection(lines, section);
     if (header < 0) {
         std::string insert;
-        if (!lines.empty() && lines.back().kind != Kind::Blank) insert += (text.back() == '\n' ? eol : eol + eol);
-        else if (!lines.empty() && text.back() != '\n') insert += eol;
+        if (!lines.empty() && lines.back().kind != Kind::Blank)
+            insert += (text.back() == '\n' ? eol : eol + eol);
+        else if (!lines.empty() && text.back() != '\n')
+            insert += eol;
         insert += "[" + std::string(Trim(section)) + "]" + eol;
         insert += std::string(wantedKey) + "=" + std::string(value) + eol;
         std::string out(text);

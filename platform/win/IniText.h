@@ -16,7 +16,8 @@ namespace win::ini {
 
 // The value of a key: trimmed, quotes removed; a line without "=" is a key
 // with an empty value. Nothing when the section or key is absent.
-std::optional<std::string> FindValue(std::string_view text, std::string_view section, std::string_view key);
+std::optional<std::string> FindValue(std::string_view text, std::string_view section,
+                                     std::string_view key);
 
 // Every section header, in file order.
 std::vector<std::string> SectionNames(std::string_view text);

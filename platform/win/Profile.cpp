@@ -21,7 +21,9 @@ namespace {
 // How long a writer waits for another process's write to the same file.
 constexpr auto kWriterWait = std::chrono::milliseconds(2000);
 
-bool HasFolder(std::string_view name) { return name.find_first_of("/\\") != std::string_view::npos; }
+bool HasFolder(std::string_view name) {
+    return name.find_first_of("/\\") != std::string_view::npos;
+}
 
 std::string ParentOf(const std::string& nativePath) {
     auto slash = nativePath.rfind('/');
@@ -97,7 +99,8 @@ DWORD CopyList(const std::vector<std::string>& items, char* buffer, DWORD size) 
 }
 
 std::string TrimTrailingBlanks(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
     return s;
 }
 
@@ -125,8 +128,8 @@ public:
             lock.l_len = 1;
             if (fcntl(m_fd, F_OFD_SETLK, &lock) == 0) {
                 struct stat held, named;
-                if (fstat(m_fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-                    held.st_ino == named.st_ino)
+                if (fstat(m_fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino)
                     return ERROR_SUCCESS;
             } else if (errno != EAGAIN && errno != EACCES) {
                 return WinErrorOfErrno(errno);
@@ -160,10 +163,12 @@ DWORD ReplaceAtomically(const std::string& path, int heldFd, const std::string& 
             done += static_cast<std::size_t>(n);
         }
     }
-    if (result == ERROR_SUCCESS && fchmod(fd, st.st_mode & 07777) != 0) result = WinErrorOfErrno(errno);
+    if (result == ERROR_SUCCESS && fchmod(fd, st.st_mode & 07777) != 0)
+        result = WinErrorOfErrno(errno);
     if (result == ERROR_SUCCESS && fsync(fd) != 0) result = WinErrorOfErrno(errno);
     if (close(fd) != 0 && result == ERROR_SUCCESS) result = WinErrorOfErrno(errno);
-    if (result == ERROR_SUCCESS && rename(temp.c_str(), path.c_str()) != 0) result = WinErrorOfErrno(errno);
+    if (result == ERROR_SUCCESS && rename(temp.c_str(), path.c_str()) != 0)
+        result = WinErrorOfErrno(errno);
     if (result != ERROR_SUCCESS) unlink(temp.c_str());
     return result;
 }
@@ -185,16 +190,19 @@ std::string ProfileFilePath(const char* fileName) {
     return native;
 }
 
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                              DWORD size, const char* fileName) {
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                              char* buffer, DWORD size, const char* fileName) {
     if (!buffer && size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     SetLastError(ERROR_SUCCESS);
     auto text = ReadProfileFile(fileName);
-    if (!section) return CopyList(text ? ini::SectionNames(*text) : std::vector<std::string>{}, buffer, size);
-    if (!key) return CopyList(text ? ini::KeyNames(*text, section) : std::vector<std::string>{}, buffer, size);
+    if (!section)
+        return CopyList(text ? ini::SectionNames(*text) : std::vector<std::string>{}, buffer, size);
+    if (!key)
+        return CopyList(text ? ini::KeyNames(*text, section) : std::vector<std::string>{}, buffer,
+                        size);
     std::optional<std::string> value;
     if (text) value = ini::FindValue(*text, section, key);
     if (!value) value = TrimTrailingBlanks(defaultValue ? defaultValue : "");
@@ -209,9 +217,11 @@ std::int32_t GetPrivateProfileInt(const char* section, const char* key, std::int
     if (text) value = ini::FindValue(*text, section, key);
     if (!value || value->empty()) return defaultValue;
     std::size_t i = 0;
-    while (i < value->size() && ((*value)[i] == ' ' || (*value)[i] == '\t')) ++i;
+    while (i < value->size() && ((*value)[i] == ' ' || (*value)[i] == '\t'))
+        ++i;
     bool negative = false;
-    if (i < value->size() && ((*value)[i] == '-' || (*value)[i] == '+')) negative = (*value)[i++] == '-';
+    if (i < value->size() && ((*value)[i] == '-' || (*value)[i] == '+'))
+        negative = (*value)[i++] == '-';
     std::int64_t number = 0;
     for (; i < value->size() && (*value)[i] >= '0' && (*value)[i] <= '9'; ++i) {
         number = number * 10 + ((*value)[i] - '0');
@@ -222,25 +232,29 @@ std::int32_t GetPrivateProfileInt(const char* section, const char* key, std::int
     return static_cast<std::int32_t>(number);
 }
 
-DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, const char* fileName) {
+DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size,
+                               const char* fileName) {
     if (!section || (!buffer && size)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     SetLastError(ERROR_SUCCESS);
     auto text = ReadProfileFile(fileName);
-    return CopyList(text ? ini::SectionLines(*text, section) : std::vector<std::string>{}, buffer, size);
+    return CopyList(text ? ini::SectionLines(*text, section) : std::vector<std::string>{}, buffer,
+                    size);
 }
 
 DWORD GetPrivateProfileSectionNames(char* buffer, DWORD size, const char* fileName) {
     return GetPrivateProfileString(nullptr, nullptr, nullptr, buffer, size, fileName);
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName) {
     if (!fileName) return Fail(ERROR_INVALID_PARAMETER);
     if (!section && !key && !value) return true;
     if (!section) return Fail(ERROR_INVALID_PARAMETER);
-    if (!ini::ValidSectionName(section) || (key && !ini::ValidKeyName(key)) || (value && !ini::ValidValue(value)))
+    if (!ini::ValidSectionName(section) || (key && !ini::ValidKeyName(key)) ||
+        (value && !ini::ValidValue(value)))
         return Fail(ERROR_INVALID_PARAMETER);
 
     const std::string path = ProfileFilePath(fileName);
@@ -258,13 +272,14 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
                           : !value ? ini::DeleteKey(*text, section, key)
                                    : ini::SetValue(*text, section, key, value);
     if (updated == *text) return true;
-    if (DWORD code = ReplaceAtomically(path, lock.Fd(), updated); code != ERROR_SUCCESS) return Fail(code);
+    if (DWORD code = ReplaceAtomically(path, lock.Fd(), updated); code != ERROR_SUCCESS)
+        return Fail(code);
     SetLastError(ERROR_SUCCESS);
     return true;
 }
 
-std::string ProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                          const std::string& fileName) {
+std::string ProfileString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue, const std::string& fileName) {
     auto text = ReadProfileFile(fileName.c_str());
     if (text)
         if (auto value = ini::FindValue(*text, section, key)) return *value;

@@ -25,8 +25,8 @@ namespace win {
 // Returns the number of characters copied without the final NUL. A value
 // too long is cut to size - 1 (returning size - 1); a list too long is cut
 // and closed with two NULs (returning size - 2).
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                              DWORD size, const char* fileName);
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                              char* buffer, DWORD size, const char* fileName);
 
 // The key's value as a decimal integer (leading blanks and a sign allowed,
 // reading stops at the first non-digit, no digits give 0); the default when
@@ -47,11 +47,12 @@ DWORD GetPrivateProfileSectionNames(char* buffer, DWORD size, const char* fileNa
 // False with GetLastError set when the file cannot be written, or when a
 // name or value holds a line break (or "]" in a section, "=" in a key),
 // which would change other lines of the file.
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const char* fileName);
 
 // Convenience forms on std::string without length limits.
-std::string ProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
-                          const std::string& fileName);
+std::string ProfileString(std::string_view section, std::string_view key,
+                          std::string_view defaultValue, const std::string& fileName);
 std::vector<std::string> ProfileKeys(std::string_view section, const std::string& fileName);
 std::vector<std::string> ProfileSection(std::string_view section, const std::string& fileName);
 std::vector<std::string> ProfileSectionNames(const std::string& fileName);

@@ -16,7 +16,9 @@ namespace {
 
 bool FolderExists(const std::string& nativePath) {
     auto slash = nativePath.rfind('/');
-    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : nativePath.substr(0, slash);
+    std::string parent = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : nativePath.substr(0, slash);
     struct stat st;
     return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -44,7 +46,9 @@ bool HeldByOthers(int fd, off_t start, off_t length) {
 
 // File systems without byte-range locks cannot keep share modes; the file
 // is then opened as Windows would open it on a share that ignores them.
-bool LocksUnsupported(int e) { return e == ENOLCK || e == EINVAL || e == EOPNOTSUPP; }
+bool LocksUnsupported(int e) {
+    return e == ENOLCK || e == EINVAL || e == EOPNOTSUPP;
+}
 
 // Announces this open's access and denials, then looks for a conflict with
 // the others. Announcing before looking means that of two opens racing each
@@ -63,10 +67,12 @@ DWORD TakeShareLocks(int fd, FileAccess access, FileShare share) {
         struct flock range = ByteRange(F_RDLCK, byte, 1);
         if (fcntl(fd, F_OFD_SETLK, &range) != 0) {
             if (LocksUnsupported(errno)) return ERROR_SUCCESS;
-            return errno == EAGAIN || errno == EACCES ? ERROR_SHARING_VIOLATION : WinErrorOfErrno(errno);
+            return errno == EAGAIN || errno == EACCES ? ERROR_SHARING_VIOLATION
+                                                      : WinErrorOfErrno(errno);
         }
     }
-    if ((read && HeldByOthers(fd, locks::kDenyRead, 1)) || (write && HeldByOthers(fd, locks::kDenyWrite, 1)) ||
+    if ((read && HeldByOthers(fd, locks::kDenyRead, 1)) ||
+        (write && HeldByOthers(fd, locks::kDenyWrite, 1)) ||
         (denyRead && HeldByOthers(fd, locks::kAccessRead, 1)) ||
         (denyWrite && HeldByOthers(fd, locks::kAccessWrite, 1)))
         return ERROR_SHARING_VIOLATION;
@@ -90,7 +96,9 @@ std::string JoinFolder(const std::string& nativeFolder, const std::string& name)
 
 } // namespace
 
-SharedFile::~SharedFile() { Close(); }
+SharedFile::~SharedFile() {
+    Close();
+}
 
 SharedFile::SharedFile(SharedFile&& other) noexcept
     : m_fd(other.m_fd), m_device(other.m_device), m_inode(other.m_inode), m_lockFd(other.m_lockFd),
@@ -121,15 +129,19 @@ void SharedFile::Close() {
     m_nativePath.clear();
 }
 
-DWORD SharedFile::Open(const std::string& path, FileAccess access, FileShare share, FileCreation creation) {
+DWORD SharedFile::Open(const std::string& path, FileAccess access, FileShare share,
+                       FileCreation creation) {
     Close();
     const std::string native = ResolvePathNoCase(path);
     if (native.empty()) return ERROR_INVALID_NAME;
 
     int flags = O_CLOEXEC;
-    if (creation == FileCreation::OpenAlways || creation == FileCreation::CreateAlways) flags |= O_CREAT;
+    if (creation == FileCreation::OpenAlways || creation == FileCreation::CreateAlways)
+        flags |= O_CREAT;
     if (creation == FileCreation::CreateNew) flags |= O_CREAT | O_EXCL;
-    const int mode = access == FileAccess::Read ? O_RDONLY : access == FileAccess::Write ? O_WRONLY : O_RDWR;
+    const int mode = access == FileAccess::Read    ? O_RDONLY
+                     : access == FileAccess::Write ? O_WRONLY
+                                                   : O_RDWR;
 
     // A write-only open is made readable when it may be, so the share locks
     // (read locks) can sit on it.
@@ -150,7 +162,8 @@ DWORD SharedFile::Open(const std::string& path, FileAccess access, FileShare sha
         return ERROR_ACCESS_DENIED;
     }
     int lockFd = fd;
-    if (!readable) lockFd = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (!readable)
+        lockFd = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
 
     if (lockFd >= 0) {
         if (DWORD code = TakeShareLocks(lockFd, access, share); code != ERROR_SUCCESS) {
@@ -176,8 +189,10 @@ DWORD SharedFile::Open(const std::string& path, FileAccess access, FileShare sha
     return ERROR_SUCCESS;
 }
 
-void SharedFile::OpenOrRaise(const std::string& path, FileAccess access, FileShare share, FileCreation creation) {
-    if (DWORD code = Open(path, access, share, creation); code != ERROR_SUCCESS) RaiseFileError(code);
+void SharedFile::OpenOrRaise(const std::string& path, FileAccess access, FileShare share,
+                             FileCreation creation) {
+    if (DWORD code = Open(path, access, share, creation); code != ERROR_SUCCESS)
+        RaiseFileError(code);
 }
 
 bool SharedFile::Read(void* buffer, std::size_t size, std::size_t* bytesRead) {
@@ -236,7 +251,9 @@ bool SharedFile::SeekToEnd() {
     return true;
 }
 
-std::int64_t SharedFile::Position() const { return m_fd < 0 ? -1 : lseek(m_fd, 0, SEEK_CUR); }
+std::int64_t SharedFile::Position() const {
+    return m_fd < 0 ? -1 : lseek(m_fd, 0, SEEK_CUR);
+}
 
 std::int64_t SharedFile::Size() const {
     struct stat st;
@@ -264,7 +281,8 @@ DWORD DeleteFile(const std::string& path) {
     const std::string native = ResolvePathNoCase(path);
     if (native.empty()) return ERROR_INVALID_NAME;
     struct stat st;
-    if (lstat(native.c_str(), &st) != 0) return errno == ENOENT ? MissingError(native) : WinErrorOfErrno(errno);
+    if (lstat(native.c_str(), &st) != 0)
+        return errno == ENOENT ? MissingError(native) : WinErrorOfErrno(errno);
     if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     if (int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
         const bool inUse = HeldByOthers(fd, locks::kAccessRead, 4);
@@ -300,9 +318,11 @@ DWORD CreateTempFile(const std::string& folder, const std::string& extension, Sh
     DWORD code = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && code == ERROR_FILE_EXISTS; ++attempt) {
         std::string name;
-        for (int i = 0; i < 8; ++i) name += kLetters[pick(generator)];
+        for (int i = 0; i < 8; ++i)
+            name += kLetters[pick(generator)];
         std::string candidate = JoinFolder(nativeFolder, name + NativePath(suffix));
-        code = file.Open(ProgramPath(candidate), FileAccess::ReadWrite, share, FileCreation::CreateNew);
+        code = file.Open(ProgramPath(candidate), FileAccess::ReadWrite, share,
+                         FileCreation::CreateNew);
         if (code == ERROR_SUCCESS) path = ProgramPath(file.NativePath());
     }
     return code;

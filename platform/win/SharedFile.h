@@ -43,7 +43,8 @@ public:
     // once the share check has passed.
     DWORD Open(const std::string& path, FileAccess access, FileShare share, FileCreation creation);
     // The same, raising vb::Error with the runtime's number (53, 58, 70, 75, 76, ...).
-    void OpenOrRaise(const std::string& path, FileAccess access, FileShare share, FileCreation creation);
+    void OpenOrRaise(const std::string& path, FileAccess access, FileShare share,
+                     FileCreation creation);
 
     bool IsOpen() const { return m_fd >= 0; }
     void Close();

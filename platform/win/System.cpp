@@ -14,7 +14,9 @@ std::mutex g_beepMutex;
 BeepHandler g_beepHandler;
 } // namespace
 
-std::uint32_t GetTickCount() { return vb::CurrentClock().Ticks(); }
+std::uint32_t GetTickCount() {
+    return vb::CurrentClock().Ticks();
+}
 
 std::string GetComputerName() {
     char host[256] = {};

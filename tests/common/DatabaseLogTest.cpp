@@ -59,7 +59,8 @@ TEST_F(DatabaseLogTest, EntryFormatAndAppending) {
     WriteLog("secondo", true);
     std::string expected;
     for (const char* text : {"primo", "secondo"})
-        expected += "[Kora62 1.1.62]\r\n01/01/2024 12.00.00\t" + ComputerName() + ": " + text + "\r\n";
+        expected +=
+            "[Kora62 1.1.62]\r\n01/01/2024 12.00.00\t" + ComputerName() + ": " + text + "\r\n";
     EXPECT_EQ(Read("CATALOGO.LOG"), expected);
     EXPECT_FALSE(ComputerName().empty());
 }

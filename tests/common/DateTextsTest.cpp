@@ -38,12 +38,14 @@ TEST(FormatDate, CanonicalTexts) {
         {"5/3/2003", true, "05/03/2003"},
         {"5/3/07", true, "05/03/2007"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatDate(c.text, c.throughDateValue), c.result) << "'" << c.text << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDate(c.text, c.throughDateValue), c.result) << "'" << c.text << "'";
 }
 
 TEST(FormatDate, NormDateOfValues) {
     EXPECT_EQ(NormDate(vb::Variant("5/3/2003")), "05/03/2003");
-    EXPECT_EQ(NormDate(vb::Variant(vb::Date{vb::DateSerial(2003, 3, 5) + 0.5})), "05/03/2003 12.00.00");
+    EXPECT_EQ(NormDate(vb::Variant(vb::Date{vb::DateSerial(2003, 3, 5) + 0.5})),
+              "05/03/2003 12.00.00");
     EXPECT_EQ(NormDate(vb::Variant(vb::Date{vb::DateSerial(2003, 3, 5)})), "05/03/2003");
     EXPECT_EQ(NormDate(vb::Variant()), "");
 }
@@ -54,11 +56,16 @@ TEST(CompareDates, OrderAndEmptySides) {
         const char* b;
         int result;
     } cases[] = {
-        {"01/02/2003", "1/2/2003", 0}, {"", "01/01/2000", 2},          {"01/01/2000", "", 1},
-        {"02/01/2000", "01/01/2000", 1}, {"01/01/2000", "02/01/2000", 2}, {"", "", 0},
+        {"01/02/2003", "1/2/2003", 0},
+        {"", "01/01/2000", 2},
+        {"01/01/2000", "", 1},
+        {"02/01/2000", "01/01/2000", 1},
+        {"01/01/2000", "02/01/2000", 2},
+        {"", "", 0},
         {"x", "x", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(CompareDates(vb::Variant(c.a), vb::Variant(c.b)), c.result) << c.a << " " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(CompareDates(vb::Variant(c.a), vb::Variant(c.b)), c.result) << c.a << " " << c.b;
     EXPECT_THROW(CompareDates(vb::Variant("no date"), vb::Variant("01/01/2000")), vb::Error);
 }
 
@@ -68,14 +75,12 @@ TEST(NextOpenDay, SkipsSundaysAndClosedSaturdays) {
         int saturdayOpen;
         const char* next;
     } cases[] = {
-        {"05/01/2024", 0, "08/01/2024"}, // Friday
-        {"05/01/2024", 1, "06/01/2024"},
-        {"06/01/2024", 0, "08/01/2024"}, // Saturday
-        {"06/01/2024", 1, "08/01/2024"},
-        {"03/01/2024", 0, "04/01/2024"},
-        {"", 0, ""},
+        {"05/01/2024", 0, "08/01/2024"},                                  // Friday
+        {"05/01/2024", 1, "06/01/2024"}, {"06/01/2024", 0, "08/01/2024"}, // Saturday
+        {"06/01/2024", 1, "08/01/2024"}, {"03/01/2024", 0, "04/01/2024"}, {"", 0, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(NextOpenDay(c.day, static_cast<std::int16_t>(c.saturdayOpen)), c.next) << c.day;
+    for (const auto& c : cases)
+        EXPECT_EQ(NextOpenDay(c.day, static_cast<std::int16_t>(c.saturdayOpen)), c.next) << c.day;
 }
 
 TEST(Calendar, DaysWeeksAndNames) {
@@ -86,14 +91,19 @@ TEST(Calendar, DaysWeeksAndNames) {
     EXPECT_EQ(DaysInYear(2004), 366);
     EXPECT_EQ(DaysInYear(2100), 365);
     EXPECT_EQ(DayOfYear(vb::DateSerial(2004, 3, 1)), 61);
-    EXPECT_EQ(vb::Format(vb::Variant(vb::Date{DateOfYearDay(2003, 365)}), "dd/mm/yyyy"), "31/12/2003");
-    EXPECT_EQ(vb::Format(vb::Variant(vb::Date{DateOfYearDay(2003, 366)}), "dd/mm/yyyy"), "01/01/2004");
-    EXPECT_EQ(vb::Format(vb::Variant(vb::Date{DateOfYearDay(2003, 59)}), "dd/mm/yyyy"), "28/02/2003");
-    EXPECT_EQ(vb::Format(vb::Variant(vb::Date{DateOfYearDay(2003, 0)}), "dd/mm/yyyy"), "31/12/2002");
+    EXPECT_EQ(vb::Format(vb::Variant(vb::Date{DateOfYearDay(2003, 365)}), "dd/mm/yyyy"),
+              "31/12/2003");
+    EXPECT_EQ(vb::Format(vb::Variant(vb::Date{DateOfYearDay(2003, 366)}), "dd/mm/yyyy"),
+              "01/01/2004");
+    EXPECT_EQ(vb::Format(vb::Variant(vb::Date{DateOfYearDay(2003, 59)}), "dd/mm/yyyy"),
+              "28/02/2003");
+    EXPECT_EQ(vb::Format(vb::Variant(vb::Date{DateOfYearDay(2003, 0)}), "dd/mm/yyyy"),
+              "31/12/2002");
     EXPECT_EQ(WeekOfYear(vb::DateSerial(2003, 1, 7)), 1);
     EXPECT_EQ(WeekOfYear(vb::DateSerial(2003, 1, 8)), 2);
     EXPECT_EQ(WeekOfMonth(vb::DateSerial(2003, 1, 8)), 2);
-    EXPECT_EQ(WeekOfMonth(vb::DateSerial(2003, 2, 1)), 1); // day 32: week 5, 31 January is in week 5 too
+    EXPECT_EQ(WeekOfMonth(vb::DateSerial(2003, 2, 1)),
+              1); // day 32: week 5, 31 January is in week 5 too
     EXPECT_EQ(WeekOfMonth(vb::DateSerial(2003, 2, 5)), 2);
     EXPECT_EQ(MonthOfYearDay(2003, 0), 1);
     EXPECT_EQ(MonthOfYearDay(2003, 30), 1);

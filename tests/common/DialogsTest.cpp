@@ -1,11 +1,11 @@
 #include "common/Dialogs.h"
 
-#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Error.h"
+#include "support/ScopedEnv.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -30,14 +30,16 @@ TEST_F(DialogsTest, DefaultBackendAnswersTheDefaultButton) {
     struct Case {
         int flags;
         int answer;
-    } cases[] = {{0, 1},   {1, 1},   {16, 1},  {36, 6}, {292, 7}, {20, 6},  {35, 6}, {291, 7},
-                 {308, 7}, {2, 3},   {514, 5}, {5, 4},  {261, 2}, {6, 0},   {15, 0}, {516, 6}};
-    for (const auto& c : cases) EXPECT_EQ(ShowMessage("?", c.flags), c.answer) << c.flags;
+    } cases[] = {{0, 1},   {1, 1}, {16, 1},  {36, 6}, {292, 7}, {20, 6}, {35, 6}, {291, 7},
+                 {308, 7}, {2, 3}, {514, 5}, {5, 4},  {261, 2}, {6, 0},  {15, 0}, {516, 6}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ShowMessage("?", c.flags), c.answer) << c.flags;
 }
 
 TEST_F(DialogsTest, NextAnswersAreUsedOnceInOrderWithAnyBackend) {
     struct CountingBackend : DefaultDialogBackend {
-        int ShowMessage(const std::string& text, int flags, const std::optional<std::string>& title) override {
+        int ShowMessage(const std::string& text, int flags,
+                        const std::optional<std::string>& title) override {
             ++shown;
             return DefaultDialogBackend::ShowMessage(text, flags, title);
         }
@@ -69,7 +71,8 @@ TEST_F(DialogsTest, InputAndFileAnswers) {
     EXPECT_EQ(InputText("Utente", "Login", "", 8, result), 2);
     EXPECT_EQ(result, "") << "Cancel gives an empty result";
 
-    EXPECT_EQ(GetFileName(std::string("File di scarico (*.prn)|*.PRN")), "") << "no operator: cancelled";
+    EXPECT_EQ(GetFileName(std::string("File di scarico (*.prn)|*.PRN")), "")
+        << "no operator: cancelled";
     SetNextFileName("/tmp/STAMPA.PRN");
     EXPECT_EQ(GetFileName(std::string("File di scarico (*.prn)|*.PRN"), 2), "/tmp/STAMPA.PRN");
 }
@@ -109,10 +112,12 @@ TEST_F(DialogsTest, FileDialogSettingsAndCancel) {
     } cases[] = {
         {std::string("Archivio di origine (*.DAT)|*.DAT"), std::nullopt, std::nullopt, std::nullopt,
          "Archivio di origine (*.DAT)", "", "", ""},
-        {std::string("File di scarico (*.prn)|*.PRN"), std::string("/srv/dati/STAMPA.PRN"), std::string("/srv/dati/"),
-         std::string("Stampa su file"), "Stampa su file", "/srv/dati/STAMPA.PRN", "/srv/dati/", ".PRN"},
-        {std::string("File (*.prn)|*.PRN"), std::string("C:\\DATI\\STAMPA.PRN"), std::string("C:\\DATI\\"),
-         std::nullopt, "File (*.prn)", "C:\\DATI\\STAMPA.PRN", "", ".PRN"},
+        {std::string("File di scarico (*.prn)|*.PRN"), std::string("/srv/dati/STAMPA.PRN"),
+         std::string("/srv/dati/"), std::string("Stampa su file"), "Stampa su file",
+         "/srv/dati/STAMPA.PRN", "/srv/dati/", ".PRN"},
+        {std::string("File (*.prn)|*.PRN"), std::string("C:\\DATI\\STAMPA.PRN"),
+         std::string("C:\\DATI\\"), std::nullopt, "File (*.prn)", "C:\\DATI\\STAMPA.PRN", "",
+         ".PRN"},
         // Missing arguments keep what the dialog had; a cancel emptied its name.
         {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "File (*.prn)", "", "", ""},
     };
@@ -132,12 +137,14 @@ TEST_F(DialogsTest, FileDialogSettingsAndCancel) {
         EXPECT_EQ(seen.flags, 526340);
         EXPECT_EQ(seen.action, 1);
         EXPECT_EQ(ErrState().SavedNumber, 0) << "cancel leaves no saved error";
-        EXPECT_EQ(std::filesystem::current_path(), home.path()) << "the program folder is current again";
+        EXPECT_EQ(std::filesystem::current_path(), home.path())
+            << "the program folder is current again";
     }
     // A choice is returned, and an error the caller had saved is cleared too.
     vb::Err().SetNumber(5);
     ErrSave("Caller");
-    EXPECT_EQ(RunGetFileName(std::string("Testo|*.TXT"), 2, std::nullopt, std::nullopt, std::nullopt,
+    EXPECT_EQ(RunGetFileName(std::string("Testo|*.TXT"), 2, std::nullopt, std::nullopt,
+                             std::nullopt,
                              [](FileDialogRequest& request) {
                                  EXPECT_EQ(request.action, 2);
                                  return std::string("/srv/dati/LISTA.TXT");

@@ -128,7 +128,9 @@ TEST_F(ErrorConventionTest, SaveDoesNothingWithoutErrorOrUnderLock) {
     EXPECT_EQ(ErrState().Description, "") << "numbers below 32000 keep the description's case";
 }
 
-TEST_F(ErrorConventionTest, RaiseAfterASuccessfulBodyRaisesNothing) { EXPECT_NO_THROW(ErrRaise()); }
+TEST_F(ErrorConventionTest, RaiseAfterASuccessfulBodyRaisesNothing) {
+    EXPECT_NO_THROW(ErrRaise());
+}
 
 TEST_F(ErrorConventionTest, AnotherNumberStartsTheChainAgain) {
     vb::Err().SetNumber(3021);
@@ -173,10 +175,12 @@ TEST_F(ErrorConventionTest, ShowErrorFromTheSavedChain) {
         ErrState().Description = c.description;
         EventLock = true;
         EXPECT_EQ(ShowError(true), c.number);
-        EXPECT_EQ(m_backend.lastText, "Errore " + std::to_string(c.number) + "\r\n" + c.text) << c.source;
+        EXPECT_EQ(m_backend.lastText, "Errore " + std::to_string(c.number) + "\r\n" + c.text)
+            << c.source;
         EXPECT_EQ(m_backend.lastFlags & 0xF0, 16);
         EXPECT_EQ(m_backend.lastTitle, "Kora62 prova");
-        EXPECT_NE(LogText().find(std::to_string(c.number) + ": " + c.text + "\r\n"), std::string::npos);
+        EXPECT_NE(LogText().find(std::to_string(c.number) + ": " + c.text + "\r\n"),
+                  std::string::npos);
         EXPECT_EQ(ErrState().Number, c.number);
         EXPECT_EQ(ErrState().SavedNumber, 0);
         EXPECT_EQ(ErrState().Source, "");
@@ -237,8 +241,10 @@ TEST_F(ErrorConventionTest, AskRetryBusy) {
         bool retry;
         const char* shown;
     } cases[] = {
-        {3260, mb::IdYes, true, busy.c_str()}, {3260, mb::IdNo, false, busy.c_str()},
-        {32006, mb::IdYes, true, busy.c_str()}, {3218, mb::IdYes, true, busy.c_str()},
+        {3260, mb::IdYes, true, busy.c_str()},
+        {3260, mb::IdNo, false, busy.c_str()},
+        {32006, mb::IdYes, true, busy.c_str()},
+        {3218, mb::IdYes, true, busy.c_str()},
         {32009, mb::IdYes, true, "IMPOSSIBILE STAMPARE\r\nVUOI RIPROVARE?"},
         {3021, mb::IdYes, false, nullptr},
     };

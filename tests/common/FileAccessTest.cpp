@@ -1,10 +1,10 @@
 #include "common/FileAccess.h"
 
-#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "platform/vb/Clock.h"
 #include "platform/vb/Err.h"
+#include "support/ScopedEnv.h"
 
 #include <chrono>
 #include <filesystem>
@@ -22,7 +22,8 @@ class FileAccessTest : public ::testing::Test {
 protected:
     void SetUp() override { m_home.emplace("KORA62_HOME", m_dir.str()); }
     void TearDown() override {
-        for (std::int16_t n : m_open) CloseFile(n);
+        for (std::int16_t n : m_open)
+            CloseFile(n);
         m_home.reset();
     }
     std::string Path(const std::string& name) const { return m_dir.file(name); }
@@ -33,7 +34,8 @@ protected:
         std::ifstream in(Path(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::int16_t Open(const std::string& name, int flags, int share, std::int16_t* result = nullptr) {
+    std::int16_t Open(const std::string& name, int flags, int share,
+                      std::int16_t* result = nullptr) {
         std::int16_t length = 0;
         std::int16_t number = 0;
         std::int16_t code = File_Open(Path(name), flags, share, length, number);
@@ -110,7 +112,8 @@ TEST_F(FileAccessTest, TextModeWritesFromTheStartUnlessAppending) {
     ASSERT_EQ(File_Open(Path("t.txt"), 129, 0, length, number), 0);
     std::string line;
     std::vector<std::string> lines;
-    while (FileLineInput(number, line)) lines.push_back(line);
+    while (FileLineInput(number, line))
+        lines.push_back(line);
     CloseFile(number);
     EXPECT_EQ(lines, (std::vector<std::string>{"AB", "456789", "CD"}));
 }
@@ -183,11 +186,18 @@ TEST_F(FileAccessTest, KillReadableAndCopy) {
 
     // A file of the old compression tool is expanded on the way.
     std::string header = std::string("SZDD\x88\xF0\x27\x33", 8) + "A" + std::string(1, '\0');
-    std::string packed = header + std::string("\x0C\0\0\0", 4) + std::string("\x07" "ABC" "\xF0\xF6", 6);
+    std::string packed = header + std::string("\x0C\0\0\0", 4) +
+                         std::string("\x07"
+                                     "ABC"
+                                     "\xF0\xF6",
+                                     6);
     Write("packed.tx_", packed);
     EXPECT_FALSE(CopyFileLz(Path("packed.tx_"), Path("unpacked.txt")));
     EXPECT_EQ(Read("unpacked.txt"), "ABCABCABCABC");
-    Write("broken.tx_", header + std::string("\x20\0\0\0", 4) + std::string("\x07" "ABC", 4));
+    Write("broken.tx_", header + std::string("\x20\0\0\0", 4) +
+                            std::string("\x07"
+                                        "ABC",
+                                        4));
     EXPECT_TRUE(CopyFileLz(Path("broken.tx_"), Path("broken.txt")));
     EXPECT_FALSE(std::filesystem::exists(Path("a.txt")));
 }
@@ -256,7 +266,8 @@ TEST_F(FileAccessTest, TraceFile) {
     FileTraceEnabled = false;
     EXPECT_EQ(Read("FILE.LOG"), "2024-01-01 12-00-05>LOGSTART\r\n"
                                 "2024-01-01 12-00-05>duerighe\r\n"
-                                "2024-01-01 12-00-05>FOE:" + Path("missing.dat") + " [#53]\r\n");
+                                "2024-01-01 12-00-05>FOE:" +
+                                    Path("missing.dat") + " [#53]\r\n");
     StartTrace(Path("other.log"));
     EXPECT_EQ(Read("other.log"), "2024-01-01 12-00-05>LOGSTART\r\n") << "a new trace starts afresh";
 }

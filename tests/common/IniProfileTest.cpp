@@ -1,11 +1,11 @@
 #include "common/IniProfile.h"
 #include "platform/vb/Clock.h"
 
-#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/Neighbours.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
+#include "support/ScopedEnv.h"
 
 #include <chrono>
 #include <filesystem>
@@ -22,16 +22,22 @@ using namespace kora;
 class IniProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* folder : {"home", "win", "tmp"}) std::filesystem::create_directories(m_dir.file(folder));
-        m_env.emplace_back(std::make_unique<kora::test::ScopedEnv>("KORA62_HOME", m_dir.file("home")));
-        m_env.emplace_back(std::make_unique<kora::test::ScopedEnv>("KORA62_WINDIR", m_dir.file("win")));
+        for (const char* folder : {"home", "win", "tmp"})
+            std::filesystem::create_directories(m_dir.file(folder));
+        m_env.emplace_back(
+            std::make_unique<kora::test::ScopedEnv>("KORA62_HOME", m_dir.file("home")));
+        m_env.emplace_back(
+            std::make_unique<kora::test::ScopedEnv>("KORA62_WINDIR", m_dir.file("win")));
         m_env.emplace_back(std::make_unique<kora::test::ScopedEnv>("TMPDIR", m_dir.file("tmp")));
     }
     // Put back before the scratch folder goes, in reverse order.
     void TearDown() override {
-        while (!m_env.empty()) m_env.pop_back();
+        while (!m_env.empty())
+            m_env.pop_back();
     }
-    std::string Upper(const std::string& folder) const { return vb::UCase(m_dir.file(folder)) + "/"; }
+    std::string Upper(const std::string& folder) const {
+        return vb::UCase(m_dir.file(folder)) + "/";
+    }
     std::string Read(const std::string& path) const {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -63,7 +69,8 @@ TEST_F(IniProfileTest, InitIniNamesTheFileAndTheFolders) {
         EXPECT_EQ(profile.SysDir, vb::UCase(m_dir.file("win") + "/system/"));
         EXPECT_EQ(profile.TempPath, Upper("tmp"));
     }
-    EXPECT_EQ(std::filesystem::current_path(), m_dir.file("home")) << "the program folder becomes current";
+    EXPECT_EQ(std::filesystem::current_path(), m_dir.file("home"))
+        << "the program folder becomes current";
 }
 
 TEST_F(IniProfileTest, TempPathFromTheFile) {
@@ -79,7 +86,9 @@ TEST_F(IniProfileTest, TempPathFromTheFile) {
 TEST_F(IniProfileTest, ReadAndWrite) {
     IniProfile profile;
     InitIni(profile, "KORLIBRI.INI");
-    EXPECT_EQ(ReadIni(std::string("PARMS"), std::string("MACHINEID"), std::string("DEFAULT"), profile), "DEFAULT")
+    EXPECT_EQ(
+        ReadIni(std::string("PARMS"), std::string("MACHINEID"), std::string("DEFAULT"), profile),
+        "DEFAULT")
         << "missing file";
     WriteIni("PARMS", "MACHINEID", vb::Variant("BANCO1"), profile);
     WriteIni("PARMS", "NONAVO", vb::Variant("S"), profile);
@@ -96,7 +105,8 @@ TEST_F(IniProfileTest, ReadAndWrite) {
         {std::string("PARMS"), std::string("MISSING"), std::nullopt, ""},
         {std::string("DATABASES"), std::string("LASTDB"), std::nullopt, "42"},
         {std::string("PARMS"), std::string("VERANT"), std::string("X"), ""},
-        {std::string("PARMS"), std::nullopt, std::nullopt, std::string("MACHINEID\0NONAVO\0VERANT\0", 24)},
+        {std::string("PARMS"), std::nullopt, std::nullopt,
+         std::string("MACHINEID\0NONAVO\0VERANT\0", 24)},
         {std::nullopt, std::nullopt, std::nullopt, std::string("PARMS\0DATABASES\0", 16)},
         {std::string(""), std::string("X"), std::nullopt, std::string("PARMS\0DATABASES\0", 16)},
     };
@@ -110,7 +120,8 @@ TEST_F(IniProfileTest, ReadAndWrite) {
 }
 
 TEST_F(IniProfileTest, ReadIniKeys) {
-    std::ofstream(m_dir.file("home/KORLIBRI.INI")) << "[DATABASES]\nLASTDB=x\n; nota\nACTIVEDB=y\nSOLO\n";
+    std::ofstream(m_dir.file("home/KORLIBRI.INI"))
+        << "[DATABASES]\nLASTDB=x\n; nota\nACTIVEDB=y\nSOLO\n";
     IniProfile profile;
     InitIni(profile, "KORLIBRI.INI");
     BoundedArray<std::string> keys;

@@ -1,8 +1,8 @@
 #include "common/Paths.h"
 
-#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "platform/vb/Clock.h"
+#include "support/ScopedEnv.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,12 +24,13 @@ TEST(Paths, SplitAndRecompose) {
         const char* noExt;
         const char* fileName;
     } cases[] = {
-        {"C:\\DATI\\CATALOGO.MDB", "C:", "\\DATI\\", "CATALOGO", ".MDB", "C:\\DATI\\", "C:\\DATI\\CATALOGO",
-         "CATALOGO.MDB"},
+        {"C:\\DATI\\CATALOGO.MDB", "C:", "\\DATI\\", "CATALOGO", ".MDB", "C:\\DATI\\",
+         "C:\\DATI\\CATALOGO", "CATALOGO.MDB"},
         {"CATALOGO.MDB", "", "", "CATALOGO", ".MDB", "", "CATALOGO", "CATALOGO.MDB"},
         {"/home/kora/dati/cat.v2.mdb", "", "/home/kora/dati/", "cat.v2", ".mdb", "/home/kora/dati/",
          "/home/kora/dati/cat.v2", "cat.v2.mdb"},
-        {"/home/kora/LEGGIMI", "", "/home/kora/", "LEGGIMI", "", "/home/kora/", "/home/kora/LEGGIMI", "LEGGIMI"},
+        {"/home/kora/LEGGIMI", "", "/home/kora/", "LEGGIMI", "", "/home/kora/",
+         "/home/kora/LEGGIMI", "LEGGIMI"},
         {"", "", "", "", "", "", "", ""},
     };
     for (const auto& c : cases) {
@@ -70,8 +71,10 @@ TEST(Paths, Checks) {
         {"CheckPath relative", CheckPath("dati/STAMPA.PRN"), NoDrive | FolderEnds},
         // The whole text is checked as a folder, so its name counts as a
         // folder name with an extension that does not end with a separator.
-        {"CheckPathText blanks", CheckPathText(" C:\\DATI\\STAMPA.PRN"), Blanks | FolderEnds | FolderExtension},
-        {"CheckPathText name", CheckPathText("C:\\DATI\\X+Y.PRN"), BadCharacter | FolderEnds | FolderExtension},
+        {"CheckPathText blanks", CheckPathText(" C:\\DATI\\STAMPA.PRN"),
+         Blanks | FolderEnds | FolderExtension},
+        {"CheckPathText name", CheckPathText("C:\\DATI\\X+Y.PRN"),
+         BadCharacter | FolderEnds | FolderExtension},
         {"CheckPathText folder", CheckPathText("C:\\DATI\\"), 0},
         {"CheckPathText no drive", CheckPathText("\\DATI\\"), NoDrive},
         {"CheckFolderPart ok", CheckFolderPart("\\DATI\\"), 0},
@@ -96,7 +99,8 @@ TEST(Paths, Checks) {
         {"CheckExtPart ok", CheckExtPart(".PRN"), 0},
         {"CheckExtPart bad", CheckExtPart(".P?N"), BadCharacter},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.faults, c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.faults, c.expected) << c.what;
 }
 
 TEST(Paths, DosDates) {
@@ -126,7 +130,9 @@ TEST(Paths, TempFileNamesAreClaimedExclusively) {
         std::string digits = rest.substr(0, rest.find('.'));
         EXPECT_FALSE(digits.empty());
         EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << name;
-        std::string expectedExt = std::string(extension).empty() ? "" : (extension[0] == '.' ? "" : ".") + std::string(extension);
+        std::string expectedExt = std::string(extension).empty()
+                                      ? ""
+                                      : (extension[0] == '.' ? "" : ".") + std::string(extension);
         EXPECT_EQ(rest.substr(digits.size()), expectedExt);
         EXPECT_TRUE(std::filesystem::exists(name)) << "the name is taken at once";
         EXPECT_EQ(std::filesystem::file_size(name), 0u);
@@ -158,20 +164,24 @@ TEST(Paths, FindFilesDepthFirstUpToTheMaximum) {
     kora::test::ScratchDir dir;
     std::filesystem::create_directories(dir.file("sub/deeper"));
     std::filesystem::create_directories(dir.file(".hidden"));
-    for (const char* name : {"b.txt", "a.TXT", "c.dat", "sub/d.txt", "sub/deeper/e.txt", ".hidden/f.txt", ".g.txt"})
+    for (const char* name :
+         {"b.txt", "a.TXT", "c.dat", "sub/d.txt", "sub/deeper/e.txt", ".hidden/f.txt", ".g.txt"})
         std::ofstream(dir.file(name)) << "x";
     BoundedArray<std::string> list;
     EXPECT_EQ(FindFiles(dir.str(), "*.txt", 32, list, 100), 4);
     std::string root = dir.str();
-    for (char& c : root) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(list.items, (std::vector<std::string>{"", root + "/A.TXT", root + "/B.TXT", root + "/SUB/D.TXT",
-                                                    root + "/SUB/DEEPER/E.TXT"}));
+    for (char& c : root)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(list.items,
+              (std::vector<std::string>{"", root + "/A.TXT", root + "/B.TXT", root + "/SUB/D.TXT",
+                                        root + "/SUB/DEEPER/E.TXT"}));
     EXPECT_EQ(FindFiles(dir.str(), "*.*", 16, list, 100), 2) << "folders only";
 
     kora::test::ScratchDir many;
     for (int i = 0; i < 50; ++i) {
         std::filesystem::create_directories(many.file("d" + std::to_string(i % 5)));
-        std::ofstream(many.file("d" + std::to_string(i % 5) + "/f" + std::to_string(i) + ".txt")) << "x";
+        std::ofstream(many.file("d" + std::to_string(i % 5) + "/f" + std::to_string(i) + ".txt"))
+            << "x";
     }
     EXPECT_EQ(FindFiles(many.str(), "*.txt", 32, list, 10), 10);
     EXPECT_EQ(list.items.size(), 11u);
@@ -182,10 +192,12 @@ TEST(Paths, SmallHelpers) {
         const char* text;
         int type;
         bool converts;
-    } cases[] = {{"12", 3, true},     {"40000", 3, false}, {"40000", 4, true}, {"abc", 7, false},
-                 {"1.5", 7, true},    {"300", 2, false},   {"True", 1, true},  {"31/12/2003", 8, true},
-                 {"31/13/2003", 8, false}, {"x", 10, true}, {"1,5", 5, false}};
-    for (const auto& c : cases) EXPECT_EQ(CanConvertText(c.text, c.type), c.converts) << c.text << "/" << c.type;
+    } cases[] = {{"12", 3, true},   {"40000", 3, false},     {"40000", 4, true},
+                 {"abc", 7, false}, {"1.5", 7, true},        {"300", 2, false},
+                 {"True", 1, true}, {"31/12/2003", 8, true}, {"31/13/2003", 8, false},
+                 {"x", 10, true},   {"1,5", 5, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CanConvertText(c.text, c.type), c.converts) << c.text << "/" << c.type;
     EXPECT_EQ(WithNul("AB"), std::string("AB\0", 3));
     EXPECT_EQ(WithNul(std::string("A\0B", 3)), std::string("A\0B", 3));
 }

@@ -33,12 +33,25 @@ TEST(StringUtilities, IsNumberText) {
         const char* text;
         bool number;
     } cases[] = {
-        {"0", true},    {"00", true},          {"0012", true},         {"-5", true},      {"123456789012345", true},
-        {"", false},    {" 12", false},        {"+5", false},          {"-05", false},    {"1,5", false},
-        {"1.5", false}, {"1E3", false},        {"1234567890123456", false}, {"-", false}, {"12 ", false},
+        {"0", true},
+        {"00", true},
+        {"0012", true},
+        {"-5", true},
+        {"123456789012345", true},
+        {"", false},
+        {" 12", false},
+        {"+5", false},
+        {"-05", false},
+        {"1,5", false},
+        {"1.5", false},
+        {"1E3", false},
+        {"1234567890123456", false},
+        {"-", false},
+        {"12 ", false},
         {"-0", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsNumberText(c.text), c.number) << "'" << c.text << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNumberText(c.text), c.number) << "'" << c.text << "'";
 }
 
 TEST(StringUtilities, PiecesOfTexts) {
@@ -72,9 +85,12 @@ TEST(StringUtilities, PiecesOfTexts) {
         {"DisplayPart short", DisplayPart("a\\b\\c"), "a\\b\\c"},
         {"CutAtMarks", CutAtMarks(std::string("A\\B") + char(29) + char(252) + "C"), "AB"},
         {"PrintableText", PrintableText(std::string("a\tb") + char(200)), "a b "},
-        {"PlainLetters", PlainLetters(vb::Ansi("ÈàçñÖý×")), "Eacn" "Oy\xD7"},
+        {"PlainLetters", PlainLetters(vb::Ansi("ÈàçñÖý×")),
+         "Eacn"
+         "Oy\xD7"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, c.expected) << c.what;
 }
 
 TEST(StringUtilities, CutLeft) {
@@ -124,12 +140,13 @@ TEST(StringUtilities, FindRecord) {
         vb::Variant value;
         int offset;
     } cases[] = {
-        {1, 1, vb::Variant(10), 0},  {2, 1, vb::Variant(10), 1},     {1, 2, vb::Variant("C"), 2},
-        {1, 3, vb::Variant(200), 1}, {1, 2, vb::Variant("c"), -1},   {1, 4, vb::Variant(10), -1},
+        {1, 1, vb::Variant(10), 0},  {2, 1, vb::Variant(10), 1},   {1, 2, vb::Variant("C"), 2},
+        {1, 3, vb::Variant(200), 1}, {1, 2, vb::Variant("c"), -1}, {1, 4, vb::Variant(10), -1},
         {1, 1, vb::Variant(99), -1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FindRecord(records, c.start, c.field, c.value), c.offset) << c.start << "/" << c.field;
+        EXPECT_EQ(FindRecord(records, c.start, c.field, c.value), c.offset)
+            << c.start << "/" << c.field;
 }
 
 TEST(StringUtilities, DialogResultIsTakenOnce) {

@@ -13,9 +13,10 @@ TEST(GetToken, FieldsBySeparator) {
         int n;
         const char* field;
     } cases[] = {
-        {"a,,b", ",", 1, "a"},     {"a,,b", ",", 2, ""},     {"a,,b", ",", 3, "b"},  {"a,,b", ",", 4, ""},
-        {"a  b", " ", 1, "a"},     {"a  b", " ", 2, "b"},    {"a,b,", ",", 3, ""},   {",a", ",", 1, ""},
-        {",a", ",", 2, "a"},       {" a", " ", 1, ""},       {"abc", "", 1, ""},     {"x#y#z", "#", 3, "z"},
+        {"a,,b", ",", 1, "a"},     {"a,,b", ",", 2, ""},  {"a,,b", ",", 3, "b"},
+        {"a,,b", ",", 4, ""},      {"a  b", " ", 1, "a"}, {"a  b", " ", 2, "b"},
+        {"a,b,", ",", 3, ""},      {",a", ",", 1, ""},    {",a", ",", 2, "a"},
+        {" a", " ", 1, ""},        {"abc", "", 1, ""},    {"x#y#z", "#", 3, "z"},
         {"a<>b<>c", "<>", 2, "b"}, {"", ",", 1, ""},
     };
     for (const auto& c : cases) {
@@ -78,9 +79,12 @@ TEST(InList, MembershipAndRemoval) {
         bool member;
         const char* afterRemove;
     } cases[] = {
-        {"A,B,C", "b", ",", true, "A,C"},     {"A,B,C", "A", ",", true, "B,C"},
-        {"A,B,C", "C", ",", true, "A,B"},     {"A", "a", ",", true, ""},
-        {"AB,C", "A", ",", false, "AB,C"},    {"A,B", "B ", ",", true, "A"},
+        {"A,B,C", "b", ",", true, "A,C"},
+        {"A,B,C", "A", ",", true, "B,C"},
+        {"A,B,C", "C", ",", true, "A,B"},
+        {"A", "a", ",", true, ""},
+        {"AB,C", "A", ",", false, "AB,C"},
+        {"A,B", "B ", ",", true, "A"},
         {"X\r\nY\r\nZ", "Y", "\r\n", true, "X\r\nZ"},
         {"", "A", ",", false, ""},
     };
@@ -116,8 +120,8 @@ TEST(SplitSql, Parts) {
         const char* order;
         const char* tables;
     } cases[] = {
-        {"SELECT A.X, B.Y FROM A LEFT JOIN B ON A.K = B.K WHERE A.X > 1 ORDER BY A.X DESC", "A.X, B.Y",
-         "A LEFT JOIN B ON A.K = B.K", "A.X > 1", "A.X", "A,B"},
+        {"SELECT A.X, B.Y FROM A LEFT JOIN B ON A.K = B.K WHERE A.X > 1 ORDER BY A.X DESC",
+         "A.X, B.Y", "A LEFT JOIN B ON A.K = B.K", "A.X > 1", "A.X", "A,B"},
         {"SELECT * FROM T1, T2 WHERE T1.K = T2.K", "*", "T1, T2", "T1.K = T2.K", "", "T1,T2"},
         {"SELECT X FROM T GROUP BY X", "X", "T GROUP BY X", "", "", "T"},
         {"LIBRI", "", "", "", "LIBRI", ""},
@@ -179,7 +183,8 @@ TEST(EscapeQuotes, EveryApostropheIsDoubled) {
         {"", ""},
         {"ROSSI", "ROSSI"},
     };
-    for (const auto& c : cases) EXPECT_EQ(EscapeQuotes(c.text), c.escaped) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeQuotes(c.text), c.escaped) << c.text;
 }
 
 TEST(SplitNameParticle, SurnameFirst) {
@@ -217,8 +222,9 @@ TEST(KeyName, Labels) {
         int code;
         const char* name;
     } cases[] = {{13, "[Invio]"}, {27, "[Esc]"}, {45, "[Ins]"}, {46, "[Canc]"},
-                 {112, "[F1]"},   {120, "[F9]"},  {121, ""},     {65, ""}};
-    for (const auto& c : cases) EXPECT_EQ(KeyName(c.code), c.name) << c.code;
+                 {112, "[F1]"},   {120, "[F9]"}, {121, ""},     {65, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyName(c.code), c.name) << c.code;
 }
 
 } // namespace

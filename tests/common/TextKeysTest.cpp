@@ -13,11 +13,14 @@ using namespace kora;
 
 std::string IdentityTable() {
     std::string table(256, '\0');
-    for (int c = 0; c < 256; ++c) table[c] = static_cast<char>(c);
+    for (int c = 0; c < 256; ++c)
+        table[c] = static_cast<char>(c);
     return table;
 }
 
-std::string Blanks(int n) { return std::string(n, ' '); }
+std::string Blanks(int n) {
+    return std::string(n, ' ');
+}
 
 std::string Sort(const std::string& text, int flags, std::string table = IdentityTable()) {
     std::string key = text;
@@ -64,7 +67,8 @@ TEST(TextKeys, LibraryAndApplicationKeys) {
 
 TEST(TextKeys, LibraryKeyStaysWithinItsRoom) {
     std::string text;
-    for (int i = 0; i < 150; ++i) text += "1 ";
+    for (int i = 0; i < 150; ++i)
+        text += "1 ";
     std::string key = Sort(text, 0x04);
     EXPECT_LE(key.size(), 512u);
     EXPECT_GT(key.size(), text.size()) << "numbers are padded while there is room";

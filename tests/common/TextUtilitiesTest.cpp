@@ -35,7 +35,8 @@ TEST(TextUtilities, FixedWidthTexts) {
         {"FormatDecimals 3", FormatDecimals(2.5, 3), "2.000"},
         {"FormatDecimals 0", FormatDecimals(2.5, 0), "2."},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, c.expected) << c.what;
     EXPECT_THROW(PadNumber(vb::Variant("12AB"), 5, "0"), vb::Error);
 }
 
@@ -43,10 +44,11 @@ TEST(TextUtilities, RomanNumerals) {
     struct Case {
         int value;
         const char* roman;
-    } cases[] = {{1, "I"},   {4, "IV"},   {9, "IX"},   {14, "XIV"},       {40, "XL"},  {90, "XC"},
-                 {400, "CD"}, {900, "CM"}, {1000, "M"}, {1999, "MCMXCIX"}, {0, ""},     {2000, ""},
-                 {-3, ""},   {58, "LVIII"}};
-    for (const auto& c : cases) EXPECT_EQ(RomanNumeral(vb::Variant(c.value)), c.roman) << c.value;
+    } cases[] = {{1, "I"},   {4, "IV"},   {9, "IX"},   {14, "XIV"},  {40, "XL"},
+                 {90, "XC"}, {400, "CD"}, {900, "CM"}, {1000, "M"},  {1999, "MCMXCIX"},
+                 {0, ""},    {2000, ""},  {-3, ""},    {58, "LVIII"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RomanNumeral(vb::Variant(c.value)), c.roman) << c.value;
 }
 
 TEST(TextUtilities, TextRoutines) {
@@ -138,7 +140,8 @@ TEST(TextUtilities, WrapLineBreaksAtTheLastBlankThatFits) {
     };
     for (const auto& c : cases) {
         std::string text = c.text;
-        EXPECT_EQ(WrapLine(text, width, c.indent, c.maxWidth), c.head) << c.text << " " << c.maxWidth;
+        EXPECT_EQ(WrapLine(text, width, c.indent, c.maxWidth), c.head)
+            << c.text << " " << c.maxWidth;
         EXPECT_EQ(text, c.rest) << c.text << " " << c.maxWidth;
     }
     EXPECT_EQ(TextWidthOnDc(0, "abc"), 3);

@@ -36,7 +36,8 @@ protected:
         EXPECT_EQ(words.lowerBound, 1);
         EXPECT_GE(words.items.size(), 1u);
         std::vector<std::string> list;
-        for (int i = 1; i <= count; ++i) list.push_back(words[i]);
+        for (int i = 1; i <= count; ++i)
+            list.push_back(words[i]);
         return list;
     }
     kora::test::ScratchDir m_dir;
@@ -61,7 +62,8 @@ TEST_F(WordSplitTest, WordsBetweenSeparatorsWithoutStopWords) {
         {"uno", {"uno"}},
         {"", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(Split(c.text), c.words) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(Split(c.text), c.words) << c.text;
 }
 
 TEST_F(WordSplitTest, StopWordsOutOfOrderAreMissed) {

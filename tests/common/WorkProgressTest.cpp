@@ -1,10 +1,10 @@
 #include "common/WorkProgress.h"
 
-#include "support/ScopedEnv.h"
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "platform/com/Com.h"
 #include "platform/vb/Err.h"
+#include "support/ScopedEnv.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -30,7 +30,9 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(TestLibrary));
         com::RegisterProgId(WorkProgId, TestLibrary);
     }
-    static vb::Variant Get(const char* member) { return com::invoke(WorkObject(), member, com::PropertyGet); }
+    static vb::Variant Get(const char* member) {
+        return com::invoke(WorkObject(), member, com::PropertyGet);
+    }
 
     // A loop over records as the long jobs run it; the number of records done.
     static int RunLoop(int records) {

@@ -15,9 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Stem(const std::string& file) { return fs::path(file).stem().string(); }
+std::string Stem(const std::string& file) {
+    return fs::path(file).stem().string();
+}
 
-bool IsDbf(const std::string& file) { return SameNoCase(fs::path(file).extension().string(), ".DBF"); }
+bool IsDbf(const std::string& file) {
+    return SameNoCase(fs::path(file).extension().string(), ".DBF");
+}
 
 class DbfSource : public ExternalSource {
 public:
@@ -32,7 +36,8 @@ public:
             if (!IsDbf(file)) continue;
             ExternalTable t;
             t.name = vb::Utf8ToAnsi(Stem(file));
-            for (const auto& f : ReadHeader(file, t.name).fields) t.fields.push_back(ToExternalField(f));
+            for (const auto& f : ReadHeader(file, t.name).fields)
+                t.fields.push_back(ToExternalField(f));
             tables.push_back(std::move(t));
         }
         return tables;
@@ -64,7 +69,8 @@ public:
     void CreateTable(std::string_view table, const std::vector<ExternalField>& fields) override {
         if (m_readOnly) Raise(3027, "Database", table);
         const std::string name = vb::AnsiToUtf8(table);
-        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." ||
+            name == "..")
             Raise(3125, "Database", table);
         if (!FindInFolder(m_folder, name + ".DBF").empty()) Raise(3010, "Database", table);
         DbfTable t;
@@ -74,28 +80,51 @@ public:
             d.name = f.name;
             if (f.name.empty() || f.name.size() > 10) Raise(3125, "Field", f.name);
             switch (f.type) {
-            case 1: d.type = 'L', d.length = 1; break;
-            case 2: d.type = 'N', d.length = 3; break;
-            case 3: d.type = 'N', d.length = 6; break;
-            case 4: d.type = 'N', d.length = 11; break;
-            case 5: d.type = 'N', d.length = 20, d.decimals = 4; break;
+            case 1:
+                d.type = 'L', d.length = 1;
+                break;
+            case 2:
+                d.type = 'N', d.length = 3;
+                break;
+            case 3:
+                d.type = 'N', d.length = 6;
+                break;
+            case 4:
+                d.type = 'N', d.length = 11;
+                break;
+            case 5:
+                d.type = 'N', d.length = 20, d.decimals = 4;
+                break;
             case 6:
-            case 7: d.type = 'N', d.length = 20, d.decimals = f.decimals > 0 ? f.decimals : 5; break;
-            case 8: d.type = 'D', d.length = 8; break;
+            case 7:
+                d.type = 'N', d.length = 20, d.decimals = f.decimals > 0 ? f.decimals : 5;
+                break;
+            case 8:
+                d.type = 'D', d.length = 8;
+                break;
             case 10:
                 d.type = 'C', d.length = f.size > 0 ? f.size : 50;
                 if (d.length > 254) Raise(3163, "Field", f.name);
                 break;
-            case 12: d.type = 'M', d.length = 10, memo = true; break;
-            default: Raise(3259, "Field", f.name);
+            case 12:
+                d.type = 'M', d.length = 10, memo = true;
+                break;
+            default:
+                Raise(3259, "Field", f.name);
             }
             t.fields.push_back(std::move(d));
         }
         if (t.fields.empty()) Raise(3259, "Field", table);
         switch (m_flavor) {
-        case DbfFlavor::DBase3: t.version = memo ? 0x83 : 0x03; break;
-        case DbfFlavor::DBase4: t.version = memo ? 0x8B : 0x03; break;
-        case DbfFlavor::FoxPro: t.version = memo ? 0xF5 : 0x03; break;
+        case DbfFlavor::DBase3:
+            t.version = memo ? 0x83 : 0x03;
+            break;
+        case DbfFlavor::DBase4:
+            t.version = memo ? 0x8B : 0x03;
+            break;
+        case DbfFlavor::FoxPro:
+            t.version = memo ? 0xF5 : 0x03;
+            break;
         }
         // Windows ANSI, in each product's own numbering.
         t.language = m_flavor == DbfFlavor::FoxPro ? 0x03 : 0x57;
@@ -116,8 +145,10 @@ private:
         if (!in) Raise(3024, "Database", vb::Utf8ToAnsi(file));
         std::string head(32, '\0');
         in.read(head.data(), 32);
-        if (in.gcount() < 32) return ParseDbfHeader(std::string_view(head.data(), in.gcount()), table);
-        const std::size_t size = static_cast<unsigned char>(head[8]) | (static_cast<unsigned char>(head[9]) << 8);
+        if (in.gcount() < 32)
+            return ParseDbfHeader(std::string_view(head.data(), in.gcount()), table);
+        const std::size_t size =
+            static_cast<unsigned char>(head[8]) | (static_cast<unsigned char>(head[9]) << 8);
         if (size > 32) {
             head.resize(size);
             in.read(head.data() + 32, static_cast<std::streamsize>(size - 32));
@@ -128,9 +159,12 @@ private:
 
     MemoKind FlavorMemo() const {
         switch (m_flavor) {
-        case DbfFlavor::DBase3: return MemoKind::DBase3;
-        case DbfFlavor::DBase4: return MemoKind::DBase4;
-        default: return MemoKind::FoxPro;
+        case DbfFlavor::DBase3:
+            return MemoKind::DBase3;
+        case DbfFlavor::DBase4:
+            return MemoKind::DBase4;
+        default:
+            return MemoKind::FoxPro;
         }
     }
 
@@ -159,7 +193,8 @@ private:
 
     static std::vector<ExternalField> Fields(const DbfTable& t) {
         std::vector<ExternalField> fields;
-        for (const auto& f : t.fields) fields.push_back(ToExternalField(f));
+        for (const auto& f : t.fields)
+            fields.push_back(ToExternalField(f));
         return fields;
     }
 
@@ -178,7 +213,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<ExternalSource> OpenDbfFolder(const std::string& folder, DbfFlavor flavor, bool readOnly) {
+std::unique_ptr<ExternalSource> OpenDbfFolder(const std::string& folder, DbfFlavor flavor,
+                                              bool readOnly) {
     const std::string native = win::ResolvePathNoCase(folder);
     std::error_code ec;
     if (native.empty() || !fs::is_directory(native, ec)) Raise(3044, "Workspace", folder);

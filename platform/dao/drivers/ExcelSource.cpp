@@ -47,7 +47,8 @@ public:
 
     std::vector<Sheet> ReadAll(const std::string& path) {
         unsigned int count = 0;
-        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) Raise(3274, "Database", path);
+        if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+            Raise(3274, "Database", path);
         std::vector<Sheet> sheets;
         for (unsigned short s = 0; s < count; ++s) {
             const char* name = nullptr;
@@ -56,7 +57,8 @@ public:
             unsigned int rows = 0;
             unsigned short columns = 0;
             // An empty sheet has no columns to make a table of.
-            if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK || columns == 0) continue;
+            if (freexl_worksheet_dimensions(m_handle, &rows, &columns) != FREEXL_OK || columns == 0)
+                continue;
             Sheet sheet;
             sheet.table.name = vb::Utf8ToAnsi(name) + "$";
             std::vector<std::vector<FreeXL_CellValue>> cells(rows);
@@ -68,7 +70,8 @@ public:
             }
             for (unsigned short c = 0; c < columns; ++c) {
                 ExternalField f;
-                if (rows > 0 && (cells[0][c].type == FREEXL_CELL_TEXT || cells[0][c].type == FREEXL_CELL_SST_TEXT))
+                if (rows > 0 && (cells[0][c].type == FREEXL_CELL_TEXT ||
+                                 cells[0][c].type == FREEXL_CELL_SST_TEXT))
                     f.name = vb::Utf8ToAnsi(cells[0][c].value.text_value);
                 if (f.name.empty()) f.name = "F" + std::to_string(c + 1);
                 for (const auto& other : sheet.table.fields)
@@ -78,10 +81,15 @@ public:
                 for (unsigned int r = 1; r < rows; ++r) {
                     const int t = cells[r][c].type;
                     const int k = t == FREEXL_CELL_INT || t == FREEXL_CELL_DOUBLE ? 7
-                                  : t == FREEXL_CELL_DATE || t == FREEXL_CELL_DATETIME || t == FREEXL_CELL_TIME ? 8
-                                  : t == FREEXL_CELL_NULL ? 0 : 10;
-                    if (k && kind && k != kind) kind = 10;
-                    else if (k) kind = k;
+                                  : t == FREEXL_CELL_DATE || t == FREEXL_CELL_DATETIME ||
+                                          t == FREEXL_CELL_TIME
+                                      ? 8
+                                  : t == FREEXL_CELL_NULL ? 0
+                                                          : 10;
+                    if (k && kind && k != kind)
+                        kind = 10;
+                    else if (k)
+                        kind = k;
                 }
                 f.type = kind ? kind : 10;
                 f.size = f.type == 10 ? 255 : 8;
@@ -94,22 +102,28 @@ public:
                     const bool asText = sheet.table.fields[c].type == 10;
                     switch (v.type) {
                     case FREEXL_CELL_INT:
-                        row.push_back(asText ? Cell::Text(std::to_string(v.value.int_value)) : Cell::Real(v.value.int_value));
+                        row.push_back(asText ? Cell::Text(std::to_string(v.value.int_value))
+                                             : Cell::Real(v.value.int_value));
                         break;
                     case FREEXL_CELL_DOUBLE: {
                         char buffer[64];
                         std::snprintf(buffer, sizeof buffer, "%.15g", v.value.double_value);
-                        row.push_back(asText ? Cell::Text(buffer) : Cell::Real(v.value.double_value));
+                        row.push_back(asText ? Cell::Text(buffer)
+                                             : Cell::Real(v.value.double_value));
                         break;
                     }
                     case FREEXL_CELL_TEXT:
-                    case FREEXL_CELL_SST_TEXT: row.push_back(Cell::Text(v.value.text_value)); break;
+                    case FREEXL_CELL_SST_TEXT:
+                        row.push_back(Cell::Text(v.value.text_value));
+                        break;
                     case FREEXL_CELL_DATE:
                     case FREEXL_CELL_DATETIME:
                     case FREEXL_CELL_TIME:
-                        row.push_back(asText ? Cell::Text(v.value.text_value) : Cell::Real(CellDate(v.value.text_value)));
+                        row.push_back(asText ? Cell::Text(v.value.text_value)
+                                             : Cell::Real(CellDate(v.value.text_value)));
                         break;
-                    default: row.push_back(Cell{});
+                    default:
+                        row.push_back(Cell{});
                     }
                 }
                 sheet.rows.push_back(std::move(row));
@@ -138,7 +152,8 @@ public:
 
     std::vector<ExternalTable> Tables() const override {
         std::vector<ExternalTable> tables;
-        for (const auto& s : m_sheets) tables.push_back(s.table);
+        for (const auto& s : m_sheets)
+            tables.push_back(s.table);
         return tables;
     }
 
@@ -147,7 +162,9 @@ public:
         InsertRows(db, sqliteTable, s.table.fields, s.rows);
     }
 
-    void SaveFrom(sqlite3*, std::string_view table, std::string_view) override { Raise(3027, "Database", table); }
+    void SaveFrom(sqlite3*, std::string_view table, std::string_view) override {
+        Raise(3027, "Database", table);
+    }
     void CreateTable(std::string_view table, const std::vector<ExternalField>&) override {
         Raise(3027, "Database", table);
     }
@@ -155,7 +172,9 @@ public:
 private:
     const Sheet& Find(std::string_view table) const {
         for (const auto& s : m_sheets)
-            if (SameNoCase(s.table.name, table) || SameNoCase(s.table.name, std::string(table) + "$")) return s;
+            if (SameNoCase(s.table.name, table) ||
+                SameNoCase(s.table.name, std::string(table) + "$"))
+                return s;
         Raise(3078, "Database", table);
     }
 
@@ -167,7 +186,8 @@ private:
 std::unique_ptr<ExternalSource> OpenExcelWorkbook(const std::string& path) {
     const std::string native = win::ResolvePathNoCase(path);
     std::error_code ec;
-    if (native.empty() || !std::filesystem::is_regular_file(native, ec)) Raise(3024, "Workspace", path);
+    if (native.empty() || !std::filesystem::is_regular_file(native, ec))
+        Raise(3024, "Workspace", path);
     return std::make_unique<ExcelSource>(native);
 }
 

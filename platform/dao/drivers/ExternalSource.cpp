@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/dao/drivers/DriverSupport.h"
@@ -21,7 +21,9 @@ namespace dao::drivers {
 
 namespace fs = std::filesystem;
 
-bool SameNoCase(std::string_view a, std::string_view b) { return vb::StrComp(a, b, vb::vbTextCompare) == 0; }
+bool SameNoCase(std::string_view a, std::string_view b) {
+    return vb::StrComp(a, b, vb::vbTextCompare) == 0;
+}
 
 bool SameFileName(std::string_view a, std::string_view b) {
     return win::EqualsNoCase(win::ProgramPath(a), win::ProgramPath(b));
@@ -51,11 +53,13 @@ bool IsExternalConnect(std::string_view connect) {
     return !name.empty() && !SameNoCase(name, "ODBC");
 }
 
-std::unique_ptr<ExternalSource> OpenExternal(std::string_view connect, const std::string& path, bool readOnly) {
+std::unique_ptr<ExternalSource> OpenExternal(std::string_view connect, const std::string& path,
+                                             bool readOnly) {
     const std::string name = DriverName(connect);
     if (SameNoCase(name, "dBASE III")) return OpenDbfFolder(path, DbfFlavor::DBase3, readOnly);
     if (SameNoCase(name, "dBASE IV")) return OpenDbfFolder(path, DbfFlavor::DBase4, readOnly);
-    if (SameNoCase(name, "FoxPro 2.0") || SameNoCase(name, "FoxPro 2.5") || SameNoCase(name, "FoxPro 2.6"))
+    if (SameNoCase(name, "FoxPro 2.0") || SameNoCase(name, "FoxPro 2.5") ||
+        SameNoCase(name, "FoxPro 2.6"))
         return OpenDbfFolder(path, DbfFlavor::FoxPro, readOnly);
     if (SameNoCase(name, "Text")) return OpenTextFolder(path, readOnly);
     if (SameNoCase(name, "Excel 5.0")) return OpenExcelWorkbook(path);
@@ -76,17 +80,25 @@ void InsertRows(sqlite3* db, std::string_view sqliteTable, const std::vector<Ext
     if (own) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     try {
         Statement s;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s.st, nullptr) != SQLITE_OK) SqliteFailure(db, sqliteTable);
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s.st, nullptr) != SQLITE_OK)
+            SqliteFailure(db, sqliteTable);
         for (const auto& row : rows) {
             for (std::size_t i = 0; i < fields.size(); ++i) {
                 const int index = static_cast<int>(i + 1);
                 const Cell& c = i < row.size() ? row[i] : Cell{};
                 switch (c.kind) {
-                case Cell::Kind::Null: sqlite3_bind_null(s.st, index); break;
-                case Cell::Kind::Integer: sqlite3_bind_int64(s.st, index, c.integer); break;
-                case Cell::Kind::Real: sqlite3_bind_double(s.st, index, c.real); break;
+                case Cell::Kind::Null:
+                    sqlite3_bind_null(s.st, index);
+                    break;
+                case Cell::Kind::Integer:
+                    sqlite3_bind_int64(s.st, index, c.integer);
+                    break;
+                case Cell::Kind::Real:
+                    sqlite3_bind_double(s.st, index, c.real);
+                    break;
                 case Cell::Kind::Text:
-                    sqlite3_bind_text(s.st, index, c.text.data(), static_cast<int>(c.text.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(s.st, index, c.text.data(), static_cast<int>(c.text.size()),
+                                      SQLITE_TRANSIENT);
                     break;
                 }
             }
@@ -100,21 +112,30 @@ void InsertRows(sqlite3* db, std::string_view sqliteTable, const std::vector<Ext
     if (own) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-std::vector<Row> SelectRows(sqlite3* db, std::string_view sqliteTable, const std::vector<ExternalField>& fields) {
+std::vector<Row> SelectRows(sqlite3* db, std::string_view sqliteTable,
+                            const std::vector<ExternalField>& fields) {
     std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < fields.size(); ++i) sql += (i ? ", " : "") + sql::QuoteName(fields[i].name);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        sql += (i ? ", " : "") + sql::QuoteName(fields[i].name);
     sql += " FROM " + sql::QuoteName(sqliteTable) + " ORDER BY rowid";
     Statement s;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s.st, nullptr) != SQLITE_OK) SqliteFailure(db, sqliteTable);
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s.st, nullptr) != SQLITE_OK)
+        SqliteFailure(db, sqliteTable);
     std::vector<Row> rows;
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         Row row;
         for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
             switch (sqlite3_column_type(s.st, i)) {
-            case SQLITE_NULL: row.push_back(Cell{}); break;
-            case SQLITE_INTEGER: row.push_back(Cell::Int(sqlite3_column_int64(s.st, i))); break;
-            case SQLITE_FLOAT: row.push_back(Cell::Real(sqlite3_column_double(s.st, i))); break;
+            case SQLITE_NULL:
+                row.push_back(Cell{});
+                break;
+            case SQLITE_INTEGER:
+                row.push_back(Cell::Int(sqlite3_column_int64(s.st, i)));
+                break;
+            case SQLITE_FLOAT:
+                row.push_back(Cell::Real(sqlite3_column_double(s.st, i)));
+                break;
             default: {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.st, i));
                 row.push_back(Cell::Text(std::string(text, sqlite3_column_bytes(s.st, i))));
@@ -138,7 +159,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const fs::path target(path);
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) Raise(3027, "Database", win::ProgramPath(path));
     bool ok = true;
@@ -155,9 +177,13 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         // Keep the permissions of the file being replaced.
         std::error_code ec;
         const auto status = fs::status(target, ec);
-        if (!ec && fs::exists(status)) fs::permissions(pattern, status.permissions(), ec);
-        else fs::permissions(pattern, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                          fs::perms::others_read, ec);
+        if (!ec && fs::exists(status))
+            fs::permissions(pattern, status.permissions(), ec);
+        else
+            fs::permissions(pattern,
+                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read,
+                            ec);
         ok = ::rename(pattern.c_str(), path.c_str()) == 0;
     }
     if (!ok) {
@@ -168,13 +194,14 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 
 std::string FindInFolder(const std::string& folder, std::string_view name) {
     // A table name never reaches outside its folder.
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
-        name == "." || name == "..")
+    if (name.empty() || name.find('/') != std::string_view::npos ||
+        name.find('\\') != std::string_view::npos || name == "." || name == "..")
         return {};
     std::error_code ec;
     if (fs::exists(fs::path(folder) / std::string(name), ec)) return std::string(name);
     for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (SameFileName(entry.path().filename().string(), name)) return entry.path().filename().string();
+        if (SameFileName(entry.path().filename().string(), name))
+            return entry.path().filename().string();
     return {};
 }
 

@@ -14,14 +14,14 @@ struct sqlite3;
 namespace dao::drivers {
 
 struct ExternalField {
-    std::string name;  // program (1252) text
-    int type = 10;     // DAO type number: 1 Boolean, 4 Long, 7 Double, 8 Date, 10 Text, 12 Memo, ...
-    int size = 0;      // characters for Text, bytes otherwise
-    int decimals = 0;  // numeric fields of DBF files
+    std::string name; // program (1252) text
+    int type = 10;    // DAO type number: 1 Boolean, 4 Long, 7 Double, 8 Date, 10 Text, 12 Memo, ...
+    int size = 0;     // characters for Text, bytes otherwise
+    int decimals = 0; // numeric fields of DBF files
 };
 
 struct ExternalTable {
-    std::string name;  // table name as Jet shows it (DBF: the file name without extension)
+    std::string name; // table name as Jet shows it (DBF: the file name without extension)
     std::vector<ExternalField> fields;
 };
 
@@ -57,6 +57,7 @@ bool IsExternalConnect(std::string_view connect);
 // text up to the first ";", compared without regard to case). `path` is the
 // folder (DBF, Text) or the workbook file (Excel). Paradox, Btrieve and every
 // unknown driver raise 3170; a missing folder or file raises 3044/3024.
-std::unique_ptr<ExternalSource> OpenExternal(std::string_view connect, const std::string& path, bool readOnly);
+std::unique_ptr<ExternalSource> OpenExternal(std::string_view connect, const std::string& path,
+                                             bool readOnly);
 
 } // namespace dao::drivers

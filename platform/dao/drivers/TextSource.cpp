@@ -77,20 +77,28 @@ Parsed Split(std::string_view text, char delimiter) {
         const char c = text[i];
         if (inQuotes) {
             if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
-                else inQuotes = false;
+                if (i + 1 < text.size() && text[i + 1] == '"')
+                    field += '"', ++i;
+                else
+                    inQuotes = false;
             } else {
                 field += c;
             }
             continue;
         }
         any = true;
-        if (c == '"' && field.empty()) inQuotes = wasQuoted = true;
-        else if (c == delimiter) endField();
-        else if (c == '\n') endRecord();
-        else if (c == '\r') continue;
-        else if (c == '\x1A' && i + 1 == text.size()) continue;
-        else field += c;
+        if (c == '"' && field.empty())
+            inQuotes = wasQuoted = true;
+        else if (c == delimiter)
+            endField();
+        else if (c == '\n')
+            endRecord();
+        else if (c == '\r')
+            continue;
+        else if (c == '\x1A' && i + 1 == text.size())
+            continue;
+        else
+            field += c;
     }
     if (any || !field.empty() || !record.empty()) endRecord();
     return out;
@@ -108,7 +116,8 @@ bool IsWhole(std::string_view s, long long& value) {
     for (std::size_t k = i; k < s.size(); ++k)
         if (s[k] < '0' || s[k] > '9') return false;
     value = std::stoll(std::string(s));
-    return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+    return value >= std::numeric_limits<std::int32_t>::min() &&
+           value <= std::numeric_limits<std::int32_t>::max();
 }
 
 TextTable ParseText(std::string_view bytes, char delimiter) {
@@ -135,9 +144,12 @@ TextTable ParseText(std::string_view bytes, char delimiter) {
             if (v.empty()) continue;
             long long whole = 0;
             double real = 0;
-            if (p.quoted[r][i]) kind[i] = 10;
-            else if (kind[i] == 4 && !IsWhole(v, whole)) kind[i] = vb::ParseNumber(v, real) ? 7 : 10;
-            else if (kind[i] == 7 && !vb::ParseNumber(v, real)) kind[i] = 10;
+            if (p.quoted[r][i])
+                kind[i] = 10;
+            else if (kind[i] == 4 && !IsWhole(v, whole))
+                kind[i] = vb::ParseNumber(v, real) ? 7 : 10;
+            else if (kind[i] == 7 && !vb::ParseNumber(v, real))
+                kind[i] = 10;
         }
     }
     bool anyRow = p.records.size() > 1;
@@ -178,17 +190,22 @@ std::string Quote(std::string_view s) {
     return out + "\"";
 }
 
-std::string WriteText(const std::vector<ExternalField>& fields, const std::vector<Row>& rows, char delimiter) {
+std::string WriteText(const std::vector<ExternalField>& fields, const std::vector<Row>& rows,
+                      char delimiter) {
     std::string out;
-    for (std::size_t i = 0; i < fields.size(); ++i) out += (i ? std::string(1, delimiter) : "") + Quote(fields[i].name);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        out += (i ? std::string(1, delimiter) : "") + Quote(fields[i].name);
     out += "\r\n";
     for (const auto& row : rows) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i) out += delimiter;
             const Cell& c = i < row.size() ? row[i] : Cell{};
             switch (c.kind) {
-            case Cell::Kind::Null: break;
-            case Cell::Kind::Integer: out += std::to_string(c.integer); break;
+            case Cell::Kind::Null:
+                break;
+            case Cell::Kind::Integer:
+                out += std::to_string(c.integer);
+                break;
             case Cell::Kind::Real: {
                 if (c.real == std::floor(c.real) && std::fabs(c.real) < 1e15) {
                     out += std::to_string(static_cast<long long>(c.real));
@@ -199,7 +216,9 @@ std::string WriteText(const std::vector<ExternalField>& fields, const std::vecto
                 }
                 break;
             }
-            case Cell::Kind::Text: out += Quote(vb::Utf8ToAnsi(c.text)); break;
+            case Cell::Kind::Text:
+                out += Quote(vb::Utf8ToAnsi(c.text));
+                break;
             }
         }
         out += "\r\n";
@@ -209,7 +228,8 @@ std::string WriteText(const std::vector<ExternalField>& fields, const std::vecto
 
 class TextSource : public ExternalSource {
 public:
-    TextSource(std::string folder, bool readOnly) : m_folder(std::move(folder)), m_readOnly(readOnly) {}
+    TextSource(std::string folder, bool readOnly)
+        : m_folder(std::move(folder)), m_readOnly(readOnly) {}
 
     bool ReadOnly() const override { return m_readOnly; }
 
@@ -255,15 +275,18 @@ private:
     // "CLIENTI#TXT", "CLIENTI.TXT" or the base name "CLIENTI" to the file's name.
     std::string FileOf(std::string_view table, bool creating) const {
         std::string name = vb::AnsiToUtf8(table);
-        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..")
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." ||
+            name == "..")
             Raise(3125, "Database", table);
         const auto hash = name.rfind('#');
         if (hash != std::string::npos) name[hash] = '.';
         if (!IsTextFile(name)) {
-            if (!fs::path(name).extension().empty() && hash != std::string::npos) Raise(3125, "Database", table);
+            if (!fs::path(name).extension().empty() && hash != std::string::npos)
+                Raise(3125, "Database", table);
             if (!creating) {
                 for (const auto& file : FolderFiles(m_folder))
-                    if (IsTextFile(file) && SameFileName(fs::path(file).stem().string(), name)) return file;
+                    if (IsTextFile(file) && SameFileName(fs::path(file).stem().string(), name))
+                        return file;
                 Raise(3078, "Database", table);
             }
             name += ".txt";

@@ -18,18 +18,21 @@ struct ErrorEntry {
 constexpr std::array kErrors{
     ErrorEntry{3000, "Errore riservato (|): non esiste alcun messaggio per questo errore."},
     ErrorEntry{3001, "Argomento non valido: |."},
-    ErrorEntry{3003, "Impossibile avviare la transazione: ci sono già troppe transazioni nidificate."},
+    ErrorEntry{3003,
+               "Impossibile avviare la transazione: ci sono già troppe transazioni nidificate."},
     ErrorEntry{3010, "La tabella '|' esiste già."},
     ErrorEntry{3012, "L'oggetto '|' esiste già."},
     ErrorEntry{3015, "'|' non è un indice di questa tabella."},
     ErrorEntry{3020, "Update o CancelUpdate senza AddNew o Edit."},
     ErrorEntry{3021, "Nessun record corrente."},
-    ErrorEntry{3022, "Le modifiche richieste non sono state apportate perché creerebbero valori duplicati "
-                     "nell'indice, nella chiave primaria o nella relazione."},
+    ErrorEntry{
+        3022, "Le modifiche richieste non sono state apportate perché creerebbero valori duplicati "
+              "nell'indice, nella chiave primaria o nella relazione."},
     ErrorEntry{3024, "Impossibile trovare il file '|'."},
     ErrorEntry{3026, "Spazio su disco insufficiente: |."},
     ErrorEntry{3027, "Impossibile aggiornare. Il database o l'oggetto è di sola lettura."},
-    ErrorEntry{3034, "Si è tentato di eseguire il commit o il rollback di una transazione senza averla iniziata."},
+    ErrorEntry{3034, "Si è tentato di eseguire il commit o il rollback di una transazione senza "
+                     "averla iniziata."},
     ErrorEntry{3035, "Risorse di sistema esaurite."},
     ErrorEntry{3044, "'|' non è un percorso valido."},
     ErrorEntry{3045, "Impossibile utilizzare '|'. Il file è già in uso."},
@@ -37,25 +40,32 @@ constexpr std::array kErrors{
     ErrorEntry{3058, "L'indice o la chiave primaria non può contenere un valore Null: |."},
     ErrorEntry{3061, "Parametri insufficienti. Previsto: |."},
     ErrorEntry{3065, "Impossibile eseguire una query di selezione."},
-    ErrorEntry{3070, "Il motore di database non riconosce '|' come nome di campo o espressione valida."},
+    ErrorEntry{3070,
+               "Il motore di database non riconosce '|' come nome di campo o espressione valida."},
     ErrorEntry{3075, "Errore di sintassi nell'espressione: |."},
     ErrorEntry{3078, "Impossibile trovare la tabella o la query di input '|'."},
     ErrorEntry{3125, "'|' non è un nome valido."},
     ErrorEntry{3131, "Errore di sintassi nella clausola FROM: |."},
     ErrorEntry{3142, "Caratteri trovati dopo la fine dell'istruzione SQL: |."},
     ErrorEntry{3159, "Segnalibro non valido."},
-    ErrorEntry{3163, "Il campo è troppo piccolo per la quantità di dati che si desidera aggiungere: |."},
+    ErrorEntry{3163,
+               "Il campo è troppo piccolo per la quantità di dati che si desidera aggiungere: |."},
     ErrorEntry{3164, "Impossibile aggiornare il campo '|'."},
     ErrorEntry{3167, "Il record è stato eliminato."},
     ErrorEntry{3170, "Impossibile trovare un ISAM installabile: |."},
     ErrorEntry{3186, "Impossibile salvare: il record è bloccato da un altro utente."},
     ErrorEntry{3187, "Impossibile leggere: il record è bloccato da un altro utente."},
-    ErrorEntry{3188, "Impossibile aggiornare: il record è bloccato da un'altra sessione su questo computer."},
+    ErrorEntry{
+        3188,
+        "Impossibile aggiornare: il record è bloccato da un'altra sessione su questo computer."},
     ErrorEntry{3189, "La tabella '|' è bloccata in modo esclusivo da un altro utente."},
     ErrorEntry{3191, "Impossibile definire il campo '|' più di una volta."},
-    ErrorEntry{3197, "I dati sono stati modificati da un altro utente dopo l'inizio della modifica."},
+    ErrorEntry{3197,
+               "I dati sono stati modificati da un altro utente dopo l'inizio della modifica."},
     ErrorEntry{3204, "Il database '|' esiste già."},
-    ErrorEntry{3211, "Impossibile bloccare la tabella '|': è in uso da parte di un altro utente o processo."},
+    ErrorEntry{
+        3211,
+        "Impossibile bloccare la tabella '|': è in uso da parte di un altro utente o processo."},
     ErrorEntry{3212, "Impossibile bloccare la tabella '|': è in uso da parte di un altro utente."},
     ErrorEntry{3218, "Impossibile aggiornare: il database è bloccato."},
     ErrorEntry{3219, "Operazione non valida."},
@@ -114,8 +124,10 @@ std::string Compose(int number, std::string_view detail) {
 std::string ErrorText(int number) {
     std::string text = Compose(number, {});
     // Drop what a missing detail leaves: empty quotes, a colon before the stop.
-    for (auto [hole, fill] : {std::pair<std::string_view, std::string_view>{" ''", ""}, {"''", ""}, {": .", "."}}) {
-        for (auto at = text.find(hole); at != std::string::npos; at = text.find(hole)) text.replace(at, hole.size(), fill);
+    for (auto [hole, fill] :
+         {std::pair<std::string_view, std::string_view>{" ''", ""}, {"''", ""}, {": .", "."}}) {
+        for (auto at = text.find(hole); at != std::string::npos; at = text.find(hole))
+            text.replace(at, hole.size(), fill);
     }
     return text;
 }

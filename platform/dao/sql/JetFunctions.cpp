@@ -27,8 +27,10 @@ using Args = std::vector<Variant>;
 
 Variant FromValue(sqlite3_value* value) {
     switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_value_int64(value)));
-    case SQLITE_FLOAT: return Variant(sqlite3_value_double(value));
+    case SQLITE_INTEGER:
+        return Variant(static_cast<long long>(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+        return Variant(sqlite3_value_double(value));
     case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         return Variant(vb::Utf8ToAnsi(std::string_view(text, sqlite3_value_bytes(value))));
@@ -37,22 +39,33 @@ Variant FromValue(sqlite3_value* value) {
         const auto* data = static_cast<const std::uint8_t*>(sqlite3_value_blob(value));
         return Variant(vb::Bytes(data, data + sqlite3_value_bytes(value)));
     }
-    default: return Variant::Null();
+    default:
+        return Variant::Null();
     }
 }
 
 void SetResult(sqlite3_context* ctx, const Variant& v) {
     switch (v.Type()) {
     case vb::VarType::Empty:
-    case vb::VarType::Null: sqlite3_result_null(ctx); break;
-    case vb::VarType::Boolean: sqlite3_result_int(ctx, v.ToBool() ? -1 : 0); break;
+    case vb::VarType::Null:
+        sqlite3_result_null(ctx);
+        break;
+    case vb::VarType::Boolean:
+        sqlite3_result_int(ctx, v.ToBool() ? -1 : 0);
+        break;
     case vb::VarType::Byte:
     case vb::VarType::Integer:
-    case vb::VarType::Long: sqlite3_result_int64(ctx, v.ToLong()); break;
-    case vb::VarType::Date: sqlite3_result_double(ctx, v.ToDate()); break;
+    case vb::VarType::Long:
+        sqlite3_result_int64(ctx, v.ToLong());
+        break;
+    case vb::VarType::Date:
+        sqlite3_result_double(ctx, v.ToDate());
+        break;
     case vb::VarType::Single:
     case vb::VarType::Double:
-    case vb::VarType::Currency: sqlite3_result_double(ctx, v.ToDouble()); break;
+    case vb::VarType::Currency:
+        sqlite3_result_double(ctx, v.ToDouble());
+        break;
     case vb::VarType::ByteArray: {
         const auto bytes = v.ToBytes();
         sqlite3_result_blob(ctx, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
@@ -71,9 +84,13 @@ double DateArg(const Variant& v) {
     return v.ToDouble();
 }
 
-std::string TextArg(const Variant& v) { return v.ToString(); }
+std::string TextArg(const Variant& v) {
+    return v.ToString();
+}
 
-bool Truth(const Variant& v) { return !v.IsNull() && v.ToDouble() != 0; }
+bool Truth(const Variant& v) {
+    return !v.IsNull() && v.ToDouble() != 0;
+}
 
 int OptInt(const Args& a, std::size_t i, int fallback) {
     return i < a.size() && !a[i].IsNull() ? a[i].ToLong() : fallback;
@@ -84,16 +101,18 @@ int OptInt(const Args& a, std::size_t i, int fallback) {
 enum class NullRule { Propagate, Raise, Accept };
 
 struct Function {
-    const char* name;       // the VB name (registered with the "jet_" prefix too)
+    const char* name; // the VB name (registered with the "jet_" prefix too)
     int minArgs;
     int maxArgs;
     NullRule nulls;
     bool deterministic;
-    bool clashes;           // SQLite has a built-in of that name: only "jet_" + name
+    bool clashes; // SQLite has a built-in of that name: only "jet_" + name
     Variant (*call)(const Args&);
 };
 
-Variant Bool(bool b) { return Variant(b); }
+Variant Bool(bool b) {
+    return Variant(b);
+}
 
 const Function kFunctions[] = {
     {"IIf", 3, 3, NullRule::Accept, true, true,
@@ -103,18 +122,26 @@ const Function kFunctions[] = {
          if (!a[0].IsNull()) return a[0];
          return a.size() > 1 ? a[1] : Variant(std::string());
      }},
-    {"IsNull", 1, 1, NullRule::Accept, true, false, [](const Args& a) { return Bool(a[0].IsNull()); }},
+    {"IsNull", 1, 1, NullRule::Accept, true, false,
+     [](const Args& a) { return Bool(a[0].IsNull()); }},
     {"Val", 1, 1, NullRule::Propagate, true, false,
      [](const Args& a) { return Variant(vb::Val(TextArg(a[0]))); }},
-    {"Str", 1, 1, NullRule::Propagate, true, false, [](const Args& a) { return Variant(vb::Str(a[0])); }},
-    {"CStr", 1, 1, NullRule::Raise, true, false, [](const Args& a) { return Variant(vb::CStr(a[0])); }},
+    {"Str", 1, 1, NullRule::Propagate, true, false,
+     [](const Args& a) { return Variant(vb::Str(a[0])); }},
+    {"CStr", 1, 1, NullRule::Raise, true, false,
+     [](const Args& a) { return Variant(vb::CStr(a[0])); }},
     {"CInt", 1, 1, NullRule::Raise, true, false,
      [](const Args& a) { return Variant(static_cast<std::int16_t>(vb::CInt(a[0]))); }},
-    {"CLng", 1, 1, NullRule::Raise, true, false, [](const Args& a) { return Variant(vb::CLng(a[0])); }},
-    {"CDbl", 1, 1, NullRule::Raise, true, false, [](const Args& a) { return Variant(vb::CDbl(a[0])); }},
+    {"CLng", 1, 1, NullRule::Raise, true, false,
+     [](const Args& a) { return Variant(vb::CLng(a[0])); }},
+    {"CDbl", 1, 1, NullRule::Raise, true, false,
+     [](const Args& a) { return Variant(vb::CDbl(a[0])); }},
     {"CDate", 1, 1, NullRule::Raise, true, false,
-     [](const Args& a) { return Variant(vb::Date{a[0].IsString() ? vb::CDate(a[0]) : a[0].ToDouble()}); }},
-    {"CBool", 1, 1, NullRule::Raise, true, false, [](const Args& a) { return Bool(vb::CBool(a[0])); }},
+     [](const Args& a) {
+         return Variant(vb::Date{a[0].IsString() ? vb::CDate(a[0]) : a[0].ToDouble()});
+     }},
+    {"CBool", 1, 1, NullRule::Raise, true, false,
+     [](const Args& a) { return Bool(vb::CBool(a[0])); }},
     {"Len", 1, 1, NullRule::Propagate, true, false,
      [](const Args& a) { return Variant(vb::Len(TextArg(a[0]))); }},
     {"Left", 2, 2, NullRule::Propagate, true, false,
@@ -129,7 +156,8 @@ const Function kFunctions[] = {
     // In queries InStr compares as the database does: letter case ignored.
     {"InStr", 2, 4, NullRule::Propagate, true, true,
      [](const Args& a) {
-         if (a.size() == 2) return Variant(vb::InStr(1, TextArg(a[0]), TextArg(a[1]), vb::vbTextCompare));
+         if (a.size() == 2)
+             return Variant(vb::InStr(1, TextArg(a[0]), TextArg(a[1]), vb::vbTextCompare));
          const int compare = a.size() > 3 ? a[3].ToLong() : vb::vbTextCompare;
          return Variant(vb::InStr(a[0].ToLong(), TextArg(a[1]), TextArg(a[2]), compare));
      }},
@@ -143,73 +171,98 @@ const Function kFunctions[] = {
      [](const Args& a) { return Variant(vb::LTrim(TextArg(a[0]))); }},
     {"RTrim", 1, 1, NullRule::Propagate, true, true,
      [](const Args& a) { return Variant(vb::RTrim(TextArg(a[0]))); }},
-    {"Space", 1, 1, NullRule::Raise, true, false, [](const Args& a) { return Variant(vb::Space(a[0].ToLong())); }},
+    {"Space", 1, 1, NullRule::Raise, true, false,
+     [](const Args& a) { return Variant(vb::Space(a[0].ToLong())); }},
     {"String", 2, 2, NullRule::Propagate, true, false,
      [](const Args& a) {
-         if (a[1].IsString()) return Variant(vb::String(a[0].ToLong(), std::string_view(a[1].ToString())));
-         return Variant(vb::String(a[0].ToLong(), static_cast<unsigned char>(a[1].ToLong() & 0xFF)));
+         if (a[1].IsString())
+             return Variant(vb::String(a[0].ToLong(), std::string_view(a[1].ToString())));
+         return Variant(
+             vb::String(a[0].ToLong(), static_cast<unsigned char>(a[1].ToLong() & 0xFF)));
      }},
-    {"Chr", 1, 1, NullRule::Raise, true, false, [](const Args& a) { return Variant(vb::Chr(a[0].ToLong())); }},
-    {"Asc", 1, 1, NullRule::Raise, true, false, [](const Args& a) { return Variant(vb::Asc(TextArg(a[0]))); }},
+    {"Chr", 1, 1, NullRule::Raise, true, false,
+     [](const Args& a) { return Variant(vb::Chr(a[0].ToLong())); }},
+    {"Asc", 1, 1, NullRule::Raise, true, false,
+     [](const Args& a) { return Variant(vb::Asc(TextArg(a[0]))); }},
     {"Format", 1, 2, NullRule::Accept, true, true,
      [](const Args& a) {
-         const std::string pattern = a.size() > 1 && !a[1].IsNull() ? a[1].ToString() : std::string();
+         const std::string pattern =
+             a.size() > 1 && !a[1].IsNull() ? a[1].ToString() : std::string();
          return Variant(vb::Format(a[0], pattern));
      }},
-    {"Now", 0, 0, NullRule::Propagate, false, false, [](const Args&) { return Variant(vb::Date{vb::Now()}); }},
-    {"Date", 0, 0, NullRule::Propagate, false, true, [](const Args&) { return Variant(vb::Date{vb::Today()}); }},
-    {"Time", 0, 0, NullRule::Propagate, false, true, [](const Args&) { return Variant(vb::Date{vb::Time()}); }},
+    {"Now", 0, 0, NullRule::Propagate, false, false,
+     [](const Args&) { return Variant(vb::Date{vb::Now()}); }},
+    {"Date", 0, 0, NullRule::Propagate, false, true,
+     [](const Args&) { return Variant(vb::Date{vb::Today()}); }},
+    {"Time", 0, 0, NullRule::Propagate, false, true,
+     [](const Args&) { return Variant(vb::Date{vb::Time()}); }},
     {"DateValue", 1, 1, NullRule::Propagate, true, false,
      [](const Args& a) {
-         return Variant(vb::Date{a[0].IsString() ? vb::DateValue(a[0].ToString()) : vb::DatePartOnly(a[0].ToDouble())});
+         return Variant(vb::Date{a[0].IsString() ? vb::DateValue(a[0].ToString())
+                                                 : vb::DatePartOnly(a[0].ToDouble())});
      }},
     {"TimeValue", 1, 1, NullRule::Propagate, true, false,
      [](const Args& a) {
-         return Variant(vb::Date{a[0].IsString() ? vb::TimeValue(a[0].ToString()) : vb::TimePartOnly(a[0].ToDouble())});
+         return Variant(vb::Date{a[0].IsString() ? vb::TimeValue(a[0].ToString())
+                                                 : vb::TimePartOnly(a[0].ToDouble())});
      }},
     {"DateSerial", 3, 3, NullRule::Propagate, true, false,
-     [](const Args& a) { return Variant(vb::Date{vb::DateSerial(a[0].ToLong(), a[1].ToLong(), a[2].ToLong())}); }},
+     [](const Args& a) {
+         return Variant(vb::Date{vb::DateSerial(a[0].ToLong(), a[1].ToLong(), a[2].ToLong())});
+     }},
     {"DateAdd", 3, 3, NullRule::Propagate, true, false,
-     [](const Args& a) { return Variant(vb::Date{vb::DateAdd(TextArg(a[0]), a[1].ToDouble(), DateArg(a[2]))}); }},
+     [](const Args& a) {
+         return Variant(vb::Date{vb::DateAdd(TextArg(a[0]), a[1].ToDouble(), DateArg(a[2]))});
+     }},
     {"DateDiff", 3, 5, NullRule::Propagate, true, false,
      [](const Args& a) {
-         return Variant(static_cast<long long>(vb::DateDiff(TextArg(a[0]), DateArg(a[1]), DateArg(a[2]),
-                                                            OptInt(a, 3, vb::vbSunday), OptInt(a, 4, vb::vbFirstJan1))));
+         return Variant(static_cast<long long>(
+             vb::DateDiff(TextArg(a[0]), DateArg(a[1]), DateArg(a[2]), OptInt(a, 3, vb::vbSunday),
+                          OptInt(a, 4, vb::vbFirstJan1))));
      }},
     {"DatePart", 2, 4, NullRule::Propagate, true, false,
      [](const Args& a) {
          return Variant(vb::DatePart(TextArg(a[0]), DateArg(a[1]), OptInt(a, 2, vb::vbSunday),
                                      OptInt(a, 3, vb::vbFirstJan1)));
      }},
-    {"Year", 1, 1, NullRule::Propagate, true, false, [](const Args& a) { return Variant(vb::Year(DateArg(a[0]))); }},
-    {"Month", 1, 1, NullRule::Propagate, true, false, [](const Args& a) { return Variant(vb::Month(DateArg(a[0]))); }},
-    {"Day", 1, 1, NullRule::Propagate, true, false, [](const Args& a) { return Variant(vb::Day(DateArg(a[0]))); }},
-    {"Hour", 1, 1, NullRule::Propagate, true, false, [](const Args& a) { return Variant(vb::Hour(DateArg(a[0]))); }},
+    {"Year", 1, 1, NullRule::Propagate, true, false,
+     [](const Args& a) { return Variant(vb::Year(DateArg(a[0]))); }},
+    {"Month", 1, 1, NullRule::Propagate, true, false,
+     [](const Args& a) { return Variant(vb::Month(DateArg(a[0]))); }},
+    {"Day", 1, 1, NullRule::Propagate, true, false,
+     [](const Args& a) { return Variant(vb::Day(DateArg(a[0]))); }},
+    {"Hour", 1, 1, NullRule::Propagate, true, false,
+     [](const Args& a) { return Variant(vb::Hour(DateArg(a[0]))); }},
     {"Minute", 1, 1, NullRule::Propagate, true, false,
      [](const Args& a) { return Variant(vb::Minute(DateArg(a[0]))); }},
     {"Second", 1, 1, NullRule::Propagate, true, false,
      [](const Args& a) { return Variant(vb::Second(DateArg(a[0]))); }},
     {"Weekday", 1, 2, NullRule::Propagate, true, false,
      [](const Args& a) { return Variant(vb::Weekday(DateArg(a[0]), OptInt(a, 1, vb::vbSunday))); }},
-    {"Abs", 1, 1, NullRule::Propagate, true, true, [](const Args& a) { return Variant(vb::Abs(a[0].ToDouble())); }},
+    {"Abs", 1, 1, NullRule::Propagate, true, true,
+     [](const Args& a) { return Variant(vb::Abs(a[0].ToDouble())); }},
     {"Int", 1, 1, NullRule::Propagate, true, false, [](const Args& a) { return vb::Int(a[0]); }},
     {"Fix", 1, 1, NullRule::Propagate, true, false, [](const Args& a) { return vb::Fix(a[0]); }},
     {"Round", 1, 2, NullRule::Propagate, true, true,
      [](const Args& a) { return Variant(vb::Round(a[0].ToDouble(), OptInt(a, 1, 0))); }},
-    {"Sgn", 1, 1, NullRule::Propagate, true, false, [](const Args& a) { return Variant(vb::Sgn(a[0].ToDouble())); }},
+    {"Sgn", 1, 1, NullRule::Propagate, true, false,
+     [](const Args& a) { return Variant(vb::Sgn(a[0].ToDouble())); }},
     // Operators the translator writes as calls, so that they follow VB.
-    {"Concat", 2, 2, NullRule::Accept, true, false, [](const Args& a) { return vb::Concat(a[0], a[1]); }},
+    {"Concat", 2, 2, NullRule::Accept, true, false,
+     [](const Args& a) { return vb::Concat(a[0], a[1]); }},
     {"Plus", 2, 2, NullRule::Propagate, true, false, [](const Args& a) { return a[0] + a[1]; }},
     {"Divide", 2, 2, NullRule::Propagate, true, false, [](const Args& a) { return a[0] / a[1]; }},
-    {"IntDiv", 2, 2, NullRule::Propagate, true, false, [](const Args& a) { return vb::IntDiv(a[0], a[1]); }},
-    {"Mod", 2, 2, NullRule::Propagate, true, false, [](const Args& a) { return vb::Mod(a[0], a[1]); }},
+    {"IntDiv", 2, 2, NullRule::Propagate, true, false,
+     [](const Args& a) { return vb::IntDiv(a[0], a[1]); }},
+    {"Mod", 2, 2, NullRule::Propagate, true, false,
+     [](const Args& a) { return vb::Mod(a[0], a[1]); }},
     {"Power", 2, 2, NullRule::Propagate, true, false,
      [](const Args& a) { return Variant(std::pow(a[0].ToDouble(), a[1].ToDouble())); }},
 };
 
 bool IsOperatorName(std::string_view name) {
-    return name == "Concat" || name == "Plus" || name == "Divide" || name == "IntDiv" || name == "Mod" ||
-           name == "Power";
+    return name == "Concat" || name == "Plus" || name == "Divide" || name == "IntDiv" ||
+           name == "Mod" || name == "Power";
 }
 
 void CallFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -229,8 +282,8 @@ void CallFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
         SetResult(ctx, fn->call(args));
     } catch (const vb::Error& e) {
-        const std::string text =
-            "Errore " + std::to_string(e.Number()) + " in " + fn->name + ": " + vb::AnsiToUtf8(e.Description());
+        const std::string text = "Errore " + std::to_string(e.Number()) + " in " + fn->name + ": " +
+                                 vb::AnsiToUtf8(e.Description());
         sqlite3_result_error(ctx, text.c_str(), -1);
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
@@ -305,7 +358,8 @@ void SpreadStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void SpreadFinal(sqlite3_context* ctx) {
     auto* s = static_cast<Spread*>(sqlite3_aggregate_context(ctx, 0));
-    const auto kind = reinterpret_cast<std::intptr_t>(sqlite3_user_data(ctx)); // 0 StDev 1 StDevP 2 Var 3 VarP
+    const auto kind =
+        reinterpret_cast<std::intptr_t>(sqlite3_user_data(ctx)); // 0 StDev 1 StDevP 2 Var 3 VarP
     const bool population = kind == 1 || kind == 3;
     const long long n = s ? s->count : 0;
     if (n == 0 || (!population && n < 2)) {
@@ -328,7 +382,8 @@ bool FunctionArity(std::string_view name, int& minArgs, int& maxArgs) {
         if (IsOperatorName(fn.name) || name.size() != std::strlen(fn.name)) continue;
         bool same = true;
         for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(name[i])) == std::tolower(static_cast<unsigned char>(fn.name[i]));
+            same = std::tolower(static_cast<unsigned char>(name[i])) ==
+                   std::tolower(static_cast<unsigned char>(fn.name[i]));
         if (same) {
             minArgs = fn.minArgs;
             maxArgs = fn.maxArgs;
@@ -344,22 +399,27 @@ void RegisterJet(sqlite3* db) {
         const int flags = SQLITE_UTF8 | (fn.deterministic ? SQLITE_DETERMINISTIC : 0);
         void* data = const_cast<Function*>(&fn);
         std::string lower = fn.name;
-        for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (auto& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (int n = fn.minArgs; n <= fn.maxArgs; ++n) {
             Create(db, "jet_" + lower, n, flags, data, CallFunction);
             // Operators written as calls keep only their prefixed names.
-            if (!fn.clashes && !IsOperatorName(fn.name)) Create(db, lower, n, flags, data, CallFunction);
+            if (!fn.clashes && !IsOperatorName(fn.name))
+                Create(db, lower, n, flags, data, CallFunction);
         }
     }
     Create(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Like);
     Create(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Like);
     static int lastMarker = 1;
-    sqlite3_create_function_v2(db, "jet_first", 1, SQLITE_UTF8, nullptr, nullptr, FirstStep, FirstFinal, nullptr);
-    sqlite3_create_function_v2(db, "jet_last", 1, SQLITE_UTF8, &lastMarker, nullptr, FirstStep, FirstFinal, nullptr);
+    sqlite3_create_function_v2(db, "jet_first", 1, SQLITE_UTF8, nullptr, nullptr, FirstStep,
+                               FirstFinal, nullptr);
+    sqlite3_create_function_v2(db, "jet_last", 1, SQLITE_UTF8, &lastMarker, nullptr, FirstStep,
+                               FirstFinal, nullptr);
     const char* spreads[] = {"jet_stdev", "jet_stdevp", "jet_var", "jet_varp"};
     for (std::intptr_t k = 0; k < 4; ++k)
         sqlite3_create_function_v2(db, spreads[k], 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                   reinterpret_cast<void*>(k), nullptr, SpreadStep, SpreadFinal, nullptr);
+                                   reinterpret_cast<void*>(k), nullptr, SpreadStep, SpreadFinal,
+                                   nullptr);
 }
 
 } // namespace dao::sql

@@ -8,8 +8,12 @@ namespace dao::sql {
 
 namespace {
 
-bool NameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool NamePart(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+bool NameStart(unsigned char c) {
+    return std::isalpha(c) || c == '_' || c >= 0x80;
+}
+bool NamePart(unsigned char c) {
+    return std::isalnum(c) || c == '_' || c >= 0x80;
+}
 
 } // namespace
 
@@ -28,7 +32,8 @@ std::vector<Token> Tokenize(std::string_view sql) {
         t.offset = i;
         if (NameStart(c)) {
             std::size_t j = i;
-            while (j < n && NamePart(static_cast<unsigned char>(sql[j]))) ++j;
+            while (j < n && NamePart(static_cast<unsigned char>(sql[j])))
+                ++j;
             // The string forms of VB functions: Left$(, Mid$(, Format$( ...
             if (j + 1 < n && sql[j] == '$' && sql[j + 1] == '(') ++j;
             t.kind = TokenKind::Name;
@@ -65,22 +70,27 @@ std::vector<Token> Tokenize(std::string_view sql) {
             t.kind = TokenKind::Date;
             t.text = std::string(sql.substr(i + 1, close - i - 1));
             i = close + 1;
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < n &&
+                                       std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
             std::size_t j = i;
-            while (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) ++j;
+            while (j < n && std::isdigit(static_cast<unsigned char>(sql[j])))
+                ++j;
             if (j < n && sql[j] == '.') {
                 ++j;
-                while (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) ++j;
+                while (j < n && std::isdigit(static_cast<unsigned char>(sql[j])))
+                    ++j;
             }
             if (j < n && (sql[j] == 'E' || sql[j] == 'e')) {
                 std::size_t k = j + 1;
                 if (k < n && (sql[k] == '+' || sql[k] == '-')) ++k;
                 if (k < n && std::isdigit(static_cast<unsigned char>(sql[k]))) {
-                    while (k < n && std::isdigit(static_cast<unsigned char>(sql[k]))) ++k;
+                    while (k < n && std::isdigit(static_cast<unsigned char>(sql[k])))
+                        ++k;
                     j = k;
                 }
             }
-            if (j < n && NameStart(static_cast<unsigned char>(sql[j]))) fail(std::string(sql.substr(i, j - i + 1)));
+            if (j < n && NameStart(static_cast<unsigned char>(sql[j])))
+                fail(std::string(sql.substr(i, j - i + 1)));
             t.kind = TokenKind::Number;
             t.text = std::string(sql.substr(i, j - i));
             i = j;
@@ -97,7 +107,8 @@ std::vector<Token> Tokenize(std::string_view sql) {
                 }
             }
             if (!two) {
-                if (std::string_view("=<>+-*/\\&^(),.;!?").find(static_cast<char>(c)) == std::string_view::npos)
+                if (std::string_view("=<>+-*/\\&^(),.;!?").find(static_cast<char>(c)) ==
+                    std::string_view::npos)
                     fail(std::string(1, static_cast<char>(c)));
                 t.text = std::string(1, static_cast<char>(c));
                 ++i;

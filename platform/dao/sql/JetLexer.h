@@ -11,7 +11,7 @@ enum class TokenKind { End, Name, Bracket, String, Number, Date, Symbol };
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string text;     // name, bracket content, string value, number text, date text, symbol
+    std::string text; // name, bracket content, string value, number text, date text, symbol
     std::size_t offset = 0;
 };
 

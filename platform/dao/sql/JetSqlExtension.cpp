@@ -10,8 +10,8 @@
 
 SQLITE_EXTENSION_INIT1
 
-extern "C" __attribute__((visibility("default"))) int sqlite3_jetsql_init(sqlite3* db, char** errorMessage,
-                                                                          const sqlite3_api_routines* api) {
+extern "C" __attribute__((visibility("default"))) int
+sqlite3_jetsql_init(sqlite3* db, char** errorMessage, const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
     (void)errorMessage;
     // The registration code is linked against the same libsqlite3 the host

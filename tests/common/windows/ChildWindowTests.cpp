@@ -93,8 +93,9 @@ TEST_F(ChildWindowTest, ShowChildRunsTheProtocolAndReplaysTheInjectedKey) {
     FormRef ref = window;
     EXPECT_EQ(ShowChild(ref, 1), 0);
     ASSERT_TRUE(ref);
-    EXPECT_EQ(w->log, (std::vector<std::string>{"NoResize=0", "LinkLabel HIDEOBJECTS", "Load", "DoResize",
-                                                 "NoEvents=0", "DoActivate", "Form_KeyDown 113,0"}));
+    EXPECT_EQ(w->log,
+              (std::vector<std::string>{"NoResize=0", "LinkLabel HIDEOBJECTS", "Load", "DoResize",
+                                        "NoEvents=0", "DoActivate", "Form_KeyDown 113,0"}));
     EXPECT_EQ(w->KeyDown(), 0);
     EXPECT_FALSE(EventLock);
     EXPECT_TRUE(w->Visible());
@@ -142,7 +143,8 @@ TEST_F(ChildWindowTest, CloseFormAsksUnlessForcedAndKeepsARefusingWindow) {
         int refuse;
         int answer;
         bool closed;
-    } cases[] = {{false, 1, 1, false}, {false, -1, -1, false}, {false, 0, 0, true}, {true, 1, 0, true}};
+    } cases[] = {
+        {false, 1, 1, false}, {false, -1, -1, false}, {false, 0, 0, true}, {true, 1, 0, true}};
     for (const Case& c : cases) {
         auto window = std::make_shared<RecordWindow>();
         window->refuse = c.refuse;
@@ -188,9 +190,9 @@ TEST_F(ChildWindowTest, LinkMenusListPlainLinksAndAutoLinksApart) {
     RecordWindow window;
     std::vector<LinkEntry> links = {
         {"AUT", "Autori", "AUTORI", "F5", false, false, false},
-        {"SOG", "Soggetti", "SOGGETTI", "", true, false, true},  // AUTO
+        {"SOG", "Soggetti", "SOGGETTI", "", true, false, true}, // AUTO
         {"UPD", "Aggiorna", "PREZZI", "", true, true, false},   // SQLUPDATE: no menu
-        {"COL", "Collane", "COLLANE", "", true, false, true},    // AUTO, but NOKTABLE
+        {"COL", "Collane", "COLLANE", "", true, false, true},   // AUTO, but NOKTABLE
     };
     NoKTableHook().Install([](const std::string& table) { return table == "COLLANE"; });
     window.M_Lnk().Load(1);

@@ -99,9 +99,11 @@ TEST_F(MessageBoxTest, EnterPressesTheDefaultButtonAndEscTheCancelOne) {
     for (const FlagCase& c : kFlagCases) {
         // Enter, with the focus where the box put it.
         WhenModal([](forms::Form& f) {
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : f.Window();
+            QWidget* target =
+                QApplication::focusWidget() ? QApplication::focusWidget() : f.Window();
             QTest::keyClick(target, Qt::Key_Return);
-            for (int k = 0; k < 5 && f.Visible(); ++k) QApplication::processEvents();
+            for (int k = 0; k < 5 && f.Visible(); ++k)
+                QApplication::processEvents();
             if (f.Visible()) static_cast<MsgForm&>(f).Command1(0).Click();
         });
         int expectedEnter = c.defaultButton >= 0 ? c.codes[c.defaultButton] : c.codes[0];
@@ -109,9 +111,11 @@ TEST_F(MessageBoxTest, EnterPressesTheDefaultButtonAndEscTheCancelOne) {
 
         bool stayedOpen = false;
         WhenModal([&](forms::Form& f) {
-            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : f.Window();
+            QWidget* target =
+                QApplication::focusWidget() ? QApplication::focusWidget() : f.Window();
             QTest::keyClick(target, Qt::Key_Escape);
-            for (int k = 0; k < 5 && f.Visible(); ++k) QApplication::processEvents();
+            for (int k = 0; k < 5 && f.Visible(); ++k)
+                QApplication::processEvents();
             if (f.Visible()) {
                 stayedOpen = true;
                 static_cast<MsgForm&>(f).Command1(0).Click();
@@ -144,11 +148,13 @@ TEST_F(MessageBoxTest, AccessKeysArrowsAndSpaceChooseButtons) {
     for (const KeyCase& c : cases) {
         WhenModal([&](forms::Form& f) {
             for (auto [key, modifiers] : c.keys) {
-                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : f.Window();
+                QWidget* target =
+                    QApplication::focusWidget() ? QApplication::focusWidget() : f.Window();
                 QTest::keyClick(target, key, modifiers);
                 QApplication::processEvents();
             }
-            for (int k = 0; k < 50 && f.Visible(); ++k) QTest::qWait(10);
+            for (int k = 0; k < 50 && f.Visible(); ++k)
+                QTest::qWait(10);
         });
         EXPECT_EQ(ShowMessage("Domanda?", c.flags), c.expected) << c.flags;
     }
@@ -198,7 +204,8 @@ TEST_F(MessageBoxTest, LongTextsWidenTheBoxUpToTheScreen) {
     });
     ShowMessage(std::string(300, 'W'), 0);
     std::string many;
-    for (int i = 0; i < 200; ++i) many += "riga\r\n";
+    for (int i = 0; i < 200; ++i)
+        many += "riga\r\n";
     WhenModal([&](forms::Form& f) {
         tall = static_cast<MsgForm&>(f).Label1.Height();
         f.Hide();
@@ -224,7 +231,8 @@ TEST_F(InputBoxTest, MaximumLengthLimitsTypingAndSizesTheEntryBox) {
             box.Text1.Widget()->setFocus();
             QTest::keyClicks(box.Text1.Widget(), QString(30, 'x'));
             width = box.Text1.Width();
-            expected = std::min(3705.0, static_cast<double>(TextWidthOf(box.Text1, std::string(c.wideness, 'W'))));
+            expected = std::min(
+                3705.0, static_cast<double>(TextWidthOf(box.Text1, std::string(c.wideness, 'W'))));
             QTest::keyClick(box.Text1.Widget(), Qt::Key_Return);
         });
         std::string result;
@@ -242,9 +250,9 @@ TEST_F(InputBoxTest, AnswersAndTheDefaultText) {
         int code;
         std::string result;
     } cases[] = {
-        {false, "nuovo", true, 1, "nuovo"},    // the default is selected: typing replaces it
+        {false, "nuovo", true, 1, "nuovo"},       // the default is selected: typing replaces it
         {true, "nuovo", true, 1, "vecchionuovo"}, // find mode: the caret after the default
-        {false, "nuovo", false, 2, ""},         // Annulla drops what was typed
+        {false, "nuovo", false, 2, ""},           // Annulla drops what was typed
     };
     for (const Case& c : cases) {
         WhenModal([&](forms::Form& f) {
@@ -320,8 +328,10 @@ TEST_F(InputBoxTest, PicturesOfTheBoxesForPeopleToLookAt) {
         f.Window()->grab().save(QString::fromStdString((folder / "message-box.png").string()));
         f.Hide();
     });
-    ShowMessage(vb::Ansi("Confermi la cancellazione della notizia?\r\nL'operazione non può essere annullata."), 292,
-                std::string("Catalogo"));
+    ShowMessage(
+        vb::Ansi(
+            "Confermi la cancellazione della notizia?\r\nL'operazione non può essere annullata."),
+        292, std::string("Catalogo"));
     WhenModal([&](forms::Form& f) {
         auto& box = static_cast<InputForm&>(f);
         QTest::keyClicks(box.Text1.Widget(), "ROSSI");

@@ -36,7 +36,8 @@ TEST_F(ScalingTest, WindowsGrowByTheScreenWidthAndFontsByItsStep) {
         int pixels;
         double factor;
         double points; // -1: fonts keep their size
-    } cases[] = {{640, 1, 0}, {800, 1.25, 2}, {1024, 1.6, 4}, {1280, 2, 8}, {1600, 2.5, 8}, {720, 1.125, -1}, {960, 1.5, -1}};
+    } cases[] = {{640, 1, 0},    {800, 1.25, 2},   {1024, 1.6, 4}, {1280, 2, 8},
+                 {1600, 2.5, 8}, {720, 1.125, -1}, {960, 1.5, -1}};
     for (const Case& c : cases) {
         forms::Screen::SetSizeForTests(c.pixels, c.pixels * 3 / 4);
         Designed form;
@@ -95,7 +96,8 @@ public:
         const char* captions[] = {"&Elimina", "&Nuovo", "&Modifica"};
         int tabs[] = {3, 1, 2};
         for (int i = 0; i < 3; ++i) {
-            Buttons[i] = std::make_unique<forms::CommandButton>(*this, "B" + std::to_string(i), &Box);
+            Buttons[i] =
+                std::make_unique<forms::CommandButton>(*this, "B" + std::to_string(i), &Box);
             Buttons[i]->SetCaption(captions[i]);
             Buttons[i]->SetTabIndex(tabs[i]);
             Buttons[i]->Move(0, 0, 1000, 400);
@@ -148,15 +150,18 @@ TEST_F(ScalingTest, AllineButtsBoxHeightIsItsRowsAndHalfItsFrame) {
         int scaleMode;
         bool narrow;
         int rows;
-    } cases[] = {{0, forms::ScaleTwips, false, 1},  {1, forms::ScaleTwips, false, 1},
-                 {1, forms::ScaleTwips, true, 2},   {1, forms::ScalePixels, false, 1},
+    } cases[] = {{0, forms::ScaleTwips, false, 1},
+                 {1, forms::ScaleTwips, false, 1},
+                 {1, forms::ScaleTwips, true, 2},
+                 {1, forms::ScalePixels, false, 1},
                  {1, forms::ScalePixels, true, 2}};
     for (const Case& c : cases) {
         ButtonRow form;
         form.Box.SetBorderStyle(c.border);
         form.Box.SetScaleMode(c.scaleMode);
         bool pixels = c.scaleMode == forms::ScalePixels;
-        for (auto& b : form.Buttons) b->Move(0, 0, pixels ? 66 : 1000, pixels ? 26 : 400);
+        for (auto& b : form.Buttons)
+            b->Move(0, 0, pixels ? 66 : 1000, pixels ? 26 : 400);
         form.Close.Move(0, 0, pixels ? 66 : 1000, pixels ? 26 : 400);
         if (c.narrow) form.Move(0, 0, 2 * 1000 + 600, 4000);
         ASSERT_TRUE(AllineButts(form.Box, &form.Close));
@@ -173,7 +178,8 @@ TEST(TagStoreTest, KeysValuesAndRemovals) {
         const char* key;
         const char* normalised;
     } keys[] = {{" name", "$NAME="}, {"ID=", "$ID="}, {"X", ""}, {"$childkey", "$CHILDKEY="}};
-    for (const KeyCase& k : keys) EXPECT_EQ(TagKey(k.key), k.normalised) << k.key;
+    for (const KeyCase& k : keys)
+        EXPECT_EQ(TagKey(k.key), k.normalised) << k.key;
 
     forms::Form form("F");
     form.SetTag("$NAME=LIST;$ID=2;$ID=5");
@@ -215,7 +221,8 @@ public:
 
 TEST(TagStoreTest, DisableAndRestoreTheOtherChildWindows) {
     Child a("A"), b("B"), c("C");
-    for (Child* w : {&a, &b, &c}) w->Load();
+    for (Child* w : {&a, &b, &c})
+        w->Load();
     a.SetTag("$NAME=LIST;$ID=1");
     b.SetTag("$NAME=LIST;$ID=2");
     c.SetTag("$NAME=CARD;$ID=1");
@@ -230,7 +237,8 @@ TEST(TagStoreTest, DisableAndRestoreTheOtherChildWindows) {
     EXPECT_EQ(TagValue(b, "DISABLED="), "");
     std::string markers;
     AddFormMarker(b, markers, false);
-    EXPECT_EQ(markers, "^LIST\xA7" "2^");
+    EXPECT_EQ(markers, "^LIST\xA7"
+                       "2^");
     DisableChildren(a, markers);
     EXPECT_FALSE(b.Enabled());
     RestoreChildren(a);
@@ -239,7 +247,8 @@ TEST(TagStoreTest, DisableAndRestoreTheOtherChildWindows) {
     EXPECT_TRUE(CloseAllChildren(false));
     EXPECT_TRUE(a.IsLoaded());
     EXPECT_TRUE(c.IsLoaded());
-    for (Child* w : {&a, &b, &c}) w->refuse = 0;
+    for (Child* w : {&a, &b, &c})
+        w->refuse = 0;
     EXPECT_FALSE(CloseAllChildren(false));
     EXPECT_FALSE(a.IsLoaded());
 }
@@ -331,13 +340,17 @@ TEST_F(ScalingTest, SunkenFramesAreDrawnOnePixelOutsideTheTaggedControls) {
     menu.SetTag("OL");
     Draw3DFrames(form);
     const std::int32_t grey = forms::RGB(128, 128, 128), white = forms::RGB(255, 255, 255);
-    std::vector<forms::Form::DrawnLine> expected = {
-        {19, 19, 120, 19, grey}, {19, 19, 19, 40, grey}, {19, 40, 120, 40, white}, {120, 19, 120, 40, white}};
+    std::vector<forms::Form::DrawnLine> expected = {{19, 19, 120, 19, grey},
+                                                    {19, 19, 19, 40, grey},
+                                                    {19, 40, 120, 40, white},
+                                                    {120, 19, 120, 40, white}};
     ASSERT_EQ(form.DrawnLines().size(), expected.size()) << "only the tagged control, never a menu";
     for (size_t i = 0; i < expected.size(); ++i) {
         const auto& l = form.DrawnLines()[i];
         const auto& e = expected[i];
-        EXPECT_EQ(std::tie(l.x1, l.y1, l.x2, l.y2, l.colour), std::tie(e.x1, e.y1, e.x2, e.y2, e.colour)) << i;
+        EXPECT_EQ(std::tie(l.x1, l.y1, l.x2, l.y2, l.colour),
+                  std::tie(e.x1, e.y1, e.x2, e.y2, e.colour))
+            << i;
     }
     QImage image = form.Client()->grab().toImage();
     EXPECT_EQ(forms::FromQColor(image.pixelColor(19, 30)), grey) << "the left edge is drawn";

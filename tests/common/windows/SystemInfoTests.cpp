@@ -15,8 +15,9 @@ TEST(SystemInfoTest, MemoryFiguresFromTheSystemsText) {
         bool read;
         std::int64_t physical, percent;
     } cases[] = {
-        {"MemTotal: 8000 kB\nMemFree: 100 kB\nMemAvailable: 2000 kB\nSwapTotal: 4000 kB\nSwapFree: 1000 kB\n", true,
-         2000 * 1024, 25},
+        {"MemTotal: 8000 kB\nMemFree: 100 kB\nMemAvailable: 2000 kB\nSwapTotal: 4000 kB\nSwapFree: "
+         "1000 kB\n",
+         true, 2000 * 1024, 25},
         // Without an available figure the free one stands in.
         {"MemFree:   300 kB\nSwapTotal: 3 kB\nSwapFree: 1 kB\n", true, 300 * 1024, 33},
         // No swap: nothing to divide by.
@@ -43,8 +44,8 @@ TEST(SystemInfoTest, ProcessorFromTheSystemsText) {
         const char* name;
         bool coprocessor, failed;
     } cases[] = {
-        {"processor\t: 0\nvendor_id\t: X\nmodel name\t: Test CPU 3000\nflags\t\t: fpu vme de\n", "Test CPU 3000", true,
-         false},
+        {"processor\t: 0\nvendor_id\t: X\nmodel name\t: Test CPU 3000\nflags\t\t: fpu vme de\n",
+         "Test CPU 3000", true, false},
         {"model name : Soft CPU\nflags : vme de\n", "Soft CPU", false, false},
         {"Processor\t: ARMv7\nFeatures\t: half thumb vfp\n", "ARMv7", true, false},
         {"", "", false, true},
@@ -82,11 +83,14 @@ TEST(SystemInfoTest, FramesByBorderStyleAndColoursFromThePalette) {
     }
     EXPECT_EQ(FrameHeight(1), 1);
     QPalette palette = QApplication::palette();
-    EXPECT_EQ(HighlightColor(), forms::FromQColor(palette.color(QPalette::Active, QPalette::Highlight)));
-    EXPECT_EQ(GrayTextColor(), forms::FromQColor(palette.color(QPalette::Disabled, QPalette::Text)));
+    EXPECT_EQ(HighlightColor(),
+              forms::FromQColor(palette.color(QPalette::Active, QPalette::Highlight)));
+    EXPECT_EQ(GrayTextColor(),
+              forms::FromQColor(palette.color(QPalette::Disabled, QPalette::Text)));
     EXPECT_NE(HighlightColor(), HighlightTextColor()) << "selected text must stand out";
     EXPECT_NE(MenuColor(), MenuTextColor());
-    for (std::int32_t colour : {ActiveBorderColor(), InactiveCaptionColor(), WindowFrameColor(), ScrollBarColor()})
+    for (std::int32_t colour :
+         {ActiveBorderColor(), InactiveCaptionColor(), WindowFrameColor(), ScrollBarColor()})
         EXPECT_EQ(colour & ~0xFFFFFF, 0) << "a colour value, 0x00BBGGRR";
     EXPECT_GT(VScrollBarWidth(), 0);
     EXPECT_GT(MenuBarHeight(), 0);

@@ -39,7 +39,9 @@ public:
         x += TextWidthPixels(text);
         if (newLine) x = 0;
     }
-    int TextWidthPixels(const std::string& text) const override { return static_cast<int>(text.size()) * 10; }
+    int TextWidthPixels(const std::string& text) const override {
+        return static_cast<int>(text.size()) * 10;
+    }
     void SetUnderline(bool on) override { underline = on; }
     void SetForeColor(std::int32_t c) override { colour = c; }
     struct Piece {
@@ -64,7 +66,8 @@ TEST_F(TextMeasuringTest, DeviceContextWidthsReachTheWindowsOnceInstalled) {
     EXPECT_GT(TextWidthOnDc(handle, "abcd"), 0);
     EXPECT_EQ(TextWidthOnDc(0, "abcd"), 4);
     DeviceContextMeasureHook().Reset();
-    EXPECT_EQ(TextWidthOnDc(handle, "abcd"), 0) << "without the windows layer only handle 0 answers";
+    EXPECT_EQ(TextWidthOnDc(handle, "abcd"), 0)
+        << "without the windows layer only handle 0 answers";
 }
 
 TEST_F(TextMeasuringTest, WidthsThroughTheMainWindowsLabelOrTheControlsFont) {
@@ -74,7 +77,8 @@ TEST_F(TextMeasuringTest, WidthsThroughTheMainWindowsLabelOrTheControlsFont) {
     EXPECT_EQ(alone, forms::TextWidthPixels(sheet.Box.GetFont(), "WWWW") * 15);
     TestMain main;
     SetMainWindow(&main);
-    EXPECT_EQ(TextWidthOf(sheet.Box, "WWWW"), alone) << "the measuring label takes the control's font";
+    EXPECT_EQ(TextWidthOf(sheet.Box, "WWWW"), alone)
+        << "the measuring label takes the control's font";
     EXPECT_EQ(main.Measure.FontName(), "Courier New");
     SetStatusText("Pronto");
     EXPECT_EQ(main.Status.Caption(), "Pronto");
@@ -159,7 +163,8 @@ TEST_F(TextMeasuringTest, ListWrappers) {
     EXPECT_EQ(GetSelectedItems(sheet.List, items), 0);
     EXPECT_EQ(items, std::vector<std::int16_t>{-1});
     sheet.List.SetMultiSelect(1);
-    for (const char* s : {"Rossi", "Bianchi", "Verdi"}) sheet.List.AddItem(s);
+    for (const char* s : {"Rossi", "Bianchi", "Verdi"})
+        sheet.List.AddItem(s);
     SelectItemRange(sheet.List, 1, -1, true);
     EXPECT_EQ(GetSelectedItems(sheet.List, items), 2);
     EXPECT_EQ(items, (std::vector<std::int16_t>{1, 2}));
@@ -195,7 +200,8 @@ TEST_F(TextMeasuringTest, WrappersThatAnswerMinusOneForOtherKinds) {
     EXPECT_EQ(sheet.List.SelCount(), 0);
     sheet.List.SetListIndex(1);
     std::vector<std::int16_t> items;
-    EXPECT_EQ(GetSelectedItems(sheet.List, items), 0) << "a single-selection list has no selected items to give";
+    EXPECT_EQ(GetSelectedItems(sheet.List, items), 0)
+        << "a single-selection list has no selected items to give";
     EXPECT_EQ(items, std::vector<std::int16_t>{-1});
 }
 
@@ -252,7 +258,8 @@ TEST_F(TextMeasuringTest, RedrawCheckStyleSoftBreaksAndTheRecordMessage) {
     EXPECT_EQ(a, 3);
     EXPECT_EQ(b, 4);
     std::string seen;
-    sheet.Box.OnTextRecord = [&](std::int32_t code, const std::string& text, std::int32_t& x, std::int32_t& y) {
+    sheet.Box.OnTextRecord = [&](std::int32_t code, const std::string& text, std::int32_t& x,
+                                 std::int32_t& y) {
         seen = text;
         x += code;
         y = -1;

@@ -44,7 +44,10 @@ TEST_F(WaitTest, TheMessageGoesWithEndWaitAndTheRememberedPointerDecides) {
         {"message, end", {{Step::Message, "Attendere"}, {Step::End, ""}}, false, 0, true},
         // Under the hourglass the message remembers it: the end of the
         // message leaves the hourglass and the disabled windows.
-        {"begin, message, end", {{Step::Begin, ""}, {Step::Message, "Stampa in corso..."}, {Step::End, ""}}, false, 11,
+        {"begin, message, end",
+         {{Step::Begin, ""}, {Step::Message, "Stampa in corso..."}, {Step::End, ""}},
+         false,
+         11,
          false},
         {"begin, message, end, end",
          {{Step::Begin, ""}, {Step::Message, "Stampa"}, {Step::End, ""}, {Step::End, ""}},
@@ -95,7 +98,8 @@ TEST_F(WaitTest, TheMessageGoesWithEndWaitAndTheRememberedPointerDecides) {
 TEST_F(WaitTest, ATimedMessageShowsForItsSecondsThenClosesAndPutsThePointerBack) {
     auto start = std::chrono::steady_clock::now();
     Wait("Copia in corso", 1);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 0.9);
     EXPECT_FALSE(WaitForm());
     EXPECT_EQ(forms::Screen::MousePointer(), 0);
@@ -182,7 +186,8 @@ TEST_F(WaitTest, EndWaitEnablesAgainTheWindowThatBeginWaitDisabledWhenNoWindowIs
 class DeadObject : public vb::Object {
 public:
     vb::Variant Invoke(const std::string&, int, std::vector<vb::Variant*>&) override {
-        throw vb::Error(static_cast<std::int32_t>(0x800706BA), "WaitObj.Wait", "Il server RPC non \xE8 disponibile");
+        throw vb::Error(static_cast<std::int32_t>(0x800706BA), "WaitObj.Wait",
+                        "Il server RPC non \xE8 disponibile");
     }
 };
 

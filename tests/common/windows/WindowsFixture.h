@@ -73,7 +73,8 @@ protected:
     // Runs the action once the next modal window shows, after its events ran.
     static void WhenModal(std::function<void(forms::Form&)> action) {
         forms::QueueModalAction([action](forms::Form& f) {
-            for (int i = 0; i < 5; ++i) QApplication::processEvents();
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
             action(f);
         });
     }

@@ -54,10 +54,9 @@ TEST_F(TagMapsTest, ServerFieldNumbers) {
     }
     StringsCollection tags;
     db->MTagsInit(mask, tags);
-    const std::pair<const char*, const char*> expected[] = {{"1", "14"}, {"2", "16"},  {"3", "17"},
-                                                            {"5", "18"}, {"17", "19"}, {"23", "8"},
-                                                            {"26", "9"}, {"4", "0"},
-                                                            {"99999", "0"}};
+    const std::pair<const char*, const char*> expected[] = {
+        {"1", "14"}, {"2", "16"}, {"3", "17"}, {"5", "18"},   {"17", "19"},
+        {"23", "8"}, {"26", "9"}, {"4", "0"},  {"99999", "0"}};
     ASSERT_EQ(tags.Count(), 9);
     std::int16_t position = 0;
     for (const auto& [tag, server] : expected) {
@@ -147,7 +146,7 @@ TEST_F(TagMapsTest, LevelsBelowZeroAreListedAsTopLevel) {
     StringsCollection tags;
     LoadTags(mask, tags);
     EXPECT_EQ(Names(tags), (std::vector<std::string>{"#NAME#A#TAG#5#AREA#1#OCC#1#=uno",
-                                                      "#NAME#B#TAG#6#AREA#1#OCC#1#=due"}));
+                                                     "#NAME#B#TAG#6#AREA#1#OCC#1#=due"}));
 }
 
 TEST_F(TagMapsTest, Built330Masks) {

@@ -413,23 +413,26 @@ TEST_F(KitCabinet, AccentedNamesAreStoredIn1252) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, "Citt\xE0.txt");
     EXPECT_EQ(listed[0].attributes & 0x80, 0); // no UTF-8 name in the cabinet
-    ASSERT_EQ(CABExtract((m_out + "E1.CAB").c_str(), List({"citt\xE0.TXT"}).c_str(), m_dest.c_str(), 0),
-              0);
+    ASSERT_EQ(
+        CABExtract((m_out + "E1.CAB").c_str(), List({"citt\xE0.TXT"}).c_str(), m_dest.c_str(), 0),
+        0);
     EXPECT_EQ(ReadAll(m_dest + "Città.txt"), "ciao");
 
     // gcab stores the name in UTF-8 and marks it so: the listing still
     // gives 1252 and the file comes out under its UTF-8 name.
     std::string report;
-    ASSERT_EQ(RunCommand("cd " + Quote(m_in) + " && gcab -c " + Quote(m_out + "u.cab") + " Città.txt",
-                         &report),
-              0)
+    ASSERT_EQ(
+        RunCommand("cd " + Quote(m_in) + " && gcab -c " + Quote(m_out + "u.cab") + " Città.txt",
+                   &report),
+        0)
         << report;
     listed = Info(m_out + "u.cab", false);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, "Citt\xE0.txt");
     fs::remove(m_dest + "Città.txt");
-    ASSERT_EQ(CABExtract((m_out + "u.cab").c_str(), List({"CITT\xE0.txt"}).c_str(), m_dest.c_str(), 0),
-              0);
+    ASSERT_EQ(
+        CABExtract((m_out + "u.cab").c_str(), List({"CITT\xE0.txt"}).c_str(), m_dest.c_str(), 0),
+        0);
     EXPECT_EQ(ReadAll(m_dest + "Città.txt"), "ciao");
 }
 

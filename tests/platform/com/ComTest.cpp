@@ -24,8 +24,8 @@ protected:
     }
 
     int RunTool(const std::string& arguments) const {
-        std::string command = "KORA62_WINDIR='" + m_windir.str() + "' '" + KORA_BINARY_DIR + "/bin/kora-regsvr' " +
-                              arguments + " 2>/dev/null";
+        std::string command = "KORA62_WINDIR='" + m_windir.str() + "' '" + KORA_BINARY_DIR +
+                              "/bin/kora-regsvr' " + arguments + " 2>/dev/null";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -39,14 +39,16 @@ TEST_F(ComTest, CreateFailsWithAutomationErrorForEveryBrokenRegistration) {
     com::RegisterProgId("Kora.TestFail", TestLibrary);
     struct Case {
         const char* progId;
-    } cases[] = {{"Kora.NotRegistered"}, {""}, {"Kora.NoLibrary"}, {"Kora.NoFactory"}, {"Kora.TestFail"}};
+    } cases[] = {
+        {"Kora.NotRegistered"}, {""}, {"Kora.NoLibrary"}, {"Kora.NoFactory"}, {"Kora.TestFail"}};
     for (const auto& c : cases) {
         try {
             com::createObject(c.progId);
             ADD_FAILURE() << c.progId << " was created";
         } catch (const vb::Error& error) {
             EXPECT_EQ(error.Number(), 429) << c.progId;
-            EXPECT_NE(error.Description().find("non pu\xF2 creare l'oggetto"), std::string::npos) << c.progId;
+            EXPECT_NE(error.Description().find("non pu\xF2 creare l'oggetto"), std::string::npos)
+                << c.progId;
         }
     }
 }
@@ -82,11 +84,13 @@ TEST_F(ComTest, LateBoundCallErrors) {
         {"wrong argument count", [&] { com::invoke(object, "Twice", com::Method); }, 450},
         {"no object", [&] { com::invoke(nullptr, "Show", com::Method); }, 91},
     };
-    for (const auto& c : cases) EXPECT_EQ(kora::test::ErrorOf(c.call), c.number) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(kora::test::ErrorOf(c.call), c.number) << c.what;
 
     // The object's own errors pass through with their negative number.
     com::invoke(object, "Break", com::Method);
-    EXPECT_EQ(kora::test::ErrorOf([&] { com::invoke(object, "Show", com::Method); }), com::ObjectErrorBase + 0x1AA);
+    EXPECT_EQ(kora::test::ErrorOf([&] { com::invoke(object, "Show", com::Method); }),
+              com::ObjectErrorBase + 0x1AA);
 }
 
 TEST_F(ComTest, UnregisterRemovesOnlyItsOwnEntry) {
@@ -94,7 +98,8 @@ TEST_F(ComTest, UnregisterRemovesOnlyItsOwnEntry) {
     com::RegisterProgId("Kora.Other", "/nowhere/libother.so", "OtherFactory");
     com::UnregisterProgId("KORA.TESTWORK");
     EXPECT_EQ(kora::test::ErrorOf([] { com::createObject("Kora.TestWork"); }), 429);
-    EXPECT_EQ(win::ProfileString("Kora.Other", "Factory", "", com::RegistrationFile()), "OtherFactory");
+    EXPECT_EQ(win::ProfileString("Kora.Other", "Factory", "", com::RegistrationFile()),
+              "OtherFactory");
     // Unregistering what is not there is no error.
     EXPECT_NO_THROW(com::UnregisterProgId("Kora.Never"));
 }
@@ -113,10 +118,12 @@ TEST_F(ComTest, RegisterToolCallsTheLibrarysEntryPoints) {
 
 TEST_F(ComTest, RegisterToolRunInTheLibrarysFolderRegistersAFullPath) {
     const std::filesystem::path library(TestLibrary);
-    std::string command = "cd '" + library.parent_path().string() + "' && KORA62_WINDIR='" + m_windir.str() + "' '" +
-                          KORA_BINARY_DIR + "/bin/kora-regsvr' '" + library.filename().string() + "' 2>/dev/null";
+    std::string command = "cd '" + library.parent_path().string() + "' && KORA62_WINDIR='" +
+                          m_windir.str() + "' '" + KORA_BINARY_DIR + "/bin/kora-regsvr' '" +
+                          library.filename().string() + "' 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_NE(RegistrationText().find("Library=" + library.string()), std::string::npos) << RegistrationText();
+    EXPECT_NE(RegistrationText().find("Library=" + library.string()), std::string::npos)
+        << RegistrationText();
     EXPECT_TRUE(com::createObject("Kora.TestWork"));
 }
 

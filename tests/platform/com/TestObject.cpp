@@ -13,20 +13,23 @@ std::atomic<int> g_instances{0};
 class TestWork : public com::DispatchObject {
 public:
     TestWork() : m_instance(++g_instances) {
-        Define("Caption", com::PropertyGet | com::PropertyLet, [this](std::vector<vb::Variant*>& args) {
-            Check();
-            if (!args.empty()) m_caption = args[0]->ToString();
-            return vb::Variant(m_caption);
-        });
-        Define("Status", com::PropertyLet | com::PropertyGet, [this](std::vector<vb::Variant*>& args) {
-            Check();
-            if (!args.empty()) {
-                m_status = *args[0];
-                ++m_statusCount;
-            }
-            return m_status;
-        });
-        Define("StatusCount", com::PropertyGet, [this](std::vector<vb::Variant*>&) { return vb::Variant(m_statusCount); });
+        Define("Caption", com::PropertyGet | com::PropertyLet,
+               [this](std::vector<vb::Variant*>& args) {
+                   Check();
+                   if (!args.empty()) m_caption = args[0]->ToString();
+                   return vb::Variant(m_caption);
+               });
+        Define("Status", com::PropertyLet | com::PropertyGet,
+               [this](std::vector<vb::Variant*>& args) {
+                   Check();
+                   if (!args.empty()) {
+                       m_status = *args[0];
+                       ++m_statusCount;
+                   }
+                   return m_status;
+               });
+        Define("StatusCount", com::PropertyGet,
+               [this](std::vector<vb::Variant*>&) { return vb::Variant(m_statusCount); });
         // Asks to stop once Status has been set StopAfter times (0: never).
         Define("StopAfter", com::PropertyLet, [this](std::vector<vb::Variant*>& args) {
             m_stopAfter = args.at(0)->ToLong();
@@ -34,20 +37,23 @@ public:
         });
         Define("StopEvent", com::PropertyGet, [this](std::vector<vb::Variant*>&) {
             Check();
-            return vb::Variant(static_cast<std::int16_t>(m_stopAfter > 0 && m_statusCount >= m_stopAfter ? -1 : 0));
+            return vb::Variant(static_cast<std::int16_t>(
+                m_stopAfter > 0 && m_statusCount >= m_stopAfter ? -1 : 0));
         });
         Define("Show", com::Method, [this](std::vector<vb::Variant*>&) {
             Check();
             ++m_shows;
             return vb::Variant();
         });
-        Define("Shows", com::PropertyGet, [this](std::vector<vb::Variant*>&) { return vb::Variant(m_shows); });
+        Define("Shows", com::PropertyGet,
+               [this](std::vector<vb::Variant*>&) { return vb::Variant(m_shows); });
         Define("FormUnload", com::Method, [this](std::vector<vb::Variant*>&) {
             Check();
             m_unloaded = true;
             return vb::Variant();
         });
-        Define("Instance", com::PropertyGet, [this](std::vector<vb::Variant*>&) { return vb::Variant(m_instance); });
+        Define("Instance", com::PropertyGet,
+               [this](std::vector<vb::Variant*>&) { return vb::Variant(m_instance); });
         // After Break every member but Instance fails as a dead object does.
         Define("Break", com::Method, [this](std::vector<vb::Variant*>&) {
             m_broken = true;
@@ -63,7 +69,8 @@ public:
 
 private:
     void Check() const {
-        if (m_broken) vb::Raise(com::ObjectErrorBase + 0x1AA, "Kora.TestWork", "Oggetto non disponibile");
+        if (m_broken)
+            vb::Raise(com::ObjectErrorBase + 0x1AA, "Kora.TestWork", "Oggetto non disponibile");
     }
 
     int m_instance;
@@ -78,8 +85,8 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int KoraCreateObject(const char* progId,
-                                                                      std::shared_ptr<vb::Object>* out) {
+extern "C" __attribute__((visibility("default"))) int
+KoraCreateObject(const char* progId, std::shared_ptr<vb::Object>* out) {
     std::string id = progId ? progId : "";
     if (id == "Kora.TestFail") return com::ErrCannotCreate;
     *out = std::make_shared<TestWork>();
@@ -88,7 +95,8 @@ extern "C" __attribute__((visibility("default"))) int KoraCreateObject(const cha
 
 extern "C" __attribute__((visibility("default"))) long DllRegisterServer() {
     try {
-        com::RegisterProgId("Kora.TestWork", com::LibraryPathOf(reinterpret_cast<const void*>(&KoraCreateObject)));
+        com::RegisterProgId("Kora.TestWork",
+                            com::LibraryPathOf(reinterpret_cast<const void*>(&KoraCreateObject)));
         return 0;
     } catch (...) {
         return 1;

@@ -19,14 +19,17 @@ protected:
         folder = dir.file("dbf");
         std::filesystem::create_directories(folder);
         for (const char* name : {"CLIENTI.DBF", "CLIENTI.DBT", "ARTICOLI.DBF", "ARTICOLI.FPT"})
-            std::filesystem::copy_file(std::string(KORA_TEST_DATA) + "/dbf/" + name, folder + "/" + name);
-        ws = dao::engine().CreateWorkspace("dbf" + std::to_string(reinterpret_cast<std::uintptr_t>(this)), "admin", "");
+            std::filesystem::copy_file(std::string(KORA_TEST_DATA) + "/dbf/" + name,
+                                       folder + "/" + name);
+        ws = dao::engine().CreateWorkspace(
+            "dbf" + std::to_string(reinterpret_cast<std::uintptr_t>(this)), "admin", "");
     }
     void TearDown() override { ws->Close(); }
 
     std::vector<std::string> Codes(const dao::DatabasePtr& db) {
         std::vector<std::string> codes;
-        auto rs = db->OpenRecordset("SELECT CODICE FROM CLIENTI ORDER BY CODICE", dao::dbOpenSnapshot);
+        auto rs =
+            db->OpenRecordset("SELECT CODICE FROM CLIENTI ORDER BY CODICE", dao::dbOpenSnapshot);
         while (!rs->Eof()) {
             codes.push_back(rs->Value("CODICE").ToString());
             rs->MoveNext();
@@ -77,7 +80,8 @@ TEST_F(DbfFolder, ChangesAreWrittenBackAtCloseAndCommitNotAtRollback) {
     }
     auto db = ws->OpenDatabase(folder, false, false, "dBASE III;");
     EXPECT_EQ(Codes(db), (std::vector<std::string>{"C001", "c004", "C005"}));
-    auto rs = db->OpenRecordset("SELECT NOME FROM CLIENTI WHERE CODICE='C001'", dao::dbOpenSnapshot);
+    auto rs =
+        db->OpenRecordset("SELECT NOME FROM CLIENTI WHERE CODICE='C001'", dao::dbOpenSnapshot);
     EXPECT_EQ(rs->Value("NOME").ToString(), "Rossi Maria");
 
     ws->BeginTrans();
@@ -94,7 +98,8 @@ TEST_F(DbfFolder, ChangesAreWrittenBackAtCloseAndCommitNotAtRollback) {
 
 TEST_F(DbfFolder, TablesCreatedThroughTheLayerReadBackInEveryFlavour) {
     int folderNumber = 0;
-    for (const char* connect : {"dBASE III;", "dBASE IV;", "FoxPro 2.0;", "FoxPro 2.5;", "FoxPro 2.6;"}) {
+    for (const char* connect :
+         {"dBASE III;", "dBASE IV;", "FoxPro 2.0;", "FoxPro 2.5;", "FoxPro 2.6;"}) {
         std::string target = dir.file("new" + std::to_string(++folderNumber));
         std::filesystem::create_directories(target);
         {
@@ -157,7 +162,8 @@ TEST_F(DbfFolder, ReadOnlyAndMissingDrivers) {
     EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("CLIENTI")->Edit(); }), 3027);
     db->Close();
     for (const char* connect : {"Paradox 3.X;", "Paradox 4.X;", "Btrieve;", "Nessuno 1.0;"})
-        EXPECT_EQ(ErrorOf([&] { ws->OpenDatabase(folder, false, false, connect); }), 3170) << connect;
+        EXPECT_EQ(ErrorOf([&] { ws->OpenDatabase(folder, false, false, connect); }), 3170)
+            << connect;
     auto again = ws->OpenDatabase(folder, false, false, "dBASE III;");
     EXPECT_EQ(Codes(again).size(), 3u) << "nothing was written";
 }

@@ -21,9 +21,10 @@ int CountStep(void*) {
 void Fill(const dao::DatabasePtr& db, const std::string& table, long rows) {
     kora::test::MakeTable(db, table, {{"CODE", dao::dbText, 20}, {"VAL", dao::dbLong, 0}});
     kora::test::AddIndex(db, table, "CODE", "CODE");
-    db->Conn().Exec("WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < " +
-                    std::to_string(rows) + ") INSERT INTO " + table +
-                    "(CODE, VAL) SELECT printf('C%09d', (x * 7919) % " + std::to_string(rows) + "), x FROM c");
+    db->Conn().Exec(
+        "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < " +
+        std::to_string(rows) + ") INSERT INTO " + table +
+        "(CODE, VAL) SELECT printf('C%09d', (x * 7919) % " + std::to_string(rows) + "), x FROM c");
 }
 
 // Steps of: open a table set, set the index, MoveFirst, Seek, 100 x MoveNext.
@@ -38,7 +39,8 @@ long WalkSteps(const dao::DatabasePtr& db, const std::string& table, long rows) 
     rs->Seek(">=", {vb::Variant(key)});
     EXPECT_FALSE(rs->NoMatch());
     EXPECT_EQ(rs->Value("CODE").ToString(), key);
-    for (int i = 0; i < 100; ++i) rs->MoveNext();
+    for (int i = 0; i < 100; ++i)
+        rs->MoveNext();
     std::snprintf(key, sizeof key, "C%09ld", rows / 2 + 100);
     EXPECT_EQ(rs->Value("CODE").ToString(), key);
     rs->MovePrevious();

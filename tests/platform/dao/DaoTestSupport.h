@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/DaoTables.h"
-#include "support/RaisedErrors.h"
 #include "TestSupport.h"
 #include "platform/vb/Ansi.h"
+#include "support/DaoTables.h"
+#include "support/RaisedErrors.h"

@@ -17,7 +17,10 @@ using kora::test::JetDb;
 
 class Bytes {
 public:
-    Bytes& U8(unsigned v) { m_b += static_cast<char>(v & 0xFF); return *this; }
+    Bytes& U8(unsigned v) {
+        m_b += static_cast<char>(v & 0xFF);
+        return *this;
+    }
     Bytes& U16(unsigned v) { return U8(v).U8(v >> 8); }
     Bytes& U32(unsigned v) { return U16(v & 0xFFFF).U16(v >> 16); }
     Bytes& F64(double v) {
@@ -26,7 +29,10 @@ public:
         m_b.append(raw, 8);
         return *this;
     }
-    Bytes& Raw(const std::string& s) { m_b += s; return *this; }
+    Bytes& Raw(const std::string& s) {
+        m_b += s;
+        return *this;
+    }
     const std::string& str() const { return m_b; }
     std::size_t size() const { return m_b.size(); }
 
@@ -41,27 +47,37 @@ std::string Record(unsigned type, const Bytes& data) {
     return r.str();
 }
 
-std::string Bof(unsigned kind) { return Record(0x0809, Bytes().U16(0x0600).U16(kind).U16(0x0DBB).U16(0x07CC).U32(0).U32(6)); }
+std::string Bof(unsigned kind) {
+    return Record(0x0809, Bytes().U16(0x0600).U16(kind).U16(0x0DBB).U16(0x07CC).U32(0).U32(6));
+}
 
 // An XF record with the given number format (14 and 22 are the built-in
 // date and date-time formats).
 std::string Xf(unsigned format) {
-    return Record(0x00E0, Bytes().U16(0).U16(format).U16(0x0001).U8(0x20).U8(0).U32(0).U32(0).U32(0).U16(0));
+    return Record(
+        0x00E0, Bytes().U16(0).U16(format).U16(0x0001).U8(0x20).U8(0).U32(0).U32(0).U32(0).U16(0));
 }
 
 std::string Workbook() {
     const std::vector<std::string> strings = {"CODICE", "PREZZO", "DATA", "A1", "B2"};
-    std::string globals = Bof(0x0005) + Record(0x0042, Bytes().U16(1252)) + Record(0x0022, Bytes().U16(0)) + Xf(0) + Xf(14) + Xf(22);
+    std::string globals = Bof(0x0005) + Record(0x0042, Bytes().U16(1252)) +
+                          Record(0x0022, Bytes().U16(0)) + Xf(0) + Xf(14) + Xf(22);
     Bytes sst;
     sst.U32(static_cast<unsigned>(strings.size())).U32(static_cast<unsigned>(strings.size()));
-    for (const auto& s : strings) sst.U16(static_cast<unsigned>(s.size())).U8(0).Raw(s);
+    for (const auto& s : strings)
+        sst.U16(static_cast<unsigned>(s.size())).U8(0).Raw(s);
     const std::string name = "Foglio1";
     const std::string sstRecord = Record(0x00FC, sst);
     const std::string eof = Record(0x000A, Bytes());
     // The sheet starts after the globals, whose BOUNDSHEET gives its offset.
     const std::size_t boundSheetSize = 4 + 4 + 2 + 2 + name.size();
     const std::size_t sheetOffset = globals.size() + boundSheetSize + sstRecord.size() + eof.size();
-    globals += Record(0x0085, Bytes().U32(static_cast<unsigned>(sheetOffset)).U16(0).U8(static_cast<unsigned>(name.size())).U8(0).Raw(name));
+    globals += Record(0x0085, Bytes()
+                                  .U32(static_cast<unsigned>(sheetOffset))
+                                  .U16(0)
+                                  .U8(static_cast<unsigned>(name.size()))
+                                  .U8(0)
+                                  .Raw(name));
     globals += sstRecord + eof;
 
     auto label = [](unsigned row, unsigned col, unsigned sst) {
@@ -91,23 +107,37 @@ std::string CompoundFile(std::string stream) {
     h.U16(0x003E).U16(0x0003).U16(0xFFFE).U16(9).U16(6).Raw(std::string(6, '\0'));
     h.U32(0).U32(1).U32(1).U32(0).U32(4096).U32(kEnd).U32(0).U32(kEnd).U32(0);
     h.U32(0);
-    for (int i = 1; i < 109; ++i) h.U32(kFree);
+    for (int i = 1; i < 109; ++i)
+        h.U32(kFree);
     Bytes fat;
     fat.U32(kFatSector).U32(kEnd);
-    for (unsigned i = 0; i < sectors; ++i) fat.U32(i + 1 < sectors ? 3 + i : kEnd);
-    while (fat.size() < 512) fat.U32(kFree);
-    auto entry = [](const std::string& name, unsigned type, unsigned child, unsigned start, unsigned size) {
+    for (unsigned i = 0; i < sectors; ++i)
+        fat.U32(i + 1 < sectors ? 3 + i : kEnd);
+    while (fat.size() < 512)
+        fat.U32(kFree);
+    auto entry = [](const std::string& name, unsigned type, unsigned child, unsigned start,
+                    unsigned size) {
         Bytes e;
         std::string utf16;
-        for (char c : name) utf16 += c, utf16 += '\0';
+        for (char c : name)
+            utf16 += c, utf16 += '\0';
         utf16.resize(64, '\0');
-        e.Raw(utf16).U16(name.empty() ? 0 : static_cast<unsigned>(name.size() * 2 + 2)).U8(type).U8(1);
-        e.U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(child).Raw(std::string(16, '\0')).U32(0).Raw(std::string(16, '\0'));
+        e.Raw(utf16)
+            .U16(name.empty() ? 0 : static_cast<unsigned>(name.size() * 2 + 2))
+            .U8(type)
+            .U8(1);
+        e.U32(0xFFFFFFFF)
+            .U32(0xFFFFFFFF)
+            .U32(child)
+            .Raw(std::string(16, '\0'))
+            .U32(0)
+            .Raw(std::string(16, '\0'));
         e.U32(start).U32(size).U32(0);
         return e.str();
     };
-    std::string dir = entry("Root Entry", 5, 1, kEnd, 0) + entry("Workbook", 2, 0xFFFFFFFF, 2, 4096) +
-                      entry("", 0, 0xFFFFFFFF, 0, 0) + entry("", 0, 0xFFFFFFFF, 0, 0);
+    std::string dir = entry("Root Entry", 5, 1, kEnd, 0) +
+                      entry("Workbook", 2, 0xFFFFFFFF, 2, 4096) + entry("", 0, 0xFFFFFFFF, 0, 0) +
+                      entry("", 0, 0xFFFFFFFF, 0, 0);
     return h.str() + fat.str() + dir + stream;
 }
 
@@ -127,12 +157,14 @@ TEST(DriverExcel, SheetsAreReadOnlyTables) {
     EXPECT_EQ(tables[0].name, "Foglio1$");
     ASSERT_EQ(tables[0].fields.size(), 3u);
     const int types[] = {10, 7, 8};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(tables[0].fields[i].type, types[i]) << tables[0].fields[i].name;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tables[0].fields[i].type, types[i]) << tables[0].fields[i].name;
 
     JetDb db;
     db.Exec("CREATE TABLE F (CODICE TEXT, PREZZO REAL, DATA REAL)");
     source->LoadInto(db.db(), "Foglio1$", "F");
-    EXPECT_EQ(db.Rows("SELECT * FROM F ORDER BY rowid"), (std::vector<std::string>{"A1|12.5|46387.0", "B2|3.0|46388.5"}));
+    EXPECT_EQ(db.Rows("SELECT * FROM F ORDER BY rowid"),
+              (std::vector<std::string>{"A1|12.5|46387.0", "B2|3.0|46388.5"}));
     EXPECT_EQ(ErrorOf([&] { source->SaveFrom(db.db(), "Foglio1$", "F"); }), 3027);
     EXPECT_EQ(ErrorOf([&] { source->CreateTable("Nuovo$", {{"A", 10, 10, 0}}); }), 3027);
     EXPECT_EQ(ErrorOf([&] { source->LoadInto(db.db(), "Foglio9$", "F"); }), 3078);
@@ -141,7 +173,8 @@ TEST(DriverExcel, SheetsAreReadOnlyTables) {
 TEST(DriverExcel, WorkbookUnderAccentedFolderInAnyCase) {
     kora::test::ScratchDir dir;
     std::filesystem::create_directories(dir.path() / "Città");
-    std::ofstream(dir.path() / "Città" / "Società.xls", std::ios::binary) << CompoundFile(Workbook());
+    std::ofstream(dir.path() / "Città" / "Società.xls", std::ios::binary)
+        << CompoundFile(Workbook());
     const std::string root = win::ProgramPath(dir.str());
     for (const char* given : {"Città/Società.xls", "CITTÀ\\SOCIETÀ.XLS", "città/società.Xls"}) {
         const std::string path = "C:" + root + "/" + vb::Ansi(given);

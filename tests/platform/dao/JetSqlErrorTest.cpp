@@ -35,10 +35,11 @@ TEST(JetSqlError, RaiseCarriesNumberSourceAndDetail) {
 }
 
 TEST(JetSqlError, EveryNumberTheLayerRaisesHasItsOwnText) {
-    for (int n : {3000, 3001, 3003, 3010, 3012, 3015, 3020, 3021, 3022, 3024, 3026, 3027, 3034, 3035, 3044, 3045, 3046, 3058, 3061, 3065,
-                  3070, 3075, 3078, 3125, 3131, 3142, 3159, 3163, 3164, 3167, 3170, 3186, 3187, 3188, 3189, 3191, 3197,
-                  3204, 3211, 3212, 3218, 3219, 3251, 3259, 3260, 3261, 3262, 3264, 3265, 3270, 3274, 3280, 3283, 3284,
-                  3314, 3315, 3343, 3356, 3367, 3372, 3384, 3420, 3421, 3464}) {
+    for (int n : {3000, 3001, 3003, 3010, 3012, 3015, 3020, 3021, 3022, 3024, 3026, 3027, 3034,
+                  3035, 3044, 3045, 3046, 3058, 3061, 3065, 3070, 3075, 3078, 3125, 3131, 3142,
+                  3159, 3163, 3164, 3167, 3170, 3186, 3187, 3188, 3189, 3191, 3197, 3204, 3211,
+                  3212, 3218, 3219, 3251, 3259, 3260, 3261, 3262, 3264, 3265, 3270, 3274, 3280,
+                  3283, 3284, 3314, 3315, 3343, 3356, 3367, 3372, 3384, 3420, 3421, 3464}) {
         const std::string text = dao::ErrorText(n);
         EXPECT_EQ(text.find("del motore di database"), std::string::npos) << n << ": " << text;
         EXPECT_EQ(text.find(": ."), std::string::npos) << n << ": " << text;
@@ -46,8 +47,10 @@ TEST(JetSqlError, EveryNumberTheLayerRaisesHasItsOwnText) {
 }
 
 TEST(JetSqlError, BusyArchiveNumbers) {
-    for (int n : {3046, 3186, 3187, 3188, 3189, 3211, 3212, 3218, 3260, 3261, 3262}) EXPECT_TRUE(dao::IsBusyError(n)) << n;
-    for (int n : {0, 3021, 3022, 3045, 3356, 3197}) EXPECT_FALSE(dao::IsBusyError(n)) << n;
+    for (int n : {3046, 3186, 3187, 3188, 3189, 3211, 3212, 3218, 3260, 3261, 3262})
+        EXPECT_TRUE(dao::IsBusyError(n)) << n;
+    for (int n : {0, 3021, 3022, 3045, 3356, 3197})
+        EXPECT_FALSE(dao::IsBusyError(n)) << n;
 }
 
 } // namespace

@@ -7,15 +7,15 @@
 
 #include <cstdlib>
 #include <map>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/dao/sql/DaoError.h"
 #include "platform/dao/sql/JetSql.h"
 #include "platform/vb/Ansi.h"
-#include "TestSupport.h"
 
 namespace kora::test {
 
@@ -38,7 +38,8 @@ public:
         const std::string utf8 = vb::AnsiToUtf8(table);
         sqlite3_bind_text(st, 1, utf8.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW)
-            columns.push_back(vb::Utf8ToAnsi(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+            columns.push_back(
+                vb::Utf8ToAnsi(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
         sqlite3_finalize(st);
         return columns;
     }
@@ -86,14 +87,17 @@ public:
             const int index = static_cast<int>(i + 1);
             char* end = nullptr;
             const long long n = std::strtoll(params[i].c_str(), &end, 10);
-            if (!params[i].empty() && end && *end == '\0') sqlite3_bind_int64(st, index, n);
-            else sqlite3_bind_text(st, index, params[i].c_str(), -1, SQLITE_TRANSIENT);
+            if (!params[i].empty() && end && *end == '\0')
+                sqlite3_bind_int64(st, index, n);
+            else
+                sqlite3_bind_text(st, index, params[i].c_str(), -1, SQLITE_TRANSIENT);
         }
     }
 
     // Rows of an SQLite statement, each row its columns' texts joined by "|"
     // (NULL as "<null>"); positional parameters bound in order.
-    std::vector<std::string> Rows(const std::string& sql, const std::vector<std::string>& params = {}) {
+    std::vector<std::string> Rows(const std::string& sql,
+                                  const std::vector<std::string>& params = {}) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string(sqlite3_errmsg(m_db)) + " in: " + sql);
@@ -144,7 +148,8 @@ private:
 
 inline std::string Joined(const std::vector<std::string>& items) {
     std::string out;
-    for (const auto& item : items) out += (out.empty() ? "" : ",") + item;
+    for (const auto& item : items)
+        out += (out.empty() ? "" : ",") + item;
     return out;
 }
 

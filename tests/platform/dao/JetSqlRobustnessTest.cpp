@@ -17,18 +17,84 @@ TEST(JetSqlRobustness, RandomTokenSoup) {
     db.Exec("CREATE TABLE T (A INTEGER, B TEXT)");
     SqliteCatalog catalog(db.db());
     catalog.SetQuery("Q", "SELECT A FROM T WHERE A > [P]");
-    const char* const words[] = {
-        "SELECT", "FROM", "WHERE", "T", "Q", "A", "B", "[x y]", "*", ",", "(", ")", "=", "<>", "AND", "OR", "NOT",
-        "LIKE", "'a*'", "IN", "BETWEEN", "IS", "NULL", "#1/2/2003#", "#99999999/1/1#", "12", "99999999999999999999",
-        "1.5e3", "&", "+", "-", "/", "\\", "MOD", "^", "INNER", "LEFT", "JOIN", "ON", "GROUP", "BY", "ORDER", "HAVING",
-        "DESC", "TOP", "DISTINCTROW", "AS", "IIF", "LEFT(", "COUNT(*)", "SUM", "EXISTS", "UPDATE", "SET", "DELETE",
-        "INSERT", "INTO", "VALUES", "PARAMETERS", "Text", ";", ".", "!", "Now", "T.A", "Q.A", "'", "\"x\"", "IN 'f'",
-        "#", "[", "]"};
+    const char* const words[] = {"SELECT",
+                                 "FROM",
+                                 "WHERE",
+                                 "T",
+                                 "Q",
+                                 "A",
+                                 "B",
+                                 "[x y]",
+                                 "*",
+                                 ",",
+                                 "(",
+                                 ")",
+                                 "=",
+                                 "<>",
+                                 "AND",
+                                 "OR",
+                                 "NOT",
+                                 "LIKE",
+                                 "'a*'",
+                                 "IN",
+                                 "BETWEEN",
+                                 "IS",
+                                 "NULL",
+                                 "#1/2/2003#",
+                                 "#99999999/1/1#",
+                                 "12",
+                                 "99999999999999999999",
+                                 "1.5e3",
+                                 "&",
+                                 "+",
+                                 "-",
+                                 "/",
+                                 "\\",
+                                 "MOD",
+                                 "^",
+                                 "INNER",
+                                 "LEFT",
+                                 "JOIN",
+                                 "ON",
+                                 "GROUP",
+                                 "BY",
+                                 "ORDER",
+                                 "HAVING",
+                                 "DESC",
+                                 "TOP",
+                                 "DISTINCTROW",
+                                 "AS",
+                                 "IIF",
+                                 "LEFT(",
+                                 "COUNT(*)",
+                                 "SUM",
+                                 "EXISTS",
+                                 "UPDATE",
+                                 "SET",
+                                 "DELETE",
+                                 "INSERT",
+                                 "INTO",
+                                 "VALUES",
+                                 "PARAMETERS",
+                                 "Text",
+                                 ";",
+                                 ".",
+                                 "!",
+                                 "Now",
+                                 "T.A",
+                                 "Q.A",
+                                 "'",
+                                 "\"x\"",
+                                 "IN 'f'",
+                                 "#",
+                                 "[",
+                                 "]"};
     std::mt19937 random(12345);
     for (int round = 0; round < 20000; ++round) {
         std::string sql = round % 2 ? "SELECT " : "";
         const int length = 1 + static_cast<int>(random() % 14);
-        for (int i = 0; i < length; ++i) sql += std::string(words[random() % std::size(words)]) + " ";
+        for (int i = 0; i < length; ++i)
+            sql += std::string(words[random() % std::size(words)]) + " ";
         try {
             const auto t = dao::sql::Translate(sql, catalog);
             sqlite3_stmt* st = nullptr;
@@ -54,7 +120,8 @@ TEST(JetSqlRobustness, DamagedDbfFiles) {
     }
     ASSERT_FALSE(good.empty());
     std::mt19937 random(54321);
-    const dao::drivers::MemoKind kinds[] = {dao::drivers::MemoKind::DBase3, dao::drivers::MemoKind::DBase4,
+    const dao::drivers::MemoKind kinds[] = {dao::drivers::MemoKind::DBase3,
+                                            dao::drivers::MemoKind::DBase4,
                                             dao::drivers::MemoKind::FoxPro};
     for (int round = 0; round < 5000; ++round) {
         std::string bytes = good;

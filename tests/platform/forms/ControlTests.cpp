@@ -28,25 +28,29 @@ namespace {
 TEST(FontTest, SizesRoundToWholePixelsAndNamesMapToInstalledFonts) {
     struct Case {
         double asked, shown;
-    } sizes[] = {{8.25, 8.25}, {8, 8.25}, {10, 9.75}, {10.25, 10.5}, {12, 12}, {9.75, 9.75}, {18.25, 18}};
-    for (const Case& c : sizes) EXPECT_DOUBLE_EQ(RealizedSize(c.asked), c.shown) << c.asked;
+    } sizes[] = {{8.25, 8.25}, {8, 8.25},    {10, 9.75}, {10.25, 10.5},
+                 {12, 12},     {9.75, 9.75}, {18.25, 18}};
+    for (const Case& c : sizes)
+        EXPECT_DOUBLE_EQ(RealizedSize(c.asked), c.shown) << c.asked;
     struct Name {
         const char* asked;
         const char* family;
     } names[] = {{"MS Sans Serif", "Liberation Sans"}, {"Arial", "Liberation Sans"},
                  {"Courier New", "Liberation Mono"},   {"Times New Roman", "Liberation Serif"},
                  {"Fixedsys", "DejaVu Sans Mono"},     {"courier new ", "Liberation Mono"}};
-    for (const Name& n : names) EXPECT_EQ(MappedFamily(n.asked), n.family) << n.asked;
+    for (const Name& n : names)
+        EXPECT_EQ(MappedFamily(n.asked), n.family) << n.asked;
 }
 
 TEST(KeysTest, QtKeysBecomeVirtualKeysAndBack) {
     struct Case {
         int qt, vk;
-    } cases[] = {{Qt::Key_Return, 13}, {Qt::Key_Enter, 13}, {Qt::Key_Escape, 27}, {Qt::Key_F1, 112},
-                 {Qt::Key_F12, 123},   {Qt::Key_A, 65},     {Qt::Key_9, 57},      {Qt::Key_Left, 37},
-                 {Qt::Key_Delete, 46}, {Qt::Key_Space, 32}, {Qt::Key_Up, 38},     {Qt::Key_Right, 39},
-                 {Qt::Key_Down, 40},   {Qt::Key_Tab, 9},    {Qt::Key_Backspace, 8}, {Qt::Key_F5, 116},
-                 {Qt::Key_PageUp, 33}, {Qt::Key_Home, 36}};
+    } cases[] = {{Qt::Key_Return, 13}, {Qt::Key_Enter, 13},  {Qt::Key_Escape, 27},
+                 {Qt::Key_F1, 112},    {Qt::Key_F12, 123},   {Qt::Key_A, 65},
+                 {Qt::Key_9, 57},      {Qt::Key_Left, 37},   {Qt::Key_Delete, 46},
+                 {Qt::Key_Space, 32},  {Qt::Key_Up, 38},     {Qt::Key_Right, 39},
+                 {Qt::Key_Down, 40},   {Qt::Key_Tab, 9},     {Qt::Key_Backspace, 8},
+                 {Qt::Key_F5, 116},    {Qt::Key_PageUp, 33}, {Qt::Key_Home, 36}};
     for (const Case& c : cases) {
         EXPECT_EQ(VirtualKeyOf(c.qt), c.vk) << c.qt;
         if (c.qt != Qt::Key_Enter) {
@@ -63,7 +67,8 @@ public:
         Buttons(0).SetCaption("Zero");
         Buttons(0).SetTag("t0");
         Buttons(0).Move(100, 100, 1000, 300);
-        Buttons.Wire([this](CommandButton& b) { b.OnClick = [this, &b] { clicked.push_back(b.Index()); }; });
+        Buttons.Wire(
+            [this](CommandButton& b) { b.OnClick = [this, &b] { clicked.push_back(b.Index()); }; });
         Bus.OnChange = [this] { verbs.push_back(Bus.Caption()); };
     }
     ControlArray<CommandButton> Buttons{*this, "Buttons"};
@@ -197,20 +202,24 @@ TEST(TextBoxTest, MultiLineCountsWrappedLinesAndCrLfPositions) {
 TEST(ListBoxTest, SortedInsertionItemDataAndIndexErrors) {
     Panel form;
     form.List1.SetSorted(true);
-    for (const char* item : {"pera", "Mela", "banana"}) form.List1.AddItem(item);
+    for (const char* item : {"pera", "Mela", "banana"})
+        form.List1.AddItem(item);
     EXPECT_EQ(form.List1.List(0), "banana");
     EXPECT_EQ(form.List1.List(1), "Mela");
     EXPECT_EQ(form.List1.List(2), "pera");
     EXPECT_EQ(form.List1.List(3), "");
     // Accented letters sort beside their plain letters, in either case.
-    for (const std::string& item : {vb::Ansi("Èneide"), vb::Ansi("zeta"), vb::Ansi("eco"), vb::Ansi("òpera")})
+    for (const std::string& item :
+         {vb::Ansi("Èneide"), vb::Ansi("zeta"), vb::Ansi("eco"), vb::Ansi("òpera")})
         form.List1.AddItem(item);
     std::vector<std::string> shown;
-    for (int i = 0; i < form.List1.ListCount(); ++i) shown.push_back(form.List1.List(i));
-    EXPECT_EQ(shown, (std::vector<std::string>{"banana", "eco", vb::Ansi("Èneide"), "Mela", vb::Ansi("òpera"), "pera",
-                                               "zeta"}));
+    for (int i = 0; i < form.List1.ListCount(); ++i)
+        shown.push_back(form.List1.List(i));
+    EXPECT_EQ(shown, (std::vector<std::string>{"banana", "eco", vb::Ansi("Èneide"), "Mela",
+                                               vb::Ansi("òpera"), "pera", "zeta"}));
     form.List1.Clear();
-    for (const char* item : {"pera", "Mela", "banana"}) form.List1.AddItem(item);
+    for (const char* item : {"pera", "Mela", "banana"})
+        form.List1.AddItem(item);
     form.List1.SetItemData(1, 42);
     EXPECT_EQ(form.List1.ItemData(1), 42);
     int clicks = 0;
@@ -261,7 +270,8 @@ TEST(ListBoxTest, BadIndexesRaiseTheRuntimesNumbers) {
         EXPECT_EQ(list->List(0), "uno");
         EXPECT_EQ(list->List(1), "due");
     }
-    for (int i = 0; i < 40; ++i) form.List1.AddItem("riga " + std::to_string(i));
+    for (int i = 0; i < 40; ++i)
+        form.List1.AddItem("riga " + std::to_string(i));
     form.List1.SetTopIndex(20);
     EXPECT_EQ(form.List1.TopIndex(), 20);
     EXPECT_THROW(form.List1.Selected(99), vb::Error);
@@ -285,15 +295,16 @@ TEST(ListBoxTest, TabsMoveTheColumnsToTheStops) {
         std::vector<int> stops;
         int from, to;
     } cases[] = {
-        {{}, 0, 8 * unit},         {{}, 8 * unit, 16 * unit}, // a stop every 32 dialog units
-        {{50}, 0, 50},             {{50}, 120, 150},          // one stop repeats
-        {{30, 80}, 10, 30},        {{30, 80}, 30, 80},        // several: the next one
-        {{0, 60}, 10, 60},                                    // stops of 0 do not count
+        {{}, 0, 8 * unit},  {{}, 8 * unit, 16 * unit}, // a stop every 32 dialog units
+        {{50}, 0, 50},      {{50}, 120, 150},          // one stop repeats
+        {{30, 80}, 10, 30}, {{30, 80}, 30, 80},        // several: the next one
+        {{0, 60}, 10, 60},                             // stops of 0 do not count
     };
     Panel form;
     for (const Case& c : cases) {
         form.List1.SetTabStopsPixels(c.stops);
-        EXPECT_EQ(form.List1.NextTabStop(c.from), c.to) << c.stops.size() << " stops from " << c.from;
+        EXPECT_EQ(form.List1.NextTabStop(c.from), c.to)
+            << c.stops.size() << " stops from " << c.from;
     }
     form.List1.SetTabStopsPixels({30, 80});
     EXPECT_GT(form.List1.NextTabStop(90), 90) << "past the last stop a TAB still moves on";
@@ -330,7 +341,8 @@ TEST(TextBoxTest, SoftLineBreaksShowOnlyWhileFormatted) {
     EXPECT_NE(shown.find("\r\r\n"), std::string::npos);
     EXPECT_NE(shown.find("quattro\r\ncinque"), std::string::npos) << "a hard break stays CR LF";
     std::string back = shown;
-    for (size_t at; (at = back.find("\r\r\n")) != std::string::npos;) back.erase(at, 3);
+    for (size_t at; (at = back.find("\r\r\n")) != std::string::npos;)
+        back.erase(at, 3);
     EXPECT_EQ(back, plain) << "only breaks are added";
     EXPECT_EQ(form.Entry.UnformattedText(), plain);
     form.Entry.SetFormatLines(false);
@@ -367,11 +379,13 @@ TEST(PictureBoxTest, DeviceContextHandlesMeasureOnTheirSurface) {
         handle = picture.hDC();
         EXPECT_NE(handle, 0);
         EXPECT_EQ(picture.hDC(), handle);
-        EXPECT_EQ(TextWidthOnDeviceContext(handle, "abcd"), TextWidthPixels(picture.GetFont(), "abcd"));
+        EXPECT_EQ(TextWidthOnDeviceContext(handle, "abcd"),
+                  TextWidthPixels(picture.GetFont(), "abcd"));
         PictureBox other(form, "Picture2");
         EXPECT_NE(other.hDC(), handle);
     }
-    EXPECT_EQ(TextWidthOnDeviceContext(handle, "abcd"), 0) << "a dead surface's handle no longer answers";
+    EXPECT_EQ(TextWidthOnDeviceContext(handle, "abcd"), 0)
+        << "a dead surface's handle no longer answers";
     EXPECT_EQ(TextWidthOnDeviceContext(0, "abcd"), 4);
     EXPECT_EQ(TextWidthOnDeviceContext(12345, "abcd"), 0);
 }
@@ -379,7 +393,8 @@ TEST(PictureBoxTest, DeviceContextHandlesMeasureOnTheirSurface) {
 // The file dialog on screen, if any.
 QFileDialog* OpenFileDialog() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) return dialog;
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
     return nullptr;
 }
 
@@ -395,7 +410,8 @@ void AnswerFileDialog(const QString& path) {
         QTimer::singleShot(300, [] {
             // A refused name may have put up the dialog's own warning first.
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* warning = qobject_cast<QMessageBox*>(w); warning && warning->isVisible()) warning->reject();
+                if (auto* warning = qobject_cast<QMessageBox*>(w); warning && warning->isVisible())
+                    warning->reject();
             QTimer::singleShot(50, [] {
                 if (QFileDialog* dialog = OpenFileDialog()) dialog->reject();
             });
@@ -413,8 +429,8 @@ TEST(CommonDialogTest, OpenNeedsAnExistingFolderButNotAnExistingFile) {
         std::string path;
         bool taken;
     } cases[] = {
-        {0x80804, scratch.file("NUOVO.DAT"), true},                 // the folder exists, the file need not
-        {0x80804 | 0x1000, scratch.file("NUOVO.DAT"), false},       // unless the file must exist
+        {0x80804, scratch.file("NUOVO.DAT"), true}, // the folder exists, the file need not
+        {0x80804 | 0x1000, scratch.file("NUOVO.DAT"), false},      // unless the file must exist
         {0x80804, scratch.file("MANCANTE") + "/NUOVO.DAT", false}, // a folder that does not exist
     };
     for (const Case& c : cases) {
@@ -546,7 +562,8 @@ TEST(PictureClipTest, CellsAreCutAlongTheRows) {
     QImage strip(40, 20, QImage::Format_RGB32);
     strip.fill(Qt::white);
     for (int y = 10; y < 20; ++y)
-        for (int x = 30; x < 40; ++x) strip.setPixel(x, y, qRgb(255, 0, 0));
+        for (int x = 30; x < 40; ++x)
+            strip.setPixel(x, y, qRgb(255, 0, 0));
     form.Strip.SetPicture(strip);
     form.Strip.SetCols(4);
     form.Strip.SetRows(2);

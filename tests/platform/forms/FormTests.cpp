@@ -156,9 +156,11 @@ TEST_F(FormTest, QueryUnloadMayRefuseAndTheCloseBoxAsksWithModeZero) {
     form.refuse = 0;
     form.Window()->close();
     EXPECT_FALSE(form.IsLoaded());
-    EXPECT_EQ(form.modes, (std::vector<int>{UnloadFromCode, UnloadFromControlMenu, UnloadFromControlMenu}));
+    EXPECT_EQ(form.modes,
+              (std::vector<int>{UnloadFromCode, UnloadFromControlMenu, UnloadFromControlMenu}));
     bool listed = false;
-    for (Form* f : LoadedForms()) listed |= f == &form;
+    for (Form* f : LoadedForms())
+        listed |= f == &form;
     EXPECT_FALSE(listed);
 }
 
@@ -218,7 +220,9 @@ TEST(MdiFormTest, ChildWindowsLiveInTheMainWindowAndOneIsActive) {
 
 class Keeper : public Form {
 public:
-    explicit Keeper(const char* name, std::vector<std::string>& log) : Form(name), m_log(log) { SetMdiChild(true); }
+    explicit Keeper(const char* name, std::vector<std::string>& log) : Form(name), m_log(log) {
+        SetMdiChild(true);
+    }
     void Form_QueryUnload(int& cancel, int unloadMode) override {
         m_log.push_back(Name() + " ask " + std::to_string(unloadMode));
         cancel = refuse;
@@ -233,7 +237,9 @@ private:
 class Main : public MdiForm {
 public:
     explicit Main(std::vector<std::string>& log) : m_log(log) {}
-    void Form_QueryUnload(int&, int unloadMode) override { m_log.push_back("main ask " + std::to_string(unloadMode)); }
+    void Form_QueryUnload(int&, int unloadMode) override {
+        m_log.push_back("main ask " + std::to_string(unloadMode));
+    }
     void Form_Unload(int&) override { m_log.push_back("main unload"); }
 
 private:
@@ -258,7 +264,8 @@ TEST(MdiFormTest, ClosingTheMainWindowAsksEveryChildFirst) {
     EXPECT_TRUE(main.Unload());
     EXPECT_FALSE(a.IsLoaded());
     EXPECT_FALSE(b.IsLoaded());
-    EXPECT_EQ(log, (std::vector<std::string>{"main ask 1", "A ask 4", "B ask 4", "A unload", "B unload", "main unload"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"main ask 1", "A ask 4", "B ask 4", "A unload",
+                                             "B unload", "main unload"}));
 }
 
 TEST(DoEventsTest, TheRuntimesDoEventsRunsPendingWindowEvents) {

@@ -61,7 +61,8 @@ TEST_F(OutsideTest, TheProgressWindowShowsCaptionAndStatusAndItsStopButtonWorks)
     EXPECT_EQ(Get(work, "StopEvent").ToLong(), 0);
     Let(work, "Caption", vb::Variant("Selezione in corso..."));
     com::invoke(work, "Show", com::Method);
-    for (int i = 1; i <= 3; ++i) Let(work, "Status", vb::Variant(i));
+    for (int i = 1; i <= 3; ++i)
+        Let(work, "Status", vb::Variant(i));
     QWidget* window = WindowTitled("Selezione in corso...");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Get(work, "Status").ToString(), "3");

@@ -1,5 +1,5 @@
-#include "platform/vb/Ansi.h"
 #include "platform/vb/Collection.h"
+#include "platform/vb/Ansi.h"
 
 #include "support/RaisedErrors.h"
 
@@ -15,7 +15,8 @@ using kora::test::ErrorOf;
 
 std::string Items(const Collection& c) {
     std::string out;
-    for (const Variant& v : c) out += v.ToString();
+    for (const Variant& v : c)
+        out += v.ToString();
     return out;
 }
 
@@ -25,21 +26,21 @@ TEST(VbCollection, OrderKeysAndPlacement) {
     c.Add(Variant("b"));
     c.Add(Variant("c"), Variant("k3"));
     c.Add(Variant("x"), Variant("kx"), Variant(1));           // before the first
-    c.Add(Variant("y"), Variant(), Variant(), Variant("K1"));  // after the keyed item
-    c.Add(Variant("z"), Variant(), Variant(), Variant(5));     // after the last
+    c.Add(Variant("y"), Variant(), Variant(), Variant("K1")); // after the keyed item
+    c.Add(Variant("z"), Variant(), Variant(), Variant(5));    // after the last
     EXPECT_EQ(Items(c), "xaybcz");
     EXPECT_EQ(c.Count(), 6);
-    EXPECT_EQ(c.Item(Variant("k1")).ToString(), "a");  // keys ignore case
+    EXPECT_EQ(c.Item(Variant("k1")).ToString(), "a"); // keys ignore case
     EXPECT_EQ(c.Item(Variant(Ansi("KX"))).ToString(), "x");
     EXPECT_EQ(c.Item(Variant(2)).ToString(), "a");
-    EXPECT_EQ(c.Item(Variant(2.6)).ToString(), "y");  // a fractional index rounds
+    EXPECT_EQ(c.Item(Variant(2.6)).ToString(), "y"); // a fractional index rounds
     EXPECT_EQ(c.KeyOf(2), "K1");
 
     c.Remove(Variant("K3"));
     c.Remove(Variant(1));
     EXPECT_EQ(Items(c), "aybz");
     EXPECT_FALSE(c.Contains("k3"));
-    c.Add(Variant("c2"), Variant("K3"));  // a removed key can be used again
+    c.Add(Variant("c2"), Variant("K3")); // a removed key can be used again
     EXPECT_EQ(c.Item(Variant("k3")).ToString(), "c2");
     c.Item(Variant(1)) = Variant("A");
     EXPECT_EQ(c[Variant("k1")].ToString(), "A");
@@ -68,7 +69,8 @@ TEST(VbCollection, Errors) {
         {"index 0", [&] { c.Item(Variant(0)); }, 9},
         {"index past the end", [&] { c.Item(Variant(3)); }, 9},
         {"negative index", [&] { c.Remove(Variant(-1)); }, 9},
-        {"before and after together", [&] { c.Add(Variant("x"), Variant(), Variant(1), Variant(1)); }, 5},
+        {"before and after together",
+         [&] { c.Add(Variant("x"), Variant(), Variant(1), Variant(1)); }, 5},
         {"before unknown key", [&] { c.Add(Variant("x"), Variant(), Variant("nope")); }, 5},
         {"after out of range", [&] { c.Add(Variant("x"), Variant(), Variant(), Variant(9)); }, 9},
         {"key that is no text", [&] { c.Add(Variant("x"), Variant(5)); }, 13},

@@ -1,6 +1,6 @@
+#include "platform/vb/DateTime.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Clock.h"
-#include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Variant.h"
 
@@ -23,10 +23,11 @@ TEST(VbDates, SerialsAndParts) {
     struct Case {
         int y, m, d;
         double serial;
-        int weekday;  // Sunday = 1
+        int weekday; // Sunday = 1
     } cases[] = {
-        {2026, 12, 21, 46377, 2}, {2000, 1, 1, 36526, 7},  {1900, 3, 1, 61, 5},       {2024, 2, 29, 45351, 5},
-        {1899, 12, 29, -1, 6},    {1899, 12, 30, 0, 7},    {100, 1, 1, -657434, 6},   {9999, 12, 31, 2958465, 6},
+        {2026, 12, 21, 46377, 2}, {2000, 1, 1, 36526, 7},     {1900, 3, 1, 61, 5},
+        {2024, 2, 29, 45351, 5},  {1899, 12, 29, -1, 6},      {1899, 12, 30, 0, 7},
+        {100, 1, 1, -657434, 6},  {9999, 12, 31, 2958465, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.serial);
@@ -43,9 +44,10 @@ TEST(VbDates, DateSerialCarriesOverAndReadsTwoDigitYears) {
         int y, m, d;
         int ey, em, ed;
     } cases[] = {
-        {2026, 13, 1, 2027, 1, 1}, {2026, 0, 1, 2025, 12, 1},  {2026, 3, 0, 2026, 2, 28}, {2024, 3, 0, 2024, 2, 29},
-        {2026, 1, 32, 2026, 2, 1}, {2026, -1, 15, 2025, 11, 15}, {29, 1, 1, 2029, 1, 1},   {30, 1, 1, 1930, 1, 1},
-        {99, 12, 31, 1999, 12, 31}, {0, 6, 1, 2000, 6, 1},
+        {2026, 13, 1, 2027, 1, 1}, {2026, 0, 1, 2025, 12, 1}, {2026, 3, 0, 2026, 2, 28},
+        {2024, 3, 0, 2024, 2, 29}, {2026, 1, 32, 2026, 2, 1}, {2026, -1, 15, 2025, 11, 15},
+        {29, 1, 1, 2029, 1, 1},    {30, 1, 1, 1930, 1, 1},    {99, 12, 31, 1999, 12, 31},
+        {0, 6, 1, 2000, 6, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.y) + "/" + std::to_string(c.m) + "/" + std::to_string(c.d));
@@ -68,7 +70,7 @@ TEST(VbDates, TimesIncludingNegativeDates) {
     // 29/12/1899 06:00 is stored as -1.25: the day counts back, the time forward.
     EXPECT_EQ(Day(-1.25), 29);
     EXPECT_EQ(Hour(-1.25), 6);
-    EXPECT_DOUBLE_EQ(TimeSerial(-1, 0, 0), -1 - 23.0 / 24);  // 29/12/1899 23:00
+    EXPECT_DOUBLE_EQ(TimeSerial(-1, 0, 0), -1 - 23.0 / 24); // 29/12/1899 23:00
     EXPECT_EQ(Hour(TimeSerial(-1, 0, 0)), 23);
     EXPECT_DOUBLE_EQ(DatePartOnly(46377.75), 46377);
     EXPECT_DOUBLE_EQ(TimePartOnly(46377.75), 0.75);
@@ -84,9 +86,10 @@ TEST(VbDates, AddDiffPart) {
         double n;
         int y, m, day, h;
     } adds[] = {
-        {"m", 1, 2026, 2, 28, 10},  {"m", 13, 2027, 2, 28, 10}, {"yyyy", -2, 2024, 1, 31, 10}, {"q", 1, 2026, 4, 30, 10},
-        {"d", 1, 2026, 2, 1, 10},   {"ww", 1, 2026, 2, 7, 10},  {"h", 15, 2026, 2, 1, 1},      {"n", -601, 2026, 1, 30, 23},
-        {"s", 86400, 2026, 2, 1, 10}, {"D", 1.9, 2026, 2, 1, 10},
+        {"m", 1, 2026, 2, 28, 10},  {"m", 13, 2027, 2, 28, 10},   {"yyyy", -2, 2024, 1, 31, 10},
+        {"q", 1, 2026, 4, 30, 10},  {"d", 1, 2026, 2, 1, 10},     {"ww", 1, 2026, 2, 7, 10},
+        {"h", 15, 2026, 2, 1, 1},   {"n", -601, 2026, 1, 30, 23}, {"s", 86400, 2026, 2, 1, 10},
+        {"D", 1.9, 2026, 2, 1, 10},
     };
     for (const auto& a : adds) {
         SCOPED_TRACE(a.interval);
@@ -102,7 +105,8 @@ TEST(VbDates, AddDiffPart) {
     // they are turned into whole intervals.
     for (const char* interval : {"yyyy", "m", "d", "h", "s"}) {
         SCOPED_TRACE(interval);
-        for (double n : {1e300, -1e300, 1e18, double(NAN), double(INFINITY)}) EXPECT_EQ(ErrorOf([&] { DateAdd(interval, n, 46377); }), 5);
+        for (double n : {1e300, -1e300, 1e18, double(NAN), double(INFINITY)})
+            EXPECT_EQ(ErrorOf([&] { DateAdd(interval, n, 46377); }), 5);
     }
 
     const double a = DateSerial(2025, 12, 31) + TimeSerial(23, 59, 0);
@@ -110,7 +114,8 @@ TEST(VbDates, AddDiffPart) {
     struct DiffCase {
         const char* interval;
         std::int64_t expected;
-    } diffs[] = {{"yyyy", 1}, {"q", 1}, {"m", 1}, {"d", 1}, {"y", 1}, {"h", 1}, {"n", 2}, {"s", 120}, {"w", 0}, {"ww", 0}};
+    } diffs[] = {{"yyyy", 1}, {"q", 1}, {"m", 1},   {"d", 1}, {"y", 1},
+                 {"h", 1},    {"n", 2}, {"s", 120}, {"w", 0}, {"ww", 0}};
     for (const auto& c : diffs) {
         SCOPED_TRACE(c.interval);
         EXPECT_EQ(DateDiff(c.interval, a, b), c.expected);
@@ -128,7 +133,7 @@ TEST(VbDates, AddDiffPart) {
     EXPECT_EQ(DatePart("w", x), 2);
     EXPECT_EQ(DatePart("w", x, vbMonday), 1);
     EXPECT_EQ(DatePart("ww", DateSerial(2026, 1, 1)), 1);
-    EXPECT_EQ(DatePart("ww", DateSerial(2026, 1, 4)), 2);  // Sunday starts week 2
+    EXPECT_EQ(DatePart("ww", DateSerial(2026, 1, 4)), 2); // Sunday starts week 2
     EXPECT_EQ(DatePart("ww", DateSerial(2026, 12, 21), vbMonday, vbFirstFourDays), 52);
     EXPECT_EQ(DatePart("ww", DateSerial(2027, 1, 1), vbMonday, vbFirstFourDays), 53);
     EXPECT_EQ(DatePart("n", x), 5);
@@ -139,7 +144,8 @@ TEST(VbDates, AddDiffPart) {
 TEST(VbDates, ValuesOutsideTheDateRangeOverflow) {
     // A number that is no date gives the runtime's overflow, never parts or a
     // text made of garbage.
-    const double outside[] = {double(NAN), double(INFINITY), -double(INFINITY), 1e300, -1e300, 2958466.5, -657435.0, 1e15};
+    const double outside[] = {double(NAN), double(INFINITY), -double(INFINITY), 1e300,
+                              -1e300,      2958466.5,        -657435.0,         1e15};
     for (double v : outside) {
         SCOPED_TRACE(v);
         EXPECT_EQ(ErrorOf([&] { Year(v); }), 6);
@@ -166,14 +172,14 @@ TEST(VbDates, ReadingItalianTexts) {
         int y = 0, m = 0, d = 0, h = 0, n = 0, s = 0;
     } cases[] = {
         {"21/12/2026", true, 2026, 12, 21, 0, 0, 0},
-        {"1/2/2026", true, 2026, 2, 1, 0, 0, 0},         // day first
+        {"1/2/2026", true, 2026, 2, 1, 0, 0, 0}, // day first
         {"13/02/26", true, 2026, 2, 13, 0, 0, 0},
         {"01/01/30", true, 1930, 1, 1, 0, 0, 0},
         {"01/01/29", true, 2029, 1, 1, 0, 0, 0},
         {"5/3/7", true, 2007, 3, 5, 0, 0, 0},
         {"3/5/07 10.30", true, 2007, 5, 3, 10, 30, 0},
         {"5/3/2003 ", true, 2003, 3, 5, 0, 0, 0},
-        {"12/25/2026", true, 2026, 12, 25, 0, 0, 0},     // swapped when only that order is valid
+        {"12/25/2026", true, 2026, 12, 25, 0, 0, 0}, // swapped when only that order is valid
         {"21-12-2026", true, 2026, 12, 21, 0, 0, 0},
         {"21.12.2026", true, 2026, 12, 21, 0, 0, 0},
         {"2026-12-21", true, 2026, 12, 21, 0, 0, 0},

@@ -1,5 +1,5 @@
-#include "platform/vb/DoEvents.h"
 #include "platform/vb/Err.h"
+#include "platform/vb/DoEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,8 @@ TEST(VbErr, CaptureFromWhatWasThrown) {
         {[] { Raise(13); }, 13, "Tipo non corrispondente"},
         {[] { throw std::runtime_error("guasto"); }, 32000, "guasto"},
         {[] { throw std::bad_alloc(); }, 7, "Memoria esaurita"},
-        {[] { Err().Raise(50001, "X", ""); }, 50001, "Errore definito dall'applicazione o dall'oggetto"},
+        {[] { Err().Raise(50001, "X", ""); }, 50001,
+         "Errore definito dall'applicazione o dall'oggetto"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
@@ -55,7 +56,7 @@ TEST(VbErr, CaptureFromWhatWasThrown) {
 }
 
 TEST(VbDoEvents, RunsTheInstalledHookOnly) {
-    EXPECT_EQ(DoEvents(), 0);  // no hook: nothing happens
+    EXPECT_EQ(DoEvents(), 0); // no hook: nothing happens
     int calls = 0;
     SetDoEventsHook([&] { ++calls; });
     DoEvents();

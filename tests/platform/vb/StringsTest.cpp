@@ -1,6 +1,6 @@
+#include "platform/vb/Strings.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Error.h"
-#include "platform/vb/Strings.h"
 
 #include "support/RaisedErrors.h"
 
@@ -39,11 +39,13 @@ TEST(VbStrings, MidLeftRight) {
     struct Case {
         std::string got, expected;
     } cases[] = {
-        {Mid("abcdef", 2, 3), "bcd"}, {Mid("abcdef", 5), "ef"},   {Mid("abc", 4), ""},   {Mid("abc", 2, 100), "bc"},
-        {Mid("abc", 1, 0), ""},       {Left("abc", 2), "ab"},     {Left("abc", 9), "abc"}, {Right("abc", 2), "bc"},
-        {Right("abc", 9), "abc"},     {Right("abc", 0), ""},
+        {Mid("abcdef", 2, 3), "bcd"}, {Mid("abcdef", 5), "ef"}, {Mid("abc", 4), ""},
+        {Mid("abc", 2, 100), "bc"},   {Mid("abc", 1, 0), ""},   {Left("abc", 2), "ab"},
+        {Left("abc", 9), "abc"},      {Right("abc", 2), "bc"},  {Right("abc", 9), "abc"},
+        {Right("abc", 0), ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected);
     EXPECT_EQ(ErrorOf([] { Mid("abc", 0); }), 5);
     EXPECT_EQ(ErrorOf([] { Mid("abc", 1, -1); }), 5);
     EXPECT_EQ(ErrorOf([] { Left("abc", -1); }), 5);
@@ -87,7 +89,7 @@ TEST(VbStrings, InStrAndInStrRev) {
 TEST(VbStrings, ReplaceSplitJoin) {
     EXPECT_EQ(Replace("a.b.c", ".", "--"), "a--b--c");
     EXPECT_EQ(Replace("a.b.c", ".", "", 1, 1), "ab.c");
-    EXPECT_EQ(Replace("a.b.c", ".", "!", 3), "b!c");  // the text before start is dropped
+    EXPECT_EQ(Replace("a.b.c", ".", "!", 3), "b!c"); // the text before start is dropped
     EXPECT_EQ(Replace("aAaA", "a", "x", 1, -1, vbTextCompare), "xxxx");
     EXPECT_EQ(Replace("aaa", "aa", "a"), "aa");
     EXPECT_EQ(Replace("abc", "", "x"), "abc");
@@ -109,7 +111,7 @@ TEST(VbStrings, TrimCompareAndBuilders) {
     EXPECT_EQ(Trim("  a b  "), "a b");
     EXPECT_EQ(LTrim("  a "), "a ");
     EXPECT_EQ(RTrim("  a "), "  a");
-    EXPECT_EQ(Trim("\ta\t"), "\ta\t");  // only blanks go
+    EXPECT_EQ(Trim("\ta\t"), "\ta\t"); // only blanks go
     EXPECT_EQ(Trim("   "), "");
 
     struct Case {
@@ -118,8 +120,8 @@ TEST(VbStrings, TrimCompareAndBuilders) {
         int mode;
         int expected;
     } cases[] = {
-        {"a", "b", 0, -1}, {"b", "a", 0, 1},  {"a", "A", 0, 1},   {"a", "A", 1, 0},   {"ab", "a", 0, 1},
-        {"", "", 0, 0},    {"A", "_", 1, 1},  {"Z", "a", 0, -1},  {"Z", "a", 1, 1},
+        {"a", "b", 0, -1}, {"b", "a", 0, 1}, {"a", "A", 0, 1},  {"a", "A", 1, 0}, {"ab", "a", 0, 1},
+        {"", "", 0, 0},    {"A", "_", 1, 1}, {"Z", "a", 0, -1}, {"Z", "a", 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + "|" + c.b);
@@ -152,15 +154,32 @@ TEST(VbStrings, LikePatterns) {
         const char* pattern;
         bool expected;
     } cases[] = {
-        {"abc", "a*", true},  {"abc", "*c", true},     {"abc", "a?c", true}, {"abc", "a?", false},
-        {"a1c", "a#c", true}, {"abc", "a#c", false},   {"b", "[a-c]", true}, {"d", "[a-c]", false},
-        {"d", "[!a-c]", true}, {"", "*", true},        {"", "?", false},     {"ABC", "abc", false},
-        {"a*c", "a[*]c", true}, {"abcabc", "*b*b*", true},
-        {"xaab", "*a?", true},  {"aab", "*ab", true},    {"abab", "*ab*ab", true}, {"abac", "*ab*ab", false},
-        {"a-b", "*[-]b", true}, {"12x", "*#x", true},    {"ab", "a**", true},     {"", "**", true},
+        {"abc", "a*", true},
+        {"abc", "*c", true},
+        {"abc", "a?c", true},
+        {"abc", "a?", false},
+        {"a1c", "a#c", true},
+        {"abc", "a#c", false},
+        {"b", "[a-c]", true},
+        {"d", "[a-c]", false},
+        {"d", "[!a-c]", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"ABC", "abc", false},
+        {"a*c", "a[*]c", true},
+        {"abcabc", "*b*b*", true},
+        {"xaab", "*a?", true},
+        {"aab", "*ab", true},
+        {"abab", "*ab*ab", true},
+        {"abac", "*ab*ab", false},
+        {"a-b", "*[-]b", true},
+        {"12x", "*#x", true},
+        {"ab", "a**", true},
+        {"", "**", true},
         // Many stars against a long text that fails at the end: answered at once,
         // where trying every split of the text would take ages.
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*a*b",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.s) + " like " + c.pattern);
