@@ -5,6 +5,7 @@
 #include "common/ErrorLocks.h"
 #include "common/WorkProgress.h"
 #include "data/access/DbObj.h"
+#include "data/access/FormTransaction.h"
 #include "platform/dao/Dao.h"
 
 #include <algorithm>
@@ -62,31 +63,6 @@ std::vector<std::string> ValuesOf(const dao::RecordsetPtr& rs,
         values.push_back(rs->Value(f).ToString());
     return values;
 }
-
-// Rolls the form's transaction back unless it was committed.
-class Transaction {
-public:
-    Transaction(DbObj& db, std::string formId) : m_db(db), m_formId(std::move(formId)) {
-        m_db.BeginTrans(m_formId, true);
-    }
-    ~Transaction() {
-        if (m_done) return;
-        ErrLockGuard lock;
-        try {
-            m_db.RollBack(m_formId, true);
-        } catch (...) {
-        }
-    }
-    void Commit() {
-        m_db.CommitTrans(m_formId, true);
-        m_done = true;
-    }
-
-private:
-    DbObj& m_db;
-    std::string m_formId;
-    bool m_done = false;
-};
 
 struct ProgressEnd {
     ~ProgressEnd() {
@@ -148,7 +124,7 @@ bool FindDuplicates(DbObj& db, const DuplicateRequest& request, std::int32_t* re
             return found;
         }
         auto mask = db.MFIELDS(request.MySet);
-        Transaction transaction(db, request.MyID);
+        FormTransaction transaction(db, request.MyID, true);
         for (std::size_t k = 0; k < toClear.size(); ++k) {
             WorkStatus("Rimozione " + std::to_string(k + 1) + " di " +
                        std::to_string(toClear.size()));

@@ -4,6 +4,7 @@
 #include "common/ErrorChain.h"
 #include "common/ErrorLocks.h"
 #include "data/access/DbObj.h"
+#include "data/access/FormTransaction.h"
 
 namespace kora::lists {
 
@@ -11,33 +12,6 @@ namespace {
 
 constexpr int AskYesNo = mb::YesNo | mb::Question | mb::DefaultButton2;
 constexpr int AskYesNoCancel = mb::YesNoCancel | mb::Question | mb::DefaultButton2;
-
-// Rolls the form's transaction back unless it was committed.
-class DeleteTransaction {
-public:
-    DeleteTransaction(DbObj& db, std::string formId) : m_db(db), m_formId(std::move(formId)) {
-        m_db.BeginTrans(m_formId, true);
-    }
-    ~DeleteTransaction() {
-        if (m_done) return;
-        ErrLockGuard lock;
-        try {
-            m_db.RollBack(m_formId, true);
-        } catch (...) {
-        }
-    }
-    void Commit() {
-        m_db.CommitTrans(m_formId, true);
-        m_done = true;
-    }
-    DeleteTransaction(const DeleteTransaction&) = delete;
-    DeleteTransaction& operator=(const DeleteTransaction&) = delete;
-
-private:
-    DbObj& m_db;
-    std::string m_formId;
-    bool m_done = false;
-};
 
 std::string Question(std::int32_t selected) {
     if (selected <= 0) return "Eliminare il record corrente?";
@@ -67,7 +41,7 @@ DeleteOutcome DeleteItems(DbObj& db, const DeleteRequest& request,
             if (answer != mb::IdYes && answer != mb::IdNo) return DeleteOutcome::Declined;
             cleanKeys = answer == mb::IdYes;
         }
-        DeleteTransaction transaction(db, request.MyID);
+        FormTransaction transaction(db, request.MyID, true);
         if (cleanKeys && keyTables && keyTables(db, request)) return DeleteOutcome::Declined;
         if (selected > 0)
             db.DeleteSelected(request.MySet);
