@@ -62,6 +62,16 @@ const char* WorksTable = R"(BEGIN TABLE OPERE /NOKTABLE /C=Opere in volumi
 	END ADDRECORD
 END TABLE
 
+BEGIN QUERYDEF QOPERE /C=Titoli delle opere
+	BEGIN FIELDS
+		SELECT OPERE.TITOLO, OPERE.GENERE FROM OPERE ORDER BY OPERE.TITOLO
+	END FIELDS
+	BEGIN LISTPROPERTIES
+		TITOLO/L=Opera#60#
+		GENERE/L=Genere#1#
+	END LISTPROPERTIES
+END QUERYDEF
+
 )";
 
 class RecGridLevels : public ::testing::Test {
@@ -180,8 +190,7 @@ TEST_F(RecGridLevels, PagesScrollAndLongValuesWrapOverSeveralLines) {
     ASSERT_TRUE(g);
     Key(*g, Qt::Key_Plus, Qt::KeypadModifier);
     // A low window: the rows no longer fit, the vertical bar scrolls.
-    g->SetWindowState(0);
-    g->Move(0, 0, 7000, 3200);
+    main->Window()->resize(520, 330);
     forms::DoEvents();
     g->DoResize();
     ASSERT_EQ(g->VScroll1.Tag(), "-1");
@@ -261,6 +270,79 @@ TEST_F(RecGridLevels, TypedLettersSearchHotKeysFollowLinksAndCtrlOCopiesFromTheO
     EXPECT_EQ(c->Rows().Row(1).Text, "Rivista di studi");
     SetNextAnswer(mb::IdYes);
     Key(*c, Qt::Key_Escape);
+}
+
+} // namespace
+} // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridLevels, TheGuidesOwnWindowMayAddAndDeleteRangesAndBindsTheGuide) {
+    DbObj& db = *main->Database();
+    struct Range {
+        const char* disp;
+        const char* first;
+        const char* last;
+        const char* sala;
+    };
+    for (const Range& r : {Range{"MAG.A", "1", "500", "MAG"}, Range{"MAG.B", "1", "999", "MAG"},
+                           Range{"SALA.1", "1", "120", "LETT"}}) {
+        const std::string key = SegnaKey(std::string(r.disp) + "." + r.first);
+        db.SqlExecute("GUIDETEST", std::string("INSERT INTO Q_SEGNAT (DISPROW, FIRST, LAST, "
+                                               "KEYROW, ISBEGIN, COMPLETA, SALA) VALUES ('") +
+                                       r.disp + "', '" + r.first + "', '" + r.last + "', '" + key +
+                                       "', True, 'S', '" + r.sala + "')");
+    }
+    auto open = [&](const std::string& tag) {
+        auto w = std::make_shared<RecGrid>();
+        w->Db = &db;
+        w->Origine = "SELECT Q_SEGNAT.* FROM Q_SEGNAT WHERE ISBEGIN ORDER BY KEYROW";
+        w->SetName = "Q_SEGNAT";
+        w->tipo = 2;
+        w->SetTag(tag);
+        if (tag == "SEGNA") w->MyDbs = db.OpenRecordset("GUIDA", "Q_SEGNAT", 1, "SEGNATURA");
+        return Show(w);
+    };
+    // Outside the guide the ranges can only be browsed and edited.
+    RecGrid* plain = open("RECGRID");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->CmdAdd.Enabled());
+    EXPECT_FALSE(plain->cmdDelete.Enabled());
+    EXPECT_TRUE(plain->cmdEdit.Enabled());
+    EXPECT_FALSE(IsSegnaBound());
+    plain->ForceUnload();
+
+    RecGrid* guide = open("SEGNA");
+    ASSERT_TRUE(guide);
+    ASSERT_TRUE(guide->GuideMask());
+    EXPECT_TRUE(IsSegnaBoundTo(*guide->GuideMask()));
+    EXPECT_TRUE(guide->CmdAdd.Enabled());
+    EXPECT_TRUE(guide->cmdDelete.Enabled());
+    EXPECT_EQ(guide->Grid1.TextMatrix(0, 0), "Collocazione");
+    EXPECT_EQ(guide->Grid1.TextMatrix(0, 1), "MAG.A");
+    Key(*guide, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(guide->Grid1.TextMatrix(0, 1), "MAG.B");
+    test::SaveScreenshot(guide->Window(), "editor-segna");
+    // Closing the window releases the guide it bound.
+    guide->ForceUnload();
+    forms::DoEvents();
+    EXPECT_FALSE(IsSegnaBound());
+}
+
+TEST_F(RecGridLevels, AStoredQueryWithoutATableCanOnlyBeBrowsed) {
+    auto w = std::make_shared<RecGrid>();
+    w->Db = main->Database();
+    w->Origine = "QOPERE";
+    w->tipo = 2;
+    w->SetTag("RECGRID");
+    RecGrid* g = Show(w);
+    ASSERT_TRUE(g->Db) << LastShownMessage().text;
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), "Rivista di studi");
+    EXPECT_EQ(g->Tag(), "QUERY");
+    EXPECT_FALSE(g->CmdAdd.Enabled());
+    EXPECT_FALSE(g->cmdEdit.Enabled());
+    EXPECT_FALSE(g->cmdDelete.Enabled());
 }
 
 } // namespace
