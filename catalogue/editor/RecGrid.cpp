@@ -697,6 +697,22 @@ void RecGrid::DoActivate() {
         if (m_firstInit) {
             if (MyCaption.empty()) MyCaption = Caption();
             SetCaption(MyCaption);
+            if (m_mode == 10 && m_mask) {
+                // The holdings of an acquisition start from what the
+                // acquisition window remembered.
+                std::vector<MemoryEntry> memory;
+                for (const auto& [name, value] : RecordMemory)
+                    memory.push_back({name, value, std::string(), std::string()});
+                RecordMemory.clear();
+                PrefillContext context;
+                context.NewRecord = m_keyDown == 45;
+                context.IsMainTable = m_isMainTable;
+                const std::string set = MySet;
+                context.Tag2Index = [this, set](const std::string& tag) -> std::int16_t {
+                    return Db->Tag2Index(set, tag);
+                };
+                AcquiHoldings = ApplyAcquisitionMemory(*m_mask, memory, context);
+            }
         } else {
             LinkLabel("CURRENT");
         }

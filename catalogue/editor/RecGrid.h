@@ -3,6 +3,7 @@
 // a grid of field labels and values, with an edit box laid over the value
 // being changed, the navigation buttons and the record commands.
 
+#include "catalogue/editor/AcquisitionPrefill.h"
 #include "catalogue/editor/EditorButtons.h"
 #include "catalogue/editor/GridRows.h"
 #include "catalogue/editor/GridShape.h"
@@ -150,6 +151,8 @@ public:
     void ShutDown();
     // The record copy buffer of "&Memorizza" (field name and value).
     std::vector<std::pair<std::string, std::string>> RecordMemory;
+    // The remembered values an acquisition hands on to its holdings record.
+    std::vector<MemoryEntry> AcquiHoldings;
     // Set after a patron got an assigned password: shown once, never again.
     std::string LastAssignedPassword;
 

@@ -1,9 +1,11 @@
-// Levels, depth-first rows, composing back and visibility rules of a mask,
-// without a window.
+// Levels, depth-first rows, composing back, visibility rules and the
+// acquisition's remembered values of a mask, without a window.
 #include "catalogue/editor/GridLevels.h"
+#include "catalogue/editor/AcquisitionPrefill.h"
 #include "catalogue/editor/GridRows.h"
 #include "catalogue/editor/GridShape.h"
 #include "catalogue/editor/GridVisibility.h"
+#include "data/definition/SystemFields.h"
 #include "platform/vb/Error.h"
 
 #include <gtest/gtest.h>
@@ -324,6 +326,78 @@ TEST(GridShape, IdentityAndVerifyFieldsAreTakenOnce) {
     context.Mode = 1;
     GridInitMask(mask, shape, context);
     EXPECT_FALSE(shape.HasVerifyFields);
+}
+
+} // namespace
+} // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST(AcquisitionPrefill, RememberedValuesFillTheNewHoldingsRecord) {
+    const std::string volumes = Fields("ACQUIVOL");
+    auto mask = [] {
+        MaskCollection m = MakeMask({{"INV", 0, false, false, "old"},
+                                     {"PREZZO", 0, false, false, "old"},
+                                     {"UNKLNK", 0, false, false, "old"},
+                                     {"COLLOCAZIONE", 0, false, false, "old"}});
+        m.Item(vb::Variant(4))->Default("MAG");
+        m.Item(vb::Variant(4))->FieldTag = "951";
+        return m;
+    };
+    auto tag = [](MaskCollection& m) {
+        return [&m](const std::string& t) -> std::int16_t {
+            for (int j = 1; j <= m.Count(); ++j)
+                if (m.Item(vb::Variant(j))->FieldTag == t) return static_cast<std::int16_t>(j);
+            return 0;
+        };
+    };
+    {
+        // A new record: defaults, then the values; reserved fields stay.
+        MaskCollection m = mask();
+        std::vector<MemoryEntry> memory = {{"PREZZO", "12,50", "", "7"},
+                                           {"UNKLNK", "99", "", ""},
+                                           {"SEGNATURA", "MAG.A.1", "951", ""}};
+        PrefillContext c{true, false, tag(m)};
+        std::vector<MemoryEntry> kept = ApplyAcquisitionMemory(m, memory, c);
+        EXPECT_TRUE(memory.empty());
+        EXPECT_EQ(Value(m, "INV"), "");
+        EXPECT_EQ(Value(m, "PREZZO"), "12,50");
+        EXPECT_EQ(Value(m, "UNKLNK"), "");
+        EXPECT_EQ(Value(m, "COLLOCAZIONE"), "MAG.A.1"); // found by its tag
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].FieldTag, "7");
+    }
+    {
+        // The record shown is kept; only the entries to pass on are taken.
+        MaskCollection m = mask();
+        std::vector<MemoryEntry> memory = {{"PREZZO", "12,50", "", "7"}};
+        PrefillContext c{false, false, tag(m)};
+        EXPECT_EQ(ApplyAcquisitionMemory(m, memory, c).size(), 1u);
+        EXPECT_EQ(Value(m, "PREZZO"), "old");
+    }
+    struct Case {
+        const char* kind;
+        bool mainTable;
+        const char* error; // "" when accepted
+    };
+    for (const Case& c : {Case{"S", false, "Le opere a volumi vanno salvate al livello principale"},
+                          Case{"V", true, "I singoli volumi vanno salvati al livello secondario"},
+                          Case{"S", true, ""}, Case{"V", false, ""}}) {
+        MaskCollection m = mask();
+        std::vector<MemoryEntry> memory = {{volumes, c.kind, "", ""}, {"PREZZO", "5", "", "7"}};
+        PrefillContext context{true, c.mainTable, tag(m)};
+        try {
+            std::vector<MemoryEntry> kept = ApplyAcquisitionMemory(m, memory, context);
+            EXPECT_STREQ(c.error, "") << c.kind;
+            // A work in volumes passes nothing on.
+            EXPECT_EQ(kept.size(), std::string(c.kind) == "S" ? 0u : 1u) << c.kind;
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Description(), c.error) << c.kind;
+            EXPECT_EQ(e.Number(), 32000);
+        }
+        EXPECT_TRUE(memory.empty());
+    }
 }
 
 } // namespace
