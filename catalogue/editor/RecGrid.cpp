@@ -230,6 +230,14 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
         if (keyAscii == 13 || keyAscii == 10 || keyAscii == 9) keyAscii = 0;
     };
     Text1.OnGotFocus = [this] { ScrollIntoView(); };
+    // Typing belongs to the edit box, never to the grid.
+    Grid1.OnKeyPress = [this](int& keyAscii) {
+        keyAscii = 0;
+        m_settingText = true;
+        Grid1.SetRow(m_currentRow);
+        m_settingText = false;
+        SetText();
+    };
     Grid1.OnRowColChange = [this] {
         if (m_settingText || Grid1.Row() == m_currentRow) return;
         int chosen = Grid1.Row();
@@ -280,6 +288,12 @@ void RecGrid::Init() {
             if (!Rules.Caption.empty() && MyCaption.empty())
                 MyCaption = StripAmpersand(Rules.Caption);
             MySet = Db->OpenRecordset(MyID, Origine, tipo, Indice, false, SetName);
+        } else if (auto* father = dynamic_cast<RecGrid*>(m_father)) {
+            // A set handed over by the owner lives in the owner's area.
+            MyID = father->MyID;
+            if (MyCaption.empty())
+                MyCaption =
+                    father->MySet == MySet ? father->MyCaption : StripAmpersand(Rules.Caption);
         }
         m_mask = Db->MFIELDS(MySet);
         if (!m_mask) vb::Raise(32000, "Init", "Maschera non disponibile per " + SetName);
@@ -288,6 +302,12 @@ void RecGrid::Init() {
             if (m_guideMask) BindSegna(*Db, MyDbs, *m_guideMask);
         }
         m_isMainTable = SameTextTrimmed(SetName, Db->MainTableName());
+        m_tableOptions.Acquisti = Db->TbGeneral(MySet, "ACQUISTI").Flag;
+        m_tableOptions.Libri = Db->TbGeneral(MySet, "LIBRI").Flag;
+        m_tableOptions.Utenti = Db->TbGeneral(MySet, "UTENTI").Flag;
+        m_tableOptions.IsPosse = Db->TbGeneral(MySet, "ISPOSSE").Flag;
+        m_tableOptions.VerifyIndex = Db->TbGeneral(MySet, "VERIFYINDEX").Text;
+        m_tableOptions.DirectIndex = Db->TbGeneral(MySet, "DIRECTINDEX").Flag;
         if (tipo == 1 && Indice.empty() && !m_setGiven) {
             Indice = Db->Indexes(MySet, 0);
             if (!Indice.empty()) {
@@ -598,6 +618,12 @@ void RecGrid::SetText() {
                           : (Editing() ? r.Text : DisplayText(m_currentRow)));
         Text1.SetLocked(locked);
         Text1.SetBackColor(locked ? forms::LightGrey : EditColour);
+        // A default taken from a table is replaced by what is typed.
+        if (Editing() && f.UseTable && !r.Text.empty() && r.Text == f.Default()) {
+            Text1.SetSelStart(0);
+            Text1.SetSelLength(static_cast<int>(Text1.Text().size()));
+        }
+        SetStatusText(f.FieldHelp);
         CellRect cell{Grid1.ColWidth(0), 0, Grid1.ColWidth(1), m_rowUnit + 2 * Px};
         if (static_cast<std::size_t>(m_currentRow) < m_cells.size())
             cell = m_cells[static_cast<std::size_t>(m_currentRow)];
@@ -833,25 +859,25 @@ void RecGrid::Navigate(int action) {
 }
 
 void RecGrid::MoveRow(int step) {
-    if (m_rows.Count() == 0) return;
+    const int n = m_rows.Count();
+    if (n == 0) return;
+    // Browsing stops on any row; a record being changed only on the rows
+    // of fields that may be changed.
+    auto stops = [&](int r) {
+        return !Editing() || !m_mask->Item(vb::Variant(m_rows.Row(r).Field))->NoEditable;
+    };
     int row = m_currentRow;
-    for (;;) {
-        int next = row + step;
-        if (next < 0 || next >= m_rows.Count()) {
-            // No editable row that way: the nearest one the other way.
-            if (Editing() && row != m_currentRow) break;
-            if (Editing() && step == 1 && next >= m_rows.Count()) {
-                for (int up = m_currentRow - 1; up >= 0; --up)
-                    if (!m_mask->Item(vb::Variant(m_rows.Row(up).Field))->NoEditable) {
-                        row = up;
-                        break;
-                    }
-            }
-            break;
-        }
-        row = next;
-        if (!Editing() || !m_mask->Item(vb::Variant(m_rows.Row(row).Field))->NoEditable) break;
+    while (row + step >= 0 && row + step < n) {
+        row += step;
+        if (stops(row)) break;
     }
+    // Only locked fields that way: back to the nearest one that is not.
+    if (!stops(row))
+        for (int r = row - step; r >= 0 && r < n; r -= step)
+            if (stops(r)) {
+                row = r;
+                break;
+            }
     if (row != m_currentRow) SetCurrentRow(row);
 }
 

@@ -139,6 +139,13 @@ public:
     // The upper-cased field names that receive InsertValue in a capture window.
     const std::vector<std::string>& InsertFields() const { return m_insertFields; }
     bool MultipleRows() const { return m_multipleRows; }
+    // The table options of the window's set.
+    struct TableOptions {
+        bool Acquisti = false, Libri = false, Utenti = false, IsPosse = false;
+        bool DirectIndex = false;
+        std::string VerifyIndex;
+    };
+    const TableOptions& Options() const { return m_tableOptions; }
     int CurrentRow() const { return m_currentRow; }
     void SetCurrentRow(int row);
     const EditorButtons& Buttons() const { return m_buttons; }
@@ -231,6 +238,7 @@ private:
     double m_rowUnit = 0;
     bool m_multipleRows = true;
     bool m_isMainTable = false;
+    TableOptions m_tableOptions;
     bool m_boxChanging = false;
     int m_lastKey = 0, m_lastShift = 0;
     EditorButtons m_buttons;

@@ -30,6 +30,7 @@ const char* WorksTable = R"(BEGIN TABLE OPERE /NOKTABLE /C=Opere in volumi
 		504,PARTE,[TXT],200
 		505,CURA,[TXT],200
 		506,PERIOD,[TXT],100
+		507,CODICE,[TXT],10
 	END FIELDS
 	BEGIN INDEXES
 		TITOLO,TITOLO/L=Titolo
@@ -42,6 +43,7 @@ const char* WorksTable = R"(BEGIN TABLE OPERE /NOKTABLE /C=Opere in volumi
 		TOMOTIT/L=Titolo del volume/LEVEL=2#60#
 		PARTE/L=Parte/LEVEL=3#40#
 		PERIOD/L=Periodicita/VISIBLE=GENERE=S#40#
+		CODICE/L=Codice/NOEDITABLE#10#
 	END MASKPROPERTIES
 	BEGIN LINKEDTABLES
 		POSSEDUTO/L=Posseduto/K=F5,
@@ -145,9 +147,10 @@ TEST_F(RecGridLevels, AWorkInVolumesIsShownLevelByLevelAndSavedBack) {
     ASSERT_TRUE(g);
     // In title order the serial comes first: its frequency is shown, and
     // its empty levels keep one row each for typing.
-    EXPECT_EQ(Labelled(*g), (std::vector<std::string>{
-                                "Genere: S", "Opera: Rivista di studi", "A cura di: ", "Volume: ",
-                                "Titolo del volume: ", "Parte: ", "Periodicita: trimestrale"}));
+    EXPECT_EQ(Labelled(*g),
+              (std::vector<std::string>{"Genere: S", "Opera: Rivista di studi",
+                                        "A cura di: ", "Volume: ", "Titolo del volume: ", "Parte: ",
+                                        "Periodicita: trimestrale", "Codice: "}));
     Key(*g, Qt::Key_Plus, Qt::KeypadModifier);
     // Each volume under its work, each part under its volume; the serial's
     // frequency is hidden for a work.
@@ -165,14 +168,30 @@ TEST_F(RecGridLevels, AWorkInVolumesIsShownLevelByLevelAndSavedBack) {
                                                "A cura di: a cura di C. Milanini",
                                                "Volume: 1",
                                                "Titolo del volume: Romanzi e racconti",
-                                               "Parte: Prima parte"};
+                                               "Parte: Prima parte",
+                                               "Codice: "};
     EXPECT_EQ(Labelled(*g), expected);
     test::SaveScreenshot(g->Window(), "editor-levels");
 
-    // Emptying the second work's title takes the whole work away, its
-    // volume and part with it.
+    // Editing: Down on the last row that may be changed stays there, the
+    // read-only code below is passed over.
     Key(*g, Qt::Key_Return);
     ASSERT_TRUE(g->mbEditFlag);
+    g->SetCurrentRow(14);
+    Key(*g, Qt::Key_Down);
+    EXPECT_EQ(g->CurrentRow(), 14);
+    // Ctrl+Space turns the selection to the other case.
+    g->Text1.SetSelStart(0);
+    g->Text1.SetSelLength(5);
+    Key(*g, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(g->Rows().Row(14).Text, "prima parte");
+    g->Text1.SetSelStart(0);
+    g->Text1.SetSelLength(5);
+    Key(*g, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(g->Rows().Row(14).Text, "PRIMA parte");
+
+    // Emptying the second work's title takes the whole work away, its
+    // volume and part with it.
     g->SetCurrentRow(RowOf(*g, "Opere complete"));
     g->PutCurrentText("");
     Key(*g, Qt::Key_F2);
@@ -182,7 +201,7 @@ TEST_F(RecGridLevels, AWorkInVolumesIsShownLevelByLevelAndSavedBack) {
     EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "TOMO")), "1 ; 2");
     EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "PARTE")), "Parte prima ; Parte seconda | Unica");
     EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "CURA")), "a cura di E. Cecchi");
-    EXPECT_EQ(g->Grid1.Rows(), 10);
+    EXPECT_EQ(g->Grid1.Rows(), 11);
 }
 
 TEST_F(RecGridLevels, PagesScrollAndLongValuesWrapOverSeveralLines) {
@@ -263,7 +282,8 @@ TEST_F(RecGridLevels, TypedLettersSearchHotKeysFollowLinksAndCtrlOCopiesFromTheO
     Key(*c, Qt::Key_Insert);
     ASSERT_TRUE(c->mbAddNewFlag);
     // A new record has no kind yet: no frequency row.
-    EXPECT_EQ(c->Grid1.TextMatrix(c->Grid1.Rows() - 1, 0), "Parte");
+    for (int r = 0; r < c->Grid1.Rows(); ++r)
+        EXPECT_NE(c->Grid1.TextMatrix(r, 0), "Periodicita");
     c->SetCurrentRow(1);
     Key(*c, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(c->Text1.Text(), "Rivista di studi");
