@@ -17,6 +17,7 @@
 #include "common/windows/TextMeasuring.h"
 #include "data/access/DbObj.h"
 #include "data/definition/Areas.h"
+#include "data/definition/DbOptions.h"
 #include "data/definition/FieldValues.h"
 #include "data/definition/LinkedTbl.h"
 #include "data/definition/SystemFields.h"
@@ -241,7 +242,11 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     Grid1.OnRowColChange = [this] {
         if (m_settingText || Grid1.Row() == m_currentRow) return;
         int chosen = Grid1.Row();
-        if (Editing() && !ValidateRow(m_currentRow, true)) return;
+        // The row left is checked first, except at the site that moves
+        // freely.
+        if (Editing() && !vb::SameText(DbOptions().Person, "TARNO") &&
+            !ValidateRow(m_currentRow, true))
+            return;
         SetCurrentRow(chosen);
     };
 }
