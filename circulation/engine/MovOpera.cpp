@@ -480,6 +480,12 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
         DataRes = DateText(dueDay);
         Giorni = days;
         rs->Close();
+        // The movement's mask holds the row as written: the slip and the
+        // notice of the next reservation read it.
+        if (movim.IsOpen()) {
+            dbObj->Order(movim.Handle, "PRIMARY");
+            if (!dbObj->RsSeek(movim.Handle, {std::to_string(unk)}, "=")) LoadRecord(movim);
+        }
 
         // The slip again, when its data changed.
         if (p.P_STPRIC && !SlipPort().empty()) {
@@ -521,7 +527,9 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             tipoAction == 3 && (oldCode == "7" || oldCode == "8") && (solle == "A" || solle == "D");
         if (tipoAction == 2 || reservationCancel) {
             std::string notice;
-            Check(*this, "SetPrenoD", unk, permissive, notice);
+            // The next reservation of the copy the context holds: the
+            // movement itself is closed now and must not be read again.
+            Check(*this, "SetPrenoD", 0, permissive, notice);
             AppendItem(message, notice);
         } else if (tipoAction != 15 && (newCode == "3" || newCode == "4" || newCode == "5")) {
             if (newCode == "4") AppendItem(message, "Restituire entro il " + DataRes);
