@@ -14,6 +14,7 @@
 #include "platform/forms/Menu.h"
 #include "platform/forms/MoreControls.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -133,6 +134,17 @@ public:
     MaskCollection& Mask() { return *m_mask; }
     const GridRows& Rows() const { return m_rows; }
     const GridShape& Shape() const { return m_shape; }
+    // The first row of a field in an area occurrence (0 when none), and the
+    // field and area occurrence a row shows.
+    std::int16_t GetRow(std::int16_t index, std::int16_t areaOcc = 1) const {
+        return static_cast<std::int16_t>(std::max(m_rows.GetRow(index, areaOcc), 0));
+    }
+    std::int16_t GetIndex(int row) const { return m_rows.GetIndex(row); }
+    std::int16_t GetArea(int row) const { return m_rows.GetArea(row); }
+    // Lays the mask out for the record in it (levels, visibility rules).
+    void GridInit();
+    // Places the edit box over the current row.
+    void SetText();
     // The mask of the shelf-mark guide set in the guide's windows.
     MaskCollection* GuideMask() { return m_guideMask.get(); }
     bool IsMainTable() const { return m_isMainTable; }
@@ -206,14 +218,12 @@ private:
     void BuildMenus();
     void LoadRecord();
     void ShowGrid();
-    void GridInit();
     // Row heights, the value cells and the scroll bars.
     void SetGridHeight();
     void ScrollIntoView();
     void ScrollBy(forms::ScrollBar& bar, int step);
     void SetMultiple(bool on);
     void ApplyGuideRules();
-    void SetText();
     void StoreEditBox();
     bool ValidateRow(int row, bool reportEmpty);
     bool ValidateAll();

@@ -21,10 +21,10 @@ struct F {
     const char* value = "";
 };
 
-MaskCollection MakeMask(const std::vector<F>& specs) {
+MaskCollection MakeMask(const std::vector<F>& fields) {
     MaskCollection mask;
     std::int16_t i = 0;
-    for (const F& s : specs) {
+    for (const F& s : fields) {
         auto f = std::make_shared<MaskField>();
         f->Fieldname = s.name;
         f->FieldLabel = s.name;
