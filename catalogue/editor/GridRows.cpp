@@ -94,9 +94,12 @@ void GridRows::Build(MaskCollection& mask, const MaskLevels& levels) {
     };
     const auto& groups = levels.Groups();
     std::vector<std::int16_t> occCount(groups.size(), 0);
+    // A main field hangs from the occurrence above it, the other fields of
+    // its group from their own occurrence (as the record layer counts).
     auto fathersOcc = [&](int g, std::int16_t a, std::int16_t father) {
-        for (int k : groups[static_cast<std::size_t>(g)].Items)
-            if (levels.GroupOf(k) == g) field(k).FathersOcc(a, father);
+        const LevelGroup& group = groups[static_cast<std::size_t>(g)];
+        for (int k : group.Items)
+            if (levels.GroupOf(k) == g) field(k).FathersOcc(a, k == group.Main ? father : a);
     };
     std::function<void(int, std::int16_t, const std::string&)> walk =
         [&](int g, std::int16_t a, const std::string& mainText) {
@@ -104,9 +107,9 @@ void GridRows::Build(MaskCollection& mask, const MaskLevels& levels) {
             for (int j : group.Items) {
                 MaskField& f = field(j);
                 if (j == group.Main) {
-                    add(j, a,
-                        group.Level == 1 && f.Replicable ? SplitAt(mainText, FieldSep())
-                                                         : std::vector<std::string>{mainText});
+                    // One value per area occurrence: for a main field,
+                    // replicable means that its group repeats.
+                    add(j, a, {mainText});
                     continue;
                 }
                 if (const int child = levels.GroupOpenedBy(j); child >= 0) {
@@ -305,9 +308,10 @@ void GridRows::Compose(MaskCollection& mask, const MaskLevels& levels) const {
                 f.FieldOccs(o.stored, static_cast<std::int16_t>(items.size()));
                 f.FathersOcc(
                     o.stored,
-                    fg < 0 ? o.stored
-                           : occs[static_cast<std::size_t>(fg)][static_cast<std::size_t>(o.father)]
-                                 .stored);
+                    fg < 0 || j != group.Main
+                        ? o.stored
+                        : occs[static_cast<std::size_t>(fg)][static_cast<std::size_t>(o.father)]
+                              .stored);
                 if (j != group.Main || group.Level == 1) pieces.push_back(Join(items, FieldSep()));
             }
             if (j == group.Main && group.Level >= 2) {

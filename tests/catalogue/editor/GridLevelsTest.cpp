@@ -146,6 +146,8 @@ TEST(GridRows, DeeperLevelsAreShownDepthFirstAndComposeBackUnchanged) {
     EXPECT_EQ(volno.AreaOccs, 3);
     EXPECT_EQ(volno.FathersOcc(2), 1);
     EXPECT_EQ(volno.FathersOcc(3), 2);
+    // The other fields of a level count their own occurrences.
+    EXPECT_EQ(mask.Item(vb::Variant(std::string("VOLTIT")))->FathersOcc(2), 2);
     EXPECT_EQ(rows.GetRow(3, 3), 7);
     EXPECT_EQ(mask.Item(vb::Variant(std::string("TITLE")))->AreaOccs, 2);
 }

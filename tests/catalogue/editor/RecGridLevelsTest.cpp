@@ -4,6 +4,7 @@
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/editor/RecGridRegistration.h"
 #include "catalogue/editor/SegnaGuide.h"
+#include "catalogue/editor/Zoom.h"
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
 #include "platform/vb/Conversion.h"
@@ -199,6 +200,8 @@ TEST_F(RecGridLevels, AWorkInVolumesIsShownLevelByLevelAndSavedBack) {
     DbObj& db = *main->Database();
     EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "TITOLO")), "Storia della letteratura");
     EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "TOMO")), "1 ; 2");
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "TOMOTIT")),
+              "Le origini e il Duecento | Il Trecento");
     EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "PARTE")), "Parte prima ; Parte seconda | Unica");
     EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "CURA")), "a cura di E. Cecchi");
     EXPECT_EQ(g->Grid1.Rows(), 11);
@@ -348,6 +351,40 @@ TEST_F(RecGridLevels, TheGuidesOwnWindowMayAddAndDeleteRangesAndBindsTheGuide) {
     guide->ForceUnload();
     forms::DoEvents();
     EXPECT_FALSE(IsSegnaBound());
+}
+
+TEST_F(RecGridLevels, AWorkAddedFromTheZoomFollowsTheWholeWorkAbove) {
+    RecGrid* g = Open("OPERE");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Plus, Qt::KeypadModifier);
+    Key(*g, Qt::Key_Return);
+    ASSERT_TRUE(g->mbEditFlag);
+    g->SetCurrentRow(1);
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* zoom = dynamic_cast<Zoom*>(&f);
+        ASSERT_TRUE(zoom);
+        zoom->cData.SetText("Nuova opera");
+        QTest::mouseClick(zoom->InsertButton.Widget(), Qt::LeftButton);
+    });
+    QTest::mouseDClick(g->Text1.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    // After the first work's volumes and parts, before the second work.
+    ASSERT_EQ(g->CurrentRow(), 10);
+    EXPECT_EQ(g->Grid1.TextMatrix(10, 1), "Nuova opera");
+    EXPECT_EQ(g->Grid1.TextMatrix(11, 0), "A cura di");
+    EXPECT_EQ(g->Grid1.TextMatrix(12, 1), "Opere complete");
+    test::SaveScreenshot(g->Window(), "editor-levels-added");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    DbObj& db = *main->Database();
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "TITOLO")),
+              "Storia della letteratura | Nuova opera | Opere complete");
+    // The new work has one empty volume, so the second keeps its own.
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "TOMO")), "1 ; 2 |  | 1");
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "TOMOTIT")),
+              "Le origini e il Duecento | Il Trecento |  | Romanzi e racconti");
+    // Shown again: the operator stays on the work just added.
+    EXPECT_EQ(g->Grid1.TextMatrix(g->CurrentRow(), 1), "Nuova opera");
 }
 
 TEST_F(RecGridLevels, AStoredQueryWithoutATableCanOnlyBeBrowsed) {
