@@ -347,7 +347,8 @@ std::string User::TestSegna(const std::optional<std::string>& segnaArg,
                         entry.Action == "PRENOOBB")
                         TestStatus(9, -2, entry, true);
                     const std::string verdict = entry.Action;
-                    const std::string joined = dispoMessage + "\r\n" + entry.Messages;
+                    std::string joined = dispoMessage;
+                    if (!entry.Messages.empty()) joined += "\r\n" + entry.Messages;
                     if (verdict == "STOP") {
                         action = "STOP";
                         message = monograph || m_dispoFlag ? joined : entry.Messages;

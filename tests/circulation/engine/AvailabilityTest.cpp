@@ -468,3 +468,23 @@ TEST_F(AvailabilityTest, DeliveryRunsTheAvailabilityCheck) {
 
 } // namespace
 } // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+TEST_F(AvailabilityTest, ReservationProposedIsRegisteredAsOne) {
+    Add({.unk = 1, .cod = Other, .flag = "4", .data = -40});
+    Item("LOAN0");
+    LoanHostMode() = HostOutside;
+    EXPECT_EQ(GetParam(m_loans->TestDispo(m_handle), "ACTION"), "PRENOTA");
+    const std::string answer = m_loans->CommitRequest(m_handle, 6);
+    EXPECT_EQ(GetParam(answer, "ACTION"), "OK") << answer;
+    dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(
+        "SELECT M_FLAG FROM Q_MOVIM WHERE UNK <> 1", dao::dbOpenSnapshot);
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(vb::Trim(rs->Fields(0)->Value().ToString()), "8");
+    rs->Close();
+}
+
+} // namespace
+} // namespace kora::test
