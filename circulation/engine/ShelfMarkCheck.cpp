@@ -338,7 +338,7 @@ std::string User::TestSegna(const std::optional<std::string>& segnaArg,
                 dispoAction = TokenAt(dispo, "#", 1);
                 dispoMessage = GetParam(dispo, "MSG");
                 if (IsRequest()) {
-                    const bool monograph = Natura != "S";
+                    const bool monograph = Natura == "M";
                     if (!monograph) dispoAction = "OK";
                     DispoEntry entry;
                     entry.Action = dispoAction;

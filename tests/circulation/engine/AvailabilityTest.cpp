@@ -257,6 +257,8 @@ TEST_F(AvailabilityTest, ReservationFlagsFollowTheAnswer) {
               "PRENOTA#MSG#In prestito: non restituito dal 01/03/2026#ANNI##");
     EXPECT_FALSE(user.ReservationFlag());
     EXPECT_EQ(user.MovFlags, 0);
+    // Without a record id the copy is found by its inventory number alone.
+    EXPECT_EQ(user.ShortDispo(), user.ShortDispo("BID0000001"));
 }
 
 TEST_F(AvailabilityTest, OverridableFindingAtTheDesk) {

@@ -136,6 +136,33 @@ TEST_F(ShelfMarkCheckTest, GuideMovesTheShelfMark) {
     EXPECT_TRUE(user.DispoFlag());
 }
 
+TEST_F(ShelfMarkCheckTest, OnlyAClosedShelfMarkIdentifiesTheCopy) {
+    struct Case {
+        const char* name;
+        const char* aperta;
+        std::string dispo;
+        bool dispoFlag;
+    } cases[] = {
+        {"closed shelf", "N", "In prestito: non restituito dal 01/03/2026", false},
+        {"open shelf", "S", "Disponibilit\xE0 non verificabile", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Add({.unk = 1, .cod = "00000002", .flag = "4", .inv = "", .data = -40});
+        User& user = Desk();
+        LoanParms().P_UNIQUECOLL = true;
+        user.Coll("A.1.1");
+        Guide(1, {{"SALA", "1"}, {"CONTROL", "D"}, {"APERTA", c.aperta}});
+        bool noRigid = false;
+        const std::string answer = user.TestSegna(std::string("A.1.1"), std::string(), noRigid);
+        EXPECT_EQ(GetParam(answer, "DISPO"), c.dispo);
+        EXPECT_EQ(user.DispoFlag(), c.dispoFlag);
+        m_guide.reset();
+    }
+}
+
 TEST_F(ShelfMarkCheckTest, IncompleteShelfMarkIsAsked) {
     struct Case {
         const char* name;
