@@ -22,9 +22,12 @@ protected:
                    {"I promessi sposi", "1840"}});
         AddHoldings({3, 1, 1});
     }
-    std::string Dump(const std::string& name, bool isbd = true) {
+    std::string Dump(const std::string& name, bool isbd = true,
+                     std::vector<ProcFilter> filters = {}) {
         DbObj& db = Open();
-        DbObjCatalogueDump40 source(db, {"DEMO", m_dir.file(name), isbd, false});
+        ChosenProc() = Procedure(db, m_dir.file(name), std::move(filters));
+        ChosenProc().Isbd = isbd ? -1 : 0;
+        DbObjCatalogueDump40 source(db);
         DbScarica330(source);
         return test::ReadBytes(m_dir.file(name));
     }
@@ -62,6 +65,29 @@ TEST_F(DemoCatalogueDump40Test, BlocksWithHoldingsAndTheirCards) {
     Close();
     EXPECT_EQ(plain.find("Materiale posseduto:"), std::string::npos);
     EXPECT_NE(plain.find("INV000003"), std::string::npos);
+}
+
+TEST_F(DemoCatalogueDump40Test, FiltersOnRecordsAndOnHoldings) {
+    DbObj& db = Open();
+    ProcFilter years;
+    years.FieldIdx[0] = IndexOf(db, "CATALOGO", "ANNO");
+    years.Compare = CompareGreaterEqual;
+    years.Value = "1886";
+    ProcFilter inventory;
+    inventory.FieldIdx[4] = IndexOf(db, "POSSEDUTO", "INV");
+    inventory.Compare = CompareDifferent;
+    inventory.Value = "INV000003";
+    Close();
+    SetNextAnswer(mb::IdNo);
+    const std::string file = Dump("PART.TAG", true, {years, inventory});
+    Close();
+    // Pinocchio (1883) and I promessi sposi (1840) are left out.
+    EXPECT_NE(file.find("CAT0000001"), std::string::npos) << file;
+    EXPECT_NE(file.find("CAT0000002"), std::string::npos);
+    EXPECT_EQ(file.find("CAT0000003"), std::string::npos);
+    EXPECT_EQ(file.find("CAT0000004"), std::string::npos);
+    EXPECT_NE(file.find("INV000002"), std::string::npos) << file;
+    EXPECT_EQ(file.find("INV000003"), std::string::npos) << file;
 }
 
 TEST_F(DemoCatalogueDump40Test, KilledAtACheckpointAndResumedGivesTheSameFile) {
