@@ -123,30 +123,7 @@ TEST_F(DemoCatalogueDump30Test, KilledAtACheckpointAndResumedGivesTheSameFiles) 
 // The demo with a table of volumes below the catalogue.
 class VolumesDump30Test : public DemoCatalogueDump30Test {
 protected:
-    std::string Definition(const std::string& text) override {
-        const std::string eol = "\r\n";
-        std::string edited = test::Edited(
-            text, "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,",
-            "\t\tVOLUMI/ISCHILD/L=Volumi,SELECT * FROM VOLUMI WHERE VOLUMI.UNKLNK=$UNK$#" + eol +
-                "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,");
-        return test::Edited(edited, "BEGIN TABLE POSSEDUTO ",
-                            "BEGIN TABLE VOLUMI /C=Volumi" + eol + "\tBEGIN FIELDS" + eol +
-                                "\t\t200,TITOLO,[TXT],250" + eol + "\t\t960,UNKLNK,4" + eol +
-                                "\t\t961,TIT_PAR,[TXT],2" + eol + "\tEND FIELDS" + eol +
-                                "\tBEGIN MASKPROPERTIES" + eol + "\t\tTITOLO/L=Titolo#80#" + eol +
-                                "\t\tTIT_PAR/L=Tipo titolo/D=V#2#" + eol + "\tEND MASKPROPERTIES" +
-                                eol + "END TABLE" + eol + eol + "BEGIN TABLE POSSEDUTO ");
-    }
-    void AddVolume(const std::string& title, int father) {
-        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
-        dao::RecordsetPtr rs = db->OpenRecordset("VOLUMI", dao::dbOpenTable);
-        rs->AddNew();
-        rs->SetValue("TITOLO", vb::Variant(title));
-        rs->SetValue("UNKLNK", vb::Variant(father));
-        rs->Update();
-        rs->Close();
-        db->Close();
-    }
+    std::string Definition(const std::string& text) override { return test::WithVolumes(text); }
 };
 
 TEST_F(VolumesDump30Test, AChildRecordNamesItsFatherAndTakesTheTitleKind) {

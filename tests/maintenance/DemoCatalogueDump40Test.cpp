@@ -123,5 +123,85 @@ TEST_F(DemoCatalogueDump40Test, KilledAtACheckpointAndResumedGivesTheSameFile) {
     }
 }
 
+// The demo with its list of changes and a table of volumes below the catalogue.
+class ChangesDump40Test : public DemoCatalogueDump40Test {
+protected:
+    std::string Definition(const std::string& text) override {
+        return test::Edited(test::WithVolumes(text), "/PERSON=DEMO\r\n",
+                            "/PERSON=DEMO\r\nEXPORT330=S\r\n");
+    }
+    void Changed(int unk, const std::string& reason) {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        db->Execute("INSERT INTO TBEXPORT (UNK, MOTIVO) VALUES (" + std::to_string(unk) + ", '" +
+                    reason + "')");
+        db->Close();
+    }
+    int ChangesLeft() {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        dao::RecordsetPtr rs = db->OpenRecordset("TBEXPORT", dao::dbOpenTable);
+        int n = 0;
+        for (; !rs->Eof(); rs->MoveNext())
+            ++n;
+        rs->Close();
+        db->Close();
+        return n;
+    }
+    std::string Changes(const std::string& name) {
+        DbObj& db = Open();
+        ChosenProc() = Procedure(db, m_dir.file(name));
+        ChosenProc().Full = 0;
+        SetNextAnswer(mb::IdNo); // no code conversion
+        DbObjCatalogueDump40 source(db);
+        DbScarica330(source);
+        Close();
+        return test::ReadBytes(m_dir.file(name));
+    }
+};
+
+TEST_F(ChangesDump40Test, TheListOfChangesGivesChangedAndDeletedRecordsAndIsEmptied) {
+    EXPECT_EQ(Changes("NONE.TAG"), "") << "an empty list writes nothing";
+    Changed(3, "M");
+    Changed(7, "D");
+    Changed(9, "M"); // no longer in the catalogue
+    const std::string file = Changes("CHNG.TAG");
+    EXPECT_NE(file.find("01000:CAT0000003\r\n01001:C\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("01000:CAT0000007\r\n01001:D\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("CAT0000009"), std::string::npos);
+    EXPECT_EQ(file.find("CAT0000001"), std::string::npos);
+    EXPECT_EQ(ChangesLeft(), 0);
+    // A full dump empties the list too.
+    Changed(1, "M");
+    SetNextAnswer(mb::IdNo);
+    Dump("FULL.TAG");
+    Close();
+    EXPECT_EQ(ChangesLeft(), 0);
+}
+
+TEST_F(ChangesDump40Test, AVolumeIsWrittenUnderItsFather) {
+    AddVolume("Volume primo", 2);
+    AddVolume("Volume secondo", 2);
+    SetNextAnswer(mb::IdNo);
+    const std::string file = Dump("VOLS.TAG");
+    Close();
+    const std::size_t father = file.find("01000:CAT0000002");
+    const std::size_t first = file.find("01000:VOL0000001");
+    const std::size_t second = file.find("01000:VOL0000002");
+    const std::size_t next = file.find("01000:CAT0000003");
+    ASSERT_NE(father, std::string::npos) << file;
+    ASSERT_NE(first, std::string::npos) << file;
+    ASSERT_NE(second, std::string::npos) << file;
+    EXPECT_LT(father, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, next) << "the family before the next record";
+    // The father names its children, each child its father.
+    const std::string block = file.substr(father, first - father);
+    EXPECT_NE(block.find("01005:VOL0000001\r\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("01005:VOL0000002\r\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("Contiene:"), std::string::npos) << block;
+    const std::string child = file.substr(first, second - first);
+    EXPECT_NE(child.find("01003:CAT0000002\r\n"), std::string::npos) << child;
+    EXPECT_NE(child.find("Fa parte di:"), std::string::npos) << child;
+}
+
 } // namespace
 } // namespace kora

@@ -27,6 +27,23 @@ public:
     void OnCheckpoint(const std::string&) override { ::raise(SIGKILL); }
 };
 
+// The demo's definition with a table of volumes below the catalogue, whose
+// title kind TIT_PAR defaults to "V".
+inline std::string WithVolumes(const std::string& text) {
+    const std::string eol = "\r\n";
+    std::string edited =
+        Edited(text, "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,",
+               "\t\tVOLUMI/ISCHILD/L=Volumi,SELECT * FROM VOLUMI WHERE VOLUMI.UNKLNK=$UNK$#" + eol +
+                   "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,");
+    return Edited(edited, "BEGIN TABLE POSSEDUTO ",
+                  "BEGIN TABLE VOLUMI /C=Volumi" + eol + "\tBEGIN FIELDS" + eol +
+                      "\t\t200,TITOLO,[TXT],250" + eol + "\t\t960,UNKLNK,4" + eol +
+                      "\t\t961,TIT_PAR,[TXT],2" + eol + "\tEND FIELDS" + eol +
+                      "\tBEGIN MASKPROPERTIES" + eol + "\t\tTITOLO/L=Titolo#80#" + eol +
+                      "\t\tTIT_PAR/L=Tipo titolo/D=V#2#" + eol + "\tEND MASKPROPERTIES" + eol +
+                      "END TABLE" + eol + eol + "BEGIN TABLE POSSEDUTO ");
+}
+
 class DemoDumpTest : public AccessTest {
 protected:
     void SetUp() override {
@@ -45,6 +62,16 @@ protected:
     }
     // The demo's definition, unless a test adds to it.
     virtual std::string Definition(const std::string& text) { return text; }
+    void AddVolume(const std::string& title, int father) {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        dao::RecordsetPtr rs = db->OpenRecordset("VOLUMI", dao::dbOpenTable);
+        rs->AddNew();
+        rs->SetValue("TITOLO", vb::Variant(title));
+        rs->SetValue("UNKLNK", vb::Variant(father));
+        rs->Update();
+        rs->Close();
+        db->Close();
+    }
     // Holdings straight into the holdings table, one per owner given.
     void AddHoldings(std::initializer_list<int> owners) {
         dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
