@@ -203,5 +203,41 @@ TEST_F(ChangesDump40Test, AVolumeIsWrittenUnderItsFather) {
     EXPECT_NE(child.find("Fa parte di:"), std::string::npos) << child;
 }
 
+// The demo with a see-also link from a record to the others of its year.
+class SeeAlsoDump40Test : public DemoCatalogueDump40Test {
+protected:
+    std::string Definition(const std::string& text) override {
+        return test::Edited(
+            text, "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,",
+            "\t\tCATALOGO/LINKS/L=Stesso anno,SELECT * FROM CATALOGO WHERE "
+            "CATALOGO.ANNO='$ANNO$' AND CATALOGO.UNK<>$UNK$ ORDER BY CATALOGO.UNK#\r\n"
+            "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,");
+    }
+};
+
+TEST_F(SeeAlsoDump40Test, SeeAlsoRecordsThatPassTheFiltersAreNumberedInTurn) {
+    AddTitles({{"Fermo e Lucia", "1840"}, {"Storia della colonna infame", "1840"}});
+    DbObj& db = Open();
+    ProcFilter title;
+    title.FieldIdx[0] = IndexOf(db, "CATALOGO", "TITOLO");
+    title.Compare = CompareDifferent;
+    title.Value = "FERMO E LUCIA";
+    Close();
+    SetNextAnswer(mb::IdNo);
+    const std::string file = Dump("SEEA.TAG", true, {title});
+    Close();
+    // I promessi sposi (4) sees the other 1840 records but Fermo e Lucia (5).
+    const std::size_t at = file.find("01000:CAT0000004");
+    ASSERT_NE(at, std::string::npos) << file;
+    const std::string block = file.substr(at, file.find("01000:", at + 1) - at);
+    EXPECT_NE(block.find("01007:CAT0000006\r\n"), std::string::npos) << block;
+    EXPECT_EQ(block.find("CAT0000005"), std::string::npos) << block;
+    EXPECT_NE(block.find("Vedi anche:"), std::string::npos) << block;
+    EXPECT_NE(block.find("\x05"
+                         "1008:1,1007:1\x05"),
+              std::string::npos)
+        << block;
+}
+
 } // namespace
 } // namespace kora
