@@ -29,7 +29,14 @@ DbObjCatalogueDump30::DbObjCatalogueDump30(DbObj& db, ProcParms procedure,
     top.Fields = db.MFIELDS(top.Set);
     top.Links = db.LTABLES(top.Set);
     top.TableName = main;
-    lists::BuildTablePlan(formId, db, m_tables, true);
+    try {
+        lists::BuildTablePlan(formId, db, m_tables, true);
+    } catch (...) {
+        // The destructor does not run for a half-made adapter.
+        lists::CloseTablePlan(db, m_tables);
+        db.CloseRecordset(m_tables[0].Set);
+        throw;
+    }
     for (std::size_t i = 0; i < m_tables.size(); ++i) {
         const lists::PlanEntry& entry = m_tables[i];
         const std::string table = vb::UCase(entry.TableName);

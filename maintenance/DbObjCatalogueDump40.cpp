@@ -33,7 +33,15 @@ DbObjCatalogueDump40::DbObjCatalogueDump40(DbObj& db, ProcParms procedure,
     top.Fields = db.MFIELDS(top.Set);
     top.Links = db.LTABLES(top.Set);
     top.TableName = main;
-    lists::BuildTablePlan(formId, db, m_tables, true);
+    try {
+        lists::BuildTablePlan(formId, db, m_tables, true);
+        if (!Full()) m_changes = db.OpenRecordset(formId, ChangesTable, 1, "PRIMARY", true);
+    } catch (...) {
+        // The destructor does not run for a half-made adapter.
+        lists::CloseTablePlan(db, m_tables);
+        db.CloseRecordset(m_tables[0].Set);
+        throw;
+    }
     for (std::size_t i = 0; i < m_tables.size(); ++i) {
         const lists::PlanEntry& e = m_tables[i];
         const std::string table = vb::UCase(e.TableName);
@@ -46,7 +54,6 @@ DbObjCatalogueDump40::DbObjCatalogueDump40(DbObj& db, ProcParms procedure,
                     vb::UCase(m_tables[static_cast<std::size_t>(c)].TableName) == vb::UCase(main);
     }
     m_atEnd.assign(m_tables.size(), 1);
-    if (!Full()) m_changes = db.OpenRecordset(formId, ChangesTable, 1, "PRIMARY", true);
 }
 
 DbObjCatalogueDump40::~DbObjCatalogueDump40() {
