@@ -2,6 +2,8 @@
 
 #include "catalogue/lists/QueryTemplate.h"
 #include "common/ErrorNumbers.h"
+#include "common/TaggedStrings.h"
+#include "data/definition/StoredProperties.h"
 #include "exchange/TestFilter.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Error.h"
@@ -47,11 +49,11 @@ DbObjCatalogueDump40::DbObjCatalogueDump40(DbObj& db, ProcParms procedure,
         const std::string table = vb::UCase(e.TableName);
         m_plan.push_back({table, vb::Left(i == 0 ? main : table, 3), e.Holdings, e.ChildCount,
                           e.FirstChild, e.HoldingsEntry > 0 ? e.HoldingsEntry : 0});
-        if (i == 0 && e.ChildCount > 0)
-            for (int c = e.FirstChild; c < e.FirstChild + e.ChildCount; ++c)
-                m_mainIsOwnChild =
-                    m_mainIsOwnChild ||
-                    vb::UCase(m_tables[static_cast<std::size_t>(c)].TableName) == vb::UCase(main);
+    }
+    // The main table's own records may hang from one another.
+    if (dao::TableDefPtr definition = db.TableDefs(main)) {
+        std::string childs = GetDbProperty(definition, "Childs");
+        m_mainIsOwnChild = InList(childs, main, "\t");
     }
     m_atEnd.assign(m_tables.size(), 1);
 }

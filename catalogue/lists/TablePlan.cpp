@@ -7,6 +7,25 @@ namespace kora::lists {
 
 namespace {
 
+// A table whose records hang from records of the same table (a main table
+// that is its own child) repeats along its path without end; its plan stops
+// at this many levels.
+constexpr int RepeatedTableDepth = 8;
+
+int Depth(const std::vector<PlanEntry>& plan, int entry) {
+    int depth = 0;
+    for (; entry > 0; entry = plan[static_cast<std::size_t>(entry)].Parent)
+        ++depth;
+    return depth;
+}
+
+bool OnPath(const std::vector<PlanEntry>& plan, int entry, const std::string& table) {
+    for (;; entry = plan[static_cast<std::size_t>(entry)].Parent) {
+        if (plan[static_cast<std::size_t>(entry)].TableName == table) return true;
+        if (entry == 0) return false;
+    }
+}
+
 void Expand(const std::string& formId, DbObj& db, std::vector<PlanEntry>& plan, int entry,
             bool withHoldings, int& lastHoldings) {
     const std::shared_ptr<LinkCollection> links = plan[static_cast<std::size_t>(entry)].Links;
@@ -16,6 +35,9 @@ void Expand(const std::string& formId, DbObj& db, std::vector<PlanEntry>& plan, 
             const LinkedTbl* link = links->Item(i).get();
             if (!link) continue;
             const bool follow = link->IsChild || (link->IsPosse && withHoldings);
+            if (follow && Depth(plan, entry) + 1 >= RepeatedTableDepth &&
+                OnPath(plan, entry, vb::UCase(link->TableName)))
+                continue;
             if (!follow) {
                 PlanEntry& e = plan[static_cast<std::size_t>(entry)];
                 if (link->Linked)

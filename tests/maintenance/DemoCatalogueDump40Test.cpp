@@ -239,5 +239,36 @@ TEST_F(SeeAlsoDump40Test, SeeAlsoRecordsThatPassTheFiltersAreNumberedInTurn) {
         << block;
 }
 
+// The demo whose catalogue records may be parts of other catalogue records.
+class OwnChildDump40Test : public DemoCatalogueDump40Test {
+protected:
+    std::string Definition(const std::string& text) override {
+        std::string edited = test::Edited(text, "\t\t700,AUTORE,[TXT],120\r\n",
+                                          "\t\t700,AUTORE,[TXT],120\r\n\t\t960,UNKLNK,4\r\n");
+        return test::Edited(edited, "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,",
+                            "\t\tCATALOGO/ISCHILD/L=Parti,SELECT * FROM CATALOGO WHERE "
+                            "CATALOGO.UNKLNK=$UNK$#\r\n\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,");
+    }
+};
+
+TEST_F(OwnChildDump40Test, ARecordWithAFatherInTheMainTableIsWrittenUnderItOnly) {
+    dao::DatabasePtr raw = dao::engine().OpenDatabase(m_folder.Mdb());
+    raw->Execute("UPDATE CATALOGO SET UNKLNK=1 WHERE UNK=3");
+    raw->Close();
+    SetNextAnswer(mb::IdNo);
+    const std::string file = Dump("PART.TAG");
+    Close();
+    const std::size_t father = file.find("01000:CAT0000001\r\n");
+    const std::size_t part = file.find("01000:CAT0000003\r\n");
+    ASSERT_NE(father, std::string::npos) << file;
+    ASSERT_NE(part, std::string::npos) << file;
+    EXPECT_EQ(file.find("01000:CAT0000003\r\n", part + 1), std::string::npos) << "written once";
+    EXPECT_LT(father, part);
+    EXPECT_LT(part, file.find("01000:CAT0000002\r\n")) << "right after its father";
+    const std::string block = file.substr(father, part - father);
+    EXPECT_NE(block.find("01005:CAT0000003\r\n"), std::string::npos) << block;
+    EXPECT_NE(file.find("01003:CAT0000001\r\n", part), std::string::npos);
+}
+
 } // namespace
 } // namespace kora

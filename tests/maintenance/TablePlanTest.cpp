@@ -102,5 +102,22 @@ TEST_F(TablePlanTest, ChildrenAreConsecutiveAndGrandchildrenFollowThem) {
     EXPECT_EQ(plan[0].ChildCount, 3);
 }
 
+TEST_F(TablePlanTest, AMainTableThatIsItsOwnChildStopsAfterAFewLevels) {
+    std::string text = test::Edited(m_folder.Text(), "\t\t700,AUTORE,[TXT],120\r\n",
+                                    "\t\t700,AUTORE,[TXT],120\r\n\t\t960,UNKLNK,4\r\n");
+    m_folder.SetText(test::Edited(text, "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,",
+                                  "\t\tCATALOGO/ISCHILD/L=Parti,SELECT * FROM CATALOGO WHERE "
+                                  "CATALOGO.UNKLNK=$UNK$#\r\n\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,"));
+    ASSERT_EQ(test::Create(m_folder.Fld()), "");
+    int holdings = 0;
+    std::vector<lists::PlanEntry> plan = Plan(false, holdings);
+    ASSERT_EQ(plan.size(), 8u);
+    for (std::size_t i = 1; i < plan.size(); ++i) {
+        EXPECT_EQ(plan[i].TableName, "CATALOGO");
+        EXPECT_EQ(plan[i].Parent, static_cast<int>(i) - 1);
+    }
+    EXPECT_EQ(plan.back().ChildCount, 0);
+}
+
 } // namespace
 } // namespace kora
