@@ -52,7 +52,7 @@ TEST_F(DemoCatalogueDump30Test, RecordsAndHoldingsOfTheDemoCatalogue) {
     EXPECT_EQ(lines.at(10), ", 1980");
     // The holdings fields are the holdings tags: owner, inventory, shelf mark,
     // library (from the inventory), the holdings identifier, the two flags,
-    // status, section, number, specification.
+    // status, section, number and SPECIFICAZIONE.
     EXPECT_NE(nre.find("\"CAT0000001\",\"INV000001\",\"NAR 1\",\"INV\",\"\",\"POS0000001\","
                        "\"N\",\"S\",\"D\",\"\",\"\",\"\"\r\n"),
               std::string::npos)
