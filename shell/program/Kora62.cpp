@@ -11,6 +11,7 @@
 #include "platform/forms/Application.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
+#include "printing/ReminderPrinting.h"
 #include "shell/DemoCatalogue.h"
 #include "shell/windows/ButtonPictures.h"
 #include "shell/windows/MainWindow.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     kora::InstallWindowedDialogs();
     kora::InstallSegnaGuideHooks();
     kora::InstallRequestChecks();
+    kora::InstallReminderPrinting();
     kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();
     const std::string examples = kora::shell::ExamplesFolder();
