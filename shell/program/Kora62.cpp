@@ -12,6 +12,7 @@
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
 #include "printing/ReminderPrinting.h"
+#include "printing/windows/LabelDialogRegistration.h"
 #include "shell/DemoCatalogue.h"
 #include "shell/windows/ButtonPictures.h"
 #include "shell/windows/MainWindow.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     auto main = std::make_unique<kora::shell::MainWindow>();
     // The list windows open their sets on the database the main window holds.
     kora::lists::RegisterListWindows([&main] { return main ? main->Database() : nullptr; });
+    kora::RegisterLabelDialog([&main] { return main ? main->LoanService() : nullptr; },
+                              [&main] { return main ? main->Database() : nullptr; });
     main->Load();
     main->Show();
     forms::ActivateWindow(main->Window());
