@@ -296,27 +296,29 @@ void EditorParts::ShowRecord() {
     }
 }
 
+void EditorParts::InitVerifyFields() {
+    RecGrid& w = m_window;
+    m_verifyInit = true;
+    VerifyFields.clear();
+    VerifyTables.clear();
+    if (!w.m_mask) return;
+    bool anyVerify = false;
+    for (const MaskFieldRef& f : *w.m_mask) {
+        if (f->NoVisible() || (!f->Verify && f->VerifyTables.empty())) continue;
+        VerifyFields.push_back({f->Fieldname, f->FieldLabel, f->FieldValue, f->Index, f->FieldTag});
+        if (VerifyTables.empty() && !f->VerifyTables.empty()) VerifyTables = f->VerifyTables;
+        anyVerify = anyVerify || f->Verify;
+    }
+    if (VerifyTables.empty() && anyVerify && w.Mode() != 1) VerifyTables = w.SetName;
+}
+
 void EditorParts::EnabledButtons(const EditorButtons& buttons) {
     RecGrid& w = m_window;
     auto set = [](forms::CommandButton& b, bool on) {
         b.SetTag(on ? "-1" : "0");
         b.SetEnabled(on);
     };
-    if (!m_verifyInit && w.m_mask) {
-        // The fields of the existence check, once per window.
-        m_verifyInit = true;
-        VerifyFields.clear();
-        VerifyTables.clear();
-        bool anyVerify = false;
-        for (const MaskFieldRef& f : *w.m_mask) {
-            if (f->NoVisible() || (!f->Verify && f->VerifyTables.empty())) continue;
-            VerifyFields.push_back(
-                {f->Fieldname, f->FieldLabel, f->FieldValue, f->Index, f->FieldTag});
-            if (VerifyTables.empty() && !f->VerifyTables.empty()) VerifyTables = f->VerifyTables;
-            anyVerify = anyVerify || f->Verify;
-        }
-        if (VerifyTables.empty() && anyVerify && w.Mode() != 1) VerifyTables = w.SetName;
-    }
+    if (!m_verifyInit && w.m_mask) InitVerifyFields();
     const bool editing = w.Editing();
     const bool empty = !w.Db || w.MySet.empty() || w.Db->TbEmpty(w.MySet);
     // The verify button: its rule needs the window's verify tables.

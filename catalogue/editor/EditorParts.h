@@ -75,6 +75,8 @@ public:
     // After a successful save: the opener of a capture or holdings window is told.
     void AfterSave();
 
+    // The fields of the existence check, from the mask (once per window).
+    void InitVerifyFields();
     // Before a new record: -1 when a check was made (answer in the dialog
     // result code), else 0.
     int Verifica(bool skip, const std::string& keyText, bool manual);

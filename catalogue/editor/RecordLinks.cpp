@@ -3,7 +3,6 @@
 #include "catalogue/editor/EditorParts.h"
 
 #include "catalogue/editor/RecGrid.h"
-#include "catalogue/lists/ListResults.h"
 #include "common/Dialogs.h"
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
@@ -47,7 +46,9 @@ void EditorParts::CmdDelLnk_Click() {
             target->Db->ReplaceCurrent(target->MySet, "TABLELNK", table, FatherUnk);
         }
         if (!unlink) target->LinkLabel("GETORIGINE");
-        w.Db->RefreshRecordset(w.MySet, lists::SharedResultText());
+        // The father's answer is the source of its own records: this
+        // window's set is re-read on its own source.
+        w.Db->RefreshRecordset(w.MySet);
         w.Db->CommitTrans(w.MyID, true);
         trans = false;
         w.m_linkState = !w.m_linkState;
