@@ -73,7 +73,7 @@ void EditorParts::CmdIsbd_Click() {
             if (posse) {
                 const std::string sql = lists::SetQuery(*w.Db, w.MySet, posse->SQL, w.ShowAll());
                 if (!sql.empty()) {
-                    holdingsSet = w.Db->OpenRecordset(w.MyID, sql, 4, {}, true);
+                    holdingsSet = w.Db->OpenRecordset(w.MyID, sql, 4, {}, true, posse->TableName);
                     auto mask = w.Db->MFIELDS(holdingsSet);
                     if (mask && !w.Db->TbEmpty(holdingsSet)) {
                         for (bool end = w.Db->MoveFirst(holdingsSet); !end;

@@ -7,6 +7,8 @@
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
+#include "data/definition/FieldValues.h"
+#include "platform/dao/Field.h"
 #include "platform/vb/Conversion.h"
 
 namespace kora::editor {
@@ -42,8 +44,16 @@ void EditorParts::CmdDelLnk_Click() {
             target->Db->ReplaceSelected(target->MySet, "UNKLNK", unk);
             target->Db->ReplaceSelected(target->MySet, "TABLELNK", table);
         } else {
-            target->Db->ReplaceCurrent(target->MySet, "UNKLNK", unk, FatherUnk);
-            target->Db->ReplaceCurrent(target->MySet, "TABLELNK", table, FatherUnk);
+            // The link columns are seldom in the father's mask: written on
+            // its record by one statement in this transaction, every value
+            // a literal and the table a table of the database.
+            if (!w.Db->FieldExist(target->SetName, "UNKLNK"))
+                vb::Raise(32000, "cmdDelLnk", "L'archivio " + target->SetName + " non ha legami");
+            std::string sql = "UPDATE " + target->SetName +
+                              " SET UNKLNK=" + SqlLiteral(vb::CStr(unk), dao::dbLong);
+            if (w.Db->FieldExist(target->SetName, "TABLELNK"))
+                sql += ", TABLELNK=" + SqlLiteral(vb::CStr(table), dao::dbText);
+            w.Db->SqlExecute(w.MyID, sql + " WHERE UNK=" + std::to_string(FatherUnk));
         }
         if (!unlink) target->LinkLabel("GETORIGINE");
         // The father's answer is the source of its own records: this

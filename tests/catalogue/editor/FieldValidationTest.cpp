@@ -1,7 +1,7 @@
 // The field checks on a record in memory, with a lookup table and a pick
 // list played by the test.
-#include "catalogue/editor/EditorParts.h"
 #include "catalogue/editor/FieldValidation.h"
+#include "catalogue/editor/EditorParts.h"
 #include "common/StringUtilities.h"
 
 #include <gtest/gtest.h>
@@ -252,8 +252,7 @@ TEST(EditorVerbs, VerbsAndSlices) {
         EXPECT_EQ(call.Argument, c.argument) << c.text;
     }
     EXPECT_EQ(SliceByLengths("ab", {1, 1}), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(SliceByLengths("ROSSI MARIO ", {6, 6}),
-              (std::vector<std::string>{"ROSSI", "MARIO"}));
+    EXPECT_EQ(SliceByLengths("ROSSI MARIO ", {6, 6}), (std::vector<std::string>{"ROSSI", "MARIO"}));
     EXPECT_EQ(SliceByLengths("A", {3, 2}), (std::vector<std::string>{"A", ""}));
 }
 

@@ -1,0 +1,290 @@
+// The record window's verbs, existence check, links and record commands on
+// the demo catalogue, through the event loop.
+#include "catalogue/editor/FrmVerify.h"
+#include "catalogue/editor/IsbdCard.h"
+#include "catalogue/editor/RecGrid.h"
+#include "catalogue/editor/RecGridRegistration.h"
+#include "catalogue/lists/ListResults.h"
+#include "common/StringUtilities.h"
+#include "common/TextKeys.h"
+#include "common/windows/ChildWindows.h"
+#include "data/access/DbObj.h"
+#include "platform/vb/Conversion.h"
+#include "shell/OptionWindows.h"
+#include "shell/ShellWindowSupport.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace kora::editor {
+namespace {
+
+using shell::CommandItemRef;
+
+class EditorCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterRecGrid();
+        main = &program.Start();
+    }
+    void TearDown() override {
+        for (FormRef& f : opened)
+            if (f && f->IsLoaded()) f->ForceUnload();
+        opened.clear();
+        for (const CommandItemRef& item : main->OpenOptionItems())
+            if (item->frm) item->frm->ForceUnload();
+        forms::DoEvents();
+        shell::RegisterOptionWindow(shell::KindRecGrid, nullptr);
+        ValidListHook().Reset();
+        CheckListHook().Reset();
+    }
+    RecGrid* Open(const std::string& table) {
+        shell::OptionRequest request;
+        request.Kind = shell::KindRecGrid;
+        request.Origine = table;
+        request.tipo = 1;
+        request.SetName = table;
+        shell::OptionWindow made = shell::CreateOptionWindow(request);
+        if (!made.Window) {
+            ADD_FAILURE() << "no window for " << table;
+            return nullptr;
+        }
+        made.Window->SetTag(shell::KindRecGrid);
+        opened.push_back(made.Window);
+        EXPECT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+        forms::DoEvents();
+        return dynamic_cast<RecGrid*>(opened.back().get());
+    }
+    static void Key(RecGrid& g, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = g.Text1.Visible() ? g.Text1.Widget() : g.Window();
+        QTest::keyClick(target, key, mods);
+        forms::DoEvents();
+    }
+    static void Type(RecGrid& g, const std::string& text) {
+        QTest::keyClicks(g.Text1.Widget(), QString::fromLatin1(text.c_str()));
+        forms::DoEvents();
+    }
+    static int RowOf(RecGrid& g, const std::string& label) {
+        for (int r = 0; r < g.Rows().Count(); ++r)
+            if (g.Grid1.TextMatrix(r, 0) == label) return r;
+        return -1;
+    }
+    void AddAuthor(const std::string& name) {
+        RecGrid* authors = Open("AUTORI");
+        ASSERT_TRUE(authors);
+        Key(*authors, Qt::Key_Insert);
+        Type(*authors, name);
+        Key(*authors, Qt::Key_F2);
+        ASSERT_FALSE(authors->Editing()) << LastShownMessage().text;
+    }
+    // The list window's part: it stays open over the lookup set until the
+    // test answers for the operator.
+    void InstallPickList() {
+        ValidListHook().Install([this](RecGrid&, const std::string& set, const PickRequest& r) {
+            lookupSet = set;
+            request = r;
+            auto list = std::make_shared<forms::Form>("VList");
+            list->Show();
+            return list;
+        });
+    }
+    void Pick(RecGrid& g, const std::string& value) {
+        ASSERT_FALSE(lookupSet.empty());
+        ASSERT_FALSE(main->Database()->RsSeek(lookupSet, {value}, "="));
+        SetDialogResult(3);
+        g.LinkLabel("CONTINUEVALIDATE");
+        forms::DoEvents();
+    }
+    test::StartedProgram program;
+    shell::MainWindow* main = nullptr;
+    std::vector<FormRef> opened;
+    std::string lookupSet;
+    PickRequest request;
+};
+
+TEST_F(EditorCommands, AnUnknownValueWaitsForTheListAndTheListsAnswerResumesTheSave) {
+    AddAuthor("Eco, Umberto");
+    InstallPickList();
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    DbObj& db = *main->Database();
+    const long before = db.RecordCount(g->MySet);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il pendolo");
+    Key(*g, Qt::Key_Return);
+    const int author = RowOf(*g, "Autore");
+    ASSERT_EQ(g->CurrentRow(), author);
+    Type(*g, "Eco");
+    Key(*g, Qt::Key_Return);
+    // Waiting: the row keeps what was typed and the cursor stays.
+    EXPECT_TRUE(g->Parts.Validation().PickPending);
+    EXPECT_EQ(request.InsertValue, "Eco");
+    EXPECT_EQ(g->CurrentRow(), author);
+    Pick(*g, "Eco, Umberto");
+    EXPECT_FALSE(g->Parts.Validation().PickPending);
+    EXPECT_EQ(g->Rows().Row(author).Text, "Eco, Umberto");
+    EXPECT_FALSE(g->Parts.ValidList);
+
+    // The same during the save: it stops at the author and goes on once
+    // the list has answered.
+    g->SetCurrentRow(author);
+    g->PutCurrentText("Umberto");
+    g->SetCurrentRow(0);
+    Key(*g, Qt::Key_F2);
+    ASSERT_TRUE(g->Parts.Validation().PickPending);
+    EXPECT_TRUE(g->Parts.Validation().SavePass);
+    EXPECT_TRUE(g->Editing());
+    EXPECT_EQ(db.RecordCount(g->MySet), before);
+    Pick(*g, "Eco, Umberto");
+    EXPECT_FALSE(g->Editing()) << LastShownMessage().text;
+    EXPECT_FALSE(g->Parts.Validation().SavePass);
+    EXPECT_EQ(db.RecordCount(g->MySet), before + 1);
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "AUTORE")), "Eco, Umberto");
+
+    // Other windows read its fields through GETFIELD.
+    g->LinkLabel("GETFIELD,TITOLO");
+    EXPECT_EQ(MaskDisplayText(vb::CStr(lists::SharedVariantResult())), "Il pendolo");
+}
+
+TEST_F(EditorCommands, NewAsksTheCheckValuesFirstAndCanShowTheExistingRecord) {
+    RecGrid* g = Open("AUTORI");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Calvino, Italo");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    // The name is a field of the existence check.
+    g->Mask().Item(vb::Variant(1))->Verify = -1;
+    g->Parts.InitVerifyFields();
+    ASSERT_EQ(g->Parts.VerifyFields.size(), 1u);
+
+    // Nothing chosen in the check: the new record starts with the typed name.
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(dialog->FieldCount(), 1);
+        dialog->Text1(1).SetText("Levi, Primo");
+        test::SaveScreenshot(dialog->Window(), "editor-insert-verification");
+        QTest::mouseClick(dialog->CmdOk.Widget(), Qt::LeftButton);
+    });
+    Key(*g, Qt::Key_Insert);
+    ASSERT_TRUE(g->mbAddNewFlag);
+    EXPECT_EQ(g->Rows().Row(0).Text, "Levi, Primo");
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    ASSERT_FALSE(g->Editing());
+
+    // The check list takes the existing record: it is shown, no new one.
+    std::string seekPosition;
+    CheckListHook().Install([&](RecGrid& w, const std::string& set, const std::string&, int mode) {
+        EXPECT_EQ(mode, 2);
+        seekPosition = vb::CStr(w.Db->FieldValue(set, "NOME"));
+        return 3;
+    });
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        dialog->Text1(1).SetText("Calvino");
+        QTest::mouseClick(dialog->CmdOk.Widget(), Qt::LeftButton);
+    });
+    Key(*g, Qt::Key_Insert);
+    EXPECT_FALSE(g->Editing());
+    EXPECT_EQ(seekPosition, "Calvino, Italo");
+    EXPECT_EQ(g->Rows().Row(0).Text, "Calvino, Italo");
+
+    // Cancelled check: the new record starts as it was.
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        QTest::mouseClick(dialog->CmdCancel.Widget(), Qt::LeftButton);
+    });
+    Key(*g, Qt::Key_Insert);
+    EXPECT_TRUE(g->mbAddNewFlag);
+    EXPECT_EQ(g->Rows().Row(0).Text, "");
+}
+
+TEST_F(EditorCommands, TheLinkButtonUntiesAndTiesTheFathersRecord) {
+    RecGrid* father = Open("Q_ORASAL");
+    ASSERT_TRUE(father);
+    DbObj& db = *main->Database();
+    if (db.TbEmpty(father->MySet)) {
+        Key(*father, Qt::Key_Insert);
+        Type(*father, "S");
+        Key(*father, Qt::Key_F2);
+    }
+    ASSERT_FALSE(db.TbEmpty(father->MySet)) << LastShownMessage().text;
+    auto child = std::make_shared<RecGrid>();
+    child->Db = &db;
+    child->Origine = "AUTORI";
+    child->SetName = "AUTORI";
+    child->tipo = 1;
+    child->SetMode(5);
+    child->SetFatherForm(father);
+    child->SetTag("RECGRID");
+    opened.push_back(child);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+    EXPECT_TRUE(child->Parts.CmdDelLnk.Visible());
+    Key(*child, Qt::Key_Insert);
+    Type(*child, "Autore legato");
+    SetNextAnswer(mb::IdYes);
+    Key(*child, Qt::Key_F2);
+    ASSERT_TRUE(child->LinkState());
+    const std::string unk = vb::CStr(db.FieldValue(child->MySet, "UNK"));
+    EXPECT_EQ(child->Parts.CmdDelLnk.Caption(), "&Slega");
+    ASSERT_TRUE(child->Parts.CmdDelLnk.Enabled());
+    test::SaveScreenshot(child->Window(), "editor-link-button");
+
+    SetNextAnswer(mb::IdNo);
+    QTest::mouseClick(child->Parts.CmdDelLnk.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text,
+              "Vuoi slegare la scheda dell'archivio Q_ORASAL da questa scheda?");
+    EXPECT_TRUE(child->LinkState());
+    SetNextAnswer(mb::IdYes);
+    QTest::mouseClick(child->Parts.CmdDelLnk.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_FALSE(child->LinkState());
+    EXPECT_EQ(child->Parts.CmdDelLnk.Caption(), "&Lega");
+    db.RefreshRecordset(father->MySet);
+    EXPECT_EQ(vb::CLng(db.FieldValue(father->MySet, "UNKLNK")), 0);
+
+    SetNextAnswer(mb::IdYes);
+    QTest::mouseClick(child->Parts.CmdDelLnk.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text,
+              "Vuoi legare la scheda dell'archivio Q_ORASAL a questa scheda?");
+    EXPECT_TRUE(child->LinkState());
+    db.RefreshRecordset(father->MySet);
+    EXPECT_EQ(vb::CStr(db.FieldValue(father->MySet, "UNKLNK")), unk);
+}
+
+TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
+    AddAuthor("Eco, Umberto");
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il nome della rosa");
+    Key(*g, Qt::Key_Return);
+    Type(*g, "Eco, Umberto");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    g->Rules.Isbd = true;
+    // An ISBD definition by tags: title and responsibility.
+    main->Database()->Isbd("200,5,,\r\n700,6,/$S,\r\n");
+    g->EnabledButtons();
+    ASSERT_TRUE(g->CmdIsbd.Enabled());
+    std::string card;
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* view = dynamic_cast<IsbdCard*>(&f);
+        ASSERT_TRUE(view);
+        card = view->txtIsbd.Text();
+        test::SaveScreenshot(view->Window(), "editor-isbd");
+        QTest::mouseClick(view->cmdClose.Widget(), Qt::LeftButton);
+    });
+    QTest::mouseClick(g->CmdIsbd.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.") << LastShownMessage().text;
+}
+
+} // namespace
+} // namespace kora::editor
