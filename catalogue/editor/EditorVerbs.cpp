@@ -109,6 +109,13 @@ bool EditorParts::RunVerb(const std::string& text) {
 
 void EditorParts::MergeFailed() {
     FieldValidation& v = Validation();
+    if (v.Unattended) {
+        m_window.mbEditFlag = false;
+        try {
+            m_window.Db->RecUndo(m_window.MySet);
+        } catch (...) {
+        }
+    }
     ShowError(true);
     SetDialogResult(2);
     if (v.Unattended) {
@@ -141,6 +148,8 @@ bool EditorParts::Merge(const std::string& verb, const std::string& argument) {
         v.MergeState = -1;
         if (!load()) return true;
         w.Db->RecEdit(w.MySet, true);
+        // The record is being changed: a failing field must stop the store.
+        w.mbEditFlag = true;
         v.Unattended = true;
         for (int i = 1; i <= w.m_mask->Count(); ++i)
             if (v.Datavalidate(static_cast<std::int16_t>(i), false, nullptr, false, true) != 0) {
@@ -150,6 +159,7 @@ bool EditorParts::Merge(const std::string& verb, const std::string& argument) {
                     w.Db->RecUndo(w.MySet);
                 } catch (...) {
                 }
+                w.mbEditFlag = false;
                 SetDialogResult(2);
                 v.MergeState = 0;
                 v.Unattended = false;
@@ -157,6 +167,7 @@ bool EditorParts::Merge(const std::string& verb, const std::string& argument) {
                 return true;
             }
         v.CloseLookups();
+        w.mbEditFlag = false;
         w.Db->RecUpdate(w.MySet, *w.m_mask, false);
         SetDialogResult(3);
         v.MergeState = 0;

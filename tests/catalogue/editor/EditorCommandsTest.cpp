@@ -286,5 +286,109 @@ TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
     EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.") << LastShownMessage().text;
 }
 
+// The value list between the editor that asks for a value and the capture
+// window it opened: it only keeps what it is told.
+class FakeValueList : public forms::Form, public ChildWindow {
+public:
+    FakeValueList() : forms::Form("VList") {}
+    bool NoResize() const override { return noResize; }
+    void SetNoResize(bool on) override { noResize = on; }
+    void LinkLabel(const std::string& verb) override { verbs.push_back(verb); }
+    void DoResize() override {}
+    void SetNoEvents(bool) override {}
+    void DoActivate() override {}
+    int KeyDown() const override { return 0; }
+    void SetKeyDown(int) override {}
+    forms::Form* FatherForm() const override { return father; }
+    int Mode() const override { return 1; }
+    forms::Form* father = nullptr;
+    bool noResize = false;
+    std::vector<std::string> verbs;
+};
+
+TEST_F(EditorCommands, ACaptureWindowHandsItsRecordBackToTheValueList) {
+    RecGrid* asking = Open("CATALOGO");
+    ASSERT_TRUE(asking);
+    Key(*asking, Qt::Key_Insert);
+    ASSERT_TRUE(asking->mbAddNewFlag);
+    FakeValueList list;
+    list.father = asking;
+    auto capture = std::make_shared<RecGrid>();
+    capture->Db = main->Database();
+    capture->Origine = capture->SetName = "AUTORI";
+    capture->SetMode(1);
+    capture->SetFatherForm(&list);
+    capture->TableField = "NOME";
+    capture->InsertValue = "Levi, Primo";
+    capture->SetTag("RECGRID");
+    opened.push_back(capture);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+
+    // A new record takes the typed value; saved, it is handed back.
+    Key(*capture, Qt::Key_Insert);
+    ASSERT_TRUE(capture->mbAddNewFlag);
+    EXPECT_EQ(capture->Rows().Row(0).Text, "Levi, Primo");
+    SetDialogResult(0);
+    Key(*capture, Qt::Key_F2);
+    EXPECT_FALSE(capture->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(list.verbs, std::vector<std::string>{"CONTINUEVALIDATE"});
+    EXPECT_EQ(DialogResult(), 3);
+    EXPECT_FALSE(capture->Visible());
+    EXPECT_TRUE(list.noResize);
+
+    // Closed while browsing: the list hears it with nothing chosen.
+    capture->Show();
+    forms::DoEvents();
+    Key(*capture, Qt::Key_Escape);
+    ASSERT_EQ(list.verbs.size(), 2u);
+    EXPECT_EQ(list.verbs[1], "CONTINUEVALIDATE");
+    EXPECT_EQ(DialogResult(), 2);
+    EXPECT_FALSE(capture->Visible());
+}
+
+TEST_F(EditorCommands, MergeUpdateStoresOnlyARecordWhoseFieldsPass) {
+    AddAuthor("Eco, Umberto");
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il nome della rosa");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    DbObj& db = *main->Database();
+    std::vector<std::string> told;
+    MergeWindowHook().Install([&](const std::string& verb) { told.push_back(verb); });
+    std::string year;
+    CompareRecordHook().Install([&](RecGrid& w, int n) {
+        EXPECT_EQ(n, 7);
+        for (const MaskFieldRef& f : w.Mask()) {
+            if (f->Fieldname == "ANNO") {
+                f->ValidValues = "1980-1981";
+                f->FieldValue = vb::Variant(year);
+            }
+            if (f->Fieldname == "AUTORE") f->FieldValue = vb::Variant("Eco, Umberto");
+        }
+        return true;
+    });
+    year = "1999";
+    SetNextAnswer(mb::IdOk);
+    g->LinkLabel("MERGE-UPDATE,7");
+    EXPECT_EQ(told, std::vector<std::string>{"MERGE-UPDATE"});
+    EXPECT_EQ(DialogResult(), 2);
+    EXPECT_EQ(g->Parts.Validation().MergeState, 0);
+    EXPECT_FALSE(g->Parts.Validation().Unattended);
+    db.RefreshRecordset(g->MySet);
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "ANNO")), "");
+
+    year = "1980";
+    g->LinkLabel("MERGE-UPDATE,7");
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(DialogResult(), 3);
+    db.RefreshRecordset(g->MySet);
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "ANNO")), "1980");
+    EXPECT_EQ(MaskDisplayText(vb::CStr(db.FieldValue(g->MySet, "AUTORE"))), "Eco, Umberto");
+    MergeWindowHook().Reset();
+    CompareRecordHook().Reset();
+}
+
 } // namespace
 } // namespace kora::editor
