@@ -8,6 +8,7 @@
 #include "common/windows/ChildWindows.h"
 #include "common/windows/TextMeasuring.h"
 #include "data/access/DbObj.h"
+#include "data/definition/DbOptions.h"
 #include "platform/dao/Index.h"
 #include "platform/dao/TableDef.h"
 #include "platform/forms/Application.h"
@@ -162,6 +163,7 @@ public:
     void PlainMessage(const std::string& text) override { ShowMessage(text, mb::OkOnly); }
     void Status(const std::string& text) override { SetStatusText(text); }
     void OpenZoom() override { m_w.ZoomCurrent(); }
+    bool SiteTarno() override { return SameTextTrimmed(DbOptions().Person, "TARNO"); }
     std::unique_ptr<LookupTable> OpenLookup(const std::string& table,
                                             const std::string& index) override {
         // Only a table of this database, never a name made of record data.
@@ -233,6 +235,17 @@ EditorParts::~EditorParts() {
         if (ValidList) CloseForm(ValidList, true);
     } catch (...) {
     }
+}
+
+bool EditorParts::ChildRefusesClose() {
+    RecGrid& w = m_window;
+    if (!w.ChildForm || !w.ChildForm->IsLoaded()) return false;
+    int cancel = 0;
+    try {
+        w.ChildForm->Form_QueryUnload(cancel, 0);
+    } catch (...) {
+    }
+    return cancel != 0;
 }
 
 RecGrid* EditorParts::Father() const {

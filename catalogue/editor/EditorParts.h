@@ -45,9 +45,15 @@ CheckListHook();
 Hook<bool(RecGrid& window, int n)>& CompareRecordHook();
 // The merge window's mailbox.
 Hook<void(const std::string& verb)>& MergeWindowHook();
-// The record card of the ISBD display: description, holdings text and the
-// owner. The default shows the text in a modal card window.
-Hook<void(RecGrid& owner, const std::string& isbd, const std::string& holdings)>& RecordCardHook();
+// What the ISBD display hands the record card: the description, the
+// holdings text and the cards of the linked records, by kind.
+struct RecordCardTexts {
+    std::string Isbd, Posse;
+    std::vector<std::string> Children, ChildrenPosse, Linked, SeeAlso;
+};
+// The record card of the ISBD display (the list windows' card installs
+// it); the default shows the texts in a modal card window.
+Hook<void(RecGrid& owner, const RecordCardTexts& texts)>& RecordCardHook();
 // The main window's mailbox (LOGIN, LOCK).
 Hook<void(const std::string& verb)>& MainMailboxHook();
 
@@ -84,6 +90,8 @@ public:
     void ApplyInsertValues();
     // The verify entries typed in the check dialog into the new record.
     void ApplyVerifyEntries();
+    // Closing from outside: the window opened from this one is asked first.
+    bool ChildRefusesClose();
     // Close: the opener told and the window hidden; true when handled.
     bool TellFatherOnClose(bool abandoned);
 
@@ -111,6 +119,8 @@ public:
 
 private:
     bool Merge(const std::string& verb, const std::string& argument);
+    // The cards of the linked records; false when the display must stop.
+    bool LinkedCards(RecordCardTexts& texts);
     void MergeFailed();
     RecGrid* Father() const;
     RecGrid& m_window;

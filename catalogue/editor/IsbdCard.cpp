@@ -32,9 +32,22 @@ void IsbdCard::Form_Resize() {
     cmdClose.Move((w - 1500) / 2, h - buttons + 30, 1500, buttons - 60);
 }
 
-void IsbdCard::SetTexts(const std::string& isbd, const std::string& holdings) {
-    txtIsbd.SetText(isbd);
-    txtPosse.SetText(holdings);
+void IsbdCard::SetTexts(const RecordCardTexts& texts) {
+    std::string card = texts.Isbd;
+    auto section = [&](const char* heading, const std::vector<std::string>& cards,
+                       const std::vector<std::string>* posse) {
+        if (cards.empty()) return;
+        card += std::string("\r\n\r\n") + heading;
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            card += "\r\n" + cards[i];
+            if (posse && i < posse->size() && !(*posse)[i].empty()) card += "\r\n" + (*posse)[i];
+        }
+    };
+    section("Legami:", texts.Children, &texts.ChildrenPosse);
+    section("Collegato da:", texts.Linked, nullptr);
+    section("Vedi anche:", texts.SeeAlso, nullptr);
+    txtIsbd.SetText(card);
+    txtPosse.SetText(texts.Posse);
 }
 
 } // namespace kora::editor

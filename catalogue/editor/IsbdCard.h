@@ -2,6 +2,7 @@
 // The record card of the ISBD display when no card window of the list
 // windows is installed: the description over the holdings, read-only.
 
+#include "catalogue/editor/EditorParts.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 
@@ -13,7 +14,7 @@ class IsbdCard : public forms::Form {
 public:
     IsbdCard();
     void Form_Resize() override;
-    void SetTexts(const std::string& isbd, const std::string& holdings);
+    void SetTexts(const RecordCardTexts& texts);
 
     forms::TextBox txtIsbd{*this, "txtIsbd"};
     forms::TextBox txtPosse{*this, "txtPosse"};

@@ -792,6 +792,7 @@ void RecGrid::cmdUpDate_Click() {
     } catch (...) {
         ErrSaveCurrent("CmdUpdate");
         Parts.EndSave();
+        SetDialogResult(2);
         EndWait();
         if (transOpen) {
             try {
@@ -1184,6 +1185,10 @@ void RecGrid::MnuProperties_Click() {
 
 void RecGrid::Form_QueryUnload(int& cancel, int unloadMode) {
     if (unloadMode != 0 || !Editing()) return;
+    if (Parts.ChildRefusesClose()) {
+        cancel = 1;
+        return;
+    }
     if (ShowMessage("Modifiche in corso. Vuoi perdere le modifiche?",
                     mb::YesNo | mb::Question | mb::DefaultButton2, Caption()) != mb::IdYes) {
         cancel = 1;

@@ -10,7 +10,9 @@
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "common/WorkProgress.h"
 #include "data/access/DbObj.h"
+#include "data/definition/DbOptions.h"
 #include "data/definition/LinkedTbl.h"
 #include "platform/dao/Database.h"
 #include "platform/vb/Conversion.h"
@@ -25,8 +27,8 @@
 
 namespace kora::editor {
 
-Hook<void(RecGrid&, const std::string&, const std::string&)>& RecordCardHook() {
-    static Hook<void(RecGrid&, const std::string&, const std::string&)> hook;
+Hook<void(RecGrid&, const RecordCardTexts&)>& RecordCardHook() {
+    static Hook<void(RecGrid&, const RecordCardTexts&)> hook;
     return hook;
 }
 
@@ -47,6 +49,31 @@ bool CardText(MaskCollection& mask, const std::string& recordId, std::string& te
     return LayoutCard(nullptr, &text) == 0;
 }
 
+// The holdings lines of the record shown by set, through the first
+// holdings link of its links; the set opened stays in holdingsSet.
+std::string HoldingsLines(DbObj& db, const std::string& formId, const std::string& set,
+                          bool showAll, std::string& holdingsSet) {
+    std::string lines;
+    const LinkedTbl* posse = nullptr;
+    if (auto links = db.LTABLES(set))
+        for (int i = 1; i <= links->Count() && !posse; ++i)
+            if (links->Item(vb::Variant(i))->IsPosse) posse = links->Item(vb::Variant(i)).get();
+    if (!posse) return lines;
+    const std::string sql = lists::SetQuery(db, set, posse->SQL, showAll);
+    if (sql.empty()) return lines;
+    holdingsSet = db.OpenRecordset(formId, sql, 4, {}, true, posse->TableName);
+    auto mask = db.MFIELDS(holdingsSet);
+    if (!mask || db.TbEmpty(holdingsSet)) return lines;
+    for (bool end = db.MoveFirst(holdingsSet); !end; end = db.MoveNext(holdingsSet)) {
+        db.LoadRecord(holdingsSet, *mask, 0);
+        if (!LoadTagsByFieldTag(*mask, true))
+            vb::Raise(32000, "CmdIsbd", "Posseduto non leggibile");
+        if (!lines.empty()) lines += '\xFF';
+        lines += PosseLine();
+    }
+    return lines;
+}
+
 } // namespace
 
 void EditorParts::CmdIsbd_Click() {
@@ -59,47 +86,44 @@ void EditorParts::CmdIsbd_Click() {
         if (w.m_recordChanged) w.m_rows.Compose(*w.m_mask);
         const bool books = SameTextTrimmed(w.SetName, w.Db->LibriName());
         const bool acquisitions = SameTextTrimmed(w.SetName, w.Db->AcquiName());
+        RecordCardTexts texts;
+        const bool withLinks = !DbOptions().LoanOn && w.MnuLink.Visible() && !w.M_Lnk.empty() &&
+                               !w.mbAddNewFlag && !books && !acquisitions &&
+                               ShowMessage("Vuoi visualizzare anche i legami?",
+                                           mb::YesNo | mb::Question | mb::DefaultButton2,
+                                           std::string("Visualizzazione Isbd")) == mb::IdYes;
+        if (withLinks && !LinkedCards(texts)) {
+            EndWait();
+            w.SetText();
+            return;
+        }
         std::string recordId;
         std::string lines;
         if (w.Mode() != 4 && !w.mbAddNewFlag) {
             const std::string unk = Text(w.Db->FieldValue(w.MySet, "UNK"));
             if (!unk.empty()) recordId = MakeBid(unk, books ? "KOR" : vb::Left(w.SetName, 3));
-            // The first holdings link gives the holdings of the record.
-            const LinkedTbl* posse = nullptr;
-            if (auto links = w.Db->LTABLES(w.MySet))
-                for (int i = 1; i <= links->Count() && !posse; ++i)
-                    if (links->Item(vb::Variant(i))->IsPosse)
-                        posse = links->Item(vb::Variant(i)).get();
-            if (posse) {
-                const std::string sql = lists::SetQuery(*w.Db, w.MySet, posse->SQL, w.ShowAll());
-                if (!sql.empty()) {
-                    holdingsSet = w.Db->OpenRecordset(w.MyID, sql, 4, {}, true, posse->TableName);
-                    auto mask = w.Db->MFIELDS(holdingsSet);
-                    if (mask && !w.Db->TbEmpty(holdingsSet)) {
-                        for (bool end = w.Db->MoveFirst(holdingsSet); !end;
-                             end = w.Db->MoveNext(holdingsSet)) {
-                            w.Db->LoadRecord(holdingsSet, *mask, 0);
-                            if (!LoadTagsByFieldTag(*mask, true))
-                                vb::Raise(32000, "CmdIsbd", "Posseduto non leggibile");
-                            if (!lines.empty()) lines += '\xFF';
-                            lines += PosseLine();
-                        }
-                    }
-                }
+            const bool hasPosse = [&] {
+                if (auto links = w.Db->LTABLES(w.MySet))
+                    for (int k = 1; k <= links->Count(); ++k)
+                        if (links->Item(vb::Variant(k))->IsPosse) return true;
+                return false;
+            }();
+            if (hasPosse) {
+                lines = HoldingsLines(*w.Db, w.MyID, w.MySet, w.ShowAll(), holdingsSet);
             } else if (books || acquisitions) {
                 if (LoadTagsByQPTag(*w.m_mask, true)) lines = PosseLine();
             }
         }
         std::string holdings = lines;
         if (!holdings.empty()) FormatPosseText(holdings);
-        std::string card;
-        if (CardText(*w.m_mask, recordId, card)) {
+        if (CardText(*w.m_mask, recordId, texts.Isbd)) {
+            texts.Posse = holdings;
             EndWait();
             if (RecordCardHook().IsInstalled()) {
-                RecordCardHook()(w, card, holdings);
+                RecordCardHook()(w, texts);
             } else {
                 IsbdCard view;
-                view.SetTexts(card, holdings);
+                view.SetTexts(texts);
                 view.Show(1);
             }
         }
@@ -111,6 +135,70 @@ void EditorParts::CmdIsbd_Click() {
     if (!holdingsSet.empty()) w.Db->CloseRecordset(holdingsSet);
     EndWait();
     w.SetText();
+}
+
+bool EditorParts::LinkedCards(RecordCardTexts& texts) {
+    RecGrid& w = m_window;
+    struct Opened {
+        std::string set;
+        const LinkedTbl* link;
+    };
+    std::vector<Opened> sets;
+    bool done = true;
+    try {
+        WorkShow(std::string("Extracting..."));
+        long total = 0;
+        if (auto links = w.Db->LTABLES(w.MySet))
+            for (int i = 1; i <= links->Count(); ++i) {
+                const LinkedTbl* link = links->Item(vb::Variant(i)).get();
+                if (!link->IsChild && !link->Linked && !link->Links) continue;
+                const std::string sql = lists::SetQuery(*w.Db, w.MySet, link->SQL, w.ShowAll());
+                if (sql.empty()) break;
+                std::string table = link->TableName;
+                if (!table.empty() && table.front() == '$') continue;
+                sets.push_back({w.Db->OpenRecordset(w.MyID, sql, 4, {}, true, table), link});
+                total += w.Db->RecordCount(sets.back().set);
+            }
+        long n = 0;
+        for (const Opened& o : sets) {
+            auto mask = w.Db->MFIELDS(o.set);
+            if (!mask || w.Db->TbEmpty(o.set)) continue;
+            for (bool end = w.Db->MoveFirst(o.set); !end; end = w.Db->MoveNext(o.set)) {
+                WorkStatus(vb::Variant(std::to_string(++n) + "/" + std::to_string(total)));
+                if (WorkStopped()) {
+                    done = false;
+                    break;
+                }
+                w.Db->LoadRecord(o.set, *mask, 0);
+                std::string card;
+                if (!CardText(*mask, {}, card)) {
+                    done = false;
+                    break;
+                }
+                if (o.link->Links) {
+                    texts.SeeAlso.push_back(card);
+                } else if (o.link->IsChild && !o.link->Linked) {
+                    texts.Children.push_back(card);
+                    std::string childSet;
+                    std::string posse = HoldingsLines(*w.Db, w.MyID, o.set, false, childSet);
+                    if (!childSet.empty()) w.Db->CloseRecordset(childSet);
+                    if (!posse.empty()) FormatPosseText(posse);
+                    texts.ChildrenPosse.push_back(posse);
+                } else {
+                    texts.Linked.push_back(card);
+                }
+            }
+            if (!done) break;
+        }
+    } catch (...) {
+        done = false;
+        ErrSaveCurrent("CmdIsbd");
+        ShowError(true);
+    }
+    WorkClose();
+    for (Opened& o : sets)
+        w.Db->CloseRecordset(o.set);
+    return done;
 }
 
 void EditorParts::MnuPrint_Click() {

@@ -9,6 +9,7 @@
 #include "common/TextKeys.h"
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
+#include "data/definition/DbOptions.h"
 #include "platform/vb/Conversion.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
@@ -281,8 +282,28 @@ TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
         test::SaveScreenshot(view->Window(), "editor-isbd");
         QTest::mouseClick(view->cmdClose.Widget(), Qt::LeftButton);
     });
+    // The demo uses loans: no question about the links.
+    ASSERT_TRUE(DbOptions().LoanOn);
+    SetNextAnswer(mb::IdYes);
     QTest::mouseClick(g->CmdIsbd.Widget(), Qt::LeftButton);
     forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text, "");
+    EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.") << LastShownMessage().text;
+
+    // Without loans the links may go on the card too.
+    DbOptions().LoanOn = 0;
+    card.clear();
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* view = dynamic_cast<IsbdCard*>(&f);
+        ASSERT_TRUE(view);
+        card = view->txtIsbd.Text();
+        QTest::mouseClick(view->cmdClose.Widget(), Qt::LeftButton);
+    });
+    SetNextAnswer(mb::IdYes);
+    QTest::mouseClick(g->CmdIsbd.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    DbOptions().LoanOn = -1;
+    EXPECT_EQ(LastShownMessage().text, "Vuoi visualizzare anche i legami?");
     EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.") << LastShownMessage().text;
 }
 
