@@ -223,8 +223,8 @@ void EditorParts::MnuPrint_Click() {
             ShowWaitMessage();
             return;
         } catch (...) {
-            ShowWaitMessage();
             ErrSaveCurrent("MnuPrint");
+            ShowWaitMessage();
             int number = vb::Err().Number();
             if (AskRetryBusy(number)) continue;
             ShowError(true);

@@ -10,12 +10,19 @@
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
 #include "data/definition/DbOptions.h"
+#include "platform/dao/Database.h"
+#include "platform/print/RawOutput.h"
 #include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
+#include "printing/PrinterSettings.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <filesystem>
+#include <fstream>
 
 namespace kora::editor {
 namespace {
@@ -95,6 +102,11 @@ protected:
         SetDialogResult(3);
         g.LinkLabel("CONTINUEVALIDATE");
         forms::DoEvents();
+    }
+    // A box of our own, so that "nothing was shown" can be told.
+    static void Mark() {
+        SetNextAnswer(mb::IdOk);
+        ShowMessage("-");
     }
     test::StartedProgram program;
     shell::MainWindow* main = nullptr;
@@ -284,10 +296,10 @@ TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
     });
     // The demo uses loans: no question about the links.
     ASSERT_TRUE(DbOptions().LoanOn);
-    SetNextAnswer(mb::IdYes);
+    Mark();
     QTest::mouseClick(g->CmdIsbd.Widget(), Qt::LeftButton);
     forms::DoEvents();
-    EXPECT_EQ(LastShownMessage().text, "");
+    EXPECT_EQ(LastShownMessage().text, "-");
     EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.") << LastShownMessage().text;
 
     // Without loans the links may go on the card too.
@@ -409,6 +421,67 @@ TEST_F(EditorCommands, MergeUpdateStoresOnlyARecordWhoseFieldsPass) {
     EXPECT_EQ(MaskDisplayText(vb::CStr(db.FieldValue(g->MySet, "AUTORE"))), "Eco, Umberto");
     MergeWindowHook().Reset();
     CompareRecordHook().Reset();
+}
+
+// The printer: what the spooler would have received.
+class RecordedPrinter : public print::RawOutput, public print::SerialDevice {
+public:
+    void QueueJob(const std::string& queue, const std::string&, const std::string& bytes) override {
+        jobs.emplace_back(queue, bytes);
+    }
+    void ParallelWrite(int, const std::string&) override {}
+    SerialDevice& Serial() override { return *this; }
+    int CommPort() const override { return 0; }
+    void SetCommPort(int) override {}
+    const std::string& Settings() const override { return m_settings; }
+    void SetSettings(const std::string&) override {}
+    bool PortOpen() const override { return false; }
+    void SetPortOpen(bool) override {}
+    void Output(const std::string&) override {}
+    std::vector<std::pair<std::string, std::string>> jobs;
+
+private:
+    std::string m_settings;
+};
+
+TEST_F(EditorCommands, PrintFillsTheOptionsTemplateFromTheDatabasesFolder) {
+    RecGrid* g = Open("AUTORI");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Eco, Umberto");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    RecordedPrinter printer;
+    print::SetRawOutput(&printer);
+    const PrinterSettingsRecord settings = PrinterSettings();
+    PrinterSettings().Role(PrinterRoleKind::Text).Device = "TESTI";
+    const std::filesystem::path folder =
+        std::filesystem::path(main->Database()->WorkDb()->Name()).parent_path();
+    std::ofstream(folder / "scheda.stp", std::ios::binary) << "Autore: $$<NOME>$";
+
+    // No template: nothing printed, nothing said.
+    g->Rules.PrintFile.clear();
+    Mark();
+    Key(*g, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_EQ(LastShownMessage().text, "-");
+
+    g->Rules.PrintFile = "scheda.stp";
+    Key(*g, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(printer.jobs.size(), 1u) << LastShownMessage().text;
+    EXPECT_EQ(printer.jobs[0].first, "TESTI");
+    EXPECT_EQ(printer.jobs[0].second, "Autore: Eco, Umberto");
+
+    // A template outside the database's folder is refused.
+    g->Rules.PrintFile = "../scheda.stp";
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printer.jobs.size(), 1u);
+    EXPECT_NE(vb::UCase(LastShownMessage().text).find("NOME DEL MODELLO DI STAMPA NON VALIDO"),
+              std::string::npos)
+        << LastShownMessage().text;
+    PrinterSettings() = settings;
+    print::SetRawOutput(nullptr);
 }
 
 } // namespace
