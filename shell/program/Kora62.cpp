@@ -11,6 +11,7 @@
 #include "platform/forms/Application.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
+#include "printing/ReminderPrinting.h"
 #include "printing/windows/LabelDialogRegistration.h"
 #include "shell/DemoCatalogue.h"
 #include "shell/windows/ButtonPictures.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     kora::InstallWindowedDialogs();
     kora::InstallSegnaGuideHooks();
     kora::InstallRequestChecks();
+    kora::InstallReminderPrinting();
     kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();
     const std::string examples = kora::shell::ExamplesFolder();
