@@ -20,8 +20,6 @@ void GridInitMask(MaskCollection& mask, GridShape& shape, const GridInitContext&
         }
     }
     shape.MaxLabelLength = 0;
-    shape.HasVerifyFields = false;
-    if (context.FirstInit) shape.VerifyFields.clear();
     bool rules = false;
     shape.Levels = MaskLevels::Assign(mask, !context.Editing, [&](MaskField& f) {
         f.LocalNoVisible = 0;
@@ -33,15 +31,33 @@ void GridInitMask(MaskCollection& mask, GridShape& shape, const GridInitContext&
         if (f.NoInMask || f.NoVisible()) continue;
         shape.MaxLabelLength =
             std::max(shape.MaxLabelLength, static_cast<int>(f.FieldLabel.size()));
-        if (!f.Verify && f.VerifyTables.empty()) continue;
-        shape.HasVerifyFields = context.Mode != 1;
-        if (!context.FirstInit) continue;
-        shape.VerifyFields.push_back(
-            {f.Fieldname, f.FieldLabel, std::string(), f.FieldTag, static_cast<std::int16_t>(j)});
-        if (shape.VerifyTables.empty()) shape.VerifyTables = f.VerifyTables;
     }
-    if (context.FirstInit && shape.HasVerifyFields && shape.VerifyTables.empty())
-        shape.VerifyTables = context.SetName;
+    if (context.FirstInit) {
+        shape.VerifyTables.clear();
+        shape.HasVerifyFields = CollectVerifyFields(mask, context.Mode, context.SetName,
+                                                    shape.VerifyFields, shape.VerifyTables);
+        for (VerifyEntry& e : shape.VerifyFields)
+            e.Value = vb::Variant();
+    } else {
+        shape.HasVerifyFields = context.Mode != 1 && !shape.VerifyFields.empty();
+    }
+}
+
+bool CollectVerifyFields(const MaskCollection& mask, int mode, const std::string& setName,
+                         std::vector<VerifyEntry>& fields, std::string& tables) {
+    fields.clear();
+    tables.clear();
+    for (int j = 1; j <= mask.Count(); ++j) {
+        const MaskField& f = *mask.Item(vb::Variant(j));
+        if (f.NoInMask || f.NoVisible()) continue;
+        if (!f.Verify && f.VerifyTables.empty()) continue;
+        fields.push_back(
+            {f.Fieldname, f.FieldLabel, f.FieldValue, static_cast<std::int16_t>(j), f.FieldTag});
+        if (tables.empty()) tables = f.VerifyTables;
+    }
+    const bool has = mode != 1 && !fields.empty();
+    if (has && tables.empty()) tables = setName;
+    return has;
 }
 
 } // namespace kora::editor

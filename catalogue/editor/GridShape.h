@@ -5,6 +5,7 @@
 
 #include "catalogue/editor/GridLevels.h"
 #include "data/definition/MaskField.h"
+#include "platform/vb/Variant.h"
 
 #include <array>
 #include <cstdint>
@@ -19,9 +20,13 @@ struct IdentityField {
     std::int16_t Index = 0; // 0: slot unused
 };
 
+// A field of the existence check; the entries copied for one check carry
+// the value typed for it.
 struct VerifyEntry {
-    std::string Fieldname, FieldLabel, Value, FieldTag;
+    std::string Fieldname, FieldLabel;
+    vb::Variant Value;
     std::int16_t Index = 0;
+    std::string FieldTag;
 };
 
 struct GridShape {
@@ -48,5 +53,12 @@ struct GridInitContext {
 // (raises 32000 on an inconsistent declaration); on the first call also the
 // identity and verify fields.
 void GridInitMask(MaskCollection& mask, GridShape& shape, const GridInitContext& context);
+
+// The visible fields with Verify or a VERIFY= list, each with its value, and
+// the tables the check searches: the first field's list, else `setName` when
+// some field has Verify outside mode 1. True when there is a verify field
+// and the window is not in mode 1.
+bool CollectVerifyFields(const MaskCollection& mask, int mode, const std::string& setName,
+                         std::vector<VerifyEntry>& fields, std::string& tables);
 
 } // namespace kora::editor

@@ -70,19 +70,6 @@ std::string Text(const vb::Variant& v) {
     return v.IsNull() || v.IsEmpty() ? std::string() : vb::CStr(v);
 }
 
-// The text of the error in flight, for a box.
-std::string CurrentErrorText() {
-    try {
-        throw;
-    } catch (const vb::Error& e) {
-        return e.Description();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Errore sconosciuto";
-    }
-}
-
 } // namespace
 
 Hook<bool(RecGrid&, MaskField&, std::string&)>& PickListHook() {
@@ -687,7 +674,12 @@ void RecGrid::PutCurrentText(const std::string& text) {
 }
 
 std::vector<forms::CommandButton*> RecGrid::CommandButtons() {
-    return {&CmdAdd, &cmdEdit, &cmdDelete, &cmdUpDate, &cmdSeek, &cmdList, &CmdIsbd, &cmdClose};
+    std::vector<forms::CommandButton*> buttons{&CmdAdd,  &cmdEdit, &cmdDelete, &cmdUpDate,
+                                               &cmdSeek, &cmdList, &CmdIsbd};
+    for (forms::CommandButton* b : Parts.Buttons())
+        if (b->Visible()) buttons.push_back(b);
+    buttons.push_back(&cmdClose);
+    return buttons;
 }
 
 void RecGrid::DoResize() {
@@ -759,6 +751,7 @@ void RecGrid::DoActivate() {
 }
 
 void RecGrid::LinkLabel(const std::string& verb) {
+    if (Parts.RunVerb(verb)) return;
     try {
         if (verb == "HIDEOBJECTS") {
             Text1.SetVisible(false);
@@ -831,6 +824,7 @@ void RecGrid::EnabledButtons() {
         set(cmdClose, true);
         cmdClose.SetCaption(m_buttons.CloseCaption);
         if (!m_buttons.Status.empty()) lblStatus.SetCaption(m_buttons.Status);
+        Parts.EnabledButtons(m_buttons);
     } catch (...) {
     }
 }
@@ -893,85 +887,14 @@ void RecGrid::Fail(const std::string& text, int row) {
 
 bool RecGrid::ValidateRow(int row, bool reportEmpty) {
     if (row < 0 || row >= m_rows.Count() || !Editing()) return true;
-    GridRow& r = m_rows.Row(row);
-    MaskField& f = *m_mask->Item(vb::Variant(r.Field));
-    if (f.NoEditable && !m_rulesOverride) return true;
-    std::string value = r.Text;
-    if (value.empty()) {
-        if (reportEmpty && f.NoEmpty && !f.UseTable &&
-            (f.NoEmptyValues.empty() || TestNoEmptyValues(*m_mask, f.NoEmptyValues))) {
-            Fail("Campo " + f.FieldLabel + " obbligatorio o errato", row);
-            return false;
-        }
-        return true;
-    }
-    if (IsPasswordField(f)) return true;
-    if (f.OriginalType != 12 && f.FieldLen > 0 && static_cast<int>(value.size()) > f.FieldLen) {
-        Fail("Campo " + f.FieldLabel + " obbligatorio o errato", row);
-        return false;
-    }
-    if (IsDateField(f) && FormatDate(value).empty()) {
-        ShowMessage("FORMAT non corrispondente: campo " + f.Fieldname + "=" + value, mb::OkOnly);
-        SetCurrentRow(row);
-        return false;
-    }
-    try {
-        vb::Variant v(value);
-        FieldFormat(f, &v, false, true);
-    } catch (...) {
-        ShowMessage(CurrentErrorText(), mb::OkOnly);
-        SetCurrentRow(row);
-        return false;
-    }
-    if (!f.ValidValues.empty()) {
-        for (const std::string& entry : SplitAt(f.ValidValues, "-"))
-            if (SameTextTrimmed(entry, value)) {
-                r.Text = entry;
-                return true;
-            }
-        Fail("Valori consentiti per campo " + f.FieldLabel + ":\r\n" + f.ValidValues, row);
-        return false;
-    }
-    if (!f.Table.empty() && !f.GetDbg) {
-        // The lookup table must be a table of the database, never a name
-        // built from the record's data.
-        if (!Db->FieldExist(f.Table,
-                            SplitAt(f.TableField.empty() ? f.Fieldname : f.TableField, ",")[0])) {
-            Fail("Campo " + f.FieldLabel + "=" + value + " : controllo validazione non superato!",
-                 row);
-            return false;
-        }
-        try {
-            std::string& set = m_lookupSets[vb::UCase(f.Table)];
-            if (set.empty()) set = Db->OpenRecordset(MyID, f.Table, 1, f.TableIndex, true);
-            if (!f.TableIndex.empty()) Db->Order(set, f.TableIndex);
-            std::vector<std::string> key{value};
-            bool missing = Db->RsSeek(set, key, "=");
-            if (!missing) return true;
-            std::string picked = value;
-            if (PickListHook()(*this, f, picked) && !picked.empty()) {
-                r.Text = picked;
-                r.Changed = true;
-                Grid1.SetTextMatrix(row, 1, DisplayText(row));
-                SetText();
-                return true;
-            }
-        } catch (...) {
-            ErrSaveCurrent("Datavalidate");
-            ShowError(true);
-            SetCurrentRow(row);
-            return false;
-        }
-        Fail("Campo " + f.FieldLabel + "=" + value + " : controllo validazione non superato!", row);
-        return false;
-    }
-    return true;
+    if (row != m_currentRow) SetCurrentRow(row);
+    // The password is hashed on save, never looked up.
+    if (IsPasswordField(*m_mask->Item(vb::Variant(m_rows.Row(row).Field)))) return true;
+    return Parts.CheckRow(reportEmpty);
 }
 
 bool RecGrid::ValidateAll() {
-    for (int r = 0; r < m_rows.Count(); ++r)
-        if (!ValidateRow(r, true)) return false;
-    return true;
+    return Parts.CheckRecord();
 }
 
 void RecGrid::Form_KeyDown(int& keyCode, int shift) {
@@ -1186,16 +1109,27 @@ void RecGrid::CmdAdd_Click() {
         for (const MaskFieldRef& f : *m_mask)
             f->FieldValue =
                 IsAutoField(*f) ? vb::Variant(std::string()) : vb::Variant(f->Default());
+        const vb::Variant mark = Db->BookMark(MySet);
+        bool useVerify = false;
+        if (!(m_mode == 10 && m_keyDown == 45) &&
+            Parts.Verifica(false, m_mode == 1 ? InsertValue : std::string(), false) != 0) {
+            const int answer = TakeDialogResult();
+            if (answer == 3) {
+                // An existing record was chosen: it is shown instead.
+                Parts.ShowRecord();
+                return;
+            }
+            if (!mark.IsNull() && !mark.IsEmpty()) Db->BookMark(MySet, mark);
+            if (answer == 2) {
+                Parts.ShowRecord();
+                return;
+            }
+            useVerify = answer == 1;
+        }
         mbAddNewFlag = true;
         m_recordChanged = false;
-        if (!InsertValue.empty() && !TableField.empty()) {
-            auto fields = SplitAt(TableField, std::string(1, '\xFF'));
-            auto values = SplitAt(InsertValue, std::string(1, '\xFF'));
-            for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
-                for (const MaskFieldRef& f : *m_mask)
-                    if (vb::UCase(f->Fieldname) == vb::UCase(fields[i]))
-                        f->FieldValue = vb::Variant(values[i]);
-        }
+        Parts.ApplyInsertValues();
+        if (useVerify) Parts.ApplyVerifyEntries();
         m_currentRow = 0;
         LoadRecord();
         for (int r = 0; r < m_rows.Count(); ++r)
@@ -1251,7 +1185,7 @@ void RecGrid::cmdEdit_Click() {
 }
 
 void RecGrid::cmdUpDate_Click() {
-    if (!CanFire(cmdUpDate)) return;
+    if (!CanFire(cmdUpDate) && !Parts.Validation().SavePass) return;
     bool transOpen = false;
     std::string assigned;
     try {
@@ -1301,9 +1235,14 @@ void RecGrid::cmdUpDate_Click() {
             ShowMessage("La password assegnata \xE8: \r\n" + assigned, mb::Exclamation);
         LastAssignedPassword = assigned;
         lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
+        SetDialogResult(3);
+        Parts.EndSave();
         DisplayRefresh();
+        Parts.AfterSave();
     } catch (...) {
         ErrSaveCurrent("CmdUpdate");
+        Parts.EndSave();
+        SetDialogResult(2);
         EndWait();
         if (transOpen) {
             try {
@@ -1476,6 +1415,7 @@ void RecGrid::cmdClose_Click() {
         }
         mbAddNewFlag = mbEditFlag = false;
         m_recordChanged = false;
+        if (Parts.TellFatherOnClose(true)) return;
         try {
             lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
             DisplayRefresh();
@@ -1486,6 +1426,7 @@ void RecGrid::cmdClose_Click() {
         return;
     }
     m_noResize = true;
+    if (Parts.TellFatherOnClose(false)) return;
     if (auto* father = dynamic_cast<RecGrid*>(m_father)) {
         // Back to the window this one was opened from; the father keeps
         // this object until it opens its next child.
@@ -1687,7 +1628,7 @@ void RecGrid::MnuPaste_Click() {
 }
 
 void RecGrid::MnuPrint_Click() {
-    ShowMessage("Stampa del record non ancora disponibile", mb::Information);
+    Parts.MnuPrint_Click();
 }
 
 void RecGrid::MnuProperties_Click() {
@@ -1698,6 +1639,10 @@ void RecGrid::MnuProperties_Click() {
 
 void RecGrid::Form_QueryUnload(int& cancel, int unloadMode) {
     if (unloadMode != 0 || !Editing()) return;
+    if (Parts.ChildRefusesClose()) {
+        cancel = 1;
+        return;
+    }
     if (ShowMessage("Modifiche in corso. Vuoi perdere le modifiche?",
                     mb::YesNo | mb::Question | mb::DefaultButton2, Caption()) != mb::IdYes) {
         cancel = 1;
@@ -1725,6 +1670,7 @@ void RecGrid::Form_Unload(int& cancel) {
 
 void RecGrid::ShutDown() {
     if (!Db) return;
+    Parts.Validation().CloseLookups();
     for (auto& [name, set] : m_lookupSets)
         Db->CloseRecordset(set);
     m_lookupSets.clear();

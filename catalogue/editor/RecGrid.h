@@ -5,6 +5,7 @@
 
 #include "catalogue/editor/AcquisitionPrefill.h"
 #include "catalogue/editor/EditorButtons.h"
+#include "catalogue/editor/EditorParts.h"
 #include "catalogue/editor/GridRows.h"
 #include "catalogue/editor/GridShape.h"
 #include "common/Hook.h"
@@ -34,7 +35,7 @@ class RecGrid;
 struct OptionRules {
     bool NoEmpty = false, NoDelete = false, NoEditable = false, NoInser = false;
     bool Isbd = false, Merge = false, CopyFields = false;
-    std::string Caption, PrintFile;
+    std::string Caption, PrintFile, PrinterName;
 };
 
 // The list windows come from the record-list subsystem. A pick list for a
@@ -267,6 +268,14 @@ private:
     bool m_linkState = false;
     std::string m_order;
     std::map<std::string, std::string> m_lookupSets;
+
+public:
+    // Validation, verbs, links and record commands (their own files).
+    EditorParts Parts{*this};
+
+private:
+    friend class EditorParts;
+    friend class RecGridHost;
 };
 
 } // namespace kora::editor
