@@ -77,6 +77,8 @@ GenericDisp::GenericDisp() : forms::Form("GenericDisp") {
     Picture1.SetFont(DesignFont("Courier New", 9.75));
     PicButts.SetBorderStyle(0);
     PicButts.SetScaleMode(forms::ScalePixels);
+    // In the strip's pixels: one row of buttons as high as the strip.
+    ActionButt(0).Move(0, 0, 80, std::round(ButtonStripTwips / forms::TwipsPerPixel));
     ActionButt(0).SetVisible(false);
     ActionButt.Wire(
         [this](forms::CommandButton& b) { b.OnClick = [this, &b] { ActionClick(b.Index()); }; });
@@ -84,8 +86,9 @@ GenericDisp::GenericDisp() : forms::Form("GenericDisp") {
 
 void GenericDisp::Form_Load() {
     m_firstActivation = true;
+    m_loadedOnce = true;
     try {
-        m_loadPointer = MousePointer();
+        m_loadPointer = kora::MousePointer(); // the screen's, not the window's
         if (forms::Form* main = MainWindow(); main && main != this) {
             m_mainEnabled = main->Enabled();
             main->SetEnabled(false);
@@ -107,7 +110,8 @@ void GenericDisp::Form_Load() {
 void GenericDisp::Form_Resize() {
     try {
         if (m_failed) ErrRaise();
-        if (m_resizing || WindowState() == forms::StateMinimized) return;
+        if (!m_loadedOnce || m_resizing || m_unloaded || WindowState() == forms::StateMinimized)
+            return;
         m_resizing = true;
         if (!m_initDone) {
             m_initDone = true;
@@ -235,6 +239,7 @@ void GenericDisp::Form_QueryUnload(int& cancel, int unloadMode) {
 
 void GenericDisp::Form_Unload(int& cancel) {
     (void)cancel;
+    m_unloaded = true;
     IgnoreErrors([] { EndWait(); });
     // The main window gets back the state it had before, also when the
     // window opened during a wait, whose hourglass comes back too.

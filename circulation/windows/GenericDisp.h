@@ -42,6 +42,8 @@ private:
     bool m_firstActivation = true;
     bool m_initDone = false;
     bool m_resizing = false;
+    bool m_loadedOnce = false; // the design-time sizing comes before the load
+    bool m_unloaded = false;
     bool m_failed = false; // an error of Load or Resize waits for the activation
     int m_loadPointer = 0;
     bool m_mainEnabled = true;
