@@ -143,8 +143,7 @@ std::string User::VisNre(const std::string& buf) {
             // Before the first other library of a greater code; copies of one
             // library keep their order.
             std::size_t i = 0;
-            while (i < otherAnswers.size() &&
-                   !(vb::UCase(Field(otherAnswers[i], 1)) > vb::UCase(name)))
+            while (i < otherAnswers.size() && !(Field(otherAnswers[i], 1) > code))
                 ++i;
             otherHoldings.insert(otherHoldings.begin() + static_cast<std::ptrdiff_t>(i),
                                  line + "\r\n");

@@ -205,7 +205,8 @@ std::string User::PrintSche(std::int32_t unk, const std::string& mySet, std::int
             DbObjRef db = LoanDb();
             WorkShow();
             std::int32_t count = 0;
-            bool end = db->MoveFirst(mySet);
+            bool end = db->TbEmpty(mySet);
+            db->MoveFirst(mySet);
             while (!end && WorkStopped() == 0) {
                 if (!printOne(db->FieldValue(mySet, "UNK").ToLong())) break;
                 WorkStatus(vb::Variant(++count));
