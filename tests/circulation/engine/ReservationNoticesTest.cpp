@@ -1,6 +1,7 @@
 #include "circulation/engine/ReservationNotices.h"
 #include "CheckTestSupport.h"
 #include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/LoanState.h"
 #include "circulation/engine/RequestSlips.h"
 #include "common/IniProfile.h"
 #include "common/Neighbours.h"
@@ -76,6 +77,28 @@ TEST_F(ReservationNoticesTest, CancellingAtThePromptShowsTheNextOne) {
     EXPECT_EQ(Solle(3), "8A");
     EXPECT_EQ(GetInfoLine(8), "Anno      : ");
     EXPECT_EQ(GetInfoLine(10), "Cod.Utente: 00000001");
+}
+
+TEST_F(ReservationNoticesTest, AFailureAfterACancellationKeepsTheReservation) {
+    Add({.unk = 1, .cod = "00000001", .flag = "0", .data = -20});
+    Add({.unk = 2, .cod = "00000002", .flag = "8", .data = -10, .solle = "N"});
+    Add({.unk = 3, .cod = "00000001", .flag = "8", .data = -5, .solle = "N"});
+    User& user = Patron("00000001");
+    user.ReadMovim(1);
+    int shown = 0;
+    ReservationPromptHook().Install([&](bool, bool, const vb::Variant&) {
+        if (shown++ == 0) {
+            SetNextAnswer(mb::IdYes);
+            return 120;
+        }
+        vb::Raise(ErrGeneral, {}, "Finestra non disponibile");
+        return 0;
+    });
+    EXPECT_NE(ErrorOf([&] { user.SetPrenoD(); }).find("FINESTRA NON DISPONIBILE"),
+              std::string::npos);
+    EXPECT_EQ(Solle(2), "8N") << "the cancellation is rolled back with the rest";
+    EXPECT_EQ(Solle(3), "8N");
+    EXPECT_EQ(m_db->FlagTrans(LoanFormId()), 0);
 }
 
 TEST_F(ReservationNoticesTest, LapsedNoticesAreFoundWithAnEmptyLevelAndOneRulesRow) {
