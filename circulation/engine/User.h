@@ -193,8 +193,10 @@ public:
     // "<action>#MSG#<messages>#WARNING#<lateness>#INV#<inventory>#".
     std::string MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16_t permissive = 0);
     // Reminders: 6 print and register, 7 print only, 8 register only, over
-    // the rows of the list set mySet; 13 acts on the reminder window's key
-    // var (113 register, 116 print, 117 print and register) for movement unk.
+    // the selected rows of the list set mySet (every row when none is
+    // selected); 12 shows the reminder window for movement unk (owned by
+    // the window var when given) and answers ""; 13 acts on the window's
+    // key var (113 register, 116 print, 117 print and register).
     std::string Sollecita(std::int32_t unk, const std::string& mySet, std::int16_t myAction,
                           const vb::Variant& var = vb::Variant());
     // The last-update stamp of the movement as it was read (the movement
