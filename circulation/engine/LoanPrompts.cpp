@@ -2,12 +2,6 @@
 
 namespace kora {
 
-Hook<int(bool show, const vb::Variant& owner)>& ReminderPromptHook() {
-    static Hook<int(bool, const vb::Variant&)> hook(
-        [](bool show, const vb::Variant& owner) { return show && !HasOwner(owner) ? 27 : 0; });
-    return hook;
-}
-
 Hook<int(bool show, bool allowCancel, const vb::Variant& owner)>& ReservationPromptHook() {
     static Hook<int(bool, bool, const vb::Variant&)> hook(
         [](bool show, bool, const vb::Variant& owner) {

@@ -1,6 +1,7 @@
 #include "circulation/windows/LoanPromptWindows.h"
 
 #include "circulation/engine/LoanPrompts.h"
+#include "circulation/engine/ReminderLetter.h"
 #include "circulation/windows/GenericDisp.h"
 #include "common/Dialogs.h"
 #include "common/StringUtilities.h"
@@ -102,8 +103,8 @@ GenericDisp* OpenReservationPrompt() {
 }
 
 void InstallLoanPrompts() {
-    ReminderPromptHook().Install(
-        [](bool show, const vb::Variant& owner) { return ReminderPrompt(show, owner); });
+    ReminderWindowHook().Install(
+        [](int show, const vb::Variant& owner) { return ReminderPrompt(show != 0, owner); });
     ReservationPromptHook().Install([](bool show, bool allowCancel, const vb::Variant& owner) {
         return ReservationPrompt(show, allowCancel, owner);
     });

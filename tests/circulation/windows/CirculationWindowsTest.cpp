@@ -3,6 +3,7 @@
 #include "circulation/windows/CirculationWindows.h"
 #include "circulation/engine/CheckTestSupport.h"
 #include "circulation/engine/LoanPrompts.h"
+#include "circulation/engine/ReminderLetter.h"
 #include "circulation/engine/RequestSlip.h"
 #include "circulation/engine/RequestSlips.h"
 #include "circulation/windows/GenericDisp.h"
@@ -38,7 +39,7 @@ protected:
     }
     void TearDown() override {
         forms::ClearModalHooks();
-        ReminderPromptHook().Reset();
+        ReminderWindowHook().Reset();
         ReservationPromptHook().Reset();
         SlipPrinterHook().Reset();
         RequestSlipHook().Reset();
@@ -140,6 +141,24 @@ TEST_F(CirculationWindowsTest, TheDeskShowsANoticeAndCollectsTheKeyLater) {
     EXPECT_EQ(user.SetPrenoA(2, 13, vb::Variant(key)), "OK#MSG#Utente avvisato#");
     EXPECT_EQ(OpenReservationPrompt(), nullptr);
     EXPECT_EQ(Solle(2), "8A");
+    desk.ForceUnload();
+}
+
+TEST_F(CirculationWindowsTest, AReminderOnItsWindowAtTheDesk) {
+    Add({.unk = 1, .cod = "00000001", .flag = "4", .data = -40, .datares = "T-10"});
+    User& user = Patron("00000001");
+    Owner desk;
+    desk.Show();
+    EXPECT_EQ(user.Sollecita(1, "", 12, OwnerOf(desk)), "");
+    GenericDisp* prompt = OpenReminderPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->Caption(), "Solleciti");
+    Screenshot(*prompt, "reminder-notice.png");
+    QTest::keyClick(prompt->Window(), Qt::Key_F2);
+    EXPECT_EQ(desk.verbs, (std::vector<std::string>{"GENERICDISP"}));
+    const std::string answer = user.Sollecita(1, "", 13, vb::Variant(DialogResult()));
+    EXPECT_EQ(answer.substr(0, 3), "OK#") << answer;
+    EXPECT_EQ(OpenReminderPrompt(), nullptr);
     desk.ForceUnload();
 }
 
