@@ -26,14 +26,19 @@ Hook<std::string(User& user, bool shortCheck, std::int32_t unk, const std::strin
                  const std::string& gesKey)>&
 DispoCheckHook() {
     static Hook<std::string(User&, bool, std::int32_t, const std::string&, const std::string&)>
-        hook;
+        hook(
+            [](User& user, bool shortCheck, std::int32_t unk, const std::string& bid,
+               const std::string& gesKey) { return user.TestDispo(shortCheck, unk, bid, gesKey); });
     return hook;
 }
 
 Hook<std::string(User& user, const std::string& segna, const std::string& nre, bool noRigid,
                  bool shortCheck, bool noSegna)>&
 SegnaCheckHook() {
-    static Hook<std::string(User&, const std::string&, const std::string&, bool, bool, bool)> hook;
+    static Hook<std::string(User&, const std::string&, const std::string&, bool, bool, bool)> hook(
+        [](User& user, const std::string& segna, const std::string& nre, bool noRigid,
+           bool shortCheck,
+           bool noSegna) { return user.TestSegna(segna, nre, noRigid, shortCheck, noSegna); });
     return hook;
 }
 

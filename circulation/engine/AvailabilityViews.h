@@ -7,8 +7,7 @@
 //  - SegnaCheckHook: the shelf-mark check of the context's holding
 //    (`TestSegna` with NoRigid and Short on, NoSegna as given), whose answer
 //    carries ACTION, MSG and STATUS.
-// Without a supplier both answer the empty text: the view then shows no
-// availability message rather than a wrong one.
+// By default they run the context's own checks.
 
 #include "common/Hook.h"
 

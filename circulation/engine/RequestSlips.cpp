@@ -147,11 +147,6 @@ std::string User::SlipText(std::string text) {
     return text;
 }
 
-bool User::OtherBibRequest() const {
-    const LoanParmsRecord& p = LoanParms();
-    return p.TIPO_MULT && IsRequest() && !SameTextTrimmed(CodBib(), p.IDBIB);
-}
-
 std::string User::SlipPort(const std::optional<std::string>& pr) const {
     if (pr) return *pr;
     // At the desk the operator's own printer; a patron's own request and the

@@ -234,7 +234,6 @@ private:
     std::string TestDoPreno(bool& force, bool noService = false);
     std::string TestPrenota(int reservations, bool& force);
     std::string TestScaffale();
-    bool OtherBibRequest() const;
     std::string SlipToken(const std::string& name);
     bool FindNextPreno();
     // The notice's slip on the text printer role; false when none went out.
