@@ -12,6 +12,7 @@
 #include "platform/forms/Application.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
+#include "printing/ReminderPrinting.h"
 #include "printing/windows/LabelDialogRegistration.h"
 #include "shell/DemoCatalogue.h"
 #include "shell/windows/ButtonPictures.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     kora::InstallSegnaGuideHooks();
     kora::InstallRequestChecks();
     kora::InstallCirculationWindows();
+    kora::InstallReminderPrinting();
     kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();
     const std::string examples = kora::shell::ExamplesFolder();
