@@ -497,6 +497,28 @@ void Loans::CtrlPreno(std::string& handle) {
     OnContext("CtrlPreno", handle, [](User& user) { user.CtrlPreno(); });
 }
 
+std::string Loans::SetPrenoA(std::string& handle, std::int32_t unk, std::int16_t myAction,
+                             const vb::Variant& var) {
+    return OnContext("SetPrenoA", handle,
+                     [&](User& user) { return user.SetPrenoA(unk, myAction, var); });
+}
+
+std::string Loans::PrintSche(std::string& handle, std::int32_t unk, const std::string& mySet,
+                             std::int16_t myAction) {
+    return OnContext("PrintSche", handle,
+                     [&](User& user) { return user.PrintSche(unk, mySet, myAction); });
+}
+
+std::string Loans::VisNre(std::string& handle, const std::string& bid,
+                          const std::string& posseBuf) {
+    return OnContext("VisNre", handle, [&](User& user) {
+        user.Bid = bid;
+        user.Vars("CONSIMME", vb::Variant(0));
+        user.LoanOption = "LOAN0";
+        return user.VisNre(posseBuf);
+    });
+}
+
 // ---- Desk windows ------------------------------------------------------------------
 
 DeskWindow* Loans::LoanFrm() {

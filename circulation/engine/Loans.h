@@ -107,6 +107,12 @@ public:
     std::string SetPrenoD(std::string& handle, bool immediate = false, bool noFind = false,
                           std::int32_t unk = 0);
     void CtrlPreno(std::string& handle);
+    std::string SetPrenoA(std::string& handle, std::int32_t unk, std::int16_t myAction = 0,
+                          const vb::Variant& var = vb::Variant::Nothing());
+    std::string PrintSche(std::string& handle, std::int32_t unk, const std::string& mySet = {},
+                          std::int16_t myAction = 0);
+    // The record's availability lines, as a patron's own request sees them.
+    std::string VisNre(std::string& handle, const std::string& bid, const std::string& posseBuf);
 
     // ---- Desk windows -------------------------------------------------------------
     std::int16_t LoanExecute(std::string& handle, const std::string& infoBuf,

@@ -121,6 +121,11 @@ public:
     std::string SlipPort(const std::optional<std::string>& pr = std::nullopt) const;
     std::string SlipText(std::string templateText);
     bool StpScheda(const std::optional<std::string>& pr = std::nullopt);
+    // Reprints the slip of movement unk, or of every movement of the set
+    // mySet when unk is 0; myAction 10 prints on the text printer role.
+    std::string PrintSche(std::int32_t unk, const std::string& mySet, std::int16_t myAction);
+    // A patron's own request for an item of another library.
+    bool OtherBibRequest() const;
     void NumRic(std::int32_t value) { m_numRic = value; }
     // True when the provisional books hold nothing for the copy.
     bool SearchQLibri(const std::string& gesKey);
@@ -149,6 +154,15 @@ public:
     std::string SetPrenoD(bool immediate = false, bool noFind = false, std::int32_t unk = 0);
     void CtrlPreno();
     void NoticeLines(const std::string& lineOne);
+    // The operator's answer on one reservation: 12 shows its notice without
+    // waiting (var: the owner window), 13 closes that prompt and records the
+    // key in var, any other value records the key in var for the movement
+    // already loaded.
+    std::string SetPrenoA(std::int32_t unk, std::int16_t myAction, const vb::Variant& var);
+    // Availability lines of the holdings lines of a record, and the open
+    // movements of a collocation for a patron's own request.
+    std::string VisNre(const std::string& buf);
+    std::string VisStatus(const std::string& segna);
 
     const std::string& MovStato() const { return m_movStato; }
     bool MovPreno() const { return m_movPreno; }
@@ -220,9 +234,10 @@ private:
     std::string TestDoPreno(bool& force, bool noService = false);
     std::string TestPrenota(int reservations, bool& force);
     std::string TestScaffale();
-    bool OtherBibRequest() const;
     std::string SlipToken(const std::string& name);
     bool FindNextPreno();
+    // The notice's slip on the text printer role; false when none went out.
+    bool PrintNoticeSlip(bool warnWithoutPrinter);
     std::string FlagsLetters() const;
     std::string m_serChiusoData, m_paga, m_tipoMul, m_materia, m_slipVolume;
     double m_multa = 0;
