@@ -76,8 +76,15 @@ TEST_F(CommitRequestTest, DirectLoanWritesOneRowTotalsAndAnswersTheDueDate) {
     EXPECT_EQ(Scalar("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 1);
     EXPECT_EQ(Scalar("SELECT TOTPRE FROM COUNTERS WHERE CODBIB='INV'").ToLong(), 1);
     EXPECT_EQ(loans.Vars(h, "UTETOTPRE").ToLong(), 1);
-    // A second loan counts on the same rows.
-    loans.CommitRequest(h, 6);
+    // The copy is out: lending it again is refused and counts nothing.
+    EXPECT_EQ(loans.CommitRequest(h, 6),
+              "STOP#MSG#IN PRESTITO ALLO STESSO UTENTE#INV#INV000001#");
+    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Scalar("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 1);
+    // A loan of another copy counts on the same rows.
+    loans.DatiRic(h, "#COD#00000001#NAT#M#TIT#Storia della citta#COLL#A.1.2#INV#INV000002#"
+                     "GIORNI#15#\r\n");
+    EXPECT_EQ(TokenAt(loans.CommitRequest(h, 6), "#", 1), "OK");
     EXPECT_EQ(Scalar("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 2);
     EXPECT_EQ(Scalar("SELECT TOTPRE FROM COUNTERS WHERE CODBIB='INV'").ToLong(), 2);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM COUNTERS").ToLong(), 1);
