@@ -69,20 +69,20 @@ private:
     CirculationSet& m_movim;
 };
 
-// The first open delivery of the copy other than the row just written, as
-// another station may have registered it after this one's checks: "" when
-// there is none, else the availability message. The caller holds the write
-// lock, so nothing can be committed between this look and its commit.
-std::string CopyTakenBy(dao::Database& db, const std::string& table, User& user,
-                        std::int32_t ownUnk) {
+// The first open delivery of the copy, as another station may have
+// registered it after this one's checks: "" when there is none, else the
+// availability message. The write lock is taken first, so that nothing can
+// be committed between this look and this transaction's commit, and the
+// copy's loan-book row is read after it.
+std::string CopyTakenBy(dao::Database& db, const std::string& table, User& user) {
     const bool byShelf = LoanParms().TIPO_GEST;
     const std::string key = byShelf ? user.Coll() : user.Inv();
     if (vb::Trim(key).empty()) return {};
-    dao::RecordsetPtr rs =
-        db.OpenRecordset("SELECT * FROM " + table + " WHERE " +
-                             (byShelf ? "M_SEGNAT" : "M_NINVENT") + " = '" + EscapeQuotes(key) +
-                             "' AND M_FLAG IN ('3', '4', '5') AND UNK <> " + std::to_string(ownUnk),
-                         dao::dbOpenSnapshot);
+    db.Execute("UPDATE " + table + " SET M_FLAG = M_FLAG WHERE UNK = 0");
+    dao::RecordsetPtr rs = db.OpenRecordset(
+        "SELECT * FROM " + table + " WHERE " + (byShelf ? "M_SEGNAT" : "M_NINVENT") + " = '" +
+            EscapeQuotes(key) + "' AND M_FLAG IN ('3', '4', '5')",
+        dao::dbOpenSnapshot);
     std::string message;
     for (; !rs->Eof() && message.empty(); rs->MoveNext()) {
         if (TestStorico(*rs)) continue;
@@ -192,11 +192,12 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
         const std::string descr = Aut.empty() ? Tit : vb::Left(Aut, 15) + "-" + Tit;
         const bool monograph = Natura == "M" || Natura.empty();
         std::vector<std::string> unitTexts;
-        std::string taken;
+        const std::string taken =
+            delivered && monograph && m_newInv == 0 ? CopyTakenBy(db, movim.Table, *this) : "";
 
         RowWriter row(db.OpenRecordset(movim.Table, dao::dbOpenTable));
         MovementValues put(row, movim);
-        for (std::size_t u = 0; u < units.size(); ++u) {
+        for (std::size_t u = 0; u < units.size() && taken.empty(); ++u) {
             Unit& unit = units[u];
             if (Natura == "S" && m_period != "A") {
                 unit.note = unit.volume;
@@ -264,12 +265,6 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
             StampRow(row, true);
             row.Rs()->Update();
             DataRes = NormDate(DateOf(due));
-            if (u == 0 && delivered && monograph && m_newInv == 0) {
-                row.Rs()->SetBookmark(row.Rs()->LastModified());
-                taken = CopyTakenBy(db, movim.Table, *this, AsLong(row.Rs()->Value("UNK")));
-                if (!taken.empty()) break;
-            }
-
             if (Natura != "M" && !m_consImme)
                 AppendItem(messages, PeriodLabel(m_period, unit.part, unit.year) + " confermato");
 
