@@ -107,7 +107,8 @@ void User::SaveQLibri(bool totals, bool forceUpdate, const vb::Variant& dateTest
 
         if (!notFound) {
             SeekLoanSet(book, vb::Variant(key));
-            if (m_updateScheda && !m_qLibriFound && !IsMissing(dateTest))
+            if (m_updateScheda && !m_qLibriFound && !IsMissing(dateTest) &&
+                rs->Fields().Find("DATELASTUPDATE"))
                 m_updateScheda = CompareDates(dateTest, rs->Value("DATELASTUPDATE")) != 2;
         }
 

@@ -69,6 +69,13 @@ private:
     CirculationSet& m_movim;
 };
 
+// The transaction's write lock, taken now rather than at its first write:
+// what is read after it cannot be changed by another station before this
+// transaction ends.
+void TakeWriteLock(dao::Database& db, const std::string& table) {
+    db.Execute("UPDATE " + table + " SET M_FLAG = M_FLAG WHERE UNK = 0");
+}
+
 // The first open delivery of the copy, as another station may have
 // registered it after this one's checks: "" when there is none, else the
 // availability message. The write lock is taken first, so that nothing can
@@ -78,7 +85,7 @@ std::string CopyTakenBy(dao::Database& db, const std::string& table, User& user)
     const bool byShelf = LoanParms().TIPO_GEST;
     const std::string key = byShelf ? user.Coll() : user.Inv();
     if (vb::Trim(key).empty()) return {};
-    db.Execute("UPDATE " + table + " SET M_FLAG = M_FLAG WHERE UNK = 0");
+    TakeWriteLock(db, table);
     dao::RecordsetPtr rs = db.OpenRecordset(
         "SELECT * FROM " + table + " WHERE " + (byShelf ? "M_SEGNAT" : "M_NINVENT") + " = '" +
             EscapeQuotes(key) + "' AND M_FLAG IN ('3', '4', '5')",
@@ -170,6 +177,8 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
         MakeNewInv();
 
         if (IsRequest()) {
+            // Under the lock no other station can take the same number.
+            TakeWriteLock(db, movim.Table);
             dao::RecordsetPtr max = db.OpenRecordset(
                 "SELECT MAX(M_NUMRIC) AS N FROM " + movim.Table, dao::dbOpenSnapshot);
             m_numRic = (max->Eof() ? 0 : AsLong(max->Value("N"))) + 1;

@@ -190,7 +190,7 @@ TEST_F(CatalogueTotalsTest, PatronAndLibraryTotalsByCodeAndDate) {
     user.UpDateTotals("INV", "00000002", "2");
     user.UpDateTotals("INV", "00000002", "9");
     EXPECT_EQ(Number("SELECT COUNT(*) FROM COUNTERS"), 0) << "only deliveries count";
-    user.UpDateTotals("INV", "00000002", "4", vb::Variant("10/03/2024"));
+    m_loans->UpDateTotals(h, "INV", "00000002", "4", vb::Variant("10/03/2024"));
     EXPECT_EQ(Text("SELECT U_LASTPRE FROM Q_UTENTI WHERE U_CODICE='00000002'"), "10/03/2024");
     // An earlier loan counts but leaves the last-loan day where it is.
     user.UpDateTotals("INV", "00000002", "4", vb::Variant("01/02/2024"), vb::Variant(2),
