@@ -419,6 +419,20 @@ std::string Loans::CommitRequest(std::string& handle, std::int16_t tipoAction) {
                      [&](User& user) { return user.CommitRequest(tipoAction); });
 }
 
+void Loans::SaveQLibri(std::string& handle, std::int16_t totals, std::int16_t upDateFlag,
+                       bool isInternal) {
+    OnContext("SaveQLibri", handle, [&](User& user) {
+        user.SaveQLibri(totals != 0, upDateFlag != 0, vb::Variant(), isInternal);
+    });
+}
+
+void Loans::UpDateTotals(std::string& handle, const std::string& bib, const std::string& cod,
+                         const std::string& tipo, const vb::Variant& datePre,
+                         const vb::Variant& totPre, const vb::Variant& totSoll) {
+    OnContext("UpDateTotals", handle,
+              [&](User& user) { user.UpDateTotals(bib, cod, tipo, datePre, totPre, totSoll); });
+}
+
 std::string Loans::MovOpera(std::string& handle, std::int16_t tipoAction, std::int32_t unk,
                             std::int16_t permissive) {
     return OnContext("MovOpera", handle,

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace dao {
+class Database;
+}
+
 namespace kora {
 
 struct DispoEntry;
@@ -228,7 +232,31 @@ public:
     // The volume text of the slip being printed.
     const std::string& SlipVolume() const { return m_slipVolume; }
 
+    // ---- Catalogue copy, patron and library totals ---------------------------
+    // Brings the copy's row of the loan-book table in step with the movement
+    // held in the movement set's mask: totals counts the movement, forceUpdate
+    // writes its state, dateTest is its last change (an older movement leaves
+    // the descriptive fields alone), isInternal also counts its previous code.
+    void SaveQLibri(bool totals, bool forceUpdate, const vb::Variant& dateTest = vb::Variant(),
+                    bool isInternal = false);
+    // A delivered reading ("3") or loan ("4") adds totPre to the patron's and
+    // the library's yearly totals; any other code changes nothing.
+    void UpDateTotals(const std::string& bib, const std::string& cod, const std::string& code,
+                      const vb::Variant& datePre = vb::Variant(),
+                      const vb::Variant& totPre = vb::Variant(1),
+                      const vb::Variant& totSoll = vb::Variant(0));
+    // The older form the movement operations call; the connection is the
+    // engine's own in any case.
+    void UpDateTotals(dao::Database&, const std::string& bib, const std::string& cod,
+                      const std::string& code, User& user) {
+        user.UpDateTotals(bib, cod, code);
+    }
+    // One row of the loan statistics for the context's movement.
+    void UpDateLoanStat();
+
 private:
+    // The new inventory number of a request that asks for one.
+    void MakeNewInv();
     // The availability checks behind TestDispo and TestSegna.
     bool TestStatus(int caseNumber, int state, DispoEntry& entry, bool shortCheck);
     std::string TestDoPreno(bool& force, bool noService = false);
