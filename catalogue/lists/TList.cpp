@@ -1,9 +1,17 @@
 #include "catalogue/lists/TList.h"
 
+#include "catalogue/editor/RecGrid.h"
+#include "catalogue/lists/VList.h"
+#include "common/ErrorConvention.h"
+#include "common/StringUtilities.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
+
 #include "catalogue/lists/DbObjListSource.h"
 #include "catalogue/lists/DuplicateSearch.h"
 #include "catalogue/lists/ListResults.h"
 #include "catalogue/lists/QueryTemplate.h"
+#include "catalogue/lists/TestKTable.h"
 #include "circulation/engine/Passwords.h"
 #include "common/Dialogs.h"
 #include "common/IniProfile.h"
@@ -26,10 +34,10 @@ namespace {
 constexpr int DeleteKey = 46;
 constexpr std::int32_t Cyan = forms::RGB(0, 255, 255);
 const char* const ButtonCaptions[6] = {"|<", "<<", "<", ">", ">>", ">|"};
-constexpr int F3 = 114, F12 = 123;
+constexpr int F3 = 114, F12 = 123, EnterKey = 13, EscKey = 27, InsertKey = 45;
 constexpr int CmdDetails = 0, CmdFind = 1, CmdClose = 2, CmdDelete = 3, CmdNew = 6;
-// The bar left to right: index and caption. The links and totals buttons
-// stay hidden until their commands exist.
+// The bar left to right: index and caption. The totals button stays hidden
+// until its command exists.
 const struct {
     int index;
     const char* caption;
@@ -59,7 +67,7 @@ std::vector<std::string> SplitColumns(const std::string& text) {
 
 } // namespace
 
-TList::TList(DbObj* db) : forms::Form("TList"), m_db(db) {
+TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) {
     SetMdiChild(true);
     SetKeyPreview(true);
     SetCaption("Elenco");
@@ -101,10 +109,24 @@ TList::TList(DbObj* db) : forms::Form("TList"), m_db(db) {
         Command1.Load(i);
     for (const auto& b : BarButtons) {
         Command1(b.index).SetCaption(b.caption);
-        Command1(b.index).SetVisible(b.index != 4 && b.index != 5 && b.index != 7);
+        Command1(b.index).SetVisible(b.index != 7);
+        Command1(b.index).SetTag("-1");
     }
     Command1.Wire(
         [this](forms::CommandButton& b) { b.OnClick = [this, &b] { Command1_Click(b.Index()); }; });
+    List1.OnDblClick = [this] {
+        if (!m_noEvents && m_engine) DefaultCommand();
+    };
+    m_mnuLink.SetCaption("Colle&gamenti");
+    m_mnuLink.SetVisible(false);
+    m_popUpAuto.SetCaption("PopUpAuto");
+    m_popUpAuto.SetVisible(false);
+    m_lnk.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { M_Lnk_Click(m.Index()); }; });
+    m_auto.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { M_Auto_Click(m.Index()); }; });
+    // Deleted lookup values leave the records that used them.
+    KeyTables = [](DbObj& db, const DeleteRequest& r) {
+        return TestKTable(db, r.MyID, r.MySet, r.SetName, std::string());
+    };
     CommLabel.SetVisible(false);
     CommLabel.OnChange = [this] { LinkLabel(CommLabel.Caption()); };
 }
@@ -149,7 +171,17 @@ void TList::Init() {
     if (!m_engine) return;
     if (m_db && m_setGiven && !MySet.empty()) m_savedBookmark = m_db->BookMark(MySet);
     if (Tag() == "QUERY") NoDelete = NoEditable = NoInser = true;
+    if (m_db && !MySet.empty()) {
+        try {
+            if (auto links = m_db->LTABLES(MySet)) m_links = *links;
+        } catch (...) {
+            ErrClear(true);
+        }
+    }
+    BuildLinkMenusFrom(*this, m_links);
+    m_mnuLink.SetVisible(m_mnuLink.Tag() == "True");
     BuildHeader();
+    AfterInit();
     EnabledButtons();
 }
 
@@ -188,14 +220,7 @@ void TList::DoResize() {
     const double headerHeight = TextHeight("M") + 60;
     const double listHeight = std::max(0.0, ScaleHeight() - barHeight);
     PicButts.Move(0, listHeight, ScaleWidth(), barHeight);
-    {
-        double left = 60;
-        for (const auto& b : BarButtons) {
-            if (!Command1(b.index).Visible()) continue;
-            Command1(b.index).Move(left, 45, 1200, barHeight - 90);
-            left += 1260;
-        }
-    }
+    LayoutBar(ScaleWidth(), barHeight);
     PictureList.Move(0, 0, std::max(0.0, ScaleWidth() - buttons), listHeight);
     PictureHeader.Move(0, 0, PictureList.Width(), headerHeight);
     List1.Move(0, headerHeight, PictureList.Width(), std::max(0.0, listHeight - headerHeight));
@@ -226,6 +251,16 @@ void TList::DoResize() {
         } catch (const std::exception& e) {
             Report(e);
         }
+    }
+}
+
+void TList::LayoutBar(double width, double barHeight) {
+    (void)width;
+    double left = 60;
+    for (const auto& b : BarButtons) {
+        if (!Command1(b.index).Visible()) continue;
+        Command1(b.index).Move(left, 45, 1100, barHeight - 90);
+        left += 1140;
     }
 }
 
@@ -334,6 +369,16 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
         if (Command1(CmdDelete).Enabled()) Command1_Click(CmdDelete);
         return;
     }
+    if (shift == 0 &&
+        (keyCode == EnterKey || keyCode == InsertKey || keyCode == EscKey || keyCode == -32000)) {
+        const int key = keyCode;
+        keyCode = 0;
+        if (key == EnterKey) DefaultCommand();
+        if (key == InsertKey) InsertCommand();
+        if (key == EscKey) EscapeCommand();
+        if (key == -32000) Command1_Click(-1);
+        return;
+    }
     try {
         if (m_engine->KeyDown(keyCode, shift)) {
             keyCode = 0;
@@ -361,7 +406,7 @@ void TList::LinkLabel(const std::string& verb) {
         } else if (verb.rfind("GETFIELD,", 0) == 0) {
             if (m_db) SharedVariantResult() = m_db->FieldValue(MySet, verb.substr(9));
         } else if (verb == "GETORIGINE") {
-            SharedResultText() = m_db ? SetQuery(*m_db, MySet, LastSQL, false, true) : LastSQL;
+            SharedResultText() = ExpandLink(LastSQL, false);
         } else if (verb == "HIDEOBJECTS") {
             PictureList.SetVisible(false);
             ScrollPanel.SetVisible(false);
@@ -400,10 +445,9 @@ void TList::SetOrderMark() {
 }
 
 void TList::Command1_Click(int index) {
-    if (m_noEvents || !m_engine) return;
+    if (m_noEvents || !m_engine || !CanFireButton(Command1, index)) return;
     try {
-        if (index != CmdClose && m_engine->CurrentRow() >= 0)
-            m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
+        if (index != CmdClose) MoveToCurrentRow();
         switch (index) {
         case CmdDetails:
             OpenRecord(false);
@@ -417,6 +461,10 @@ void TList::Command1_Click(int index) {
         case CmdFind:
             FindInList();
             break;
+        case 4:
+        case 5:
+            ShowAutoLinks(index == 5);
+            return;
         case CmdClose:
             if (m_db && !m_savedBookmark.IsNull()) {
                 try {
@@ -436,8 +484,20 @@ void TList::Command1_Click(int index) {
     if (IsLoaded()) List1.SetFocus();
 }
 
-void TList::OpenRecord(bool newRecord) {
-    // The record editor is the shell's to create; it opens over this set.
+void TList::MoveToCurrentRow() {
+    if (m_engine && m_engine->CurrentRow() >= 0)
+        m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
+}
+
+void TList::EndCommand() {
+    ShowError(true);
+    m_noResize = false;
+    EndWait();
+    EventLock = false;
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+std::shared_ptr<forms::Form> TList::MakeRecordWindow() {
     shell::OptionRequest request;
     request.Kind = shell::KindRecGrid;
     request.Origine = Origine;
@@ -446,23 +506,250 @@ void TList::OpenRecord(bool newRecord) {
     request.SetName = SetName;
     request.OptName = OptName;
     request.MyCaption = MyCaption;
-    shell::OptionWindow made = shell::CreateOptionWindow(request);
-    if (!made.Window) return;
-    if (auto* record = dynamic_cast<ChildWindow*>(made.Window.get())) {
-        record->SetFatherForm(this);
-        record->SetKeyDown(newRecord ? 45 : -32000);
+    std::shared_ptr<forms::Form> window;
+    if (shell::HasOptionWindow(shell::KindRecGrid))
+        window = shell::CreateOptionWindow(request).Window;
+    if (!window && m_db) {
+        auto grid = std::make_shared<editor::RecGrid>();
+        grid->Db = m_db;
+        grid->Origine = Origine;
+        grid->tipo = static_cast<std::int16_t>(tipo);
+        grid->Indice = Indice;
+        grid->SetName = SetName;
+        grid->MyCaption = MyCaption;
+        window = grid;
     }
-    m_child = made.Window;
-    FormRef child = m_child;
-    if (ShowChild(child, 1) != 0) m_child.reset();
+    if (auto* grid = dynamic_cast<editor::RecGrid*>(window.get())) {
+        // The record window works on the list's own set.
+        grid->MySet = MySet;
+        if (!grid->Db) grid->Db = m_db;
+    }
+    return window;
+}
+
+void TList::OpenRecord(bool newRecord) {
+    m_noResize = true;
+    BeginWait();
+    EventLock = true;
+    if (LinkedForm && LinkedForm->IsLoaded()) {
+        FormRef ref = LinkedForm;
+        auto* record = dynamic_cast<ChildWindow*>(ref.get());
+        if (record) record->SetNoResize(false);
+        if (ShowChild(ref, 0) != 0) {
+            LinkedForm.reset();
+            EndCommand();
+            return;
+        }
+        // Shown again, the window had its first activation long ago: the
+        // list hands it the record and the key itself.
+        if (record) {
+            record->LinkLabel("CURRENT");
+            if (newRecord) {
+                int key = InsertKey;
+                ref->Form_KeyDown(key, 0);
+            }
+        }
+        return;
+    }
+    LinkedForm.reset();
+    std::shared_ptr<forms::Form> made = MakeRecordWindow();
+    if (!made) {
+        EndCommand();
+        return;
+    }
+    if (auto* record = dynamic_cast<ChildWindow*>(made.get())) {
+        record->SetFatherForm(this);
+        if (newRecord) record->SetKeyDown(InsertKey);
+    }
+    made->SetTag(Tag());
+    LinkedForm = made;
+    ChildWindowRef = made;
+    FormRef child = made;
+    if (ShowChild(child, 1) != 0) {
+        LinkedForm.reset();
+        ChildWindowRef.reset();
+        EndCommand();
+    }
+}
+
+std::string TList::ExpandLink(const std::string& sqlTemplate, bool special) {
+    (void)special;
+    LastSQL = sqlTemplate;
+    if (!m_db) return {};
+    return SetQuery(*m_db, MySet, sqlTemplate, ShowAll);
+}
+
+void TList::M_Auto_Click(int index) {
+    if (!m_auto.Exists(index)) return;
+    const std::string tag = m_auto(index).Tag();
+    if (tag.empty()) return;
+    M_Lnk_Click(static_cast<int>(vb::Val(tag)));
+}
+
+void TList::ShowAutoLinks(bool all) {
+    ShowAll = all;
+    try {
+        if (m_auto.Exists(1) && !m_auto(1).Tag().empty())
+            PopupMenu(m_popUpAuto);
+        else
+            M_Auto_Click(0);
+    } catch (...) {
+        ErrClear(true);
+    }
+}
+
+void TList::Form_KeyUp(int& keyCode, int shift) {
+    if (m_noEvents || keyCode == 0) return;
+    // The links in menu order: the menu's own entries, then the automatic ones.
+    int entry = 0;
+    auto fire = [&](const LinkedTbl& l) {
+        const bool match =
+            (l.KeyCode == keyCode && l.Shift == shift && l.KeyCode != 0 && l.Shift != 0) ||
+            (l.KeyCode == keyCode && l.KeyCode != 0 && l.Shift == 0 && shift == 0);
+        return match;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const LinkedTblRef& l : m_links) {
+            const bool inMenu =
+                pass == 0 ? !((l->Search && l->Auto) || l->SqlUpdate) : l->Auto != 0;
+            if (!inMenu) continue;
+            if (fire(*l)) {
+                if (m_lnk.Exists(entry) && m_lnk(entry).Visible()) {
+                    keyCode = 0;
+                    M_Lnk_Click(entry);
+                }
+                return;
+            }
+            ++entry;
+        }
+    }
+}
+
+void TList::M_Lnk_Click(int index) {
+    if (!m_lnk.Exists(index) || !m_db) return;
+    const std::string key = m_lnk(index).Tag();
+    if (key.empty()) return;
+    try {
+        MoveToCurrentRow();
+        const LinkedTblRef* found = m_links.Find(key);
+        if (!found) return;
+        const LinkedTbl link = **found;
+        const std::string sql = ExpandLink(link.SQL, link.Special != 0);
+        if (sql.empty()) return;
+        std::string table = link.TableName;
+        if (!table.empty() && table[0] == '$') {
+            std::string field = table.substr(1);
+            if (!field.empty() && field.back() == '$') field.pop_back();
+            const vb::Variant value = m_db->GetFieldValue(MySet, field);
+            table = value.IsNull() ? std::string() : vb::Trim(value.ToString());
+            if (table.empty()) {
+                forms::Beep();
+                ShowMessage("Record privo di legame.", mb::Critical);
+                return;
+            }
+        }
+        if (table.empty() && dynamic_cast<VList*>(this)) {
+            forms::Beep();
+            ShowMessage("Record privo di legame.", mb::Critical);
+            return;
+        }
+        table = vb::UCase(table);
+        std::shared_ptr<forms::Form> window;
+        if (link.BackLink) {
+            if (m_father) {
+                forms::Form* check = m_father;
+                auto* fatherList = dynamic_cast<TList*>(m_father);
+                if (fatherList && fatherList->MySet == MySet && fatherList->FatherForm())
+                    check = fatherList->FatherForm();
+                std::string fatherName;
+                if (auto* l = dynamic_cast<TList*>(check)) fatherName = l->SetName;
+                if (auto* g = dynamic_cast<editor::RecGrid*>(check)) fatherName = g->SetName;
+                if (SameTextTrimmed(fatherName, table)) {
+                    ShowMessage("PER TORNARE AL LIVELLO PRECEDENTE USARE IL PULSANTE CHIUDI.");
+                    return;
+                }
+            }
+            if (m_db->SelElements(MySet) > 0 &&
+                ShowMessage("Attenzione: la navigazione verso un livello superiore viene "
+                            "effettuata in base all'elemento corrente, senza tener conto delle "
+                            "selezioni. Confermi?",
+                            mb::YesNo | mb::Question) != mb::IdYes)
+                return;
+            auto grid = std::make_shared<editor::RecGrid>();
+            grid->Db = m_db;
+            grid->SetMode(5);
+            window = grid;
+        } else {
+            auto list = std::make_shared<VList>(m_db);
+            list->SetMode(!link.Search ? 3 : link.Special ? 7 : 6);
+            window = list;
+        }
+        auto* child = dynamic_cast<ChildWindow*>(window.get());
+        const std::string unk = [&] {
+            const vb::Variant v = m_db->GetFieldValue(MySet, "UNK");
+            return v.IsNull() ? std::string() : v.ToString();
+        }();
+        const std::string insertValue = unk + '\xFF' + SetName;
+        const std::string tableField = std::string("UNKLNK") + '\xFF' + "TABLELNK";
+        const bool handOn = link.Special || !link.Search;
+        const std::string caption = link.BackLink ? std::string() : StripAmpersand(link.Caption);
+        if (auto* grid = dynamic_cast<editor::RecGrid*>(window.get())) {
+            grid->Origine = sql;
+            grid->SetName = table;
+            grid->tipo = 2;
+            grid->Indice.clear();
+            if (handOn) {
+                grid->InsertValue = insertValue;
+                grid->TableField = tableField;
+            }
+            grid->MyCaption = caption;
+        } else if (auto* list = dynamic_cast<VList*>(window.get())) {
+            list->Origine = sql;
+            list->SetName = table;
+            list->tipo = 2;
+            list->Indice.clear();
+            if (handOn) {
+                list->InsertValue = insertValue;
+                list->TableField = tableField;
+            }
+            list->MyCaption = caption;
+        }
+        if (child) child->SetFatherForm(this);
+        ChildWindowRef = window;
+        m_noResize = true;
+        FormRef ref = window;
+        if (ShowChild(ref, 1) != 0) {
+            ChildWindowRef.reset();
+            m_noResize = false;
+            if (IsLoaded()) List1.SetFocus();
+        }
+    } catch (...) {
+        ErrSaveCurrent("M_Lnk");
+        ShowError(true);
+        m_noResize = false;
+    }
+}
+
+void TList::O_Order_Click(int index) {
+    if (!m_db || MySet.empty()) return;
+    try {
+        const std::string name = m_db->Indexes(MySet, static_cast<std::int16_t>(index));
+        if (name.empty()) return;
+        Indice = name;
+        m_db->Order(MySet, name);
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+    } catch (...) {
+        ErrSaveCurrent("O_Order");
+        ShowError(true);
+    }
 }
 
 void TList::FindInList() {
     if (!m_db || tipo != 1 || Indice.empty()) return;
     std::string answer;
-    if (InputText("Posizionamento su " + Capitalize(Indice), Caption(), "", 100, answer) != 1 ||
-        answer.empty())
-        return;
+    std::string defaultText;
+    if (AskPosition(answer, defaultText, this) != 1 || answer.empty()) return;
     if (m_db->RsSeek(MySet, {answer}, ">=")) {
         forms::Beep();
         return;
@@ -474,10 +761,12 @@ void TList::FindInList() {
 void TList::Form_Unload(int& cancel) {
     (void)cancel;
     m_noEvents = true;
-    if (m_child) {
-        FormRef child = m_child;
-        CloseForm(child, true);
-        m_child.reset();
+    m_unloading = true;
+    for (std::shared_ptr<forms::Form>* held : {&ChildWindowRef, &LinkedForm}) {
+        if (!*held) continue;
+        FormRef child = *held;
+        held->reset();
+        if (child->IsLoaded()) CloseForm(child, true);
     }
     if (m_db && !m_setGiven && !MySet.empty()) m_db->CloseRecordset(MySet);
 }

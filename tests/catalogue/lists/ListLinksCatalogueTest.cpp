@@ -1,0 +1,227 @@
+// Links and value capture through the real list windows over a catalogue of
+// 10^5 records on the offscreen platform.
+#include "ListCatalogue.h"
+#include "ListTestSupport.h"
+#include "catalogue/editor/RecGrid.h"
+#include "catalogue/lists/ListResults.h"
+#include "catalogue/lists/ListWindows.h"
+#include "catalogue/lists/TList.h"
+#include "catalogue/lists/VList.h"
+#include "common/Dialogs.h"
+#include "common/ErrorConvention.h"
+#include "common/StringUtilities.h"
+#include "data/definition/MaskField.h"
+#include "platform/forms/Application.h"
+#include "support/ScratchDir.h"
+
+#include <QListWidget>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace kora::lists {
+namespace {
+
+constexpr long Records = 100000;
+
+class ListLinks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new kora::test::ScratchDir();
+        s_path = test::MakeCatalogue(s_folder->path() / "cat",
+                                     std::string(KORA_SOURCE_DIR) + "/examples");
+        test::FillCatalogue(s_path, Records);
+        sqlite3* raw = nullptr;
+        sqlite3_open(s_path.c_str(), &raw);
+        dao::sql::RegisterJet(raw);
+        // Two copies of the first title.
+        test::Exec(raw, "INSERT INTO POSSEDUTO(UNK, MAINUNK, INV, COLLOCAZIONE) VALUES(900001, 1, "
+                        "'INV-1', 'A 1')");
+        test::Exec(raw, "INSERT INTO POSSEDUTO(UNK, MAINUNK, INV, COLLOCAZIONE) VALUES(900002, 1, "
+                        "'INV-2', 'A 2')");
+        sqlite3_close(raw);
+    }
+    static void TearDownTestSuite() {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    void SetUp() override {
+        ClearNextAnswers();
+        ErrClear(true);
+        db = std::make_unique<DbObj>();
+        db->OpenDatabase(s_path);
+        std::string set = db->OpenRecordset("PROBE", "CATALOGO", 1, "TITOLO", false, "CATALOGO");
+        std::string buf;
+        std::int16_t rows = 5, action = 2;
+        try {
+            db->LoadRows(set, buf, rows, action);
+        } catch (const vb::Error& e) {
+            db->CloseRecordset(set);
+            ErrClear(true);
+            if (e.Description().find("non disponibile") == std::string::npos)
+                FAIL() << e.Number() << " " << e.Source() << " " << e.Description();
+            GTEST_SKIP() << e.Description();
+        }
+        db->CloseRecordset(set);
+    }
+    void TearDown() override {
+        for (auto& w : windows)
+            if (w->IsLoaded()) w->ForceUnload();
+        windows.clear();
+        if (db) db->ShutDown();
+        db.reset();
+        ClearNextAnswers();
+        SetDialogResult(0);
+    }
+    template <class W> W& Open(std::shared_ptr<W> w) {
+        w->SetMdiChild(false);
+        w->Load();
+        w->Show();
+        w->DoActivate();
+        forms::DoEvents();
+        windows.push_back(w);
+        return *w;
+    }
+    TList& Catalogue() {
+        auto w = std::make_shared<TList>(db.get());
+        w->Origine = "CATALOGO";
+        w->Indice = "TITOLO";
+        w->MyCaption = "Catalogo";
+        return Open(w);
+    }
+    static void Key(forms::Form& form, forms::ListBox& list, Qt::Key key) {
+        (void)form;
+        QTest::keyClick(list.Widget(), key);
+        forms::DoEvents();
+    }
+
+    static kora::test::ScratchDir* s_folder;
+    static std::string s_path;
+    std::unique_ptr<DbObj> db;
+    std::vector<std::shared_ptr<forms::Form>> windows;
+};
+
+kora::test::ScratchDir* ListLinks::s_folder = nullptr;
+std::string ListLinks::s_path;
+
+TEST_F(ListLinks, ALinkOpensTheLinkedRecordsAndCloseComesBack) {
+    TList& list = Catalogue();
+    ASSERT_TRUE(list.M_Lnk().Exists(0));
+    EXPECT_EQ(list.M_Lnk()(0).Caption(), "Posseduto");
+    EXPECT_TRUE(list.MnuLink().Visible());
+    list.M_Lnk()(0).Click();
+    forms::DoEvents();
+    auto* copies = dynamic_cast<VList*>(list.ChildForm());
+    ASSERT_NE(copies, nullptr) << LastShownMessage().text;
+    EXPECT_EQ(copies->Mode(), 3);
+    EXPECT_EQ(copies->FatherForm(), &list);
+    EXPECT_EQ(copies->SetName, "POSSEDUTO");
+    EXPECT_EQ(copies->Origine, "SELECT * FROM POSSEDUTO WHERE POSSEDUTO.MAINUNK=1");
+    EXPECT_EQ(copies->ActionButt(0).Caption(), "&Mostra");
+    EXPECT_EQ(copies->ActionButt(1).Caption(), "&Aggiungi");
+    // New copies made from here take the title's record number.
+    EXPECT_EQ(copies->InsertValue, std::string("1\xFF") + "CATALOGO");
+    EXPECT_EQ(copies->TableField, std::string("UNKLNK\xFF") + "TABLELNK");
+    ASSERT_EQ(copies->List1.ListCount(), 2);
+    EXPECT_NE(copies->List1.List(0).find("INV-1"), std::string::npos) << copies->List1.List(0);
+    test::Screenshot(copies->Window(), "vlist_links");
+    // The opener repeats the link on request.
+    list.CommLabel.SetCaption("GETORIGINE");
+    EXPECT_EQ(SharedResultText(), copies->Origine);
+    Key(*copies, copies->List1, Qt::Key_Escape);
+    EXPECT_FALSE(copies->IsLoaded());
+    EXPECT_TRUE(list.IsLoaded());
+    EXPECT_NE(list.List1.List(list.List1.ListIndex()).find(test::Numbered("Titolo", 1)),
+              std::string::npos);
+}
+
+TEST_F(ListLinks, ATitleWithoutCopiesOpensAnEmptyList) {
+    TList& list = Catalogue();
+    QTest::keyClick(list.List1.Widget(), Qt::Key_Down);
+    forms::DoEvents();
+    list.M_Lnk()(0).Click();
+    forms::DoEvents();
+    auto* copies = dynamic_cast<VList*>(list.ChildForm());
+    ASSERT_NE(copies, nullptr);
+    EXPECT_EQ(copies->Origine, "SELECT * FROM POSSEDUTO WHERE POSSEDUTO.MAINUNK=2");
+    EXPECT_EQ(copies->List1.ListCount(), 0);
+    EXPECT_FALSE(copies->ActionButt(0).Enabled());
+}
+
+TEST_F(ListLinks, TheLookupListHandsTheChosenRecordBackToTheEditor) {
+    editor::RecGrid editor;
+    editor.Db = db.get();
+    const struct {
+        Qt::Key key;
+        int code;
+    } cases[] = {{Qt::Key_Return, 3}, {Qt::Key_Escape, 2}};
+    for (const auto& c : cases) {
+        editor.mbEditFlag = true;
+        auto lookup = std::make_shared<VList>(db.get());
+        lookup->SetMode(1);
+        lookup->Origine = "CATALOGO";
+        lookup->Indice = "TITOLO";
+        lookup->SetName = "CATALOGO";
+        lookup->TableField = "TITOLO";
+        lookup->InsertValue = "Titolo";
+        lookup->SetFatherForm(&editor);
+        VList& list = Open(lookup);
+        EXPECT_EQ(list.ActionButt(0).Caption(), "Ca&ttura");
+        EXPECT_EQ(list.ActionButt(1).Caption(), "&Aggiungi");
+        if (c.code == 3) test::Screenshot(list.Window(), "vlist_lookup");
+        Key(list, list.List1, Qt::Key_Down);
+        Key(list, list.List1, c.key);
+        EXPECT_FALSE(list.Visible()) << c.code;
+        EXPECT_TRUE(list.IsLoaded()) << "the editor closes the list";
+        EXPECT_EQ(TakeDialogResult(), c.code);
+        if (c.code == 3) {
+            EXPECT_EQ(db->GetFieldValue(list.MySet, "TITOLO").ToString(),
+                      test::Numbered("Titolo", 2));
+        }
+        list.ForceUnload();
+    }
+}
+
+TEST_F(ListLinks, TheEditorsLookupRunsThroughTheModalList) {
+    editor::RecGrid editor;
+    editor.Db = db.get();
+    editor.mbEditFlag = true;
+    MaskField field;
+    field.Fieldname = "TITOLO";
+    field.Table = "CATALOGO";
+    field.TableIndex = "TITOLO";
+    field.TableField = "TITOLO";
+    forms::QueueModalAction([](forms::Form& form) {
+        auto* list = dynamic_cast<VList*>(&form);
+        ASSERT_NE(list, nullptr);
+        QTest::keyClick(list->List1.Widget(), Qt::Key_End);
+        QTest::keyClick(list->List1.Widget(), Qt::Key_Return);
+    });
+    std::string value = "Titolo 0000";
+    EXPECT_EQ(PickFromLookupList(editor, field, value), 3);
+    EXPECT_EQ(value, test::Numbered("Titolo", Records));
+    forms::ClearModalHooks();
+}
+
+TEST_F(ListLinks, DetailsTwiceBringsTheSameRecordWindowBackOnTheCurrentRow) {
+    TList& list = Catalogue();
+    list.Command1(0).Widget();
+    QTest::mouseClick(list.Command1(0).Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    auto first = list.LinkedForm;
+    ASSERT_TRUE(first) << LastShownMessage().text;
+    auto* grid = dynamic_cast<editor::RecGrid*>(first.get());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->MySet, list.MySet);
+    test::Screenshot(first->Window(), "tlist_details");
+    list.List1.SetFocus();
+    QTest::keyClick(list.List1.Widget(), Qt::Key_Down);
+    forms::DoEvents();
+    QTest::mouseClick(list.Command1(0).Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(list.LinkedForm, first);
+    EXPECT_EQ(db->GetFieldValue(list.MySet, "TITOLO").ToString(), test::Numbered("Titolo", 2));
+}
+
+} // namespace
+} // namespace kora::lists

@@ -1,0 +1,126 @@
+// Search-key upkeep over a small catalogue: titles take their authors from
+// the authority table, filed in K_AUTORI.
+#include "catalogue/lists/TestKTable.h"
+#include "ListCatalogue.h"
+#include "common/ErrorConvention.h"
+#include "support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+namespace kora::lists {
+namespace {
+
+class KeyTableUpkeep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ErrClear(true);
+        path =
+            test::MakeCatalogue(folder.path() / "cat", std::string(KORA_SOURCE_DIR) + "/examples");
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        dao::sql::RegisterJet(raw);
+        test::Exec(raw, "INSERT INTO AUTORI(UNK, NOME) VALUES(10, 'Bianchi')");
+        test::Exec(raw, "INSERT INTO AUTORI(UNK, NOME) VALUES(11, 'Rossi')");
+        test::Exec(raw, "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE) VALUES(1, 'Uno', 'Rossi')");
+        test::Exec(raw,
+                   "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE) VALUES(2, 'Due', 'Rossi ; Bianchi')");
+        test::Exec(raw, "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE) VALUES(3, 'Tre', 'Bianchi')");
+        const char* rows[][2] = {
+            {"Rossi", "1"}, {"Rossi", "2"}, {"Bianchi", "2"}, {"Bianchi", "3"}, {"Rossi", "99"}};
+        for (const auto& r : rows)
+            test::Exec(raw, ("INSERT INTO K_AUTORI(VALUE, TABLELNK, UNKLNK, FLDLNK) VALUES('" +
+                             std::string(r[0]) + "', 'CATALOGO', " + r[1] + ", 'AUTORE')")
+                                .c_str());
+        sqlite3_close(raw);
+        db = std::make_unique<DbObj>();
+        db->OpenDatabase(path);
+        authors = db->OpenRecordset(FormId, "AUTORI", 1, "NOME", false, "AUTORI");
+    }
+    void TearDown() override {
+        if (db) {
+            db->CloseRecordset(authors);
+            db->ShutDown();
+        }
+        ErrClear(true);
+    }
+    // Puts the authors' set on the named author.
+    void OnAuthor(const std::string& name) {
+        ASSERT_FALSE(db->RsSeek(authors, {name}, "=")) << name;
+        ASSERT_EQ(db->FieldValue(authors, "NOME").ToString(), name);
+    }
+    std::string Author(int unk) {
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        sqlite3_stmt* st = nullptr;
+        std::string value = "?";
+        sqlite3_prepare_v2(raw,
+                           ("SELECT AUTORE FROM CATALOGO WHERE UNK=" + std::to_string(unk)).c_str(),
+                           -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_text(st, 0)
+                        ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0))
+                        : "";
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        return value;
+    }
+    long Rows(const std::string& where) {
+        return test::CountRows(path, "SELECT COUNT(*) FROM K_AUTORI WHERE " + where);
+    }
+
+    static constexpr const char* FormId = "TESTK";
+    kora::test::ScratchDir folder;
+    std::string path;
+    std::unique_ptr<DbObj> db;
+    std::string authors;
+};
+
+TEST_F(KeyTableUpkeep, ADeletedAuthorLeavesEveryTitleThatUsedIt) {
+    OnAuthor("Rossi");
+    EXPECT_FALSE(TestKTable(*db, FormId, authors, "AUTORI", std::string()));
+    EXPECT_EQ(Author(1), "");
+    EXPECT_EQ(Author(2), "Bianchi");
+    EXPECT_EQ(Author(3), "Bianchi");
+    // The row of a title that no longer exists goes too.
+    EXPECT_EQ(Rows("VALUE='Rossi'"), 0);
+    EXPECT_EQ(Rows("VALUE='Bianchi'"), 2);
+    EXPECT_EQ(db->FieldValue(authors, "NOME").ToString(), "Rossi");
+}
+
+TEST_F(KeyTableUpkeep, ARenamedAuthorIsRenamedInItsTitlesOnlyOnce) {
+    OnAuthor("Bianchi");
+    // Bianchi becomes Rossi: title 2 already has Rossi, so one copy stays.
+    EXPECT_FALSE(TestKTable(*db, FormId, authors, "AUTORI", std::string("Rossi"),
+                            std::string("Bianchi\r\n")));
+    EXPECT_EQ(Author(2), "Rossi");
+    EXPECT_EQ(Author(3), "Rossi");
+    EXPECT_EQ(Author(1), "Rossi");
+    EXPECT_EQ(Rows("VALUE='Bianchi'"), 0);
+    EXPECT_EQ(Rows("VALUE='Rossi' AND UNKLNK=3"), 1);
+    EXPECT_EQ(Rows("VALUE='Rossi' AND UNKLNK=2"), 1);
+}
+
+TEST_F(KeyTableUpkeep, TheSkippedRecordKeepsItsValueAndItsRow) {
+    OnAuthor("Bianchi");
+    EXPECT_FALSE(TestKTable(*db, FormId, authors, "AUTORI", std::string("Verdi"),
+                            std::string("Bianchi\r\n"), 3));
+    EXPECT_EQ(Author(3), "Bianchi");
+    EXPECT_EQ(Author(2), "Rossi ; Verdi");
+    EXPECT_EQ(Rows("VALUE='Bianchi' AND UNKLNK=3"), 1);
+    EXPECT_EQ(Rows("VALUE='Verdi' AND UNKLNK=2"), 1);
+}
+
+TEST_F(KeyTableUpkeep, ATableWithoutKeyTableOrUnusedValueChangesNothing) {
+    std::string languages = db->OpenRecordset(FormId, "LINGUE", 1, "CODICE", false, "LINGUE");
+    db->MoveFirst(languages);
+    EXPECT_FALSE(TestKTable(*db, FormId, languages, "LINGUE", std::string()));
+    db->CloseRecordset(languages);
+    OnAuthor("Bianchi");
+    EXPECT_FALSE(
+        TestKTable(*db, FormId, authors, "AUTORI", std::string("X"), std::string("Nessuno\r\n")));
+    EXPECT_EQ(Author(3), "Bianchi");
+    EXPECT_EQ(db->FlagTrans(FormId), 0);
+}
+
+} // namespace
+} // namespace kora::lists
