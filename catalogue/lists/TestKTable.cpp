@@ -225,7 +225,10 @@ bool TestKTable(DbObj& db, const std::string& formId, const std::string& workSet
         if (!sql.empty()) kSet = db.OpenRecordset(formId, sql, 2, {}, false, kName);
         std::vector<KeyRow> rows;
         if (!kSet.empty() && !db.TbEmpty(kSet)) {
-            for (bool end = db.MoveFirst(kSet); !end; end = db.MoveNext(kSet))
+            // MoveFirst and MoveNext tell whether they stayed, not the end.
+            const std::int32_t count = db.RecordCount(kSet);
+            db.MoveFirst(kSet);
+            for (std::int32_t i = 0; i < count && !db.TbEOF(kSet); ++i, db.MoveNext(kSet))
                 rows.push_back({db.BookMark(kSet), Text(db.FieldValue(kSet, "TABLELNK")),
                                 db.FieldValue(kSet, "UNKLNK").ToLong(),
                                 Text(db.FieldValue(kSet, "FLDLNK")),
@@ -278,7 +281,8 @@ bool TestKTable(DbObj& db, const std::string& formId, const std::string& workSet
                         vb::Raise(ErrGeneral, "TestKTable",
                                   "Modifiche concorrenti. Impossibile continuare.");
                 };
-                if (db.RsSeek(target.Set, {std::to_string(row.Unk)}, "=")) {
+                const bool missingRecord = db.RsSeek(target.Set, {std::to_string(row.Unk)}, "=");
+                if (missingRecord) {
                     // The linking record is gone: so is its use of the value.
                     for (std::size_t k = r; k < last; ++k) {
                         goToRow(rows[k]);
