@@ -19,6 +19,8 @@
 #include "common/TextUtilities.h"
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
+#include "data/definition/Areas.h"
+#include "data/definition/FieldValues.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Font.h"
 #include "platform/vb/Error.h"
@@ -74,6 +76,8 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     Move(0, 0, 9600, 6000);
     M_Order.SetCaption("&Ordina");
     M_Order.SetVisible(false);
+    O_Order(0).SetCaption("&Naturale");
+    O_Order.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { O_Order_Click(m.Index()); }; });
     M_Elements.SetCaption("Elementi:");
     M_Sel.SetCaption("Selezionati:");
     PictureHeader.SetBackColor(Cyan);
@@ -178,11 +182,116 @@ void TList::Init() {
             ErrClear(true);
         }
     }
-    BuildLinkMenusFrom(*this, m_links);
-    m_mnuLink.SetVisible(m_mnuLink.Tag() == "True");
+    LoadLinks(m_links);
+    BuildOrderMenu();
     BuildHeader();
     AfterInit();
     EnabledButtons();
+}
+
+void TList::LoadLinks(const LinkCollection& links) {
+    if (&links != &m_links) m_links = links;
+    BuildLinkMenusFrom(*this, m_links);
+    m_mnuLink.SetVisible(m_mnuLink.Tag() == "True" && m_mode != 1);
+}
+
+void TList::BuildOrderMenu() {
+    if (!m_db || MySet.empty() || tipo != 1) {
+        M_Order.SetVisible(false);
+        return;
+    }
+    try {
+        for (std::int16_t i = 0;; ++i) {
+            const std::string name = m_db->Indexes(MySet, i);
+            if (name.empty()) break;
+            if (Indice.empty() && !m_setGiven) {
+                Indice = name;
+                m_db->Order(MySet, name);
+                m_db->MoveFirst(MySet);
+            }
+            if (!O_Order.Exists(i)) O_Order.Load(i);
+            forms::Menu& entry = O_Order(i);
+            entry.SetCaption(Capitalize(vb::LCase(m_db->IndexNames(MySet, i))));
+            entry.SetTag(name);
+            entry.SetVisible(true);
+            entry.SetEnabled(true);
+            entry.SetChecked(false);
+        }
+    } catch (...) {
+        ErrClear(true);
+    }
+    M_Order.SetVisible(!vb::Trim(Indice).empty());
+    if (M_Order.Visible()) SetOrderMark();
+}
+
+void TList::SetOrderNotice() {
+    auto sameSet = [this](forms::Form* form) -> ChildWindow* {
+        if (!form) return nullptr;
+        if (auto* l = dynamic_cast<TList*>(form); l && SameTextTrimmed(l->MySet, MySet)) return l;
+        if (auto* g = dynamic_cast<editor::RecGrid*>(form); g && SameTextTrimmed(g->MySet, MySet))
+            return g;
+        return nullptr;
+    };
+    try {
+        if (m_father) {
+            if (ChildWindow* w = sameSet(m_father)) w->LinkLabel("SETORDER");
+            return;
+        }
+        if (ChildWindow* w = sameSet(LinkedForm.get())) w->LinkLabel("SETORDER");
+        if (ChildWindow* w = sameSet(ChildWindowRef.get())) w->LinkLabel("SETORDER");
+    } catch (...) {
+        ErrClear(true);
+    }
+}
+
+void TList::HeaderSort(int column) {
+    if (!m_db || !m_source) {
+        m_engine->SortByColumn(column);
+        ShowPage();
+        return;
+    }
+    try {
+        std::string field = vb::UCase(m_source->ListFieldName(column));
+        if (field.empty()) return;
+        if (tipo == 1) {
+            const dao::TableDefPtr tdf = m_db->TableDef(MySet);
+            std::string index = tdf ? IndexByFields(tdf, field) : std::string();
+            if (index.empty() && tdf) {
+                if (auto mask = m_db->MFIELDS(MySet)) {
+                    for (const MaskFieldRef& f : *mask)
+                        if (SameTextTrimmed(f->Fieldname, field) && !f->CopyField.empty() &&
+                            IsAutoCopyField(*mask, f->CopyField) != 0)
+                            index = IndexByFields(tdf, f->CopyField);
+                }
+            }
+            if (!index.empty()) {
+                if (m_db->tipo(MySet) == 1 && SameTextTrimmed(index, Indice)) {
+                    ShowMessage(index + " \xE8 l'indice attivo per questa tabella. L'ordinamento "
+                                        "non pu\xF2 essere invertito.");
+                    return;
+                }
+                field = index;
+            } else if (ShowMessage(field + " non \xE8 in indice per questa tabella. Vuoi ordinare "
+                                           "lo stesso?",
+                                   mb::YesNo | mb::Question | mb::DefaultButton2) != mb::IdYes) {
+                return;
+            }
+        }
+        BeginWait();
+        MoveToCurrentRow();
+        m_db->Order(MySet, "[" + field + "]");
+        SetOrderMark();
+        SetOrderNotice();
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+        EndWait();
+    } catch (...) {
+        m_noEvents = false;
+        EndWait();
+        ErrSaveCurrent("LabelHeader");
+        ShowError(true);
+    }
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
 }
 
 void TList::BuildHeader() {
@@ -202,8 +311,7 @@ void TList::BuildHeader() {
         label.OnDblClick = [this, i] {
             if (m_noEvents || !m_engine || i == 0) return;
             try {
-                m_engine->SortByColumn(i - 1);
-                ShowPage();
+                HeaderSort(i - 1);
             } catch (const std::exception& e) {
                 Report(e);
             }
@@ -438,9 +546,31 @@ void TList::LiftRestrictions() {
 void TList::SetOrderMark() {
     if (!m_source) return;
     try {
-        const std::string order = BareFieldName(m_source->Order());
-        if (tipo == 1) Indice = order;
+        std::string order = BareFieldName(m_source->Order());
+        const dao::TableDefPtr tdf = m_db ? m_db->TableDef(MySet) : nullptr;
+        bool matched = false;
+        if (M_Order.Visible()) {
+            for (int i = 0; O_Order.Exists(i); ++i) {
+                if (tdf) {
+                    const std::string index = IndexByFields(tdf, order);
+                    if (!index.empty()) order = index;
+                }
+                if (SameTextTrimmed(O_Order(i).Tag(), order)) {
+                    const bool was = m_noEvents;
+                    m_noEvents = true;
+                    O_Order_Click(i);
+                    m_noEvents = was;
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched)
+            for (int i = 0; O_Order.Exists(i); ++i)
+                O_Order(i).SetChecked(false);
+        if (!m_db || m_db->tipo(MySet) == 1) Indice = order;
     } catch (...) {
+        ErrClear(true);
     }
 }
 
@@ -731,18 +861,34 @@ void TList::M_Lnk_Click(int index) {
 }
 
 void TList::O_Order_Click(int index) {
-    if (!m_db || MySet.empty()) return;
-    try {
-        const std::string name = m_db->Indexes(MySet, static_cast<std::int16_t>(index));
-        if (name.empty()) return;
-        Indice = name;
-        m_db->Order(MySet, name);
-        m_engine->LoadRecs(PageAction::Reordered);
-        ShowPage();
-    } catch (...) {
-        ErrSaveCurrent("O_Order");
-        ShowError(true);
+    if (!O_Order.Exists(index)) return;
+    int previous = -1;
+    for (int i = 0; O_Order.Exists(i); ++i)
+        if (O_Order(i).Checked()) {
+            O_Order(i).SetChecked(false);
+            previous = i;
+            break;
+        }
+    O_Order(index).SetChecked(true);
+    Indice = O_Order(index).Tag();
+    if (m_noEvents || !m_db || !m_engine) return;
+    if (index != previous) {
+        try {
+            BeginWait();
+            MoveToCurrentRow();
+            m_db->Order(MySet, O_Order(index).Tag());
+            Indice = O_Order(index).Tag();
+            SetOrderNotice();
+            // The page's bookmarks belong to the old order.
+            m_engine->LoadRecs(PageAction::Reordered);
+            ShowPage();
+        } catch (...) {
+            ErrSaveCurrent("O_Order");
+        }
+        EndWait();
     }
+    ShowError(true);
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
 }
 
 void TList::FindInList() {

@@ -94,6 +94,7 @@ public:
     void O_Order_Click(int index) override;
 
     forms::Menu M_Order{*this, "M_Order"};
+    forms::ControlArray<forms::Menu> O_Order{*this, "O_Order", &M_Order};
     forms::Menu M_Elements{*this, "M_Elements"};
     forms::Menu M_Sel{*this, "M_Sel"};
     forms::PictureBox PictureList{*this, "PictureList"};
@@ -114,6 +115,8 @@ public:
     bool NoEditable = false;
     bool NoInser = false;
     void EnabledButtons();
+    // Replaces the window's links (and rebuilds their menus).
+    void LoadLinks(const LinkCollection& links);
     forms::Form* ChildForm() const { return ChildWindowRef.get(); }
     DbObj* Database() const { return m_db; }
     ListSource* Source() const { return m_source.get(); }
@@ -151,6 +154,11 @@ protected:
     void FindInList();
     void LiftRestrictions();
     void SetOrderMark();
+    void BuildOrderMenu();
+    // Sorts by list column i (0-based) from its header.
+    void HeaderSort(int column);
+    // Tells the related window over the same set that the order changed.
+    void SetOrderNotice();
 
     DbObj* m_db;
     std::unique_ptr<ListSource> m_source;

@@ -223,5 +223,95 @@ TEST_F(ListLinks, DetailsTwiceBringsTheSameRecordWindowBackOnTheCurrentRow) {
     EXPECT_EQ(db->GetFieldValue(list.MySet, "TITOLO").ToString(), test::Numbered("Titolo", 2));
 }
 
+TEST_F(ListLinks, HotKeysAndFieldNamedTablesFollowTheirRules) {
+    TList& list = Catalogue();
+    LinkCollection links;
+    auto publisher = std::make_shared<LinkedTbl>();
+    publisher->Key = "ED";
+    publisher->Caption = "&Editore";
+    publisher->TableName = "$EDITORE$";
+    publisher->SQL = "SELECT * FROM EDITORI WHERE EDITORI.EDITORE='$EDITORE$'";
+    publisher->KeyCode = 116; // F5
+    publisher->Shift = 2;
+    links.Add(publisher, publisher->Key);
+    auto father = std::make_shared<LinkedTbl>();
+    father->Key = "SU";
+    father->Caption = "Catalogo";
+    father->TableName = "CATALOGO";
+    father->SQL = "SELECT * FROM CATALOGO WHERE CATALOGO.UNK=$UNK$";
+    father->BackLink = 1;
+    father->KeyCode = 117; // F6
+    links.Add(father, father->Key);
+    list.LoadLinks(links);
+    ASSERT_TRUE(list.M_Lnk().Exists(1));
+    int beeps = 0;
+    list.Engine()->OnBeep = [&beeps] { ++beeps; };
+    // F5 alone is not the link's key; with Ctrl the title has no publisher.
+    SetNextAnswer(mb::IdOk);
+    ShowMessage("-");
+    QTest::keyClick(list.List1.Widget(), Qt::Key_F5);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text, "-");
+    QTest::keyClick(list.List1.Widget(), Qt::Key_F5, Qt::ControlModifier);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text, "Record privo di legame.");
+    EXPECT_EQ(list.ChildForm(), nullptr);
+    // Back to the level the list came from: the close button does that.
+    editor::RecGrid opener;
+    opener.SetName = "CATALOGO";
+    list.SetFatherForm(&opener);
+    QTest::keyClick(list.List1.Widget(), Qt::Key_F6, Qt::ShiftModifier);
+    forms::DoEvents();
+    EXPECT_EQ(list.ChildForm(), nullptr);
+    EXPECT_NE(LastShownMessage().text,
+              "PER TORNARE AL LIVELLO PRECEDENTE USARE IL PULSANTE CHIUDI.");
+    QTest::keyClick(list.List1.Widget(), Qt::Key_F6);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text,
+              "PER TORNARE AL LIVELLO PRECEDENTE USARE IL PULSANTE CHIUDI.");
+    EXPECT_EQ(list.ChildForm(), nullptr);
+    list.SetFatherForm(nullptr);
+}
+
+TEST_F(ListLinks, TheOrderMenuAndTheHeadersFollowTheSetsIndexes) {
+    TList& list = Catalogue();
+    auto checked = [&list] {
+        for (int i = 0; list.O_Order.Exists(i); ++i)
+            if (list.O_Order(i).Checked()) return list.O_Order(i).Tag();
+        return std::string("-");
+    };
+    EXPECT_TRUE(list.M_Order.Visible());
+    EXPECT_EQ(list.O_Order(0).Caption(), "Titolo");
+    EXPECT_EQ(checked(), "TITOLO");
+    int byAuthor = -1;
+    for (int i = 0; list.O_Order.Exists(i); ++i)
+        if (list.O_Order(i).Tag() == "AUTORE") byAuthor = i;
+    ASSERT_GE(byAuthor, 0);
+    QTest::keyClick(list.List1.Widget(), Qt::Key_Down);
+    forms::DoEvents();
+    const std::string row = list.List1.List(list.List1.ListIndex());
+    list.O_Order(byAuthor).Click();
+    forms::DoEvents();
+    EXPECT_EQ(list.Indice, "AUTORE");
+    EXPECT_EQ(checked(), "AUTORE");
+    // The same record keeps its row.
+    EXPECT_EQ(list.List1.List(list.List1.ListIndex()), row);
+    // The header of the active index cannot invert it.
+    list.O_Order(0).Click();
+    forms::DoEvents();
+    const std::string top = list.List1.List(0);
+    QTest::mouseDClick(list.LabelHeader(1).Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text,
+              "TITOLO \xE8 l'indice attivo per questa tabella. L'ordinamento "
+              "non pu\xF2 essere invertito.");
+    EXPECT_EQ(list.List1.List(0), top);
+    // The author column's header orders by its index, and the menu follows.
+    QTest::mouseDClick(list.LabelHeader(2).Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(checked(), "AUTORE");
+    EXPECT_EQ(list.Indice, "AUTORE");
+}
+
 } // namespace
 } // namespace kora::lists
