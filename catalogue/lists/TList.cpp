@@ -467,6 +467,11 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
         }
         return;
     }
+    if (keyCode == F3 && shift == 0) {
+        keyCode = 0;
+        FindCommand({});
+        return;
+    }
     if (keyCode == F12 && (shift & 1) != 0) {
         keyCode = 0;
         LiftRestrictions();
@@ -474,7 +479,7 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
     }
     if (keyCode == DeleteKey && shift == 0) {
         keyCode = 0;
-        if (Command1(CmdDelete).Enabled()) Command1_Click(CmdDelete);
+        DeleteCommand();
         return;
     }
     if (shift == 0 &&
@@ -589,7 +594,7 @@ void TList::Command1_Click(int index) {
             DeleteItems();
             break;
         case CmdFind:
-            FindInList();
+            FindInList(m_findText);
             break;
         case 4:
         case 5:
@@ -891,17 +896,63 @@ void TList::O_Order_Click(int index) {
     if (!m_unloading && IsLoaded()) List1.SetFocus();
 }
 
-void TList::FindInList() {
-    if (!m_db || tipo != 1 || Indice.empty()) return;
+void TList::FindInList(const std::string& text) {
+    if (!m_db || !m_engine) return;
     std::string answer;
-    std::string defaultText;
-    if (AskPosition(answer, defaultText, this) != 1 || answer.empty()) return;
-    if (m_db->RsSeek(MySet, {answer}, ">=")) {
-        forms::Beep();
+    std::string defaultText = text;
+    if (tipo == 1) {
+        if (AskPosition(answer, defaultText, this) != 1 || answer.empty()) return;
+        if (vb::Trim(Indice).empty()) answer.clear();
+    } else {
+        std::string order = m_source ? m_source->Order() : std::string();
+        if (order.empty()) {
+            const std::size_t at = Origine.find(" ORDER BY ");
+            if (at != std::string::npos)
+                order = vb::Trim(Origine.substr(at + 10));
+            else if (Origine.find("SELECT ") == std::string::npos)
+                order = Origine;
+        }
+        order = vb::Trim(order.substr(0, order.find(',')));
+        if (!order.empty()) {
+            std::string label = BareFieldName(order.substr(0, order.find(' ')));
+            if (auto list = m_db->LFIELDS(MySet))
+                for (const auto& f : *list)
+                    if (SameTextTrimmed(f->Fieldname(), label) && !f->FieldLabel.empty())
+                        label = f->FieldLabel;
+            if (AskPosition(answer, defaultText, nullptr, "Ordinamento: " + label) != 1 ||
+                answer.empty())
+                return;
+        }
+    }
+    if (answer.empty()) {
+        ShowMessage("NESSUN ORDINAMENTO ATTIVO");
         return;
     }
-    m_engine->LoadRecs(PageAction::Reordered);
-    ShowPage();
+    BeginWait();
+    try {
+        if (m_db->RsSeek(MySet, {answer}, ">=")) forms::Beep();
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+    } catch (...) {
+        ErrSaveCurrent("FindInList");
+    }
+    EndWait();
+    ShowError(true);
+}
+
+void TList::Form_KeyPress(int& keyAscii) {
+    if (m_noEvents || !m_engine || m_typing != 0) {
+        if (m_typing != 0) keyAscii = 0;
+        return;
+    }
+    const char c = static_cast<char>(std::toupper(keyAscii & 0xFF));
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        m_typing = keyAscii;
+        const std::string typed(1, static_cast<char>(keyAscii));
+        keyAscii = 0;
+        FindCommand(typed);
+        m_typing = 0;
+    }
 }
 
 void TList::Form_Unload(int& cancel) {

@@ -56,6 +56,7 @@ public:
     void Form_Activate() override;
     void Form_Resize() override;
     void Form_KeyDown(int& keyCode, int shift) override;
+    void Form_KeyPress(int& keyAscii) override;
     void Form_Unload(int& cancel) override;
 
     // ChildWindow
@@ -128,7 +129,18 @@ protected:
     // Enter and double-click, Insert, Esc.
     virtual void DefaultCommand() { Command1_Click(0); }
     virtual void InsertCommand() { Command1_Click(6); }
-    virtual void EscapeCommand() {}
+    virtual void EscapeCommand() { Command1_Click(2); }
+    virtual void DeleteCommand() {
+        if (Command1(3).Enabled()) Command1_Click(3);
+    }
+    // The find button, with the character typed into the list as the answer.
+    virtual void FindCommand(const std::string& text) {
+        m_findText = text;
+        Command1_Click(1);
+        m_findText.clear();
+    }
+    std::string m_findText;
+    int m_typing = 0;
     virtual void LayoutBar(double width, double barHeight);
     virtual void AfterInit() {}
     // A record window over the list's set (the shell's, else the editor's).
@@ -151,7 +163,7 @@ protected:
     void BuildHeader();
     void Report(const std::exception& e);
     void OpenRecord(bool newRecord);
-    void FindInList();
+    void FindInList(const std::string& text = {});
     void LiftRestrictions();
     void SetOrderMark();
     void BuildOrderMenu();

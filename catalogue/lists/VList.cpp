@@ -53,6 +53,7 @@ VList::VList(DbObj* db) : TList(db, "VList") {
 
 void VList::AfterInit() {
     SetModeCaptions();
+    LayoutBar(ScaleWidth(), 450);
     if (auto* grid = dynamic_cast<editor::RecGrid*>(m_father)) {
         try {
             const vb::Variant unk =
@@ -133,7 +134,7 @@ void VList::ActionButt_Click(int index) {
             DeleteItems();
             break;
         case 3:
-            FindInList();
+            FindInList(m_findText);
             break;
         case 4:
         case 5:

@@ -30,6 +30,12 @@ protected:
     void DefaultCommand() override { ActionButt_Click(0); }
     void InsertCommand() override { ActionButt_Click(1); }
     void EscapeCommand() override { ActionButt_Click(7); }
+    void DeleteCommand() override { ActionButt_Click(2); }
+    void FindCommand(const std::string& text) override {
+        m_findText = text;
+        ActionButt_Click(3);
+        m_findText.clear();
+    }
     void LayoutBar(double width, double barHeight) override;
     void AfterInit() override;
 

@@ -313,5 +313,22 @@ TEST_F(ListLinks, TheOrderMenuAndTheHeadersFollowTheSetsIndexes) {
     EXPECT_EQ(list.Indice, "AUTORE");
 }
 
+TEST_F(ListLinks, TypingALetterAsksWhereToGoAndCancelStays) {
+    TList& list = Catalogue();
+    const std::string top = list.List1.List(0);
+    SetNextInput(2, "");
+    QTest::keyClicks(list.List1.Widget(), "t");
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().title, "Posizionamento");
+    EXPECT_NE(LastShownMessage().text.find("si vuole il posizionamento:"), std::string::npos);
+    EXPECT_EQ(list.List1.List(0), top);
+    SetNextInput(1, test::Numbered("Titolo", 50000));
+    QTest::keyClicks(list.List1.Widget(), "T");
+    forms::DoEvents();
+    EXPECT_NE(list.List1.List(list.List1.ListIndex()).find(test::Numbered("Titolo", 50000)),
+              std::string::npos)
+        << list.List1.List(list.List1.ListIndex());
+}
+
 } // namespace
 } // namespace kora::lists
