@@ -9,6 +9,7 @@
 
 #include "catalogue/lists/DbObjListSource.h"
 #include "catalogue/lists/DuplicateSearch.h"
+#include "catalogue/lists/ListFusion.h"
 #include "catalogue/lists/ListResults.h"
 #include "catalogue/lists/QueryTemplate.h"
 #include "catalogue/lists/TestKTable.h"
@@ -74,6 +75,15 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     SetKeyPreview(true);
     SetCaption("Elenco");
     Move(0, 0, 9600, 6000);
+    M_Action.SetCaption("&Azioni");
+    FindMenu.SetCaption("&Trova\tF3");
+    FindMenu.OnClick = [this] { Command1_Click(CmdFind); };
+    FindDup.SetCaption("Tro&va duplicazioni\tShift+F3");
+    FindDup.OnClick = [this] { FindDuplicatesCommand(false); };
+    RemoveDup.SetCaption("&Rimuove duplicazioni\tCtrl+F3");
+    RemoveDup.OnClick = [this] { FindDuplicatesCommand(true); };
+    MnuFusion.SetCaption("&Fonde/Sostituisce\tCtrl+F");
+    MnuFusion.OnClick = [this] { Fusion(); };
     M_Order.SetCaption("&Ordina");
     M_Order.SetVisible(false);
     O_Order(0).SetCaption("&Naturale");
@@ -451,20 +461,12 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
     if (m_noEvents || !m_engine) return;
     if (keyCode == F3 && (shift & 3) != 0 && m_db) {
         keyCode = 0;
-        const bool remove = (shift & 2) != 0;
-        try {
-            if (m_engine->CurrentRow() >= 0)
-                m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
-            m_noEvents = true;
-            FindDuplicates(*m_db, {MySet, MyID, Indice, remove});
-            m_noEvents = false;
-            m_engine->SetCurrentRow(0);
-            m_engine->LoadRecs(PageAction::Current);
-            ShowPage();
-        } catch (const std::exception& e) {
-            m_noEvents = false;
-            Report(e);
-        }
+        FindDuplicatesCommand((shift & 2) != 0);
+        return;
+    }
+    if (keyCode == 'F' && shift == 2) {
+        keyCode = 0;
+        Fusion();
         return;
     }
     if (keyCode == F3 && shift == 0) {
@@ -938,6 +940,40 @@ void TList::FindInList(const std::string& text) {
     }
     EndWait();
     ShowError(true);
+}
+
+void TList::FindDuplicatesCommand(bool remove) {
+    if (!m_db || !m_engine || m_noEvents) return;
+    try {
+        MoveToCurrentRow();
+        m_noEvents = true;
+        FindDuplicates(*m_db, {MySet, MyID, Indice, remove});
+        m_noEvents = false;
+        m_engine->SetCurrentRow(0);
+        m_engine->LoadRecs(PageAction::Current);
+        ShowPage();
+    } catch (const std::exception& e) {
+        m_noEvents = false;
+        Report(e);
+    }
+}
+
+void TList::Fusion() {
+    if (!m_db || !m_engine || m_noEvents) return;
+    try {
+        FusionRequest request{
+            MySet, MyID, SetName, Tag(), NoEditable, NoDelete, m_engine->CurrentRow()};
+        const FusionOutcome outcome = lists::Fusion(*m_db, request, m_links);
+        if (outcome == FusionOutcome::Fused || outcome == FusionOutcome::Failed) {
+            if (outcome == FusionOutcome::Fused) m_db->RefreshRecordset(MySet, {}, true, false);
+            MoveToCurrentRow();
+            m_engine->LoadRecs(PageAction::Reordered);
+            ShowPage();
+        }
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
 }
 
 void TList::Form_KeyPress(int& keyAscii) {

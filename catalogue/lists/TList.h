@@ -94,6 +94,11 @@ public:
     std::string CurrentIndex() override { return Indice; }
     void O_Order_Click(int index) override;
 
+    forms::Menu M_Action{*this, "M_Action"};
+    forms::Menu FindMenu{*this, "FindMenu", &M_Action};
+    forms::Menu FindDup{*this, "FindDup", &M_Action};
+    forms::Menu RemoveDup{*this, "RemoveDup", &M_Action};
+    forms::Menu MnuFusion{*this, "MnuFusion", &M_Action};
     forms::Menu M_Order{*this, "M_Order"};
     forms::ControlArray<forms::Menu> O_Order{*this, "O_Order", &M_Order};
     forms::Menu M_Elements{*this, "M_Elements"};
@@ -116,6 +121,9 @@ public:
     bool NoEditable = false;
     bool NoInser = false;
     void EnabledButtons();
+    // Fuses the selected records into the current one.
+    void Fusion();
+    void FindDuplicatesCommand(bool remove);
     // Replaces the window's links (and rebuilds their menus).
     void LoadLinks(const LinkCollection& links);
     forms::Form* ChildForm() const { return ChildWindowRef.get(); }

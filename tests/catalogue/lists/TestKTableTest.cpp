@@ -1,9 +1,15 @@
 // Search-key upkeep over a small catalogue: titles take their authors from
 // the authority table, filed in K_AUTORI.
 #include "catalogue/lists/TestKTable.h"
+#include "ListTestSupport.h"
+#include "catalogue/lists/TList.h"
+#include "common/Dialogs.h"
+#include "platform/forms/Application.h"
+
 #include "ListCatalogue.h"
 #include "common/ErrorConvention.h"
 #include "support/ScratchDir.h"
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +142,42 @@ TEST_F(KeyTableUpkeep, ATableWithoutKeyTableOrUnusedValueChangesNothing) {
         TestKTable(*db, FormId, authors, "AUTORI", std::string("X"), std::string("Nessuno\r\n")));
     EXPECT_EQ(Author(3), "Bianchi");
     EXPECT_EQ(db->FlagTrans(FormId), 0);
+}
+
+TEST_F(KeyTableUpkeep, FusionMovesTheUsesToTheReferenceRecord) {
+    TList list(db.get());
+    list.SetMdiChild(false);
+    list.Origine = "AUTORI";
+    list.Indice = "NOME";
+    list.Load();
+    list.Show();
+    list.DoActivate();
+    forms::DoEvents();
+    ASSERT_EQ(list.List1.ListCount(), 2);
+    auto key = [&list](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(list.List1.Widget(), k, m);
+        forms::DoEvents();
+    };
+    // One record selected is not enough.
+    key(Qt::Key_F2);
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(LastShownMessage().text, "Selezionare almeno due elementi e posizionarsi "
+                                       "sull'elemento selezionato di riferimento.");
+    key(Qt::Key_Down);
+    key(Qt::Key_F2);
+    key(Qt::Key_Up);
+    // Bianchi, the current row, is the reference.
+    SetNextAnswer(mb::IdYes);
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(LastShownMessage().text, "2 elementi selezionati:\r\nconfermi l'operazione?");
+    EXPECT_EQ(test::CountRows(path, "SELECT COUNT(*) FROM AUTORI"), 1);
+    EXPECT_EQ(test::CountRows(path, "SELECT COUNT(*) FROM AUTORI WHERE NOME='Bianchi'"), 1);
+    EXPECT_EQ(Authors(1), "Bianchi");
+    EXPECT_EQ(Authors(2), "Bianchi");
+    EXPECT_EQ(Rows("VALUE='Rossi'"), 0);
+    EXPECT_EQ(list.List1.ListCount(), 1);
+    test::Screenshot(list.Window(), "tlist_fusion");
+    list.ForceUnload();
 }
 
 } // namespace
