@@ -94,6 +94,10 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     List1.SetFont(ListFont());
     LabelHeader(0).SetFont(ListFont());
     LabelHeader(0).SetBackColor(Cyan);
+    PictureTotals.SetBackColor(Cyan);
+    PictureTotals.SetVisible(false);
+    LabelTotal(0).SetFont(ListFont());
+    LabelTotal(0).SetBackColor(Cyan);
     for (int i = 0; i < 6; ++i) {
         if (i > 0) ListButt.Load(i);
         ListButt(i).SetCaption(ButtonCaptions[i]);
@@ -193,6 +197,12 @@ void TList::Init() {
         }
     }
     LoadLinks(m_links);
+    if (m_db && !MySet.empty()) {
+        // The list columns, read with the header, set the totals flag.
+        m_engine->Header();
+        m_totals = (m_db->Flags(MySet) & 4) != 0;
+    }
+    Command1(7).SetVisible(m_totals);
     BuildOrderMenu();
     BuildHeader();
     AfterInit();
@@ -326,6 +336,13 @@ void TList::BuildHeader() {
                 Report(e);
             }
         };
+        if (m_totals) {
+            if (i >= LabelTotal.Count()) LabelTotal.Load(i);
+            forms::Label& total = LabelTotal(i);
+            total.SetCaption(std::string(caption.size(), ' '));
+            total.Move(left, 0, width, TextHeight("M") + 30);
+            total.SetVisible(true);
+        }
         left += width;
     }
 }
@@ -333,6 +350,14 @@ void TList::BuildHeader() {
 void TList::DoResize() {
     // The opener sets the properties between construction and Load.
     if (m_noResize || !IsLoaded()) return;
+    // The set, its columns and its totals flag decide the layout.
+    if (!m_initDone) {
+        try {
+            Init();
+        } catch (const std::exception& e) {
+            Report(e);
+        }
+    }
     const double buttons = 450;
     const double barHeight = 450;
     const double headerHeight = TextHeight("M") + 60;
@@ -341,20 +366,18 @@ void TList::DoResize() {
     LayoutBar(ScaleWidth(), barHeight);
     PictureList.Move(0, 0, std::max(0.0, ScaleWidth() - buttons), listHeight);
     PictureHeader.Move(0, 0, PictureList.Width(), headerHeight);
-    List1.Move(0, headerHeight, PictureList.Width(), std::max(0.0, listHeight - headerHeight));
+    const double totalsHeight = m_totals ? headerHeight : 0;
+    List1.Move(0, headerHeight, PictureList.Width(),
+               std::max(0.0, listHeight - headerHeight - totalsHeight));
+    PictureTotals.SetVisible(m_totals);
+    if (m_totals)
+        PictureTotals.Move(0, headerHeight + List1.Height(), PictureList.Width(), totalsHeight);
     ScrollPanel.Move(PictureList.Width(), 0, buttons, listHeight);
     const double buttonHeight = std::min(600.0, listHeight / 6);
     for (int i = 0; i < 6; ++i) {
         // Row and page moves stand together in the middle of the panel.
         const double top = i < 3 ? i * buttonHeight : listHeight - (6 - i) * buttonHeight;
         ListButt(i).Move(0, top, buttons, buttonHeight);
-    }
-    if (!m_initDone) {
-        try {
-            Init();
-        } catch (const std::exception& e) {
-            Report(e);
-        }
     }
     if (!m_engine) return;
     const int itemHeight = std::max(1, List1.ItemHeightPixels());
@@ -602,6 +625,9 @@ void TList::Command1_Click(int index) {
         case 5:
             ShowAutoLinks(index == 5);
             return;
+        case 7:
+            SetTotals();
+            break;
         case CmdClose:
             if (m_db && !m_savedBookmark.IsNull()) {
                 try {
@@ -942,8 +968,31 @@ void TList::FindInList(const std::string& text) {
     ShowError(true);
 }
 
+void TList::SetTotals() {
+    if (!m_db || MySet.empty() || !m_totals) return;
+    BeginWait();
+    try {
+        m_db->Totals(MySet);
+        auto fields = m_db->LFIELDS(MySet);
+        const int count = fields ? fields->Count() : 0;
+        for (int i = 1; i <= count; ++i) {
+            const ListFieldRef& f = fields->Item(vb::Variant(i));
+            if (!f->ListTotal || !LabelTotal.Exists(i - 1)) continue;
+            forms::Label& label = LabelTotal(i - 1);
+            const int width = static_cast<int>(label.Caption().size());
+            const bool last = !LabelTotal.Exists(i);
+            label.SetCaption(last ? FitRight(vb::Variant(f->FieldTotal), width)
+                                  : FitRight(vb::Variant(f->FieldTotal), width - 1) + "|");
+        }
+    } catch (...) {
+        ErrSaveCurrent("SetTotals");
+    }
+    EndWait();
+    ShowError(true);
+}
+
 void TList::FindDuplicatesCommand(bool remove) {
-    if (!m_db || !m_engine || m_noEvents) return;
+    if (!m_db || !m_engine || m_noEvents || !TableCommands()) return;
     try {
         MoveToCurrentRow();
         m_noEvents = true;
@@ -959,7 +1008,7 @@ void TList::FindDuplicatesCommand(bool remove) {
 }
 
 void TList::Fusion() {
-    if (!m_db || !m_engine || m_noEvents) return;
+    if (!m_db || !m_engine || m_noEvents || !TableCommands()) return;
     try {
         FusionRequest request{
             MySet, MyID, SetName, Tag(), NoEditable, NoDelete, m_engine->CurrentRow()};

@@ -107,6 +107,8 @@ public:
     forms::PictureBox PictureHeader{*this, "PictureHeader", &PictureList};
     forms::ControlArray<forms::Label> LabelHeader{*this, "LabelHeader", &PictureHeader};
     forms::ListBox List1{*this, "List1", &PictureList};
+    forms::PictureBox PictureTotals{*this, "PictureTotals", &PictureList};
+    forms::ControlArray<forms::Label> LabelTotal{*this, "LabelTotal", &PictureTotals};
     forms::PictureBox ScrollPanel{*this, "ScrollPanel"};
     forms::ControlArray<forms::CommandButton> ListButt{*this, "ListButt", &ScrollPanel};
     forms::Label CommLabel{*this, "CommLabel"};
@@ -121,6 +123,9 @@ public:
     bool NoEditable = false;
     bool NoInser = false;
     void EnabledButtons();
+    // Sums the totalled columns over the whole set into the totals strip.
+    void SetTotals();
+    bool HasTotals() const { return m_totals; }
     // Fuses the selected records into the current one.
     void Fusion();
     void FindDuplicatesCommand(bool remove);
@@ -150,12 +155,15 @@ protected:
     std::string m_findText;
     int m_typing = 0;
     virtual void LayoutBar(double width, double barHeight);
+    // Fusion and the duplicate commands belong to the table list only.
+    virtual bool TableCommands() const { return true; }
     virtual void AfterInit() {}
     // A record window over the list's set (the shell's, else the editor's).
     std::shared_ptr<forms::Form> MakeRecordWindow();
     void MoveToCurrentRow();
     void EndCommand();
     bool m_unloading = false;
+    bool m_totals = false;
     forms::Form* m_father = nullptr;
     int m_mode = 0;
     LinkCollection m_links;

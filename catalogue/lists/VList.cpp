@@ -37,6 +37,7 @@ std::string OptionCaption(const std::string& key) {
 
 VList::VList(DbObj* db) : TList(db, "VList") {
     SetCaption("Elenco collegato");
+    M_Action.SetVisible(false);
     for (int i = 0; i < 8; ++i)
         Command1(i).SetVisible(false);
     for (int i = 1; i <= 8; ++i)
@@ -53,7 +54,6 @@ VList::VList(DbObj* db) : TList(db, "VList") {
 
 void VList::AfterInit() {
     SetModeCaptions();
-    LayoutBar(ScaleWidth(), 450);
     if (auto* grid = dynamic_cast<editor::RecGrid*>(m_father)) {
         try {
             const vb::Variant unk =

@@ -38,6 +38,7 @@ protected:
     }
     void LayoutBar(double width, double barHeight) override;
     void AfterInit() override;
+    bool TableCommands() const override { return false; }
 
 private:
     void Capture();

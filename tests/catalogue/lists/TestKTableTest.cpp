@@ -10,6 +10,9 @@
 #include "common/ErrorConvention.h"
 #include "support/ScratchDir.h"
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,58 @@ TEST_F(KeyTableUpkeep, FusionMovesTheUsesToTheReferenceRecord) {
     EXPECT_EQ(list.List1.ListCount(), 1);
     test::Screenshot(list.Window(), "tlist_fusion");
     list.ForceUnload();
+}
+
+TEST(ListTotals, TheTotalsStripSumsTheTotalledColumnUnderIt) {
+    kora::test::ScratchDir folder;
+    const auto examples = folder.path() / "examples";
+    std::filesystem::create_directories(examples);
+    for (const char* f : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
+        std::filesystem::copy_file(std::filesystem::path(KORA_SOURCE_DIR) / "examples" / f,
+                                   examples / f);
+    {
+        // The copies' price column is totalled in the list.
+        std::ifstream in(examples / "CATALOGO.Fld", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string from = "BEGIN TABLE POSSEDUTO";
+        const std::size_t table = text.find(from);
+        ASSERT_NE(table, std::string::npos);
+        const std::size_t end = text.find("END TABLE", table);
+        ASSERT_NE(end, std::string::npos);
+        text.insert(end, "\tBEGIN LISTPROPERTIES\r\n\t\tINV/L=Inventario#12#\r\n\t\tPREZZO/"
+                         "L=Prezzo/TOTAL#10#\r\n\tEND LISTPROPERTIES\r\n");
+        std::ofstream(examples / "CATALOGO.Fld", std::ios::binary) << text;
+    }
+    const std::string path = test::MakeCatalogue(folder.path() / "cat", examples.string());
+    sqlite3* raw = nullptr;
+    sqlite3_open(path.c_str(), &raw);
+    dao::sql::RegisterJet(raw);
+    test::Exec(raw, "INSERT INTO POSSEDUTO(UNK, MAINUNK, INV, PREZZO) VALUES(1, 1, 'A', 10)");
+    test::Exec(raw, "INSERT INTO POSSEDUTO(UNK, MAINUNK, INV, PREZZO) VALUES(2, 1, 'B', 32)");
+    sqlite3_close(raw);
+    DbObj db;
+    db.OpenDatabase(path);
+    {
+        TList list(&db);
+        list.SetMdiChild(false);
+        list.Origine = "POSSEDUTO";
+        list.Load();
+        list.Show();
+        list.DoActivate();
+        forms::DoEvents();
+        ASSERT_TRUE(list.HasTotals()) << list.Engine()->Header();
+        EXPECT_TRUE(list.Command1(7).Visible());
+        QTest::mouseClick(list.Command1(7).Widget(), Qt::LeftButton);
+        forms::DoEvents();
+        ASSERT_TRUE(list.LabelTotal.Exists(1));
+        const std::string total = list.LabelTotal(1).Caption();
+        EXPECT_EQ(total.size(), list.LabelHeader(1).Caption().size());
+        EXPECT_NE(total.find("42"), std::string::npos) << total;
+        EXPECT_EQ(total.find_first_not_of(' '), total.find("42")) << "right-aligned: " << total;
+        test::Screenshot(list.Window(), "tlist_totals");
+        list.ForceUnload();
+    }
+    db.ShutDown();
 }
 
 } // namespace
