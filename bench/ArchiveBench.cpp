@@ -205,7 +205,13 @@ double CatalogueDump(const std::string& folder, int records) {
     kora::SetNextAnswer(kora::mb::IdNo); // no code conversion
     auto start = Clock::now();
     {
-        kora::DbObjCatalogueDump40 source(*db, {"BENCH", target, true, false});
+        kora::ProcParms procedure;
+        procedure.Key = "BENCH";
+        procedure.ArchiveFile = target;
+        procedure.Full = -1;
+        procedure.Isbd = -1;
+        procedure.NoFilter = -1;
+        kora::DbObjCatalogueDump40 source(*db, procedure);
         kora::DbScarica330(source);
     }
     double seconds = Seconds(start);

@@ -1,5 +1,6 @@
 #include "maintenance/DbObjCatalogueDump30.h"
 
+#include "exchange/TestFilter.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
 #include "printing/HoldingsLines.h"
@@ -19,53 +20,60 @@ MaskField* FieldNamed(MaskCollection& fields, const std::string& name) {
 
 } // namespace
 
-DbObjCatalogueDump30::DbObjCatalogueDump30(DbObj& db, std::string procedureKey,
-                                           std::string archiveFile, const std::string& formId)
-    : m_db(db), m_printing(db), m_procedureKey(std::move(procedureKey)),
-      m_archiveFile(std::move(archiveFile)) {
+DbObjCatalogueDump30::DbObjCatalogueDump30(DbObj& db, ProcParms procedure,
+                                           const std::string& formId)
+    : m_db(db), m_printing(db), m_procedure(std::move(procedure)) {
     const std::string main = db.MainTableName();
-    const std::string holdings = vb::UCase(db.PosseName());
-    auto open = [&](const std::string& table, bool isHoldings) {
-        OpenEntry entry;
-        entry.set = db.OpenRecordset(formId, table, 1, "PRIMARY", true);
-        entry.fields = db.MFIELDS(entry.set);
-        entry.linkField = db.FieldExist(table, "UNKLNK")                  ? "UNKLNK"
-                          : isHoldings && db.FieldExist(table, "MAINUNK") ? "MAINUNK"
-                                                                          : std::string();
-        m_sets.push_back(std::move(entry));
-        m_plan.push_back({vb::UCase(table), vb::Left(vb::UCase(table), 3), isHoldings, 0, 0});
-    };
-    open(main, false);
-    if (!holdings.empty()) {
-        open(holdings, true);
-        m_plan[0].SubCount = 1;
-        m_plan[0].FirstSub = 1;
+    lists::PlanEntry& top = m_tables.emplace_back();
+    top.Set = db.OpenRecordset(formId, main, 1, "PRIMARY", true);
+    top.Fields = db.MFIELDS(top.Set);
+    top.Links = db.LTABLES(top.Set);
+    top.TableName = main;
+    try {
+        lists::BuildTablePlan(formId, db, m_tables, true);
+    } catch (...) {
+        // The destructor does not run for a half-made adapter.
+        lists::CloseTablePlan(db, m_tables);
+        db.CloseRecordset(m_tables[0].Set);
+        throw;
+    }
+    for (std::size_t i = 0; i < m_tables.size(); ++i) {
+        const lists::PlanEntry& entry = m_tables[i];
+        const std::string table = vb::UCase(entry.TableName);
+        OpenEntry open;
+        // Holdings right below the main table may carry their owner in MAINUNK only.
+        open.linkField = db.FieldExist(table, "UNKLNK")                      ? "UNKLNK"
+                         : entry.Holdings && db.FieldExist(table, "MAINUNK") ? "MAINUNK"
+                                                                             : std::string();
+        m_sets.push_back(std::move(open));
+        m_plan.push_back({table, vb::Left(i == 0 ? main : table, 3), entry.Holdings,
+                          entry.ChildCount, entry.FirstChild});
     }
 }
 
 DbObjCatalogueDump30::~DbObjCatalogueDump30() {
-    for (OpenEntry& entry : m_sets)
-        m_db.CloseRecordset(entry.set);
+    lists::CloseTablePlan(m_db, m_tables);
+    if (!m_tables.empty()) m_db.CloseRecordset(m_tables[0].Set);
 }
 
 std::int32_t DbObjCatalogueDump30::Number(int entry, const std::string& field) {
     if (field.empty()) return 0;
-    vb::Variant value = m_db.FieldValue(At(entry).set, field);
+    vb::Variant value = m_db.FieldValue(Set(entry), field);
     return value.IsNull() || value.IsEmpty() ? 0
                                              : static_cast<std::int32_t>(vb::Val(value.ToString()));
 }
 
 std::int64_t DbObjCatalogueDump30::RecordCount(int entry) {
-    return m_db.RecordCount(At(entry).set);
+    return m_db.RecordCount(Set(entry));
 }
 
 void DbObjCatalogueDump30::MoveFirst(int entry) {
-    m_db.MoveFirst(At(entry).set);
-    At(entry).atEnd = m_db.TbEmpty(At(entry).set);
+    m_db.MoveFirst(Set(entry));
+    At(entry).atEnd = m_db.TbEmpty(Set(entry));
 }
 
 bool DbObjCatalogueDump30::SeekAtLeast(int entry, std::int32_t unk) {
-    At(entry).atEnd = m_db.RsSeek(At(entry).set, {std::to_string(unk)}, ">=");
+    At(entry).atEnd = m_db.RsSeek(Set(entry), {std::to_string(unk)}, ">=");
     return !At(entry).atEnd;
 }
 
@@ -74,7 +82,7 @@ bool DbObjCatalogueDump30::AtEnd(int entry) {
 }
 
 void DbObjCatalogueDump30::MoveNext(int entry) {
-    At(entry).atEnd = m_db.MoveNext(At(entry).set);
+    At(entry).atEnd = m_db.MoveNext(Set(entry));
 }
 
 std::int32_t DbObjCatalogueDump30::Unk(int entry) {
@@ -86,32 +94,31 @@ std::int32_t DbObjCatalogueDump30::UnkLnk(int entry) {
 }
 
 std::string DbObjCatalogueDump30::TableLnk(int entry) {
-    OpenEntry& open = At(entry);
-    if (!open.fields || !FieldNamed(*open.fields, "TABLELNK")) return {};
-    return vb::Trim(m_db.FieldValue(open.set, "TABLELNK").ToString());
+    if (!FieldNamed(Fields(entry), "TABLELNK")) return {};
+    return vb::Trim(m_db.FieldValue(Set(entry), "TABLELNK").ToString());
 }
 
 std::string DbObjCatalogueDump30::LoadRecord(int entry) {
-    OpenEntry& open = At(entry);
-    return m_db.LoadRecord(open.set, *open.fields, 0);
+    return m_db.LoadRecord(Set(entry), Fields(entry), 0);
 }
 
-bool DbObjCatalogueDump30::PassesFilters(int) {
-    return true;
+bool DbObjCatalogueDump30::PassesFilters(int entry) {
+    // Export rows test record fields in slots 1 to 4, holdings fields in 5 and 6.
+    const bool holdings = m_plan.at(static_cast<std::size_t>(entry)).Holdings;
+    return TestFilter(m_procedure, Fields(entry), holdings ? 5 : 1, holdings ? 6 : 4);
 }
 
 bool DbObjCatalogueDump30::BuildIsbd(int entry, const std::string& recordId) {
-    return kora::BuildIsbd(*At(entry).fields, nullptr, false, recordId) == 0;
+    return kora::BuildIsbd(Fields(entry), nullptr, false, recordId) == 0;
 }
 
 bool DbObjCatalogueDump30::HoldingsLine(int entry, const std::string& ownerId, std::string& line) {
     line.clear();
-    return !DoGestBuffer(*At(entry).fields, line, ownerId);
+    return !DoGestBuffer(Fields(entry), line, ownerId);
 }
 
 std::string DbObjCatalogueDump30::FieldDefault(int entry, const std::string& fieldName) {
-    OpenEntry& open = At(entry);
-    MaskField* field = open.fields ? FieldNamed(*open.fields, fieldName) : nullptr;
+    MaskField* field = FieldNamed(Fields(entry), fieldName);
     return field ? field->Default() : std::string();
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 // The catalogue dump 3.0 over a database opened through the record layer:
-// the main table and the holdings table linked to it, every set in the
-// order of the index "PRIMARY", records composed and holdings lines built by
-// the record text services of printing.
-//
-// There is no export procedure dialog yet: the procedure is given by key and
-// destination, and every record passes its filters.
+// the main table and the tables of its table plan (child tables and
+// holdings), every set in the order of the index "PRIMARY", records tested
+// against the chosen export procedure's filters, composed and given their
+// holdings lines by the record text services of printing.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "catalogue/lists/TablePlan.h"
 #include "data/access/DbObj.h"
+#include "exchange/ProcParms.h"
 #include "maintenance/CatalogueDump30.h"
 #include "printing/RecordLayerPrinting.h"
 
@@ -19,14 +19,15 @@ namespace kora {
 
 class DbObjCatalogueDump30 : public CatalogueDumpSource {
 public:
-    // Opens the sets of the plan under formId on db (left open by the caller).
-    DbObjCatalogueDump30(DbObj& db, std::string procedureKey, std::string archiveFile,
-                         const std::string& formId = "EXPORT");
+    // Opens the sets of the plan under formId on db (left open by the
+    // caller); procedure is the one the export dialog was started with.
+    explicit DbObjCatalogueDump30(DbObj& db, ProcParms procedure = ChosenProc(),
+                                  const std::string& formId = "EXPORT");
     ~DbObjCatalogueDump30() override;
 
     const std::vector<DumpPlanEntry>& Plan() override { return m_plan; }
-    std::string ProcedureKey() override { return m_procedureKey; }
-    std::string ArchiveFile() override { return m_archiveFile; }
+    std::string ProcedureKey() override { return m_procedure.Key; }
+    std::string ArchiveFile() override { return m_procedure.ArchiveFile; }
     std::int64_t RecordCount(int entry) override;
     void MoveFirst(int entry) override;
     bool SeekAtLeast(int entry, std::int32_t unk) override;
@@ -43,19 +44,21 @@ public:
 
 private:
     struct OpenEntry {
-        std::string set;
-        std::shared_ptr<MaskCollection> fields;
         std::string linkField; // UNKLNK, or MAINUNK for a holdings table
         // A move beyond the last record stays on it: the end is what the moves report.
         bool atEnd = true;
     };
     std::int32_t Number(int entry, const std::string& field);
     OpenEntry& At(int entry) { return m_sets.at(static_cast<std::size_t>(entry)); }
+    const std::string& Set(int entry) { return m_tables.at(static_cast<std::size_t>(entry)).Set; }
+    MaskCollection& Fields(int entry) {
+        return *m_tables.at(static_cast<std::size_t>(entry)).Fields;
+    }
 
     DbObj& m_db;
     RecordLayerPrinting m_printing;
-    std::string m_procedureKey;
-    std::string m_archiveFile;
+    ProcParms m_procedure;
+    std::vector<lists::PlanEntry> m_tables;
     std::vector<DumpPlanEntry> m_plan;
     std::vector<OpenEntry> m_sets;
 };

@@ -1,6 +1,12 @@
 #include "maintenance/DbObjCatalogueDump40.h"
 
+#include "catalogue/lists/QueryTemplate.h"
+#include "common/ErrorNumbers.h"
+#include "common/TaggedStrings.h"
+#include "data/definition/StoredProperties.h"
+#include "exchange/TestFilter.h"
 #include "platform/vb/Conversion.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 #include "printing/CardLayout.h"
 #include "printing/HoldingsLines.h"
@@ -10,143 +16,238 @@ namespace kora {
 
 namespace {
 
-constexpr const char* OwnerField = "MAINUNK";
+constexpr const char* ChangesTable = "TBEXPORT";
 
-// The card's lines joined by ESC "l" as the 4.0 layout keeps them.
-std::string CardText(const std::string& lines) {
-    return vb::Replace(lines, "\r\n", "\x1bl");
+constexpr const char* ExportBreak = "\x1bl";
+
+std::string Text(const vb::Variant& value) {
+    return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
 }
 
 } // namespace
 
-DbObjCatalogueDump40::DbObjCatalogueDump40(DbObj& db, Dump40Procedure procedure,
+DbObjCatalogueDump40::DbObjCatalogueDump40(DbObj& db, ProcParms procedure,
                                            const std::string& formId)
-    : m_db(db), m_printing(db), m_procedure(std::move(procedure)) {
-    const std::string main = vb::UCase(db.MainTableName());
-    m_sets.push_back({db.OpenRecordset(formId, main, 1, "PRIMARY", true), nullptr, 0});
-    m_plan.push_back({main, vb::Left(main, 3), false, 0, 0, 0});
-    const std::string holdings = vb::UCase(db.PosseName());
-    if (!holdings.empty() && db.FieldExist(holdings, OwnerField)) {
-        // Walked by owner: the index on MAINUNK.
-        m_sets.push_back({db.OpenRecordset(formId, holdings, 1, OwnerField, true), nullptr, 0});
-        m_plan.push_back({holdings, vb::Left(holdings, 3), true, 0, 0, 0});
-        m_plan[0].SubCount = 1;
-        m_plan[0].FirstSub = 1;
-        m_plan[0].HoldingsEntry = 1;
+    : m_db(db), m_printing(db), m_procedure(std::move(procedure)), m_formId(formId) {
+    const std::string main = db.MainTableName();
+    lists::PlanEntry& top = m_tables.emplace_back();
+    top.Set = db.OpenRecordset(formId, main, 1, "PRIMARY", true);
+    top.Fields = db.MFIELDS(top.Set);
+    top.Links = db.LTABLES(top.Set);
+    top.TableName = main;
+    try {
+        lists::BuildTablePlan(formId, db, m_tables, true);
+        if (!Full()) m_changes = db.OpenRecordset(formId, ChangesTable, 1, "PRIMARY", true);
+    } catch (...) {
+        // The destructor does not run for a half-made adapter.
+        lists::CloseTablePlan(db, m_tables);
+        db.CloseRecordset(m_tables[0].Set);
+        throw;
     }
-    for (OpenEntry& entry : m_sets)
-        entry.fields = db.MFIELDS(entry.set);
+    for (std::size_t i = 0; i < m_tables.size(); ++i) {
+        const lists::PlanEntry& e = m_tables[i];
+        const std::string table = vb::UCase(e.TableName);
+        m_plan.push_back({table, vb::Left(i == 0 ? main : table, 3), e.Holdings, e.ChildCount,
+                          e.FirstChild, e.HoldingsEntry > 0 ? e.HoldingsEntry : 0});
+    }
+    // The main table's own records may hang from one another.
+    if (dao::TableDefPtr definition = db.TableDefs(main)) {
+        std::string childs = GetDbProperty(definition, "Childs");
+        m_mainIsOwnChild = InList(childs, main, "\t");
+    }
+    m_atEnd.assign(m_tables.size(), 1);
 }
 
 DbObjCatalogueDump40::~DbObjCatalogueDump40() {
-    for (OpenEntry& entry : m_sets)
-        m_db.CloseRecordset(entry.set);
+    if (!m_changes.empty()) m_db.CloseRecordset(m_changes);
+    lists::CloseTablePlan(m_db, m_tables);
+    if (!m_tables.empty()) m_db.CloseRecordset(m_tables[0].Set);
 }
 
-std::int32_t DbObjCatalogueDump40::Number(int entry, const std::string& field) {
-    vb::Variant value = m_db.FieldValue(At(entry).set, field);
-    return value.IsNull() || value.IsEmpty() ? 0
-                                             : static_cast<std::int32_t>(vb::Val(value.ToString()));
+std::int32_t DbObjCatalogueDump40::Number(const std::string& set, const std::string& field) {
+    return static_cast<std::int32_t>(vb::Val(Text(m_db.FieldValue(set, field))));
 }
+
+// The walked rows: the main set itself, or the list of changes.
 
 std::int64_t DbObjCatalogueDump40::RowCount() {
-    return m_db.RecordCount(At(0).set);
+    return m_db.RecordCount(m_changes.empty() ? Set(0) : m_changes);
 }
 
 void DbObjCatalogueDump40::FirstRow() {
-    m_db.MoveFirst(At(0).set);
-    At(0).atEnd = m_db.TbEmpty(At(0).set);
+    const std::string& rows = m_changes.empty() ? Set(0) : m_changes;
+    m_db.MoveFirst(rows);
+    m_rowsAtEnd = m_db.TbEmpty(rows);
+    if (m_changes.empty()) EndOf(0) = m_rowsAtEnd;
 }
 
 bool DbObjCatalogueDump40::SeekRowAtLeast(std::int32_t unk) {
-    At(0).atEnd = m_db.RsSeek(At(0).set, {std::to_string(unk)}, ">=");
-    return !At(0).atEnd;
+    m_rowsAtEnd = m_db.RsSeek(m_changes.empty() ? Set(0) : m_changes, {std::to_string(unk)}, ">=");
+    if (m_changes.empty()) EndOf(0) = m_rowsAtEnd;
+    return !m_rowsAtEnd;
 }
 
 bool DbObjCatalogueDump40::RowsAtEnd() {
-    return At(0).atEnd;
+    return m_rowsAtEnd;
 }
 
 void DbObjCatalogueDump40::NextRow() {
-    At(0).atEnd = m_db.MoveNext(At(0).set);
+    m_rowsAtEnd = m_db.MoveNext(m_changes.empty() ? Set(0) : m_changes);
+    if (m_changes.empty()) EndOf(0) = m_rowsAtEnd;
 }
 
 std::int32_t DbObjCatalogueDump40::RowUnk() {
-    return Number(0, "UNK");
+    return Number(m_changes.empty() ? Set(0) : m_changes, "UNK");
 }
 
+bool DbObjCatalogueDump40::RowDeleted() {
+    return !m_changes.empty() &&
+           vb::UCase(vb::Trim(Text(m_db.FieldValue(m_changes, "MOTIVO")))) == "D";
+}
+
+bool DbObjCatalogueDump40::MainOnRow() {
+    if (m_changes.empty()) return !m_rowsAtEnd;
+    EndOf(0) = m_db.RsSeek(Set(0), {std::to_string(RowUnk())}, "=");
+    return !EndOf(0);
+}
+
+void DbObjCatalogueDump40::PurgeChanges() {
+    // A database without the list of changes has nothing to empty.
+    if (m_db.TableDefs(ChangesTable)) m_db.TbPurge(m_formId, ChangesTable);
+}
+
+// The sets below a record: queried through their links for its values.
+
 bool DbObjCatalogueDump40::QueryBelow(int entry, int parentEntry) {
-    At(entry).owner = Number(parentEntry, "UNK");
+    const lists::PlanEntry& e = m_tables.at(static_cast<std::size_t>(entry));
+    const std::string sql = lists::SetQuery(m_db, Set(parentEntry), e.SQL);
+    if (sql.empty())
+        vb::Raise(ErrGeneral, "DbScarica330",
+                  e.Holdings ? "Errore caricamento posseduto" : "Errore caricamento figli");
+    m_db.RefreshRecordset(e.Set, sql, false, false, 4, true);
     FirstRecord(entry);
     return !AtEnd(entry);
 }
 
 void DbObjCatalogueDump40::FirstRecord(int entry) {
-    if (entry == 0) {
-        FirstRow();
-        return;
-    }
-    At(entry).atEnd = m_db.RsSeek(At(entry).set, {std::to_string(At(entry).owner)}, ">=");
+    m_db.MoveFirst(Set(entry));
+    EndOf(entry) = m_db.TbEmpty(Set(entry));
 }
 
 bool DbObjCatalogueDump40::AtEnd(int entry) {
-    if (At(entry).atEnd) return true;
-    return entry != 0 && Number(entry, OwnerField) != At(entry).owner;
+    return EndOf(entry) != 0;
 }
 
 void DbObjCatalogueDump40::MoveNext(int entry) {
-    At(entry).atEnd = m_db.MoveNext(At(entry).set);
+    EndOf(entry) = m_db.MoveNext(Set(entry));
 }
 
 std::int32_t DbObjCatalogueDump40::Unk(int entry) {
-    return Number(entry, "UNK");
+    return Number(Set(entry), "UNK");
+}
+
+bool DbObjCatalogueDump40::IsChildOfMainRecord() {
+    return m_mainIsOwnChild && Number(Set(0), "UNKLNK") > 0;
+}
+
+bool DbObjCatalogueDump40::PassesFilters(int entry) {
+    // Export rows test record fields in slots 1 to 4, holdings fields in 5 and 6.
+    const bool holdings = m_plan.at(static_cast<std::size_t>(entry)).Holdings;
+    // The record is loaded before its test, as for its block.
+    m_db.LoadRecord(Set(entry), Fields(entry), 0);
+    return TestFilter(m_procedure, Fields(entry), holdings ? 5 : 1, holdings ? 6 : 4);
 }
 
 std::vector<Dump40Value> DbObjCatalogueDump40::LoadValues(int entry, bool display) {
-    OpenEntry& open = At(entry);
-    m_db.LoadRecord(open.set, *open.fields, 0);
+    MaskCollection& fields = Fields(entry);
+    m_db.LoadRecord(Set(entry), fields, 0);
     std::vector<Dump40Value> values;
-    for (std::int32_t i = 1; i <= open.fields->Count(); ++i) {
-        MaskField* field = open.fields->Item(i).get();
+    for (std::int32_t i = 1; i <= fields.Count(); ++i) {
+        MaskField* field = fields.Item(i).get();
         if (!field) continue;
-        const vb::Variant& value = field->FieldValue;
-        if (value.IsNull() || value.IsEmpty() || value.ToString().empty()) continue;
-        values.push_back({field, display ? m_db.GetDisplay(*field, value) : value.ToString()});
+        const std::string value = Text(field->FieldValue);
+        if (value.empty()) continue;
+        values.push_back({field, display ? m_db.GetDisplay(*field, field->FieldValue) : value});
     }
     return values;
 }
 
 bool DbObjCatalogueDump40::Compose(int entry, bool isbdOrDisplay) {
-    return BuildIsbd(*At(entry).fields, nullptr, isbdOrDisplay) == 0;
+    return BuildIsbd(Fields(entry), nullptr, isbdOrDisplay) == 0;
 }
 
-std::string DbObjCatalogueDump40::FieldByTag(int entry, const std::string& fieldTag) {
-    OpenEntry& open = At(entry);
-    for (std::int32_t i = 1; i <= open.fields->Count(); ++i) {
-        MaskField* field = open.fields->Item(i).get();
+std::string DbObjCatalogueDump40::ValueByTag(const std::string& set, MaskCollection& fields,
+                                             const std::string& fieldTag) {
+    for (std::int32_t i = 1; i <= fields.Count(); ++i) {
+        MaskField* field = fields.Item(i).get();
         if (field && vb::Val(field->FieldTag) == vb::Val(fieldTag))
-            return m_db.FieldValue(open.set, field->Fieldname).ToString();
+            return Text(m_db.FieldValue(set, field->Fieldname));
     }
     return {};
 }
 
+std::string DbObjCatalogueDump40::FieldByTag(int entry, const std::string& fieldTag) {
+    return ValueByTag(Set(entry), Fields(entry), fieldTag);
+}
+
 bool DbObjCatalogueDump40::HasFieldTag(int entry, const std::string& fieldTag) {
-    OpenEntry& open = At(entry);
-    for (std::int32_t i = 1; i <= open.fields->Count(); ++i) {
-        MaskField* field = open.fields->Item(i).get();
+    MaskCollection& fields = Fields(entry);
+    for (std::int32_t i = 1; i <= fields.Count(); ++i) {
+        MaskField* field = fields.Item(i).get();
         if (field && vb::Val(field->FieldTag) == vb::Val(fieldTag)) return true;
     }
     return false;
 }
 
-std::string DbObjCatalogueDump40::LayoutCard(int) {
+std::vector<Dump40Related> DbObjCatalogueDump40::Related(int entry) {
+    const lists::PlanEntry& e = m_tables.at(static_cast<std::size_t>(entry));
+    const bool linked = e.LinksLink == 0;
+    const int index = linked ? e.LinkedLink : e.LinksLink;
+    if (index == 0 || !e.Links) return {};
+    const LinkedTbl& link = *e.Links->Item(index);
+    const std::string sql = lists::SetQuery(m_db, e.Set, link.SQL);
+    if (sql.empty())
+        vb::Raise(ErrGeneral, "DbScarica330",
+                  linked ? "Errore caricamento linked" : "Errore caricamento links");
+    std::string set = m_db.OpenRecordset(m_formId, sql, 4, {}, true, link.TableName);
+    std::vector<Dump40Related> related;
+    try {
+        std::shared_ptr<MaskCollection> fields = m_db.MFIELDS(set);
+        const bool heading = [&] {
+            for (const MaskFieldRef& f : *fields)
+                if (f && vb::Val(f->FieldTag) == 500) return true;
+            return false;
+        }();
+        for (bool end = m_db.TbEmpty(set); !end; end = m_db.MoveNext(set)) {
+            m_db.LoadRecord(set, *fields, 0);
+            if (!TestFilter(m_procedure, *fields, 1, 4)) continue;
+            Dump40Related r;
+            r.Linked = linked;
+            r.Prefix = vb::Left(link.TableName, 3);
+            r.Unk = Number(set, "UNK");
+            r.Title = ValueByTag(set, *fields, "5");
+            r.HasHeading = heading;
+            if (heading)
+                for (int k = 0; k < 3; ++k)
+                    r.Heading[k] = ValueByTag(set, *fields, std::to_string(500 + k));
+            related.push_back(std::move(r));
+        }
+    } catch (...) {
+        m_db.CloseRecordset(set);
+        throw;
+    }
+    m_db.CloseRecordset(set);
+    return related;
+}
+
+std::string DbObjCatalogueDump40::LayoutCard(int entry) {
     std::string text;
-    kora::LayoutCard(nullptr, &text);
-    return CardText(text);
+    if (kora::LayoutCard(nullptr, &text, false, true, false, &Fields(entry)) != 0) return {};
+    return text;
 }
 
 std::string DbObjCatalogueDump40::PosseLine(int holdingsEntry) {
-    if (LoadTagsByFieldTag(*At(holdingsEntry).fields, false)) return {};
+    if (LoadTagsByFieldTag(Fields(holdingsEntry), false)) return {};
     return kora::PosseLine();
 }
 
@@ -154,8 +255,9 @@ std::string DbObjCatalogueDump40::HoldingsText(const std::string& posseLines) {
     std::string lines = posseLines.empty() ? posseLines : posseLines + "\xff";
     FormatPosseText(lines);
     std::string text;
-    if (PrintBlock(nullptr, lines, &text) != 0) return {};
-    return CardText(text);
+    if (PrintBlock(nullptr, lines, &text, false, true) != 0) return {};
+    // The block's first line break: the card's own lines join with one already.
+    return text.rfind(ExportBreak, 0) == 0 ? text.substr(2) : text;
 }
 
 } // namespace kora

@@ -41,6 +41,8 @@ std::string NotAvailableText(const std::string& kind) {
         what = "il banco prestiti";
     else if (kind == KindMaintenance)
         what = "la manutenzione";
+    else if (kind == KindLabels)
+        what = "la stampa delle etichette";
     return vb::Ansi("Funzione non ancora disponibile in questa versione: ") + vb::Ansi(what) + ".";
 }
 

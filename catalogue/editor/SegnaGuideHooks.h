@@ -15,6 +15,7 @@ inline void InstallSegnaGuideHooks() {
     });
     ReleaseSegnaHook().Install([] { ReleaseSegna(); });
     SegnaBoundToHook().Install([](const MaskCollection& mask) { return IsSegnaBoundTo(mask); });
+    VerifySegnaHook().Install([](std::string& segna) { return Verify(segna); });
     NormalizeSegnaHook().Install([](const std::string& segna) {
         std::string typed = segna;
         return NormalizeSegna(typed);

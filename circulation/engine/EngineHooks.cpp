@@ -22,6 +22,11 @@ Hook<bool(const MaskCollection& mask)>& SegnaBoundToHook() {
     return hook;
 }
 
+Hook<int(std::string& segna)>& VerifySegnaHook() {
+    static Hook<int(std::string&)> hook([](std::string&) { return 0; });
+    return hook;
+}
+
 Hook<std::shared_ptr<DeskWindow>()>& DeskWindowHook() {
     static Hook<std::shared_ptr<DeskWindow>()> hook;
     return hook;

@@ -467,6 +467,23 @@ bool Loans::SearchQLibri(std::string& handle, const std::string& gesKey) {
     return OnContext("SearchQLibri", handle, [&](User& user) { return user.SearchQLibri(gesKey); });
 }
 
+std::string Loans::TestDispo(std::string& handle) {
+    return OnContext("TestDispo", handle, [](User& user) { return user.TestDispo(); });
+}
+
+std::string Loans::ShortDispo(std::string& handle, const std::string& bid,
+                              const std::string& gesKey) {
+    return OnContext("ShortDispo", handle,
+                     [&](User& user) { return user.ShortDispo(bid, gesKey); });
+}
+
+std::string Loans::TestSegna(std::string& handle, const std::string& coll, const std::string& inv,
+                             bool& noRigid, const std::string& collBib) {
+    return OnContext("TestSegna", handle, [&](User& user) {
+        return user.TestSegna(coll, inv, noRigid, false, false, collBib);
+    });
+}
+
 bool Loans::StpScheda(std::string& handle) {
     return OnContext("StpScheda", handle, [](User& user) { return user.StpScheda(); });
 }

@@ -98,6 +98,11 @@ public:
     std::string GetColls(std::string& handle, std::int16_t index);
     std::string TestCodBib(std::string& handle, const std::string& c = {});
     bool SearchQLibri(std::string& handle, const std::string& gesKey);
+    std::string TestDispo(std::string& handle);
+    std::string ShortDispo(std::string& handle, const std::string& bid = {},
+                           const std::string& gesKey = {});
+    std::string TestSegna(std::string& handle, const std::string& coll, const std::string& inv,
+                          bool& noRigid, const std::string& collBib = {});
     bool StpScheda(std::string& handle);
     std::string SetPrenoD(std::string& handle, bool immediate = false, bool noFind = false,
                           std::int32_t unk = 0);

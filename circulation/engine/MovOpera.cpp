@@ -7,7 +7,9 @@
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/MovementChecks.h"
+#include "circulation/engine/MovementReading.h"
 #include "circulation/engine/MovementRows.h"
+#include "circulation/engine/RequestSlip.h"
 #include "circulation/engine/User.h"
 #include "common/DateTexts.h"
 #include "common/Dialogs.h"
@@ -70,6 +72,54 @@ std::string Check(User& user, const char* name, std::int32_t unk, std::int16_t p
     return action.empty() ? std::string("OK") : action;
 }
 
+// The operation's name in the wait message.
+std::string OperationLabel(std::int16_t tipoAction, const std::string& oldCode) {
+    switch (tipoAction) {
+    case 1:
+        return "Consegna opera";
+    case 5:
+    case 8:
+        return "Consegna opera in lettura";
+    case 6:
+        return "Consegna opera in prestito";
+    case 2:
+        return "Restituzione opera";
+    case 3:
+        return oldCode == "7" || oldCode == "8" ? "Annullamento prenotazione"
+                                                : "Annullamento richiesta";
+    case 4:
+        return "Rinnovo prestito";
+    case 7:
+        return "Deposito";
+    case 10:
+        return "Ripristino opera";
+    case 12:
+        return "Segnalazione opera da ricomprare";
+    case 15:
+        return "Modifiche";
+    default:
+        return {};
+    }
+}
+
+// Takes the wait message away however the operation ends.
+class WaitMessageGuard {
+public:
+    WaitMessageGuard() = default;
+    WaitMessageGuard(const WaitMessageGuard&) = delete;
+    WaitMessageGuard& operator=(const WaitMessageGuard&) = delete;
+    void Show(const std::string& text) {
+        ShowWaitMessage(text);
+        m_shown = true;
+    }
+    ~WaitMessageGuard() {
+        if (m_shown) IgnoreErrors([] { ShowWaitMessage(); });
+    }
+
+private:
+    bool m_shown = false;
+};
+
 std::string Result(const std::string& action, std::string messages, const std::string& warning,
                    const std::string& inv) {
     if (action != "OK") messages = vb::UCase(messages);
@@ -87,6 +137,7 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
     DbObjRef dbObj = LoanDb();
     const std::string formId = LoanFormId();
     bool inTrans = false;
+    WaitMessageGuard wait;
     try {
         SetDefaults();
         if (unk < 1) vb::Raise(ErrGeneral, {}, "Errore nei parametri: Unk=0");
@@ -313,7 +364,21 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             }
         }
 
+        const std::string label = tipoAction == 1 || tipoAction == 2 || tipoAction == 3 ||
+                                          tipoAction == 4 || tipoAction == 5 || tipoAction == 6 ||
+                                          tipoAction == 7 || tipoAction == 8 || tipoAction == 10 ||
+                                          tipoAction == 12 || tipoAction == 15
+                                      ? OperationLabel(tipoAction, oldCode)
+                                      : TipoMov(oldCode);
+        wait.Show(Capitalize("Registrazione " + label + " in corso..."));
+        // Generated inventory numbers are not available: refused before
+        // anything is written.
+        if (m_newInv != 0)
+            vb::Raise(ErrGeneral, {}, "Generazione del nuovo inventario non disponibile");
+
         tipo = newCode;
+        Data = NormDate(data);
+        Ora = HasDate(ora) ? vb::Format(ora, "hh:nn:ss") : std::string();
         if (IsConseGet() && m_allegato && !Allegato.empty()) MovFlags |= 2;
         if (renewing && totPre == 0) totPre = 1;
         if (IsConseGet() || m_isRinno) ++totPre;
@@ -356,6 +421,22 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             keep("M_DESCR", vb::Left(Aut.empty() ? Tit : vb::Left(Aut, 15) + "-" + Tit, 80));
         keep("M_EDI", Edit);
         keep("M_SEGNAT", m_coll);
+        // The unit: a monograph's year, or the serial issue as read, its
+        // volume text led by the issue's label when the serial has a period.
+        const std::string unitYear = Natura == "S" && !m_serAnno.empty() ? m_serAnno[0] : Anno;
+        std::string unitVolume = Natura == "S" && !m_serVolume.empty() ? m_serVolume[0] : "";
+        const std::string unitPart = !m_serGiorno.empty() ? m_serGiorno[0] : "";
+        std::string note = Note;
+        if (Natura == "S" && !m_period.empty() && m_period != "A") {
+            note = unitVolume;
+            unitVolume = vb::Trim(PeriodLabel(m_period, unitPart, unitYear) + " " + unitVolume);
+        }
+        keep("M_ANNO", unitYear);
+        keep("M_VOLUME", unitVolume);
+        keep("M_NOTE", note);
+        if (Natura == "S") keep("M_DAY", unitPart);
+        keep("M_PERIOD", m_period);
+        keep("M_SALA", Sala);
         keep("M_DEWEY", Dew);
         keep("M_CONSERV", Conserv);
         keep("M_PROVEN", Proven);
@@ -387,6 +468,9 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             row.Set("M_MULTA", vb::Variant(m_multa));
             row.Set("M_MATERIALE", vb::Variant(m_materia));
         }
+        row.Set("M_NEWINV", vb::Variant(std::string("N")));
+        keep("M_CHIAVE", Bid);
+        LabelTexts() = {Aut, Tit, Coll(), Dew};
         StampRow(row, false);
         rs->Update();
         if (IsConseGet() || m_isRinno) UpDateTotals(db, CodBib(), Cod, newCode, *this);
@@ -396,17 +480,60 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
         DataRes = DateText(dueDay);
         Giorni = days;
         rs->Close();
+        // The movement's mask holds the row as written: the slip and the
+        // notice of the next reservation read it.
+        if (movim.IsOpen()) {
+            dbObj->Order(movim.Handle, "PRIMARY");
+            if (!dbObj->RsSeek(movim.Handle, {std::to_string(unk)}, "=")) LoadRecord(movim);
+        }
+
+        // The slip again, when its data changed.
+        if (p.P_STPRIC && !SlipPort().empty()) {
+            const bool delivery = tipoAction == 1 || tipoAction == 5 || tipoAction == 6;
+            std::string question;
+            bool print = false;
+            if (m_consImme)
+                print = true;
+            else if (IsConseGet() && (oldCode == "7" || oldCode == "8"))
+                question = "Vuoi ristampare la scheda?";
+            else if (renewing)
+                question = "Vuoi ristampare la scheda?";
+            else if (delivery && kindChanged)
+                question = "Tipo di consegna variato: vuoi ristampare la scheda?";
+            else if (delivery && hasPrev && dueDay != prevDue)
+                question = "Scadenza variata: vuoi ristampare la scheda?";
+            if (!question.empty())
+                print = LoanNotice(question, mb::YesNo | mb::Question | mb::DefaultButton2,
+                                   "Rinnovo") != mb::IdNo;
+            if (print) {
+                std::string volume;
+                if (Natura == "S")
+                    volume = m_period == "A" || m_period.empty()
+                                 ? vb::Trim(unitYear + " " + unitVolume)
+                                 : vb::Trim(unitVolume);
+                m_slipVolume = volume;
+                // The movement is stored: a slip that fails says so and
+                // leaves it as it is.
+                try {
+                    if (RequestSlipHook()(*this, volume) == 0)
+                        AppendItem(message, "Stampa effettuata");
+                } catch (const vb::Error& e) {
+                    AppendItem(message, "Scheda non stampata: " + e.Description());
+                }
+            }
+        }
 
         const bool reservationCancel =
             tipoAction == 3 && (oldCode == "7" || oldCode == "8") && (solle == "A" || solle == "D");
         if (tipoAction == 2 || reservationCancel) {
             std::string notice;
-            Check(*this, "SetPrenoD", unk, permissive, notice);
+            // The next reservation of the copy the context holds: the
+            // movement itself is closed now and must not be read again.
+            Check(*this, "SetPrenoD", 0, permissive, notice);
             AppendItem(message, notice);
         } else if (tipoAction != 15 && (newCode == "3" || newCode == "4" || newCode == "5")) {
             if (newCode == "4") AppendItem(message, "Restituire entro il " + DataRes);
         }
-        (void)kindChanged;
         return Result(action, message, warning, m_inv);
     } catch (...) {
         ErrSaveCurrent("MovOpera");

@@ -33,7 +33,9 @@ bool User::SearchQLibri(const std::string& gesKey) {
         Inv(Text(set, "M_NINVENT"));
         Proven = Text(set, "M_PROVEN");
         Conserv = Text(set, "M_CONSERV");
-        Dew = Text(set, "M_DEWEY");
+        // The class column is DEWEY, as the label batches read it; definitions
+        // made before it was named so still call it M_DEWEY.
+        Dew = Text(set, MaskFieldOf(set, "DEWEY") ? "DEWEY" : "M_DEWEY");
         MaskField* key = MaskFieldOf(LoanSet("MOVIM"), "M_CHIAVE");
         Bid = std::string(key ? static_cast<std::size_t>(key->FieldLen) : 0, '*');
         Allegato = Text(set, "M_ALLEGATO");

@@ -191,6 +191,7 @@ void InstallRequestChecks() {
     MovementCheckHook().Install([](User& user, const std::string& name, std::int32_t unk,
                                    std::int16_t permissive) -> std::string {
         if (name == "TestDatiRic") return user.TestDatiRic();
+        if (name == "TestDispo") return user.TestDispo(false, unk);
         if (name == "TestMaxNumRic") {
             bool prenoObb = false;
             return user.TestMaxNumRic(prenoObb, unk, permissive);

@@ -15,9 +15,8 @@ Hook<bool(const std::string& typed)>& OperatorCodeHook();
 
 namespace kora {
 
-// Supplies the movement operations with the checks built here: the request
-// data, the count limits and the next reservation's notice. Availability
-// stays with whoever supplies it.
+// Supplies the movement operations with the engine's checks: the request
+// data, the availability, the count limits and the next reservation's notice.
 void InstallRequestChecks();
 
 } // namespace kora

@@ -17,5 +17,9 @@ Hook<void(DbObj& db, const std::string& handle, MaskCollection& mask)>& BindSegn
 Hook<void()>& ReleaseSegnaHook();
 // Whether the guide is bound to this mask collection now.
 Hook<bool(const MaskCollection& mask)>& SegnaBoundToHook();
+// Verify of the bound guide: 0 no verdict, 1 valid, 2 incomplete, 3 wrong,
+// 4 moved (segna then holds the new shelf mark). On 1, 2 and 4 the bound
+// set's mask holds the range row. Without a guide there is no verdict.
+Hook<int(std::string& segna)>& VerifySegnaHook();
 
 } // namespace kora

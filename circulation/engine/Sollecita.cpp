@@ -9,11 +9,13 @@
 #include "circulation/engine/ReminderLetter.h"
 #include "circulation/engine/User.h"
 #include "common/DateTexts.h"
+#include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/IgnoreErrors.h"
 #include "common/StringUtilities.h"
 #include "common/WorkProgress.h"
 #include "data/definition/SupportRoutines.h"
+#include "data/definition/SystemFields.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace kora {
@@ -35,6 +38,23 @@ std::string DateText(const vb::Variant& v) {
     return v.IsNull() || v.IsEmpty() ? std::string() : NormDate(v);
 }
 
+// The description of the copy's material, "" when the circulation tables
+// have no material table or the copy or its material is not found.
+std::string MaterialOf(User& user, dao::Database& db, const std::string& inventory) {
+    const std::string table = Tables("MATERIAL");
+    if (table.empty() || inventory.empty() || !LoanSet("INV").IsOpen()) return {};
+    if (user.TestInv(inventory, true)) return {};
+    LoadRecord(LoanSet("INV"));
+    const std::string material = Text(MaskValue(LoanSet("INV"), "IN_MATERIA"));
+    if (material.empty()) return {};
+    dao::RecordsetPtr rs = db.OpenRecordset(table, dao::dbOpenTable);
+    rs->SetIndex("CODICE");
+    rs->Seek("=", {vb::Variant(material)});
+    const std::string description = rs->NoMatch() ? std::string() : Text(rs->Value("MA_DESCR"));
+    rs->Close();
+    return description;
+}
+
 // One movement as a reminder sees it.
 struct Reminded {
     std::array<std::string, 25> lines;
@@ -44,7 +64,7 @@ struct Reminded {
 };
 
 // Loads the movement and its patron; the information lines are written.
-Reminded Load(User& user, dao::RecordsetPtr& rs, std::int32_t unk) {
+Reminded Load(User& user, dao::Database& db, dao::RecordsetPtr& rs, std::int32_t unk) {
     if (unk < 1) vb::Raise(32000, {}, "Errore nei parametri: Unk=0");
     rs->SetIndex("PRIMARY");
     rs->Seek("=", {vb::Variant(unk)});
@@ -68,6 +88,8 @@ Reminded Load(User& user, dao::RecordsetPtr& rs, std::int32_t unk) {
     }
     l[6] = "Inventario: " + Text(rs->Value("M_NINVENT"));
     l[7] = "Collocaz. : " + Text(rs->Value("M_SEGNAT"));
+    const std::string material = MaterialOf(user, db, Text(rs->Value("M_NINVENT")));
+    if (!material.empty()) l[8] = "Materiale : " + material;
     l[9] = "Consegnato: " + DateText(rs->Value("M_DATACON"));
     l[10] = "Scadenza  : " + DateText(rs->Value("M_DATARES"));
     const std::string code = Text(rs->Value("M_CODICE"));
@@ -137,7 +159,13 @@ void PrintLetter(const Reminded& patron, int level, const std::string& blocks) {
     letter = ReplaceFirst(letter, "$CAP$", patron.cap);
     letter = ReplaceFirst(letter, "$CITTA$", patron.town);
     letter = ReplaceFirst(letter, "$OPERA$", blocks);
-    ReminderLetterHook()(letter, level);
+    if (ReminderLetterHook().IsInstalled()) {
+        ReminderLetterHook()(letter, level);
+        return;
+    }
+    ReminderPrinter* printer = ReminderPrinterHook()();
+    if (!printer || !printer->Select()) vb::Raise(32000, {}, "Stampante non configurata");
+    PrintReminderLetter(*printer, letter);
 }
 
 // Registers the reminder on the movement the record set is on.
@@ -190,7 +218,8 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
     bool inTrans = false;
     std::string action = "OK", message;
     try {
-        if (myAction != 6 && myAction != 7 && myAction != 8 && myAction != 13) return "OK#MSG##";
+        if (myAction != 6 && myAction != 7 && myAction != 8 && myAction != 12 && myAction != 13)
+            return "OK#MSG##";
         auto area = dbObj ? dbObj->FormArea(formId) : nullptr;
         CirculationSet& movim = LoanSet("MOVIM");
         if (!area || !area->MyDb || movim.Table.empty())
@@ -198,9 +227,21 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
         dao::Database& db = *area->MyDb;
         RowWriter row(db.OpenRecordset(movim.Table, dao::dbOpenTable));
 
+        if (myAction == 12) {
+            Load(*this, db, row.Rs(), unk);
+            const bool modeless = !var.IsEmpty() && !var.IsNull();
+            const std::optional<std::string> wait = WaitForm() ? WaitCaption() : std::nullopt;
+            if (wait) ShowWaitMessage();
+            ReminderWindowHook()(1, var);
+            // A modal window is closed by now: the wait message comes back.
+            if (wait && !modeless) ShowWaitMessage(*wait);
+            return {};
+        }
+
         if (myAction == 13) {
+            ReminderWindowHook()(0, vb::Variant());
             const long key = var.IsEmpty() || var.IsNull() ? 0 : var.ToLong();
-            const Reminded r = Load(*this, row.Rs(), unk);
+            const Reminded r = Load(*this, db, row.Rs(), unk);
             if (key == 116 || key == 117) PrintLetter(r, r.level, Block(r, false));
             if (key == 116) {
                 action = "DOAGAIN";
@@ -216,8 +257,9 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
             return action + "#MSG#" + message + "#";
         }
 
-        // The rows of the list, patron by patron: a patron's movements make
-        // one group even when the list is not in patron order.
+        // The rows of the list (the selected ones, in selection order, when
+        // there are any), patron by patron: a patron's movements make one
+        // group even when the list is not in patron order.
         struct Entry {
             std::string code;
             std::int32_t unk;
@@ -225,18 +267,31 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
         std::vector<Entry> entries;
         dao::RecordsetPtr list = dbObj->GetRs(mySet);
         if (!list) vb::Raise(32000, {}, "Errore nei parametri: lista non aperta");
-        if (!(list->Bof() && list->Eof())) {
+        auto take = [&] {
+            entries.push_back({Text(list->Value("M_CODICE")),
+                               static_cast<std::int32_t>(AsLong(list->Value("UNK")))});
+        };
+        const std::int32_t selected = dbObj->SelElements(mySet);
+        if (selected > 0) {
+            for (std::int32_t n = 1; n <= selected; ++n) {
+                const vb::Variant bk = dbObj->SelectedBk(mySet, n);
+                if (bk.IsNull() || bk.IsEmpty()) continue;
+                list->SetBookmark(bk);
+                take();
+            }
+        } else if (!(list->Bof() && list->Eof())) {
             for (list->MoveFirst(); !list->Eof(); list->MoveNext())
-                entries.push_back({Text(list->Value("M_CODICE")),
-                                   static_cast<std::int32_t>(AsLong(list->Value("UNK")))});
+                take();
         }
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry& a, const Entry& b) { return a.code < b.code; });
 
         const bool print = myAction != 8, registers = myAction != 7;
-        WorkShow("Solleciti");
+        WorkShow(std::string("Solleciti"));
         std::size_t i = 0, done = 0;
-        while (i < entries.size()) {
+        bool stopped = false;
+        std::string committed;
+        while (i < entries.size() && !stopped) {
             std::size_t end = i + 1;
             if (myAction != 8)
                 while (end < entries.size() && entries[end].code == entries[i].code)
@@ -248,19 +303,30 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
                 inTrans = true;
             }
             for (std::size_t k = i; k < end; ++k) {
-                const Reminded r = Load(*this, row.Rs(), entries[k].unk);
+                const Reminded r = Load(*this, db, row.Rs(), entries[k].unk);
                 if (k == i) first = r;
-                if (print) {
-                    std::string& list2 = blocks[r.level - 1];
-                    list2 += Block(r, true);
-                }
+                if (print) blocks[r.level - 1] += Block(r, true);
                 if (registers) message = Register(db, row, r);
                 WorkStatus(vb::Variant(static_cast<std::int32_t>(++done)));
+                if (WorkStopped() != 0) {
+                    stopped = true;
+                    break;
+                }
+            }
+            if (stopped) {
+                // The group the operator stopped in is neither registered
+                // nor printed.
+                if (inTrans) {
+                    dbObj->RollBack(formId);
+                    inTrans = false;
+                }
+                break;
             }
             // Letters go out once the group's reminders are stored.
             if (registers) {
                 dbObj->CommitTrans(formId);
                 inTrans = false;
+                committed = message;
             }
             if (print) {
                 if (!blocks[0].empty()) PrintLetter(first, 1, blocks[0]);
@@ -269,7 +335,8 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
             i = end;
         }
         WorkClose();
-        return action + "#MSG#" + message + "#";
+        if (stopped) action = "STOP";
+        return action + "#MSG#" + committed + "#";
     } catch (...) {
         ErrSaveCurrent("Sollecita");
         {

@@ -12,6 +12,8 @@
 
 namespace kora {
 
+struct DispoEntry;
+
 class User {
 public:
     User();
@@ -123,6 +125,26 @@ public:
     // True when the provisional books hold nothing for the copy.
     bool SearchQLibri(const std::string& gesKey);
     bool QLibriFound() const { return m_qLibriFound; }
+    // Availability of the requested copy, work or serial issues: a full check
+    // asks the operator and trims the requested issues, a short one (views,
+    // shelf-mark check) only reports. Unk defaults to the context's movement,
+    // VarBid to its record id. Answers "<action>#MSG#<messages>#ANNI#<issues>#".
+    std::string TestDispo(bool shortCheck = false,
+                          const std::optional<std::int32_t>& unk = std::nullopt,
+                          const std::optional<std::string>& varBid = std::nullopt,
+                          const std::string& varGesKey = {});
+    std::string ShortDispo(const std::string& bid = {}, const std::string& gesKey = {});
+    // Where the copy is and under which rules it circulates: shelf mark and
+    // inventory (missing: the context's own), the range guide, the room, the
+    // card type and the short availability. Answers the tagged result the
+    // desk reads field by field.
+    std::string TestSegna(const std::optional<std::string>& segna,
+                          const std::optional<std::string>& nre, bool& noRigid,
+                          bool shortCheck = false, bool noSegna = false,
+                          const std::string& collBib = {});
+    bool DispoFlag() const { return m_dispoFlag; }
+    bool ScafFlag() const { return m_scafFlag; }
+    bool CollAperta() const { return m_collAperta; }
     // Reservation notices.
     std::string SetPrenoD(bool immediate = false, bool noFind = false, std::int32_t unk = 0);
     void CtrlPreno();
@@ -179,8 +201,10 @@ public:
     // "<action>#MSG#<messages>#WARNING#<lateness>#INV#<inventory>#".
     std::string MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16_t permissive = 0);
     // Reminders: 6 print and register, 7 print only, 8 register only, over
-    // the rows of the list set mySet; 13 acts on the reminder window's key
-    // var (113 register, 116 print, 117 print and register) for movement unk.
+    // the selected rows of the list set mySet (every row when none is
+    // selected); 12 shows the reminder window for movement unk (owned by
+    // the window var when given) and answers ""; 13 acts on the window's
+    // key var (113 register, 116 print, 117 print and register).
     std::string Sollecita(std::int32_t unk, const std::string& mySet, std::int16_t myAction,
                           const vb::Variant& var = vb::Variant());
     // The last-update stamp of the movement as it was read (the movement
@@ -191,6 +215,12 @@ public:
     const std::string& SlipVolume() const { return m_slipVolume; }
 
 private:
+    // The availability checks behind TestDispo and TestSegna.
+    bool TestStatus(int caseNumber, int state, DispoEntry& entry, bool shortCheck);
+    std::string TestDoPreno(bool& force, bool noService = false);
+    std::string TestPrenota(int reservations, bool& force);
+    std::string TestScaffale();
+    bool OtherBibRequest() const;
     std::string SlipToken(const std::string& name);
     bool FindNextPreno();
     std::string FlagsLetters() const;
@@ -216,6 +246,8 @@ private:
     std::int16_t m_newInv = 0, m_numVol = 0, m_volDa = 0, m_volA = 0, m_contaRic = 0,
                  m_contaPre = 0, m_maxPre = 0;
     std::string m_period, m_dataFmt, m_collHead, m_collNuova;
+    std::string m_natSegna, m_collOld;
+    bool m_askInv = false, m_askNat = false, m_askSerie = false;
     std::vector<std::string> m_serAnno, m_serVolume, m_serGiorno;
     std::vector<std::int32_t> m_serUnk;
     std::vector<std::string> m_collPrefix, m_collBib;

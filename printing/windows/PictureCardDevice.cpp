@@ -3,6 +3,8 @@
 #include "common/TextUtilities.h"
 #include "common/windows/ScreenScaling.h"
 
+#include <algorithm>
+
 namespace kora {
 
 PictureCardDevice::PictureCardDevice(forms::PictureBox& box, int width)
@@ -31,6 +33,23 @@ bool PictureCardDevice::PrintLine(const std::string& text, int indent, bool smal
     const int failed = PrintWrapped(text, m_device, m_indentBlanks + indent, m_width, x);
     m_box.SetFontSize(size);
     m_box.SetFontBold(bold);
+    return failed == 0;
+}
+
+bool PictureCardDevice::PrintUnderlined(const std::string& text, int indent, HitArea& area) {
+    const double top = m_box.CurrentY();
+    double x = 0;
+    double endX = 0;
+    const int failed =
+        PrintWrapped(text + "#UNDERLINE#", m_device, m_indentBlanks + indent, m_width, x, &endX);
+    // The next lines are plain black again.
+    m_device.SetUnderline(false);
+    m_device.SetForeColor(0);
+    area.Left = static_cast<std::int32_t>(x);
+    area.Top = static_cast<std::int32_t>(top);
+    // The underlined text's extent: from the indent to the end of its last piece.
+    area.Width = static_cast<std::int32_t>(std::max(0.0, endX - x));
+    area.Height = static_cast<std::int32_t>(m_box.CurrentY() - top);
     return failed == 0;
 }
 

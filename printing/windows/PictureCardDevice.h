@@ -15,6 +15,7 @@ public:
     PictureCardDevice(forms::PictureBox& box, int width);
     bool PrintLine(const std::string& text, int indent, bool small) override;
     bool BlankLine() override;
+    bool PrintUnderlined(const std::string& text, int indent, HitArea& area) override;
     int IndentBlanks() const { return m_indentBlanks; }
 
 private:

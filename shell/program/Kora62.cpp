@@ -11,6 +11,8 @@
 #include "platform/forms/Application.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
+#include "printing/ReminderPrinting.h"
+#include "printing/windows/LabelDialogRegistration.h"
 #include "shell/DemoCatalogue.h"
 #include "shell/windows/ButtonPictures.h"
 #include "shell/windows/MainWindow.h"
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
     kora::InstallWindowedDialogs();
     kora::InstallSegnaGuideHooks();
     kora::InstallRequestChecks();
+    kora::InstallReminderPrinting();
     kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();
     const std::string examples = kora::shell::ExamplesFolder();
@@ -57,6 +60,8 @@ int main(int argc, char** argv) {
     auto main = std::make_unique<kora::shell::MainWindow>();
     // The list windows open their sets on the database the main window holds.
     kora::lists::RegisterListWindows([&main] { return main ? main->Database() : nullptr; });
+    kora::RegisterLabelDialog([&main] { return main ? main->LoanService() : nullptr; },
+                              [&main] { return main ? main->Database() : nullptr; });
     main->Load();
     main->Show();
     forms::ActivateWindow(main->Window());

@@ -1285,6 +1285,16 @@ void MainWindow::RunMaintenance() {
     }
 }
 
+void MainWindow::ShowLabelDialog(OptionRequest request) {
+    request.Kind = KindLabels;
+    if (!HasOptionWindow(KindLabels)) {
+        ShowMessage(NotAvailableText(KindLabels), mb::Information);
+        return;
+    }
+    OptionWindow dialog = CreateOptionWindow(request);
+    if (dialog.Window) dialog.Window->Show(1);
+}
+
 int MainWindow::OpenOption(const std::string& kind, int index, const std::string& text,
                            forms::Form* form) {
     int level = ShownLevel(m_currentTop);
@@ -1334,6 +1344,15 @@ int MainWindow::OpenOption(const std::string& kind, int index, const std::string
                 request.SetName = "Q_SEGNAT";
             } else if (kind == KindLoan) {
                 request.LoanOption = text;
+                // These two open their own dialogs and never stay on the stack.
+                if (vb::UCase(text) == KindLabels) {
+                    ShowLabelDialog(request);
+                    return -1;
+                }
+                if (vb::UCase(text) == "LOAN15") {
+                    Change_UserPassword();
+                    return -1;
+                }
             }
             if (!HasOptionWindow(kind)) {
                 ShowMessage(NotAvailableText(kind), mb::Information);

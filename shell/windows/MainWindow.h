@@ -143,6 +143,8 @@ private:
     int ButtonPosOfIndex(int index) const;
     forms::Form* GetActiveOptionForm() const;
     int OpenOption(const std::string& kind, int index, const std::string& text, forms::Form* form);
+    // The loan menu's label dialog, shown modally.
+    void ShowLabelDialog(OptionRequest request);
     void EndingA();
     void EndingB();
     void EndingC();

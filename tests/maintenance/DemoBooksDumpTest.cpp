@@ -9,6 +9,8 @@
 #include "DemoDumpSupport.h"
 #include "maintenance/DbObjBooksDump.h"
 
+#include <map>
+
 namespace kora {
 namespace {
 
@@ -34,9 +36,6 @@ protected:
         DbObj& db = Open(); // the job's settings are those of the database
         WriteIni("EXPORTLIBRI", "FILENAME", m_dir.file(name), DbIni());
         DbObjBooksDump source(db);
-        // The holdings tag of the inventory, as the definition's QPTAG would give it.
-        for (const MaskFieldRef& f : source.Fields())
-            if (f->Fieldname == "M_NINVENT") f->QPTag = "2";
         JobArgs args;
         args.Mute = true;
         args.External = true;
@@ -44,6 +43,15 @@ protected:
     }
     std::string Ini(const std::string& key) { return DemoDumpTest::Ini("EXPORTLIBRI", key); }
 };
+
+TEST_F(DemoBooksDumpTest, TheDefinitionsHoldingsTagsReachTheBooksMask) {
+    DbObj& db = Open();
+    DbObjBooksDump source(db);
+    std::map<std::string, std::string> tags;
+    for (const MaskFieldRef& f : source.Fields())
+        if (!f->QPTag.empty()) tags[f->Fieldname] = f->QPTag;
+    EXPECT_EQ(tags, (std::map<std::string, std::string>{{"M_NINVENT", "2"}, {"M_SEGNAT", "3"}}));
+}
 
 TEST_F(DemoBooksDumpTest, TheProvisionalBooksOfTheDemo) {
     Dump("LIBR.DAT");
@@ -55,7 +63,8 @@ TEST_F(DemoBooksDumpTest, TheProvisionalBooksOfTheDemo) {
     EXPECT_NE(files.find("KOR0000001"), std::string::npos) << files;
     EXPECT_NE(files.find("Libro nuovo 4"), std::string::npos) << files;
     EXPECT_EQ(files.find("Libro nuovo 5"), std::string::npos) << files;
-    EXPECT_NE(files.find("\"KOR0000004\",\"INV000004\""), std::string::npos) << files;
+    // The books' holdings tags come from the definition's QPTAG options.
+    EXPECT_NE(files.find("\"KOR0000004\",\"INV000004\",\"B.2.4\"\r\n"), std::string::npos) << files;
     EXPECT_EQ(std::count(files.begin(), files.end(), '\n'), 98 * 4 + 4);
 }
 

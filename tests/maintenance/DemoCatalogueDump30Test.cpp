@@ -8,6 +8,7 @@
 
 #include "DemoDumpSupport.h"
 #include "maintenance/DbObjCatalogueDump30.h"
+#include "platform/vb/Strings.h"
 
 namespace kora {
 namespace {
@@ -19,9 +20,10 @@ protected:
         AddTitles({{"Il nome della rosa", "1980"}, {"Cuore", "1886"}, {"Pinocchio", "1883"}});
         AddHoldings({1, 1, 3});
     }
-    void Dump(const std::string& name) {
+    void Dump(const std::string& name, std::vector<ProcFilter> filters = {}) {
         DbObj& db = Open();
-        DbObjCatalogueDump30 source(db, "DEMO", m_dir.file(name + ".DAT"));
+        ChosenProc() = Procedure(db, m_dir.file(name + ".DAT"), std::move(filters));
+        DbObjCatalogueDump30 source(db);
         DbScarica30(source);
     }
     std::string Ini(const std::string& key) { return DemoDumpTest::Ini("EXPORT", key); }
@@ -44,8 +46,43 @@ TEST_F(DemoCatalogueDump30Test, RecordsAndHoldingsOfTheDemoCatalogue) {
     EXPECT_NE(nre.find("CAT0000001"), std::string::npos) << nre;
     EXPECT_NE(nre.find("CAT0000003"), std::string::npos) << nre;
     EXPECT_EQ(nre.find("CAT0000002"), std::string::npos) << nre;
+    // The demo's ISBD definition composes the description into the legacy tags.
+    const std::vector<std::string> lines = vb::Split(dat.substr(first, second - first), "\r\n");
+    EXPECT_EQ(lines.at(4), "Il nome della rosa");
+    EXPECT_EQ(lines.at(10), ", 1980");
+    // The holdings fields are the holdings tags: owner, inventory, shelf mark,
+    // library (from the inventory), the holdings identifier, the two flags,
+    // status, section, number and SPECIFICAZIONE.
+    EXPECT_NE(nre.find("\"CAT0000001\",\"INV000001\",\"NAR 1\",\"INV\",\"\",\"POS0000001\","
+                       "\"N\",\"S\",\"D\",\"\",\"\",\"\"\r\n"),
+              std::string::npos)
+        << nre;
     EXPECT_EQ(Ini("INTERRUPTED"), "0");
+    EXPECT_EQ(Ini("PROCID"), "") << "no checkpoint";
     EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+}
+
+TEST_F(DemoCatalogueDump30Test, TheProceduresFiltersChooseRecordsAndHoldings) {
+    DbObj& db = Open();
+    ProcFilter titles;
+    titles.FieldIdx[0] = IndexOf(db, "CATALOGO", "TITOLO");
+    titles.Compare = CompareEqual;
+    titles.Value = "cuore#PINOCCHIO";
+    // A row on holdings fields holds back holdings only, never their records.
+    ProcFilter status;
+    status.FieldIdx[4] = IndexOf(db, "POSSEDUTO", "STATUS");
+    status.Compare = CompareDifferent;
+    status.Value = "C";
+    Close();
+    Dump("PART", {titles, status});
+    const std::string dat = test::ReadBytes(m_dir.file("PART.DAT"));
+    const std::string nre = test::ReadBytes(m_dir.file("PART.NRE"));
+    EXPECT_EQ(std::count(dat.begin(), dat.end(), '\n'), 98 * 2);
+    EXPECT_EQ(dat.find("Il nome della rosa"), std::string::npos);
+    EXPECT_NE(dat.find("CAT0000002"), std::string::npos);
+    // The second holdings of the first record has status C.
+    EXPECT_EQ(std::count(nre.begin(), nre.end(), '\n'), 2) << nre;
+    EXPECT_EQ(nre.find("INV000002"), std::string::npos) << nre;
 }
 
 TEST_F(DemoCatalogueDump30Test, KilledAtACheckpointAndResumedGivesTheSameFiles) {
@@ -81,6 +118,26 @@ TEST_F(DemoCatalogueDump30Test, KilledAtACheckpointAndResumedGivesTheSameFiles) 
         EXPECT_TRUE(Files("PART") == full);
         EXPECT_EQ(Ini("INTERRUPTED"), "0");
     }
+}
+
+// The demo with a table of volumes below the catalogue.
+class VolumesDump30Test : public DemoCatalogueDump30Test {
+protected:
+    std::string Definition(const std::string& text) override { return test::WithVolumes(text); }
+};
+
+TEST_F(VolumesDump30Test, AChildRecordNamesItsFatherAndTakesTheTitleKind) {
+    AddVolume("Volume primo", 2);
+    Dump("VOLS");
+    const std::string dat = test::ReadBytes(m_dir.file("VOLS.DAT"));
+    const std::vector<std::string> lines = vb::Split(dat, "\r\n");
+    ASSERT_EQ(lines.size(), 98u * 4 + 1) << "the fathers' table first, then the volumes";
+    const std::size_t volume = 98 * 3;
+    EXPECT_EQ(lines[volume + 0], "VOL0000001");
+    EXPECT_EQ(lines[volume + 4], "Volume primo");
+    EXPECT_EQ(lines[volume + 59], "CAT0000002") << "line 60: the father";
+    EXPECT_EQ(lines[volume + 6], "V") << "line 7: the default of TIT_PAR";
+    EXPECT_EQ(lines[59], "") << "a top-level record has no father";
 }
 
 } // namespace

@@ -22,9 +22,12 @@ protected:
                    {"I promessi sposi", "1840"}});
         AddHoldings({3, 1, 1});
     }
-    std::string Dump(const std::string& name, bool isbd = true) {
+    std::string Dump(const std::string& name, bool isbd = true,
+                     std::vector<ProcFilter> filters = {}) {
         DbObj& db = Open();
-        DbObjCatalogueDump40 source(db, {"DEMO", m_dir.file(name), isbd, false});
+        ChosenProc() = Procedure(db, m_dir.file(name), std::move(filters));
+        ChosenProc().Isbd = isbd ? -1 : 0;
+        DbObjCatalogueDump40 source(db);
         DbScarica330(source);
         return test::ReadBytes(m_dir.file(name));
     }
@@ -64,6 +67,29 @@ TEST_F(DemoCatalogueDump40Test, BlocksWithHoldingsAndTheirCards) {
     EXPECT_NE(plain.find("INV000003"), std::string::npos);
 }
 
+TEST_F(DemoCatalogueDump40Test, FiltersOnRecordsAndOnHoldings) {
+    DbObj& db = Open();
+    ProcFilter years;
+    years.FieldIdx[0] = IndexOf(db, "CATALOGO", "ANNO");
+    years.Compare = CompareGreaterEqual;
+    years.Value = "1886";
+    ProcFilter inventory;
+    inventory.FieldIdx[4] = IndexOf(db, "POSSEDUTO", "INV");
+    inventory.Compare = CompareDifferent;
+    inventory.Value = "INV000003";
+    Close();
+    SetNextAnswer(mb::IdNo);
+    const std::string file = Dump("PART.TAG", true, {years, inventory});
+    Close();
+    // Pinocchio (1883) and I promessi sposi (1840) are left out.
+    EXPECT_NE(file.find("CAT0000001"), std::string::npos) << file;
+    EXPECT_NE(file.find("CAT0000002"), std::string::npos);
+    EXPECT_EQ(file.find("CAT0000003"), std::string::npos);
+    EXPECT_EQ(file.find("CAT0000004"), std::string::npos);
+    EXPECT_NE(file.find("INV000002"), std::string::npos) << file;
+    EXPECT_EQ(file.find("INV000003"), std::string::npos) << file;
+}
+
 TEST_F(DemoCatalogueDump40Test, KilledAtACheckpointAndResumedGivesTheSameFile) {
     SetNextAnswer(mb::IdNo);
     const std::string full = Dump("FULL.TAG");
@@ -95,6 +121,153 @@ TEST_F(DemoCatalogueDump40Test, KilledAtACheckpointAndResumedGivesTheSameFile) {
         EXPECT_TRUE(resumed == full);
         EXPECT_EQ(Ini("INTERRUPTED"), "0");
     }
+}
+
+// The demo with its list of changes and a table of volumes below the catalogue.
+class ChangesDump40Test : public DemoCatalogueDump40Test {
+protected:
+    std::string Definition(const std::string& text) override {
+        return test::Edited(test::WithVolumes(text), "/PERSON=DEMO\r\n",
+                            "/PERSON=DEMO\r\nEXPORT330=S\r\n");
+    }
+    void Changed(int unk, const std::string& reason) {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        db->Execute("INSERT INTO TBEXPORT (UNK, MOTIVO) VALUES (" + std::to_string(unk) + ", '" +
+                    reason + "')");
+        db->Close();
+    }
+    int ChangesLeft() {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        dao::RecordsetPtr rs = db->OpenRecordset("TBEXPORT", dao::dbOpenTable);
+        int n = 0;
+        for (; !rs->Eof(); rs->MoveNext())
+            ++n;
+        rs->Close();
+        db->Close();
+        return n;
+    }
+    std::string Changes(const std::string& name) {
+        DbObj& db = Open();
+        ChosenProc() = Procedure(db, m_dir.file(name));
+        ChosenProc().Full = 0;
+        SetNextAnswer(mb::IdNo); // no code conversion
+        DbObjCatalogueDump40 source(db);
+        DbScarica330(source);
+        Close();
+        return test::ReadBytes(m_dir.file(name));
+    }
+};
+
+TEST_F(ChangesDump40Test, TheListOfChangesGivesChangedAndDeletedRecordsAndIsEmptied) {
+    EXPECT_EQ(Changes("NONE.TAG"), "") << "an empty list writes nothing";
+    Changed(3, "M");
+    Changed(7, "D");
+    Changed(9, "M"); // no longer in the catalogue
+    const std::string file = Changes("CHNG.TAG");
+    EXPECT_NE(file.find("01000:CAT0000003\r\n01001:C\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("01000:CAT0000007\r\n01001:D\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("CAT0000009"), std::string::npos);
+    EXPECT_EQ(file.find("CAT0000001"), std::string::npos);
+    EXPECT_EQ(ChangesLeft(), 0);
+    // A full dump empties the list too.
+    Changed(1, "M");
+    SetNextAnswer(mb::IdNo);
+    Dump("FULL.TAG");
+    Close();
+    EXPECT_EQ(ChangesLeft(), 0);
+}
+
+TEST_F(ChangesDump40Test, AVolumeIsWrittenUnderItsFather) {
+    AddVolume("Volume primo", 2);
+    AddVolume("Volume secondo", 2);
+    SetNextAnswer(mb::IdNo);
+    const std::string file = Dump("VOLS.TAG");
+    Close();
+    const std::size_t father = file.find("01000:CAT0000002");
+    const std::size_t first = file.find("01000:VOL0000001");
+    const std::size_t second = file.find("01000:VOL0000002");
+    const std::size_t next = file.find("01000:CAT0000003");
+    ASSERT_NE(father, std::string::npos) << file;
+    ASSERT_NE(first, std::string::npos) << file;
+    ASSERT_NE(second, std::string::npos) << file;
+    EXPECT_LT(father, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, next) << "the family before the next record";
+    // The father names its children, each child its father.
+    const std::string block = file.substr(father, first - father);
+    EXPECT_NE(block.find("01005:VOL0000001\r\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("01005:VOL0000002\r\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("Contiene:"), std::string::npos) << block;
+    const std::string child = file.substr(first, second - first);
+    EXPECT_NE(child.find("01003:CAT0000002\r\n"), std::string::npos) << child;
+    EXPECT_NE(child.find("Fa parte di:"), std::string::npos) << child;
+}
+
+// The demo with a see-also link from a record to the others of its year.
+class SeeAlsoDump40Test : public DemoCatalogueDump40Test {
+protected:
+    std::string Definition(const std::string& text) override {
+        return test::Edited(
+            text, "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,",
+            "\t\tCATALOGO/LINKS/L=Stesso anno,SELECT * FROM CATALOGO WHERE "
+            "CATALOGO.ANNO='$ANNO$' AND CATALOGO.UNK<>$UNK$ ORDER BY CATALOGO.UNK#\r\n"
+            "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,");
+    }
+};
+
+TEST_F(SeeAlsoDump40Test, SeeAlsoRecordsThatPassTheFiltersAreNumberedInTurn) {
+    AddTitles({{"Fermo e Lucia", "1840"}, {"Storia della colonna infame", "1840"}});
+    DbObj& db = Open();
+    ProcFilter title;
+    title.FieldIdx[0] = IndexOf(db, "CATALOGO", "TITOLO");
+    title.Compare = CompareDifferent;
+    title.Value = "FERMO E LUCIA";
+    Close();
+    SetNextAnswer(mb::IdNo);
+    const std::string file = Dump("SEEA.TAG", true, {title});
+    Close();
+    // I promessi sposi (4) sees the other 1840 records but Fermo e Lucia (5).
+    const std::size_t at = file.find("01000:CAT0000004");
+    ASSERT_NE(at, std::string::npos) << file;
+    const std::string block = file.substr(at, file.find("01000:", at + 1) - at);
+    EXPECT_NE(block.find("01007:CAT0000006\r\n"), std::string::npos) << block;
+    EXPECT_EQ(block.find("CAT0000005"), std::string::npos) << block;
+    EXPECT_NE(block.find("Vedi anche:"), std::string::npos) << block;
+    EXPECT_NE(block.find("\x05"
+                         "1008:1,1007:1\x05"),
+              std::string::npos)
+        << block;
+}
+
+// The demo whose catalogue records may be parts of other catalogue records.
+class OwnChildDump40Test : public DemoCatalogueDump40Test {
+protected:
+    std::string Definition(const std::string& text) override {
+        std::string edited = test::Edited(text, "\t\t700,AUTORE,[TXT],120\r\n",
+                                          "\t\t700,AUTORE,[TXT],120\r\n\t\t960,UNKLNK,4\r\n");
+        return test::Edited(edited, "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,",
+                            "\t\tCATALOGO/ISCHILD/L=Parti,SELECT * FROM CATALOGO WHERE "
+                            "CATALOGO.UNKLNK=$UNK$#\r\n\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,");
+    }
+};
+
+TEST_F(OwnChildDump40Test, ARecordWithAFatherInTheMainTableIsWrittenUnderItOnly) {
+    dao::DatabasePtr raw = dao::engine().OpenDatabase(m_folder.Mdb());
+    raw->Execute("UPDATE CATALOGO SET UNKLNK=1 WHERE UNK=3");
+    raw->Close();
+    SetNextAnswer(mb::IdNo);
+    const std::string file = Dump("PART.TAG");
+    Close();
+    const std::size_t father = file.find("01000:CAT0000001\r\n");
+    const std::size_t part = file.find("01000:CAT0000003\r\n");
+    ASSERT_NE(father, std::string::npos) << file;
+    ASSERT_NE(part, std::string::npos) << file;
+    EXPECT_EQ(file.find("01000:CAT0000003\r\n", part + 1), std::string::npos) << "written once";
+    EXPECT_LT(father, part);
+    EXPECT_LT(part, file.find("01000:CAT0000002\r\n")) << "right after its father";
+    const std::string block = file.substr(father, part - father);
+    EXPECT_NE(block.find("01005:CAT0000003\r\n"), std::string::npos) << block;
+    EXPECT_NE(file.find("01003:CAT0000001\r\n", part), std::string::npos);
 }
 
 } // namespace

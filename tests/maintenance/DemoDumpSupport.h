@@ -2,10 +2,6 @@
 // The demo catalogue made from the example definition for the dump jobs
 // run through the record layer, and a console that kills the process as
 // soon as a job has written its checkpoint.
-//
-// Two edits of the definition: the ISBD section by tags in place of the
-// demo's one by field names (which the composition does not finish), and the
-// holdings fields given the holdings tags the dump lines are made of.
 
 #include <signal.h>
 
@@ -13,6 +9,7 @@
 #include "TestSupport.h"
 #include "common/Dialogs.h"
 #include "common/IniProfile.h"
+#include "exchange/ExportProcedures.h"
 #include "maintenance/JobFrame.h"
 
 namespace kora::test {
@@ -30,22 +27,28 @@ public:
     void OnCheckpoint(const std::string&) override { ::raise(SIGKILL); }
 };
 
+// The demo's definition with a table of volumes below the catalogue, whose
+// title kind TIT_PAR defaults to "V".
+inline std::string WithVolumes(const std::string& text) {
+    const std::string eol = "\r\n";
+    std::string edited =
+        Edited(text, "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,",
+               "\t\tVOLUMI/ISCHILD/L=Volumi,SELECT * FROM VOLUMI WHERE VOLUMI.UNKLNK=$UNK$#" + eol +
+                   "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,");
+    return Edited(edited, "BEGIN TABLE POSSEDUTO ",
+                  "BEGIN TABLE VOLUMI /C=Volumi" + eol + "\tBEGIN FIELDS" + eol +
+                      "\t\t200,TITOLO,[TXT],250" + eol + "\t\t960,UNKLNK,4" + eol +
+                      "\t\t961,TIT_PAR,[TXT],2" + eol + "\tEND FIELDS" + eol +
+                      "\tBEGIN MASKPROPERTIES" + eol + "\t\tTITOLO/L=Titolo#80#" + eol +
+                      "\t\tTIT_PAR/L=Tipo titolo/D=V#2#" + eol + "\tEND MASKPROPERTIES" + eol +
+                      "END TABLE" + eol + eol + "BEGIN TABLE POSSEDUTO ");
+}
+
 class DemoDumpTest : public AccessTest {
 protected:
     void SetUp() override {
         DefinitionTest::SetUp();
-        std::string text =
-            Edited(m_folder.Text(),
-                   "TITOLO\r\nEDIZIONE|. - \r\nPUBBLICAZIONE|. - \r\nDESCRIZIONE|. - "
-                   "\r\nCOLLANA|. - (|)\r\n",
-                   "200,5,,\r\n700,6,/$S,\r\n211,11,,\r\n210,11,$S:$S,\r\n"
-                   "212,11,$V$S,\r\n215,12,,\r\n225,13,,\r\n803,5,,\r\n");
-        text = Edited(text, "950,INV,", "2,INV,");
-        text = Edited(text, "951,COLLOCAZIONE,", "3,COLLOCAZIONE,");
-        text = Edited(text, "952,STATUS,", "5,STATUS,");
-        text = Edited(text, "953,DATAINV,", "9,DATAINV,");
-        text = Edited(text, "954,PREZZO,", "12,PREZZO,");
-        m_folder.SetText(text);
+        m_folder.SetText(Definition(m_folder.Text()));
         ASSERT_EQ(Create(m_folder.Fld()), "");
         m_saved = DbIni();
         DbIni().Path = m_dir.file("DEMO.INI");
@@ -57,6 +60,18 @@ protected:
         DbIni() = m_saved;
         AccessTest::TearDown();
     }
+    // The demo's definition, unless a test adds to it.
+    virtual std::string Definition(const std::string& text) { return text; }
+    void AddVolume(const std::string& title, int father) {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        dao::RecordsetPtr rs = db->OpenRecordset("VOLUMI", dao::dbOpenTable);
+        rs->AddNew();
+        rs->SetValue("TITOLO", vb::Variant(title));
+        rs->SetValue("UNKLNK", vb::Variant(father));
+        rs->Update();
+        rs->Close();
+        db->Close();
+    }
     // Holdings straight into the holdings table, one per owner given.
     void AddHoldings(std::initializer_list<int> owners) {
         dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
@@ -67,10 +82,39 @@ protected:
             rs->SetValue("MAINUNK", vb::Variant(owner));
             rs->SetValue("INV", vb::Variant("INV00000" + std::to_string(++n)));
             rs->SetValue("COLLOCAZIONE", vb::Variant("NAR " + std::to_string(owner)));
+            rs->SetValue("STATUS", vb::Variant(n == 2 ? "C" : "D"));
             rs->Update();
         }
         rs->Close();
         db->Close();
+    }
+    // An export procedure stored in the database INI as the export dialog
+    // stores it and read back as the dialog hands it to the job.
+    ProcParms Procedure(DbObj& db, const std::string& archive,
+                        std::vector<ProcFilter> filters = {}) {
+        std::string main = db.OpenRecordset("TEST", "CATALOGO", 1, "PRIMARY", true);
+        std::string holdings = db.OpenRecordset("TEST", "POSSEDUTO", 1, "PRIMARY", true);
+        std::vector<ProcParms> list(1);
+        list[0].Name = "Scarico di prova";
+        list[0].ArchiveFile = archive;
+        list[0].Full = -1;
+        list[0].Isbd = -1;
+        list[0].NoFilter = filters.empty() ? -1 : 0;
+        list[0].Filters = std::move(filters);
+        SaveExportProcedures(list, *db.MFIELDS(main), db.MFIELDS(holdings).get(), DbIni());
+        list = LoadExportProcedures(*db.MFIELDS(main), db.MFIELDS(holdings).get(), DbIni());
+        db.CloseRecordset(main);
+        db.CloseRecordset(holdings);
+        return list.at(0);
+    }
+    // The mask index of a field of a table of the demo.
+    std::int16_t IndexOf(DbObj& db, const std::string& table, const std::string& field) {
+        std::string set = db.OpenRecordset("TEST", table, 1, "PRIMARY", true);
+        std::int16_t index = 0;
+        for (const MaskFieldRef& f : *db.MFIELDS(set))
+            if (f->Fieldname == field) index = f->Index;
+        db.CloseRecordset(set);
+        return index;
     }
     void Close() {
         if (m_db) m_db->ShutDown();

@@ -3,6 +3,8 @@
 #include "PrintingFixture.h"
 #include "printing/RecordTagBuffer.h"
 
+#include <tuple>
+
 namespace kora {
 namespace {
 
@@ -97,6 +99,106 @@ TEST_F(CardLayoutTest, HoldingsBlockAndSingleLines) {
     WrapTextToBox(nullptr, "", &lines);
     WrapTextToBox(nullptr, "Contiene:", &lines);
     EXPECT_EQ(lines, "Materiale posseduto:\r\n\r\nContiene:");
+}
+
+// The mask of an exported set: the fields that carry the legacy tags.
+std::shared_ptr<MaskCollection> ExportedMask() {
+    auto mask = std::make_shared<MaskCollection>();
+    std::int16_t index = 0;
+    for (auto [name, tag, export330] :
+         {std::tuple{"TITOLO", "5", "7"}, std::tuple{"SOGGETTO", "23", "33"},
+          std::tuple{"NOTE", "15", "21"}, std::tuple{"AUTORE", "17", "0"}}) {
+        auto f = std::make_shared<MaskField>();
+        f->Fieldname = name;
+        f->FieldTag = tag;
+        f->QTag = tag;
+        f->Export330Tag = export330;
+        f->Index = ++index;
+        mask->Add(f, vb::Variant(std::string(name)));
+    }
+    return mask;
+}
+
+TEST_F(CardLayoutTest, ExportFormWithFieldReferencesAndTheHeadingPart) {
+    FillRecord();
+    SetTag(32000, std::string("500:1,501:1,502:1\xFE") + "resto");
+    std::shared_ptr<MaskCollection> mask = ExportedMask();
+    std::string text = "prima";
+    ASSERT_EQ(LayoutCard(nullptr, &text, false, false, false, mask.get()), 0);
+    const std::string l = "\x1bl";
+    const std::string s5 = "\x1bs\x1bs\x1bs\x1bs\x1bs";
+    // Appended; the notes (tag 15) and a field whose 4.0 tag is 0 keep their values.
+    EXPECT_EQ(text, "prima"
+                    "Eco, Umberto" +
+                        l + s5 +
+                        "\x01"
+                        "7:1\x01 / Umberto Eco. - Milano : Bompiani, 1980. - 503 p. ; 22 cm." +
+                        l + "(Letteraria ; 12)." + l + l + "Prima edizione." + l +
+                        "Copia con dedica." + l + "ISBN: 88-452-0719-X : \x80. 15000" + l + l +
+                        "1.\xA0\x01"
+                        "33:1\x01\x1bs\x1bs2.\xA0\x01"
+                        "33:2\x01  3.\xA0"
+                        "Abbazie" +
+                        l + "I.\xA0Rossi, Mario  II.\xA0" + "Bianchi, Anna" + l +
+                        "\x07"
+                        "500:1,501:1,502:1\x07");
+    // Without the heading part nothing is collected apart.
+    SetTag(32000, "solo testo");
+    text.clear();
+    ASSERT_EQ(LayoutCard(nullptr, &text, true, false, false, mask.get()), 0);
+    EXPECT_EQ(text, "Eco, Umberto" + l + s5 +
+                        "\x01"
+                        "7:1\x01 / Umberto Eco. - Milano : Bompiani, 1980. - 503 p. ; 22 cm.");
+}
+
+// A device that notes what it is asked to print.
+class NotingDevice : public CardDevice {
+public:
+    std::vector<std::string> lines;
+    bool PrintLine(const std::string& text, int indent, bool) override {
+        lines.push_back(std::to_string(indent) + "|" + text);
+        return true;
+    }
+    bool BlankLine() override {
+        lines.emplace_back();
+        return true;
+    }
+    bool PrintUnderlined(const std::string& text, int indent, HitArea& area) override {
+        lines.push_back(std::to_string(indent) + "_" + text);
+        area = {10, 20 * static_cast<std::int32_t>(lines.size()), 100, 15};
+        return true;
+    }
+};
+
+TEST_F(CardLayoutTest, HoldingsBlockInItsInteractiveAndExportForms) {
+    const std::string text = std::string("BIB\tInv. B01, Coll. MAG A 1\t\xFF") +
+                             "BIB\tInv. B02\tsolo nota\tdisponibile\xFF";
+    NotingDevice device;
+    std::string unused;
+    // Drawn on the device even with a text given.
+    ASSERT_EQ(PrintBlock(&device, text, &unused, true), 0);
+    EXPECT_EQ(unused, "");
+    EXPECT_EQ(device.lines,
+              (std::vector<std::string>{"0|BIB ", "4_1) Inv. B01, Coll. MAG A 1", "", "",
+                                        "4_2) Inv. B02", "4|solo nota ", "4|disponibile "}));
+    ASSERT_EQ(PosseHitAreas().size(), 2u);
+    EXPECT_EQ(PosseHitAreas()[1].Top, 100);
+    EXPECT_EQ(PosseHitAreas()[1].Width, 100);
+    // Every block starts a new list of areas.
+    ASSERT_EQ(PrintBlock(&device, text), 0);
+    EXPECT_TRUE(PosseHitAreas().empty());
+
+    const std::string l = "\x1bl";
+    const std::string s4 = "\x1bs\x1bs\x1bs\x1bs";
+    std::string out = "carta";
+    ASSERT_EQ(PrintBlock(nullptr, text + "ALT\tNota\xFEInv. A01\t\xFF", &out, false, true), 0);
+    EXPECT_EQ(out, "carta" + l + "BIB" + l + s4 + "1) Inv. B01, Coll. MAG A 1" + l + l + s4 +
+                       "2) Inv. B02" + l + s4 + "solo nota" + l + l + "ALT" + l + l + s4 +
+                       "3) Inv. A01" + l + s4 + "Nota");
+    std::string lines = "carta";
+    WrapTextToBox(nullptr, "", &lines, true);
+    WrapTextToBox(nullptr, "Materiale\r\nposseduto:", &lines, true);
+    EXPECT_EQ(lines, "carta" + l + l + "Materiale" + l + "posseduto:");
 }
 
 } // namespace

@@ -13,16 +13,9 @@ namespace {
 class DemoCatalogueTest : public test::AccessTest {
 protected:
     void SetUp() override {
-        test::DefinitionTest::SetUp();
-        // The demo's own ISBD section names fields; a definition by tags in
-        // its place: title, responsibility, publication, physical description, series.
-        m_folder.SetText(
-            test::Edited(m_folder.Text(),
-                         "TITOLO\r\nEDIZIONE|. - \r\nPUBBLICAZIONE|. - \r\nDESCRIZIONE|. - \r\n"
-                         "COLLANA|. - (|)\r\n",
-                         "200,5,,\r\n700,6,/$S,\r\n211,11,,\r\n210,11,$S:$S,\r\n212,11,$V$S,\r\n"
-                         "215,12,,\r\n225,13,,\r\n"));
-        ASSERT_EQ(test::Create(m_folder.Fld()), "");
+        // The demo's ISBD section: title, responsibility, publication,
+        // physical description, series, each by its field's tag.
+        test::AccessTest::SetUp();
         dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
         dao::RecordsetPtr rs = db->OpenRecordset("CATALOGO", dao::dbOpenTable);
         struct Row {

@@ -79,6 +79,25 @@ TEST(ShellLoans, TheDemoStartsTheEngineAndOffersTheDeskOperations) {
         << LastShownMessage().text;
     EXPECT_TRUE(w.OpenOptionItems().empty());
     EXPECT_FALSE(w.IsButtonUnderlined(direct));
+
+    // The labels open their own dialog, with or without one registered, and
+    // never stay on the option stack.
+    int labels = BarPositionOfCaption(w.SideBarItems(), "Stampa etichette");
+    RegisterOptionWindow(KindLabels, nullptr);
+    SetNextAnswer(mb::IdOk);
+    ClickButton(w.VPic, *w.VerticalPan(), labels);
+    EXPECT_NE(LastShownMessage().text.find("etichette"), std::string::npos)
+        << LastShownMessage().text;
+    std::vector<std::string> asked;
+    RegisterOptionWindow(KindLabels, [&](const OptionRequest& r) {
+        asked.push_back(r.Kind + "/" + r.LoanOption);
+        return OptionWindow{};
+    });
+    ClickButton(w.VPic, *w.VerticalPan(), labels);
+    RegisterOptionWindow(KindLabels, nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{"LOAN13/LOAN13"});
+    EXPECT_TRUE(w.OpenOptionItems().empty());
+    EXPECT_FALSE(w.IsButtonUnderlined(labels));
 }
 
 TEST(ShellLoans, TheStationLockTakesAStaffCardOrTheAccessCode) {

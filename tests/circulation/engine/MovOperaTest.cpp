@@ -1,12 +1,31 @@
 #include "LoanTestSupport.h"
+#include "circulation/engine/LoanQueries.h"
 #include "circulation/engine/MovementChecks.h"
+#include "circulation/engine/MovementReading.h"
+#include "circulation/engine/RequestSlip.h"
+#include "circulation/engine/ReservationNotices.h"
 #include "common/DateTexts.h"
+#include "common/IniProfile.h"
 #include "common/TaggedStrings.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
 
+#include <optional>
+#include <vector>
+
 namespace kora::test {
 namespace {
+
+// Keeps every wait message shown.
+class WaitRecorder : public DefaultDialogBackend {
+public:
+    void ShowWaitMessage(const std::optional<std::string>& msg, int interval,
+                         bool keepPointer) override {
+        if (msg) shown.push_back(*msg);
+        DefaultDialogBackend::ShowWaitMessage(msg, interval, keepPointer);
+    }
+    std::vector<std::string> shown;
+};
 
 std::string Day(double offset) {
     return NormDate(vb::Variant(vb::Date{vb::Today() + offset}));
@@ -61,7 +80,20 @@ protected:
     int m_bump = 0;
 };
 
-TEST_F(MovOperaTest, DeliverRenewAndReturnLateWithAFine) {
+// The desk's day with one copy: request, delivery, renewal, two reminders,
+// another patron's reservation, the late return with its fine and the
+// notice of that reservation, then the return undone.
+TEST_F(MovOperaTest, RequestToReturnWithRemindersAndTheNextReservation) {
+    // The checks pass; the notice of the next reservation is the engine's.
+    ScopedHook checks(MovementCheckHook(), [](User& user, const std::string& name, std::int32_t unk,
+                                              std::int16_t) {
+        return name == "SetPrenoD" ? user.SetPrenoD(false, false, unk) : std::string("OK#MSG##");
+    });
+    std::vector<int> prompts;
+    ScopedHook prompt(ReservationPromptHook(), [&] {
+        prompts.push_back(1);
+        return 113;
+    });
     const std::int32_t unk = Request();
     ASSERT_EQ(Field(unk, "M_FLAG"), "2");
     Read(unk);
@@ -73,6 +105,7 @@ TEST_F(MovOperaTest, DeliverRenewAndReturnLateWithAFine) {
     EXPECT_EQ(Field(unk, "M_DATACON"), Day(0));
     EXPECT_EQ(Field(unk, "M_DATARES"), Day(15));
     EXPECT_EQ(Value("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 1);
+    EXPECT_EQ(Value("SELECT TOTPRE FROM COUNTERS WHERE CODBIB='INV'").ToLong(), 1);
 
     // Delivered twenty days ago, due three days ago: renewed for ten days.
     Change(unk, "M_DATACON", vb::Variant(vb::Date{vb::Today() - 18}));
@@ -86,31 +119,73 @@ TEST_F(MovOperaTest, DeliverRenewAndReturnLateWithAFine) {
     EXPECT_EQ(Field(unk, "M_GIORNI"), "28");
     EXPECT_EQ(Field(unk, "M_RINNO"), "1");
     EXPECT_EQ(Field(unk, "M_NORIN"), "N");
+    EXPECT_EQ(Field(unk, "M_TOTRIN"), "1");
     EXPECT_NE(Field(unk, "M_FLAGS").find('D'), std::string::npos);
     EXPECT_NE(Field(unk, "M_FLAGS").find('G'), std::string::npos);
     EXPECT_EQ(Value("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 2);
     EXPECT_EQ(Value("SELECT TOTPRE FROM COUNTERS WHERE CODBIB='INV'").ToLong(), 2);
 
-    // Back three days late, a fine per day and one reminder sent.
+    // Not back eight days after the new due date: the reminder list finds
+    // it, a first reminder, then (the next one due at once) a second.
+    Change(unk, "M_DATARES", vb::Variant(vb::Date{vb::Today() - 8}));
+    m_db->WorkDb()->Execute("UPDATE Q_PARPRE SET GIOPRS=0");
+    const std::string reminders = m_db->MyQuerySql("SQLSOLLECITI");
+    auto remind = [&] {
+        const std::string sql = MakeQueryDefChain(*m_db, reminders, "", true);
+        const std::string list = m_db->OpenRecordset(LoanFormId(), sql, -4, "", true);
+        return m_loans->Sollecita(m_h, 0, list, 8);
+    };
+    EXPECT_EQ(remind(), "OK#MSG#Primo sollecito effettuato#");
+    EXPECT_EQ(Field(unk, "M_SOLLE"), "1");
+    EXPECT_EQ(Field(unk, "M_DATASOLL"), Day(0));
+    EXPECT_EQ(Field(unk, "M_FLAGS").find('G'), std::string::npos);
+    EXPECT_NE(Field(unk, "M_FLAGS").find('H'), std::string::npos);
+    EXPECT_EQ(remind(), "OK#MSG#Secondo sollecito effettuato#");
+    EXPECT_EQ(Field(unk, "M_SOLLE"), "2");
+    EXPECT_EQ(Value("SELECT U_TOTSOLL FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 1);
+
+    // Another patron reserves the copy meanwhile.
+    std::string other = m_loans->InitLoans();
+    m_loans->ClearLoans(other);
+    m_loans->LoanOption(other, "LOAN1");
+    m_loans->TestUteCod(other, std::string("00000002"));
+    m_loans->DatiRic(other, "#COD#00000002#NAT#M#TIT#Il nome della rosa#AUT#Eco#ANNO#1980#COLL#"
+                            "A.12#INV#INV000001#GIORNI#15#\r\n");
+    m_loans->Context(other).ReservationFlag(true);
+    answer = m_loans->CommitRequest(other, 6);
+    EXPECT_NE(GetParam(answer, "MSG").find("Prenotazione inoltrata con successo"),
+              std::string::npos)
+        << answer;
+    const auto reservation =
+        static_cast<std::int32_t>(Value("SELECT MAX(UNK) FROM Q_MOVIM").ToLong());
+    EXPECT_EQ(Field(reservation, "M_FLAG"), "8");
+    EXPECT_EQ(Field(reservation, "M_SOLLE"), "N");
+
+    // Back three days late, a fine per day: the warning, the fine, the two
+    // reminders, and the reservation notified.
     Change(unk, "M_DATARES", vb::Variant(vb::Date{vb::Today() - 3}));
     Change(unk, "M_TIPOMUL", vb::Variant(std::string("G")));
     Change(unk, "M_MULTA", vb::Variant(0.5));
-    Change(unk, "M_SOLLE", vb::Variant(std::string("1")));
     Read(unk);
     answer = m_loans->MovOpera(m_h, 2, unk);
-    EXPECT_EQ(GetParam(answer, "MSG"), "Opera restituita");
+    EXPECT_EQ(GetParam(answer, "MSG"), "Opera restituita\r\nUtente avvisato");
     const std::string warning = GetParam(answer, "WARNING");
     EXPECT_EQ(TokenAt(warning, "\r\n", 1),
               "ATTENZIONE: L'OPERA E' STATA RESTITUITA CON 3 GIORNI DI RITARDO (INVECE DEL " +
                   Day(-3) + ")");
     EXPECT_NE(warning.find("\r\n\r\nMULTA DA PAGARE EURO: 1"), std::string::npos) << warning;
-    EXPECT_NE(warning.find("\r\n\r\nUN SOLLECITO"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("\r\n\r\n2 SOLLECITI"), std::string::npos) << warning;
     EXPECT_EQ(FineDueMark(), "S");
     EXPECT_EQ(Field(unk, "M_FLAG"), "0");
     EXPECT_EQ(Field(unk, "M_OLDFLAG"), "4");
-    // The fine is shown, never stored.
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Field(reservation, "M_SOLLE"), "A");
+    EXPECT_EQ(Field(reservation, "M_DATASOLL"), Day(0));
+    // The fine is shown, never stored; a return counts no loan.
     EXPECT_EQ(Value("SELECT M_MULTA FROM Q_MOVIM WHERE UNK=" + std::to_string(unk)).ToDouble(),
               0.5);
+    EXPECT_EQ(Value("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 2);
+    EXPECT_EQ(Value("SELECT TOTPRE FROM COUNTERS WHERE CODBIB='INV'").ToLong(), 2);
 
     // Restore puts the loan back.
     Read(unk);
@@ -118,6 +193,62 @@ TEST_F(MovOperaTest, DeliverRenewAndReturnLateWithAFine) {
     EXPECT_EQ(Field(unk, "M_FLAG"), "4");
     EXPECT_EQ(Field(unk, "M_OLDFLAG"), "4");
     EXPECT_EQ(TokenAt(GetParam(answer, "MSG"), "\r\n", 1), "Opera ripristinata: In prestito");
+}
+
+TEST_F(MovOperaTest, TheWorkIsAnnouncedAndTheSlipOfferedWhenItsDataChanged) {
+    const std::int32_t unk = Request();
+    WriteIni("SETTINGS", "TEXTPRINTER", vb::Variant(std::string("Testo,LPT2")), DbIni());
+    LoanParms().P_STPRIC = true;
+    WaitRecorder waits;
+    ScopedHook backend(DialogBackendHook(), ServiceOf<DialogBackend>(waits));
+    std::vector<std::string> slips;
+    ScopedHook slip(RequestSlipHook(), [&](User&, const std::string&) {
+        std::string work;
+        for (const std::string& shown : waits.shown)
+            if (shown.starts_with("Registrazione")) work = shown;
+        slips.push_back(work);
+        return 0;
+    });
+    // Delivered as asked: nothing changed on the slip.
+    Read(unk);
+    std::string answer = m_loans->MovOpera(m_h, 6, unk);
+    EXPECT_EQ(GetParam(answer, "MSG"), "Consegna registrata\r\nRestituire entro il " + Day(15));
+    EXPECT_TRUE(slips.empty());
+    EXPECT_EQ(LabelTexts()[0], "Eco");
+    EXPECT_EQ(LabelTexts()[1], "Il nome della rosa");
+    EXPECT_EQ(LabelTexts()[2], "A.12");
+    EXPECT_FALSE(WaitCaption().has_value()) << "the wait message goes with the operation";
+
+    // Put back to a loan request and delivered for reading: the kind changed.
+    Change(unk, "M_FLAG", vb::Variant(std::string("2")));
+    Read(unk);
+    SetNextAnswer(mb::IdYes);
+    answer = m_loans->MovOpera(m_h, 5, unk);
+    EXPECT_EQ(LastShownMessage().text, "TIPO DI CONSEGNA VARIATO: VUOI RISTAMPARE LA SCHEDA?");
+    EXPECT_EQ(LastShownMessage().title, "Rinnovo");
+    ASSERT_EQ(slips.size(), 1u);
+    EXPECT_EQ(slips[0], "Registrazione consegna opera in lettura in corso...");
+    EXPECT_EQ(GetParam(answer, "MSG"), "Consegna registrata\r\nStampa effettuata");
+
+    // A due date other than the slip's: asked again; No prints nothing.
+    Change(unk, "M_FLAG", vb::Variant(std::string("2")));
+    Change(unk, "M_DATARES", vb::Variant(vb::Date{vb::Today() + 40}));
+    Read(unk);
+    SetNextAnswer(mb::IdNo);
+    answer = m_loans->MovOpera(m_h, 6, unk);
+    EXPECT_EQ(LastShownMessage().text, "SCADENZA VARIATA: VUOI RISTAMPARE LA SCHEDA?");
+    EXPECT_EQ(slips.size(), 1u);
+    EXPECT_EQ(GetParam(answer, "MSG"), "Consegna registrata\r\nRestituire entro il " + Day(15));
+
+    // A renewal always asks.
+    Read(unk);
+    SetNextInput(mb::IdOk, "5");
+    SetNextAnswer(mb::IdNo);  // no block on further renewals
+    SetNextAnswer(mb::IdYes); // the slip again
+    answer = m_loans->MovOpera(m_h, 4, unk);
+    EXPECT_EQ(LastShownMessage().text, "VUOI RISTAMPARE LA SCHEDA?");
+    EXPECT_EQ(slips.size(), 2u);
+    EXPECT_EQ(slips[1], "Registrazione rinnovo prestito in corso...");
 }
 
 TEST_F(MovOperaTest, ReturnOnTimeHasNoWarning) {

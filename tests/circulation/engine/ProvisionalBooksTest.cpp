@@ -8,7 +8,9 @@ class ProvisionalBooksTest : public MovementFixture {};
 
 TEST_F(ProvisionalBooksTest, RequestsOutsideTheCatalogueTakeTheProvisionalRow) {
     Exec("INSERT INTO Q_LIBRI (M_CHIAVE, M_NATURA, M_TIT, COMPLEMENTO, M_ANNO, M_NINVENT, "
-         "M_SEGNAT) VALUES ('**********', 'M', 'Storia', 'dal 1900', '1990', 'INV000077', 'C.1')");
+         "M_SEGNAT, DEWEY) VALUES ('**********', 'M', 'Storia', 'dal 1900', '1990', 'INV000077', "
+         "'C.1', "
+         "'945')");
     Exec("INSERT INTO Q_LIBRI (M_CHIAVE, M_NATURA, M_TIT, COMPLEMENTO, M_ANNO, M_NINVENT) VALUES "
          "('**********', 'S', 'Rivista', ': mensile', '1990', 'INV000078')");
     User& user = Patron("00000001");
@@ -17,6 +19,7 @@ TEST_F(ProvisionalBooksTest, RequestsOutsideTheCatalogueTakeTheProvisionalRow) {
     EXPECT_EQ(user.Tit, "Storia : dal 1900");
     EXPECT_EQ(user.Anno, "1990");
     EXPECT_EQ(user.Coll(), "C.1");
+    EXPECT_EQ(user.Dew, "945");
     EXPECT_EQ(user.Bid, "**********");
     EXPECT_TRUE(user.InProvvisorio());
     EXPECT_TRUE(user.QLibriFound());

@@ -293,7 +293,7 @@ TEST_F(SuppliedChecksTest, MovementOperationsReachTheChecksByName) {
     EXPECT_EQ(GetParam(MovementCheckHook()(user, "TestMaxNumRic", 0, 0), "ACTION"), "ASKTIPORIC");
     // The overdue loan itself left out.
     EXPECT_EQ(GetParam(MovementCheckHook()(user, "TestMaxNumRic", 1, 0), "ACTION"), "OK");
-    EXPECT_EQ(MovementCheckHook()(user, "TestDispo", 0, 0), "OK#MSG##");
+    EXPECT_EQ(MovementCheckHook()(user, "TestDispo", 0, 0), user.TestDispo(false, 0));
     MovementCheckHook().Reset();
 }
 

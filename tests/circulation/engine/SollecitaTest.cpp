@@ -2,8 +2,13 @@
 #include "circulation/engine/ReminderLetter.h"
 #include "common/DateTexts.h"
 #include "common/TaggedStrings.h"
+#include "common/WorkProgress.h"
+#include "data/definition/SupportRoutines.h"
+#include "platform/com/Com.h"
 #include "platform/vb/DateTime.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
+#include "support/ScopedEnv.h"
 
 #include <utility>
 #include <vector>
@@ -11,8 +16,44 @@
 namespace kora::test {
 namespace {
 
+// A printer that counts its lines as CR LF lines and holds five a page.
+class PagePrinter : public ReminderPrinter {
+public:
+    bool Select() override { return installed; }
+    void UseRoleFont() override { ++fontsSet; }
+    void RestoreFont() override { ++fontsRestored; }
+    int CountLines(const std::string& text) override {
+        int lines = 1;
+        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2)
+            ++lines;
+        return lines;
+    }
+    int LinesPerPage() override { return 5; }
+    void Print(const std::string& text) override {
+        if (failAt > 0 && static_cast<int>(printed.size()) + 1 == failAt)
+            vb::Raise(482, {}, "Errore della stampante");
+        printed.push_back(text);
+        pages.back() += 1;
+    }
+    void NewPage() override { pages.push_back(0); }
+    void EndDoc() override { ++ended; }
+
+    bool installed = true;
+    int failAt = 0;
+    std::vector<std::string> printed;
+    std::vector<int> pages{0};
+    int fontsSet = 0, fontsRestored = 0, ended = 0;
+};
+
 class SollecitaTest : public DemoDatabase {
 protected:
+    std::int32_t UnkOf(const std::string& inv) {
+        dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(
+            "SELECT UNK FROM Q_MOVIM WHERE M_NINVENT='" + inv + "'", dao::dbOpenSnapshot);
+        const auto unk = static_cast<std::int32_t>(rs->Fields(0)->Value().ToLong());
+        rs->Close();
+        return unk;
+    }
     // Overdue loans: (inventory, patron, reminders sent, flags letters).
     void Loans3() {
         const char* rows[][4] = {{"INV000001", "00000001", "N", "N"},
@@ -120,6 +161,125 @@ TEST_F(SollecitaTest, RenewedLoanIsRemindedAtTheFirstLevelAgain) {
     const std::string error = ErrorOf([&] { loans.Sollecita(h, unk, "", 13, vb::Variant(117)); });
     EXPECT_NE(vb::UCase(error).find("STAMPANTE NON CONFIGURATA"), std::string::npos) << error;
     EXPECT_EQ(Field("INV000003", "M_SOLLE"), "3");
+}
+
+TEST_F(SollecitaTest, OnlyTheSelectedRowsAreReminded) {
+    Loans3();
+    std::vector<std::string> letters;
+    ScopedHook printer(ReminderLetterHook(),
+                       [&](const std::string& text, int) { letters.push_back(text); });
+    Loans& loans = MainService();
+    std::string h = loans.InitLoans();
+    Templates();
+    const std::string list = OpenList();
+    std::string page;
+    std::int16_t rows = 10, action = 2;
+    ASSERT_FALSE(m_db->LoadRows(list, page, rows, action));
+    // The fourth row, then the first (INV000004 and INV000001).
+    ASSERT_TRUE(m_db->SelectItem(list, 3));
+    ASSERT_TRUE(m_db->SelectItem(list, 0));
+    EXPECT_EQ(loans.Sollecita(h, 0, list, 6), "OK#MSG#Primo sollecito effettuato#");
+    ASSERT_EQ(letters.size(), 2u);
+    EXPECT_NE(letters[0].find("Titolo INV000001"), std::string::npos);
+    EXPECT_EQ(letters[0].find("Titolo INV000003"), std::string::npos);
+    EXPECT_NE(letters[1].find("Titolo INV000004"), std::string::npos);
+    EXPECT_EQ(Field("INV000001", "M_SOLLE"), "1");
+    EXPECT_EQ(Field("INV000004", "M_SOLLE"), "1");
+    EXPECT_EQ(Field("INV000002", "M_SOLLE"), "N");
+    EXPECT_EQ(Field("INV000003", "M_SOLLE"), "1");
+}
+
+TEST_F(SollecitaTest, StoppingFromTheProgressWindowDropsTheOpenPatron) {
+    ScratchDir windir;
+    ScopedEnv env("KORA62_WINDIR", windir.str());
+    const std::string object = std::string(KORA_BINARY_DIR) + "/lib/libkora_com_testobject.so";
+    ASSERT_TRUE(std::filesystem::exists(object));
+    com::RegisterProgId(WorkProgId, object);
+    Loans3();
+    int printed = 0;
+    ScopedHook printer(ReminderLetterHook(), [&](const std::string&, int) { ++printed; });
+    Loans& loans = MainService();
+    std::string h = loans.InitLoans();
+    Templates();
+    WorkShow(std::string("Solleciti"));
+    // The stop is asked at the third row: the first patron's two rows are
+    // done, the second patron's row is not.
+    com::invoke(WorkObject(), "StopAfter", com::PropertyLet, {vb::Variant(3)});
+    const std::string answer = loans.Sollecita(h, 0, OpenList(), 6);
+    EXPECT_EQ(answer, "STOP#MSG#Secondo sollecito effettuato#");
+    EXPECT_FALSE(WorkActive());
+    EXPECT_EQ(printed, 2);
+    EXPECT_EQ(Field("INV000001", "M_SOLLE"), "1");
+    EXPECT_EQ(Field("INV000003", "M_SOLLE"), "2");
+    EXPECT_EQ(Field("INV000002", "M_SOLLE"), "N");
+    EXPECT_EQ(Field("INV000004", "M_SOLLE"), "N");
+    EXPECT_EQ(m_db->FlagTrans(LoanFormId()), 0);
+}
+
+TEST_F(SollecitaTest, TheWindowShowsTheMovementAndIsClosedByTheKey) {
+    Loans3();
+    std::vector<std::pair<int, std::string>> shown;
+    ScopedHook window(ReminderWindowHook(), [&](int show, const vb::Variant& owner) {
+        shown.push_back({show, owner.IsEmpty() ? std::string() : owner.ToString()});
+        return 0;
+    });
+    Loans& loans = MainService();
+    std::string h = loans.InitLoans();
+    const std::int32_t unk = UnkOf("INV000003");
+    EXPECT_EQ(loans.Sollecita(h, unk, "", 12, vb::Variant()), "");
+    EXPECT_EQ(GetInfoLine(1), "La seguente opera risulta non restituita:");
+    EXPECT_EQ(GetInfoLine(6), "Inventario: INV000003");
+    EXPECT_EQ(GetInfoLine(8), "") << "no material table in the circulation tables";
+    EXPECT_EQ(GetInfoLine(13), "Nominativo: Maria Rossi");
+    EXPECT_EQ(GetInfoLine(19), "SOLLECITATO UNA VOLTA IL ");
+    EXPECT_EQ(loans.Sollecita(h, unk, "", 12, vb::Variant(std::string("Elenco"))), "");
+    EXPECT_EQ(loans.Sollecita(h, unk, "", 13, vb::Variant(113)),
+              "OK#MSG#Secondo sollecito effettuato#");
+    const std::vector<std::pair<int, std::string>> expected = {{1, ""}, {1, "Elenco"}, {0, ""}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_THROW(loans.Sollecita(h, 0, "", 12, vb::Variant()), vb::Error);
+}
+
+TEST_F(SollecitaTest, LettersArePagedOnTheTextPrinter) {
+    Loans3();
+    PagePrinter printer;
+    ScopedHook printers(ReminderPrinterHook(), [&]() -> ReminderPrinter* { return &printer; });
+    Loans& loans = MainService();
+    std::string h = loans.InitLoans();
+    std::ofstream(File("S1.STP"), std::ios::binary) << "$NOME$\r\n$OPERA$\r\nFine";
+    LoanParms().FSOLLE1STP = File("S1.STP");
+    const std::int32_t unk = UnkOf("INV000001");
+    // The single block takes twelve lines, the letter fourteen: three pages.
+    EXPECT_EQ(TokenAt(loans.Sollecita(h, unk, "", 13, vb::Variant(116)), "#", 1), "DOAGAIN");
+    ASSERT_EQ(printer.printed.size(), 14u);
+    EXPECT_EQ(printer.printed[0], "Maria Rossi");
+    EXPECT_EQ(printer.printed.back(), "Fine");
+    EXPECT_EQ(printer.pages, (std::vector<int>{5, 5, 4}));
+    EXPECT_EQ(printer.ended, 1);
+    EXPECT_EQ(printer.fontsSet, 1);
+    EXPECT_EQ(printer.fontsRestored, 1);
+
+    // One that fits a page goes in one piece.
+    std::ofstream(File("S1.STP"), std::ios::binary) << "$NOME$ $CITTA$";
+    printer.printed.clear();
+    printer.pages = {0};
+    loans.Sollecita(h, unk, "", 13, vb::Variant(116));
+    EXPECT_EQ(printer.printed, (std::vector<std::string>{"Maria Rossi Torino"}));
+
+    // A printer failing halfway: the document ends, the font comes back,
+    // and the reminder is not registered.
+    std::ofstream(File("S1.STP"), std::ios::binary) << "$NOME$\r\n$OPERA$";
+    printer.failAt = 3;
+    const std::string error = ErrorOf([&] { loans.Sollecita(h, unk, "", 13, vb::Variant(117)); });
+    EXPECT_NE(error.find("Errore della stampante"), std::string::npos) << error;
+    EXPECT_EQ(printer.ended, 3);
+    EXPECT_EQ(printer.fontsRestored, 3);
+    EXPECT_EQ(Field("INV000001", "M_SOLLE"), "N");
+
+    // The role's printer not installed.
+    printer.installed = false;
+    const std::string missing = ErrorOf([&] { loans.Sollecita(h, unk, "", 13, vb::Variant(116)); });
+    EXPECT_NE(vb::UCase(missing).find("STAMPANTE NON CONFIGURATA"), std::string::npos) << missing;
 }
 
 } // namespace

@@ -93,6 +93,19 @@ TEST(CardDeviceTest, ComposedRecordDrawnOnThePictureBox) {
     FormatPosseText(holdings);
     ASSERT_EQ(PrintBlock(&device, holdings), 0);
     EXPECT_GT(window.Picture.CurrentY(), 100) << "the lines moved down the box";
+    // The availability lines the operator clicks: underlined in blue, their places kept.
+    std::string availability = "BIB\tA 12 - disponibile\t\t\xFF"
+                               "BIB\tA 13 - in prestito\t\t\xFF";
+    const double before = window.Picture.CurrentY();
+    ASSERT_EQ(PrintBlock(&device, availability, nullptr, true), 0);
+    ASSERT_EQ(PosseHitAreas().size(), 2u);
+    for (const HitArea& area : PosseHitAreas()) {
+        EXPECT_GE(area.Top, static_cast<std::int32_t>(before));
+        EXPECT_GT(area.Width, 50);
+        EXPECT_GT(area.Height, 0);
+        EXPECT_GT(area.Left, 0) << "after the indent";
+    }
+    EXPECT_GT(PosseHitAreas()[1].Top, PosseHitAreas()[0].Top);
 
     const QImage image = window.Picture.Image();
     ASSERT_FALSE(image.isNull());
@@ -101,6 +114,12 @@ TEST(CardDeviceTest, ComposedRecordDrawnOnThePictureBox) {
         for (int x = 0; x < image.width(); ++x)
             if (qGray(image.pixel(x, y)) < 80) ++dark;
     EXPECT_GT(dark, 500) << "text was drawn";
+    int blue = 0;
+    const HitArea& first = PosseHitAreas()[0];
+    for (int y = first.Top; y < first.Top + first.Height && y < image.height(); ++y)
+        for (int x = first.Left; x < first.Left + first.Width && x < image.width(); ++x)
+            if (qBlue(image.pixel(x, y)) > 150 && qRed(image.pixel(x, y)) < 80) ++blue;
+    EXPECT_GT(blue, 20) << "the entry is drawn in blue";
     const std::filesystem::path folder = std::filesystem::path(KORA_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(folder);
     window.Window()->grab().save(QString::fromStdString((folder / "record-card.png").string()));

@@ -64,11 +64,8 @@ protected:
             << "<$$NI$|$$AU$|$$TI$|$$SE$|$$DW$|$$C1$|$$C2$|$$NE$>";
         std::ofstream(dir.file("TESSERA.TXT"), std::ios::binary)
             << "<$$<U_CODICE>$|$$<U_NOME>$|$$<U_PASS>$|$$NE$>";
-        // A few items in the catalogue table the inventory batch reads; the
-        // demo names its class column M_DEWEY, the batches read DEWEY.
+        // A few items in the catalogue table the inventory batch reads.
         dao::DatabasePtr db = dao::engine().OpenDatabase(dir.file("CATALOGO.MDB"));
-        dao::TableDefPtr items = db->TableDefs("Q_LIBRI");
-        items->Fields().Append(items->CreateField("DEWEY", dao::dbText, 20));
         db->Execute("DELETE FROM Q_LIBRI");
         db->Execute("INSERT INTO Q_LIBRI (M_NINVENT, M_SEGNAT, M_AUT, M_TIT, DEWEY) VALUES "
                     "('INV000001', 'B 2', 'Verga', 'I Malavoglia', '853')");

@@ -1,0 +1,96 @@
+// Export procedures stored in the database INI and read back by the export
+// dialog: field names for mask indexes, holdings fields in slots 5 and 6.
+
+#include <gtest/gtest.h>
+
+#include "exchange/ExportProcedures.h"
+#include "platform/vb/Error.h"
+#include "support/ScratchDir.h"
+
+namespace kora {
+namespace {
+
+class ExportProceduresTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_ini.Path = m_dir.file("DEMO.INI");
+        Add(m_record, 1, "TITOLO");
+        Add(m_record, 2, "AUTORE");
+        Add(m_holdings, 1, "INV");
+        Add(m_holdings, 2, "COLLOCAZIONE");
+    }
+    static void Add(MaskCollection& fields, std::int16_t index, const std::string& name) {
+        auto f = std::make_shared<MaskField>();
+        f->Fieldname = name;
+        f->Index = index;
+        fields.Add(f, vb::Variant(name));
+    }
+    static ProcParms Proc(const std::string& name, const std::string& archive) {
+        ProcParms p;
+        p.Name = name;
+        p.ArchiveFile = archive;
+        p.Full = -1;
+        return p;
+    }
+    std::vector<ProcParms> Load() { return LoadExportProcedures(m_record, &m_holdings, m_ini); }
+    test::ScratchDir m_dir;
+    IniProfile m_ini;
+    MaskCollection m_record;
+    MaskCollection m_holdings;
+};
+
+TEST_F(ExportProceduresTest, ProceduresAndTheirFiltersReadBackUnchanged) {
+    std::vector<ProcParms> list = {Proc("Tutto", "C:\\DUMP\\TUTT.DAT"),
+                                   Proc("Manzoni", "MANZ.TAG")};
+    ProcFilter row;
+    row.FieldIdx[1] = 2;
+    row.FieldIdx[4] = 2;
+    row.Compare = CompareGreaterEqual;
+    row.Value = "  Manzoni, \"Alessandro\"*";
+    list[1].Filters = {row};
+    list[1].NoPosse = -1;
+    list[1].Isbd = -1;
+    SaveExportProcedures(list, m_record, &m_holdings, m_ini);
+    EXPECT_EQ(list[1].Key, "ExportProc2");
+    // The row's stored form names the fields.
+    const std::string stored = ReadIni("ExportProc2 Filters", "Flt1", "", m_ini);
+    EXPECT_EQ(stored.substr(0, stored.find('\0')),
+              ",AUTORE,,,COLLOCAZIONE,,3,0,\"  Manzoni, \"Alessandro\"*\"");
+
+    std::vector<ProcParms> read = Load();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].Name, "Tutto");
+    EXPECT_EQ(read[0].Key, "ExportProc1");
+    EXPECT_EQ(read[0].ArchiveFile, "C:\\DUMP\\TUTT.DAT");
+    EXPECT_EQ(read[0].Full, -1);
+    EXPECT_TRUE(read[0].Filters.empty());
+    EXPECT_EQ(read[1].NoPosse, -1);
+    EXPECT_EQ(read[1].Isbd, -1);
+    ASSERT_EQ(read[1].Filters.size(), 1u);
+    EXPECT_EQ(read[1].Filters[0].FieldIdx, row.FieldIdx);
+    EXPECT_EQ(read[1].Filters[0].Compare, CompareGreaterEqual);
+    EXPECT_EQ(read[1].Filters[0].Value, row.Value);
+
+    // Deleting the first: the second takes key 1, the old key 2 stays empty.
+    read.erase(read.begin());
+    read[0].Filters.clear();
+    SaveExportProcedures(read, m_record, &m_holdings, m_ini);
+    read = Load();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Name, "Manzoni");
+    EXPECT_EQ(read[0].Key, "ExportProc1");
+    EXPECT_TRUE(read[0].Filters.empty());
+}
+
+TEST_F(ExportProceduresTest, AFilterOnAFieldTheMaskLacksFailsTheLoad) {
+    WriteIni("ExportParms", "ExportProc1", vb::Variant("Buona"), m_ini);
+    WriteIni("ExportParms", "ExportProc2", vb::Variant("Guasta"), m_ini);
+    WriteIni("ExportProc2 Filters", "Flt1", vb::Variant("EDITORE,,,,,,2,0,\"X\""), m_ini);
+    std::vector<ProcParms> loaded;
+    EXPECT_THROW(LoadExportProcedures(m_record, &m_holdings, m_ini, &loaded), vb::Error);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].Name, "Buona");
+}
+
+} // namespace
+} // namespace kora
