@@ -25,8 +25,10 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Font.h"
 #include "platform/vb/Error.h"
+#include "printing/ListPrinting.h"
 #include "shell/OptionWindows.h"
 #include "shell/Station.h"
+#include "shell/windows/MainWindow.h"
 
 #include <algorithm>
 
@@ -84,6 +86,24 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     RemoveDup.OnClick = [this] { FindDuplicatesCommand(true); };
     MnuFusion.SetCaption("&Fonde/Sostituisce\tCtrl+F");
     MnuFusion.OnClick = [this] { Fusion(); };
+    MnuPrint.SetCaption("Stam&pa lista\tCtrl+P");
+    MnuPrint.OnClick = [this] { PrintRows(); };
+    MnuClose.SetCaption("Chi&udi");
+    MnuClose.OnClick = [this] { EscapeCommand(); };
+    MnuInfo.SetCaption("&Informazioni");
+    MnuActiveDb.SetCaption("&Nome Db");
+    MnuActiveDb.OnClick = [this] { ShowDatabaseName(); };
+    M_Login.SetCaption("&Login");
+    M_Lock.SetCaption("&Blocca stazione");
+    // The station lock belongs to databases that lend.
+    M_Lock.SetVisible(false);
+    for (forms::Menu* entry : {&M_Login, &M_Lock}) {
+        const std::string verb = entry == &M_Login ? "LOGIN" : "LOCK";
+        entry->OnClick = [this, verb] {
+            if (shell::MainWindow* main = shell::MainWindow::Instance()) main->LinkLabel(verb);
+            if (!m_unloading && IsLoaded()) List1.SetFocus();
+        };
+    }
     M_Order.SetCaption("&Ordina");
     M_Order.SetVisible(false);
     O_Order(0).SetCaption("&Naturale");
@@ -485,6 +505,11 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
     if (keyCode == F3 && (shift & 3) != 0 && m_db) {
         keyCode = 0;
         FindDuplicatesCommand((shift & 2) != 0);
+        return;
+    }
+    if (keyCode == 'P' && shift == 2) {
+        keyCode = 0;
+        PrintRows();
         return;
     }
     if (keyCode == 'F' && shift == 2) {
@@ -966,6 +991,39 @@ void TList::FindInList(const std::string& text) {
     }
     EndWait();
     ShowError(true);
+}
+
+namespace {
+
+class PrintAdapter : public ListPrintWindow {
+public:
+    explicit PrintAdapter(TList& list) : m_list(list) {}
+    std::string MySet() const override { return m_list.MySet; }
+    void FocusList() override {
+        if (m_list.IsLoaded()) m_list.List1.SetFocus();
+    }
+
+private:
+    TList& m_list;
+};
+
+} // namespace
+
+void TList::PrintRows() {
+    try {
+        PrintAdapter adapter(*this);
+        PrintList(adapter, Caption());
+    } catch (...) {
+        ErrSaveCurrent("MnuPrint");
+        ShowError(true);
+    }
+}
+
+void TList::ShowDatabaseName() {
+    shell::MainWindow* main = shell::MainWindow::Instance();
+    const std::string name = main ? main->DbName : std::string();
+    ShowMessage(name.empty() ? "Nessun database attivo" : name);
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
 }
 
 void TList::SetTotals() {

@@ -99,8 +99,14 @@ public:
     forms::Menu FindDup{*this, "FindDup", &M_Action};
     forms::Menu RemoveDup{*this, "RemoveDup", &M_Action};
     forms::Menu MnuFusion{*this, "MnuFusion", &M_Action};
+    forms::Menu MnuPrint{*this, "MnuPrint", &M_Action};
+    forms::Menu MnuClose{*this, "MnuClose"};
     forms::Menu M_Order{*this, "M_Order"};
     forms::ControlArray<forms::Menu> O_Order{*this, "O_Order", &M_Order};
+    forms::Menu MnuInfo{*this, "MnuInfo"};
+    forms::Menu MnuActiveDb{*this, "MnuActiveDb", &MnuInfo};
+    forms::Menu M_Login{*this, "M_Login", &MnuInfo};
+    forms::Menu M_Lock{*this, "M_Lock", &MnuInfo};
     forms::Menu M_Elements{*this, "M_Elements"};
     forms::Menu M_Sel{*this, "M_Sel"};
     forms::PictureBox PictureList{*this, "PictureList"};
@@ -126,6 +132,9 @@ public:
     // Sums the totalled columns over the whole set into the totals strip.
     void SetTotals();
     bool HasTotals() const { return m_totals; }
+    // Prints the list's rows with the window's caption as title.
+    void PrintRows();
+    void ShowDatabaseName();
     // Fuses the selected records into the current one.
     void Fusion();
     void FindDuplicatesCommand(bool remove);

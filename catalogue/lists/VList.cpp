@@ -37,7 +37,9 @@ std::string OptionCaption(const std::string& key) {
 
 VList::VList(DbObj* db) : TList(db, "VList") {
     SetCaption("Elenco collegato");
-    M_Action.SetVisible(false);
+    // Its actions are the buttons; printing stays in the menu bar.
+    for (forms::Menu* m : {&FindMenu, &FindDup, &RemoveDup, &MnuFusion})
+        m->SetVisible(false);
     for (int i = 0; i < 8; ++i)
         Command1(i).SetVisible(false);
     for (int i = 1; i <= 8; ++i)

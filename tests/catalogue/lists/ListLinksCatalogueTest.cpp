@@ -12,6 +12,7 @@
 #include "common/StringUtilities.h"
 #include "data/definition/MaskField.h"
 #include "platform/forms/Application.h"
+#include "printing/ListPrinting.h"
 #include "support/ScratchDir.h"
 
 #include <QListWidget>
@@ -328,6 +329,30 @@ TEST_F(ListLinks, TypingALetterAsksWhereToGoAndCancelStays) {
     EXPECT_NE(list.List1.List(list.List1.ListIndex()).find(test::Numbered("Titolo", 50000)),
               std::string::npos)
         << list.List1.List(list.List1.ListIndex());
+}
+
+TEST_F(ListLinks, TheMenusPrintTheRowsAndNameTheDatabase) {
+    TList& list = Catalogue();
+    std::string printedSet, printedFile;
+    std::optional<std::string> printedTitle;
+    SetListPrintHook([&](const std::string& set, const std::optional<std::string>& title,
+                         const std::string& file) {
+        printedSet = set;
+        printedTitle = title;
+        printedFile = file;
+    });
+    // "Stampa su file?" Yes, into a file of the operator's choice.
+    const std::string file = (s_folder->path() / "catalogo.prn").string();
+    SetNextAnswer(mb::IdYes);
+    SetNextFileName(file);
+    QTest::keyClick(list.List1.Widget(), Qt::Key_P, Qt::ControlModifier);
+    forms::DoEvents();
+    EXPECT_EQ(printedSet, list.MySet);
+    EXPECT_EQ(printedTitle.value_or(""), "Catalogo");
+    EXPECT_EQ(printedFile, file);
+    SetListPrintHook(nullptr);
+    list.MnuActiveDb.Click();
+    EXPECT_EQ(LastShownMessage().text, "Nessun database attivo");
 }
 
 } // namespace
