@@ -102,6 +102,24 @@ std::size_t FindKeyword(const std::string& text, const std::string& keyword, std
     return std::string::npos;
 }
 
+bool ContainsOutsideLiterals(const std::string& text, const std::string& word) {
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            continue;
+        }
+        if (i + word.size() <= text.size() && SameNoCase(text.substr(i, word.size()), word))
+            return true;
+    }
+    return false;
+}
+
 LinkSqlParts SplitLinkSql(const std::string& sql) {
     LinkSqlParts parts;
     std::string text = " " + Trim(sql);

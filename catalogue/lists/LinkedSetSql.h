@@ -24,6 +24,9 @@ struct LinkSqlParts {
 };
 LinkSqlParts SplitLinkSql(const std::string& sql);
 
+// Whether text holds word (any case) outside literals, at any depth.
+bool ContainsOutsideLiterals(const std::string& text, const std::string& word);
+
 // The top-level AND terms of a condition, each without enclosing parentheses.
 std::vector<std::string> AndTerms(const std::string& condition);
 

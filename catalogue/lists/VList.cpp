@@ -15,6 +15,9 @@
 #include "shell/MenuItem.h"
 #include "shell/windows/MainWindow.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace kora::lists {
 
 namespace {
@@ -255,34 +258,60 @@ std::string VList::ExpandLink(const std::string& sqlTemplate, bool special) {
         const std::string expanded = SetQuery(*m_db, MySet, sqlTemplate, ShowAll);
         return expanded.empty() ? expanded : JoinAllSpecial(expanded, Origine);
     }
-    // Each value slot becomes the list's column; the conditions built on
-    // them join the link to the list's own source.
-    std::string columns;
+    // Each value slot becomes the list's column; the terms built on those
+    // columns join the link to the list's own source.
+    std::string text = sqlTemplate;
+    std::vector<std::string> columns;
     std::shared_ptr<MaskCollection> mask;
-    for (std::size_t at = sqlTemplate.find('$'); at != std::string::npos;) {
-        const std::size_t end = sqlTemplate.find('$', at + 1);
+    for (std::size_t at = text.find('$'); at != std::string::npos;) {
+        const std::size_t end = text.find('$', at + 1);
         if (end == std::string::npos) break;
-        std::string slot = sqlTemplate.substr(at + 1, end - at - 1);
+        std::string slot = text.substr(at + 1, end - at - 1);
+        std::string field = vb::Trim(slot);
         if (slot.find(',') != std::string::npos) {
             if (!mask) mask = m_db->MFIELDS(MySet);
             const std::string first = vb::Trim(slot.substr(0, slot.find(',')));
-            std::string copy;
+            field.clear();
             if (mask)
                 for (const MaskFieldRef& f : *mask)
-                    if (SameTextTrimmed(f->Fieldname, first)) copy = f->CopyField;
-            if (copy.empty())
+                    if (SameTextTrimmed(f->Fieldname, first)) field = f->CopyField;
+            if (field.empty())
                 vb::Raise(ErrGeneral, "LinkedSetSql",
                           "Impossibile eseguire: campo COPYFIELD per " + slot + " non definito");
-            slot = copy;
         }
-        if (!columns.empty()) columns += '\t';
-        columns += SetName + "." + slot;
-        at = sqlTemplate.find('$', end + 1);
+        // Only a field name can stand in the statement as a column.
+        const bool plainName =
+            !field.empty() && std::all_of(field.begin(), field.end(), [](unsigned char c) {
+                return std::isalnum(c) || c == '_';
+            });
+        if (!plainName) {
+            at = text.find('$', end + 1);
+            continue;
+        }
+        const std::string column = SetName + "." + field;
+        columns.push_back(column);
+        // A quoted slot stands for a text value: the column takes the quotes' place too.
+        std::size_t from = at, to = end + 1;
+        if (from > 0 && text[from - 1] == '\'' && to < text.size() && text[to] == '\'') {
+            --from;
+            ++to;
+        }
+        text.replace(from, to - from, column);
+        at = text.find('$', from + column.size());
     }
-    std::string values = columns;
-    const std::string expanded = SetQuery(*m_db, MySet, sqlTemplate, ShowAll, false, &values);
+    const std::string expanded = SetQuery(*m_db, MySet, text, ShowAll);
     if (expanded.empty()) return expanded;
-    return JoinAllBySlots(expanded, values, Origine);
+    std::string conditions;
+    for (const std::string& term : AndTerms(SplitLinkSql(expanded).Where)) {
+        const bool onColumns =
+            std::any_of(columns.begin(), columns.end(),
+                        [&term](const std::string& c) { return ContainsOutsideLiterals(term, c); });
+        if (!onColumns) continue;
+        if (!conditions.empty()) conditions += " AND ";
+        conditions += term;
+    }
+    if (conditions.empty()) return expanded;
+    return JoinAllBySlots(expanded, conditions, Origine);
 }
 
 void VList::DelLinks() {

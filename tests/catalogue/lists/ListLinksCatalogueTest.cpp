@@ -355,5 +355,38 @@ TEST_F(ListLinks, TheMenusPrintTheRowsAndNameTheDatabase) {
     EXPECT_EQ(LastShownMessage().text, "Nessun database attivo");
 }
 
+TEST_F(ListLinks, AllListedRecordsJoinTheLinkWithTheListsOwnSource) {
+    auto titles = std::make_shared<VList>(db.get());
+    titles->SetMode(6);
+    titles->Origine = "SELECT * FROM CATALOGO WHERE CATALOGO.UNK<=3 ORDER BY CATALOGO.TITOLO";
+    titles->SetName = "CATALOGO";
+    titles->tipo = 2;
+    VList& list = Open(titles);
+    ASSERT_EQ(list.List1.ListCount(), 3);
+    LinkCollection links;
+    auto copies = std::make_shared<LinkedTbl>();
+    copies->Key = "POSS";
+    copies->Caption = "Posseduto";
+    copies->TableName = "POSSEDUTO";
+    copies->SQL = "SELECT * FROM POSSEDUTO WHERE POSSEDUTO.MAINUNK=$UNK$";
+    links.Add(copies, copies->Key);
+    list.LoadLinks(links);
+    list.ShowAll = true;
+    list.M_Lnk()(0).Click();
+    forms::DoEvents();
+    auto* all = dynamic_cast<VList*>(list.ChildForm());
+    ASSERT_NE(all, nullptr) << LastShownMessage().text;
+    EXPECT_NE(all->Origine.find("INNER JOIN (CATALOGO)"), std::string::npos) << all->Origine;
+    EXPECT_EQ(all->List1.ListCount(), 2) << all->Origine;
+    // "M&ostra" builds the plain link of the current record.
+    all->ForceUnload();
+    list.ShowAll = false;
+    list.M_Lnk()(0).Click();
+    forms::DoEvents();
+    auto* one = dynamic_cast<VList*>(list.ChildForm());
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Origine.find("INNER JOIN"), std::string::npos) << one->Origine;
+}
+
 } // namespace
 } // namespace kora::lists
