@@ -539,7 +539,7 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
         if (key == EnterKey) DefaultCommand();
         if (key == InsertKey) InsertCommand();
         if (key == EscKey) EscapeCommand();
-        if (key == -32000) Command1_Click(-1);
+        if (key == -32000) DirectCommand();
         return;
     }
     try {

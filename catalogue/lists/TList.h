@@ -152,6 +152,8 @@ protected:
     virtual void DefaultCommand() { Command1_Click(0); }
     virtual void InsertCommand() { Command1_Click(6); }
     virtual void EscapeCommand() { Command1_Click(2); }
+    // The injected key -32000: open the current record directly.
+    virtual void DirectCommand() {}
     virtual void DeleteCommand() {
         if (Command1(3).Enabled()) Command1_Click(3);
     }

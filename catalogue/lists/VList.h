@@ -31,6 +31,7 @@ protected:
     void InsertCommand() override { ActionButt_Click(1); }
     void EscapeCommand() override { ActionButt_Click(7); }
     void DeleteCommand() override { ActionButt_Click(2); }
+    void DirectCommand() override { ActionButt_Click(-1); }
     void FindCommand(const std::string& text) override {
         m_findText = text;
         ActionButt_Click(3);

@@ -388,5 +388,35 @@ TEST_F(ListLinks, AllListedRecordsJoinTheLinkWithTheListsOwnSource) {
     EXPECT_EQ(one->Origine.find("INNER JOIN"), std::string::npos) << one->Origine;
 }
 
+TEST_F(ListLinks, ALookupListOpenedWithTheDirectKeyOpensTheRecordAtOnce) {
+    editor::RecGrid editor;
+    editor.Db = db.get();
+    editor.mbEditFlag = true;
+    auto lookup = std::make_shared<VList>(db.get());
+    lookup->SetMode(1);
+    lookup->Origine = "CATALOGO";
+    lookup->Indice = "TITOLO";
+    lookup->SetName = "CATALOGO";
+    lookup->TableField = "TITOLO";
+    lookup->InsertValue = "Titolo nuovo";
+    lookup->SetFatherForm(&editor);
+    lookup->SetKeyDown(-32000);
+    VList& list = Open(lookup);
+    auto* record = dynamic_cast<editor::RecGrid*>(list.ChildForm());
+    ASSERT_NE(record, nullptr) << LastShownMessage().text;
+    EXPECT_EQ(record->InsertValue, "Titolo nuovo");
+    EXPECT_EQ(record->TableField, "TITOLO");
+    EXPECT_EQ(record->Mode(), 1);
+    EXPECT_EQ(record->MySet, list.MySet);
+    // Not editing, the capture only shows the record and hands nothing back.
+    editor.mbEditFlag = false;
+    SetDialogResult(0);
+    QTest::keyClick(list.List1.Widget(), Qt::Key_Return);
+    forms::DoEvents();
+    EXPECT_TRUE(list.Visible());
+    EXPECT_EQ(TakeDialogResult(), 0);
+    EXPECT_NE(list.ChildForm(), record);
+}
+
 } // namespace
 } // namespace kora::lists
