@@ -418,5 +418,44 @@ TEST_F(ListLinks, ALookupListOpenedWithTheDirectKeyOpensTheRecordAtOnce) {
     EXPECT_NE(list.ChildForm(), record);
 }
 
+// A prompt box that shows its index options to the test and picks one.
+class OrderPickingPrompt : public DefaultDialogBackend {
+public:
+    int InputText(const std::string& prompt, const std::string& title, const std::string&,
+                  int maxLength, std::string& result, bool findMode,
+                  const InputTextOptions& options) override {
+        (void)prompt;
+        (void)title;
+        (void)maxLength;
+        Find = findMode;
+        Orders = options.orders;
+        if (Pick > 0 && options.orderClick) options.orderClick(Pick);
+        result.clear();
+        return 2;
+    }
+    int Pick = 0;
+    bool Find = false;
+    std::vector<std::pair<std::string, bool>> Orders;
+};
+
+TEST_F(ListLinks, ThePositionPromptOffersTheIndexesAndReordersTheList) {
+    TList& list = Catalogue();
+    OrderPickingPrompt prompt;
+    DialogBackendHook().Install(ServiceOf<DialogBackend>(prompt));
+    prompt.Pick = 2;
+    const std::string top = list.List1.List(0);
+    QTest::keyClick(list.List1.Widget(), Qt::Key_F3);
+    forms::DoEvents();
+    DialogBackendHook().Reset();
+    EXPECT_TRUE(prompt.Find);
+    ASSERT_GE(prompt.Orders.size(), 3u);
+    EXPECT_EQ(prompt.Orders[0], std::make_pair(std::string("Titolo"), true));
+    EXPECT_EQ(prompt.Orders[1], std::make_pair(std::string("Autore"), false));
+    // The option reordered the list; the cancelled prompt moved nothing else.
+    EXPECT_EQ(list.Indice, "AUTORE");
+    EXPECT_TRUE(list.O_Order(1).Checked());
+    EXPECT_EQ(list.List1.List(0), top);
+}
+
 } // namespace
 } // namespace kora::lists
