@@ -1,8 +1,8 @@
 #include "CheckTestSupport.h"
 #include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/LoanPrompts.h"
 #include "circulation/engine/MovementChecks.h"
 #include "circulation/engine/RequestLimits.h"
-#include "circulation/engine/ReservationNotices.h"
 #include "common/Neighbours.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/DbOptions.h"
@@ -515,7 +515,8 @@ TEST_F(AvailabilityTest, RenewalWeighsReservationsOfOthers) {
             text.clear();
             return offer ? c.returnNow : mb::IdNo;
         });
-        ScopedHook notice(ReservationPromptHook(), [] { return 113; });
+        ScopedHook notice(ReservationPromptHook(),
+                          [](bool, bool, const vb::Variant&) { return 113; });
         InstallRequestChecks();
         SetNextInput(mb::IdOk, "10");
         const std::string answer = user.MovOpera(4, 1);
