@@ -53,6 +53,19 @@ bool PictureCardDevice::PrintUnderlined(const std::string& text, int indent, Hit
     return failed == 0;
 }
 
+CardDevice::Font PictureCardDevice::CurrentFont() const {
+    return {m_box.FontSize(), m_box.FontBold()};
+}
+
+void PictureCardDevice::SetFont(const Font& font) {
+    m_box.SetFontSize(font.Size);
+    m_box.SetFontBold(font.Bold);
+}
+
+void PictureCardDevice::StepFont(int steps) {
+    StepFontSize(m_box, steps);
+}
+
 bool PictureCardDevice::BlankLine() {
     double x = 0;
     return PrintWrapped(std::string(), m_device, m_indentBlanks, m_width, x) == 0;
