@@ -29,11 +29,12 @@ MaskCollection* g_exportFields = nullptr;
 // was when the block ends, whichever way it ends.
 class DeviceFontScope {
 public:
-    DeviceFontScope(CardDevice& device, int steps, bool bold)
+    DeviceFontScope(CardDevice& device, int steps, bool bold, bool measureIndent)
         : m_device(device), m_saved(device.CurrentFont()) {
         CardDevice::Font font = m_saved;
         font.Bold = bold;
         m_device.SetFont(font);
+        if (measureIndent) m_device.MeasureIndent();
         if (steps != 0) m_device.StepFont(steps);
     }
     ~DeviceFontScope() { m_device.SetFont(m_saved); }
@@ -363,7 +364,7 @@ std::int16_t PrintBlock(CardDevice* target, const std::string& text, std::string
     // The interactive form always draws on the target.
     CardDevice* device = textOut && !interactive ? nullptr : target;
     std::optional<DeviceFontScope> font;
-    if (device) font.emplace(*device, fontSteps, bold);
+    if (device) font.emplace(*device, fontSteps, bold, true);
     try {
         exportForm = exportForm && textOut && !interactive;
         std::string result;
@@ -469,7 +470,7 @@ std::int16_t WrapTextToBox(CardDevice* target, const std::string& text, std::str
             return 0;
         }
         if (!target) return 0;
-        const DeviceFontScope font(*target, -2, bold);
+        const DeviceFontScope font(*target, -2, bold, false);
         return text.empty() ? (target->BlankLine() ? 0 : -1)
                             : (target->PrintLine(text, 0, false) ? 0 : -1);
     } catch (...) {

@@ -34,14 +34,19 @@ public:
     virtual bool BlankLine() = 0;
     // The font the device draws in; blocks in another size or weight put it
     // back when they end. Devices without fonts keep the defaults.
+    // The indent in blanks goes with it: blanks of another weight fill the
+    // device's spare width in another number.
     struct Font {
         double Size = 0;
         bool Bold = false;
+        int IndentBlanks = 0;
     };
     virtual Font CurrentFont() const { return {}; }
     virtual void SetFont(const Font& font) { (void)font; }
     // Size steps as the font menu counts them (negative: smaller).
     virtual void StepFont(int steps) { (void)steps; }
+    // The indent measured again in the font now set.
+    virtual void MeasureIndent() {}
     // One line underlined in blue; area receives where it was drawn.
     virtual bool PrintUnderlined(const std::string& text, int indent, HitArea& area) {
         area = {};

@@ -14,6 +14,10 @@ PictureCardDevice::PictureCardDevice(forms::PictureBox& box, int width)
     m_box.SetFontBold(true);
     m_box.SetBackColor(12632256);
     m_width = width > 0 ? width : static_cast<int>(m_box.ScaleWidth());
+    MeasureIndent();
+}
+
+void PictureCardDevice::MeasureIndent() {
     std::string blanks(1000, ' ');
     const int spare = static_cast<int>((m_box.ScaleWidth() - m_width) / 3);
     m_indentBlanks = static_cast<int>(
@@ -54,12 +58,13 @@ bool PictureCardDevice::PrintUnderlined(const std::string& text, int indent, Hit
 }
 
 CardDevice::Font PictureCardDevice::CurrentFont() const {
-    return {m_box.FontSize(), m_box.FontBold()};
+    return {m_box.FontSize(), m_box.FontBold(), m_indentBlanks};
 }
 
 void PictureCardDevice::SetFont(const Font& font) {
     m_box.SetFontSize(font.Size);
     m_box.SetFontBold(font.Bold);
+    m_indentBlanks = font.IndentBlanks;
 }
 
 void PictureCardDevice::StepFont(int steps) {

@@ -19,6 +19,7 @@ public:
     Font CurrentFont() const override;
     void SetFont(const Font& font) override;
     void StepFont(int steps) override;
+    void MeasureIndent() override;
     int IndentBlanks() const { return m_indentBlanks; }
 
 private:

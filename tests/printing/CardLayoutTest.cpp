@@ -249,7 +249,7 @@ TEST_F(CardLayoutTest, HoldingsBlockInItsInteractiveAndExportForms) {
 // be told to fail at a given line.
 class FontDevice : public CardDevice {
 public:
-    Font font{9, true};
+    Font font{9, true, 5};
     std::vector<std::string> lines;
     std::size_t failAt = 0; // 1-based; 0 never
     bool PrintLine(const std::string& text, int, bool) override { return Note(text); }
@@ -261,6 +261,12 @@ public:
     Font CurrentFont() const override { return font; }
     void SetFont(const Font& f) override { font = f; }
     void StepFont(int steps) override { font.Size += steps; }
+    // Plain blanks are narrower: more of them fill the same room.
+    void MeasureIndent() override {
+        font.IndentBlanks = font.Bold ? 10 : 12;
+        measuredAt = font.Size;
+    }
+    double measuredAt = 0;
 
 private:
     bool Note(const std::string& text) {
@@ -288,9 +294,12 @@ TEST_F(CardLayoutTest, HoldingsBlockAndSingleLinesDrawnInTheirOwnFont) {
         FontDevice device;
         ASSERT_EQ(PrintBlock(&device, text, nullptr, c.interactive, false, c.steps, c.bold), 0);
         EXPECT_EQ(device.lines, c.lines) << c.steps << c.bold;
-        // The card font is back for what follows the block.
+        // The indent is measured in the block's weight before its size steps.
+        EXPECT_EQ(device.measuredAt, 9);
+        // The card font and indent are back for what follows the block.
         EXPECT_EQ(device.font.Size, 9);
         EXPECT_TRUE(device.font.Bold);
+        EXPECT_EQ(device.font.IndentBlanks, 5);
     }
 
     // A line that fails still leaves the device in its own font.
@@ -303,7 +312,7 @@ TEST_F(CardLayoutTest, HoldingsBlockAndSingleLinesDrawnInTheirOwnFont) {
 
     // Single lines: two sizes smaller, bold only when asked (child records).
     FontDevice device;
-    device.font = {9, false};
+    device.font = {9, false, 5};
     EXPECT_EQ(WrapTextToBox(&device, "Contiene:"), 0);
     EXPECT_EQ(WrapTextToBox(&device, "Figlio", nullptr, false, true), 0);
     EXPECT_EQ(WrapTextToBox(&device, ""), 0);

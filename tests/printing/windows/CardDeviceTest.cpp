@@ -110,6 +110,7 @@ TEST(CardDeviceTest, ComposedRecordDrawnOnThePictureBox) {
 
     // A contained record's holdings two sizes smaller take less room; the
     // card font is back for what follows.
+    const int cardIndent = device.IndentBlanks();
     const std::string child = "BIB\tInv. B02\t\t\xFF";
     double top = window.Picture.CurrentY();
     ASSERT_EQ(PrintBlock(&device, child), 0);
@@ -119,6 +120,7 @@ TEST(CardDeviceTest, ComposedRecordDrawnOnThePictureBox) {
     EXPECT_LT(window.Picture.CurrentY() - top, fullHeight);
     EXPECT_EQ(window.Picture.FontSize(), 9);
     EXPECT_TRUE(window.Picture.FontBold());
+    EXPECT_EQ(device.IndentBlanks(), cardIndent);
     ASSERT_EQ(WrapTextToBox(&device, "Contiene:", nullptr, false, true), 0);
     EXPECT_EQ(window.Picture.FontSize(), 9);
 
