@@ -87,8 +87,10 @@ struct Service {
     std::unique_ptr<kora::Loans> loans;
 };
 
-// Seconds per direct loan for the patron.
+// Seconds per direct loan for the patron, each of a copy not lent before:
+// a copy already out is refused.
 double DirectLoans(kora::Loans& loans, const char* patron, int count) {
+    static int copy = 200000;
     std::string h = loans.InitLoans();
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
@@ -96,9 +98,13 @@ double DirectLoans(kora::Loans& loans, const char* patron, int count) {
         loans.LoanOption(h, "LOAN2");
         loans.TestUteCod(h, std::string(patron));
         loans.DatiRic(h, std::string("#COD#") + patron +
-                             "#NAT#M#TIT#Il nome della rosa#AUT#Eco#COLL#A.12#INV#INV000001#"
-                             "GIORNI#15#\r\n");
-        loans.CommitRequest(h, 6);
+                             "#NAT#M#TIT#Il nome della rosa#AUT#Eco#COLL#A.12#INV#INV" +
+                             std::to_string(copy++) + "#GIORNI#15#\r\n");
+        const std::string answer = loans.CommitRequest(h, 6);
+        if (answer.rfind("OK#", 0) != 0) {
+            std::fprintf(stderr, "loan refused: %s\n", answer.c_str());
+            std::exit(1);
+        }
     }
     return std::chrono::duration<double>(Clock::now() - start).count() / count;
 }

@@ -1,6 +1,7 @@
 // The whole request check (request data, then the count limits) for a
 // patron with 500 open movements against the same for a patron with none,
-// on a catalogue made from the example definition, measured in one run.
+// on a catalogue made from the example definition, measured in one run as
+// the best of alternating rounds.
 // Target: within 1.5 x. Run by hand: build/bin/request_check_bench
 // (KORA_BENCH_ROWS sets the open movements, KORA_BENCH_CALLS the checks).
 
@@ -15,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -118,8 +120,14 @@ int main() {
         kora::LoanParms().LETTURA = kora::LoanParms().PRESTITO = true;
         Measure(loans, handle, "IDLE0001", 100); // warm the caches
         Measure(loans, handle, "BUSY0001", 100);
-        idle = Measure(loans, handle, "IDLE0001", calls);
-        busy = Measure(loans, handle, "BUSY0001", calls);
+        // Alternating rounds, the best of each patron: a burst of load on a
+        // shared machine then spoils one round, not the ratio.
+        constexpr int rounds = 5;
+        idle = busy = 1e300;
+        for (int r = 0; r < rounds; ++r) {
+            idle = std::min(idle, Measure(loans, handle, "IDLE0001", calls / rounds));
+            busy = std::min(busy, Measure(loans, handle, "BUSY0001", calls / rounds));
+        }
         loans.ShutDown();
     }
     kora::Loans::ShareDatabase(nullptr);

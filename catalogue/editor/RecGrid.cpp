@@ -1,5 +1,6 @@
 #include "catalogue/editor/RecGrid.h"
 
+#include "catalogue/editor/SegnaGuide.h"
 #include "catalogue/editor/Zoom.h"
 
 #include "circulation/engine/PasswordHash.h"
@@ -12,8 +13,11 @@
 #include "common/StringUtilities.h"
 #include "common/TextKeys.h"
 #include "common/windows/ChildWindows.h"
+#include "common/windows/MainWindow.h"
+#include "common/windows/TextMeasuring.h"
 #include "data/access/DbObj.h"
 #include "data/definition/Areas.h"
+#include "data/definition/DbOptions.h"
 #include "data/definition/FieldValues.h"
 #include "data/definition/LinkedTbl.h"
 #include "data/definition/SystemFields.h"
@@ -25,7 +29,10 @@
 #include "platform/vb/Strings.h"
 #include "platform/win/System.h"
 
+#include <QTableWidget>
+
 #include <algorithm>
+#include <cmath>
 
 namespace kora::editor {
 
@@ -34,7 +41,8 @@ namespace {
 constexpr std::int32_t EditColour = forms::RGB(0, 255, 255);
 constexpr double ButtonHeight = 375;
 constexpr double StripHeight = 360;
-constexpr double RowUnit = 330;
+constexpr double Px = forms::TwipsPerPixel;
+constexpr double BarThickness = 17 * Px;
 
 forms::Font DesignFont(const char* name, double size, bool bold) {
     forms::Font f;
@@ -60,19 +68,6 @@ bool IsDatabaseTable(DbObj& db, const std::string& table, const std::string& fie
 
 std::string Text(const vb::Variant& v) {
     return v.IsNull() || v.IsEmpty() ? std::string() : vb::CStr(v);
-}
-
-// The text of the error in flight, for a box.
-std::string CurrentErrorText() {
-    try {
-        throw;
-    } catch (const vb::Error& e) {
-        return e.Description();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Errore sconosciuto";
-    }
 }
 
 } // namespace
@@ -128,6 +123,25 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     Text1.SetBorderStyle(0);
     Text1.SetFont(DesignFont("Courier New", 9.75, false));
     Text1.SetVisible(false);
+    // The surface scrolls, not the grid inside it.
+    Grid1.Table()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid1.Table()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PictureGrid.SetBorderStyle(0);
+    PictureGrid.SetBackColor(forms::LightGrey);
+    TextFont.SetMultiLine(true);
+    TextFont.SetBorderStyle(0);
+    TextFont.SetFont(DesignFont("Courier New", 9.75, false));
+    TextFont.SetVisible(false);
+    for (forms::ScrollBar* bar :
+         {static_cast<forms::ScrollBar*>(&VScroll1), static_cast<forms::ScrollBar*>(&HScroll1)}) {
+        bar->SetVisible(false);
+        bar->SetTag("0");
+        bar->SetTabStop(false);
+    }
+    VScroll1.OnChange = VScroll1.OnScroll = [this] {
+        if (VScroll1.Tag() != "0") PictureGrid.SetTop(StripHeight - VScroll1.Value());
+    };
+    HScroll1.OnChange = HScroll1.OnScroll = [this] { PictureGrid.SetLeft(-HScroll1.Value()); };
     struct Caption {
         forms::CommandButton* button;
         const char* text;
@@ -150,6 +164,13 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     MnuLink.SetCaption("Colle&gamenti");
     M_Order.SetVisible(false);
     MnuLink.SetVisible(false);
+    M_Imposta.SetCaption("&Impostazione");
+    M_Single.SetCaption("&Singola riga");
+    M_Multiple.SetCaption("&Multipla riga");
+    M_Multiple.SetChecked(true);
+    M_Imposta.SetVisible(false);
+    M_Single.OnClick = [this] { SetMultiple(false); };
+    M_Multiple.OnClick = [this] { SetMultiple(true); };
     MnuFind.OnClick = [this] { cmdSeek_Click(); };
     MnuCopy.OnClick = [this] { MnuCopy_Click(); };
     MnuPaste.OnClick = [this] { MnuPaste_Click(); };
@@ -167,10 +188,52 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     cmdClose.OnClick = [this] { cmdClose_Click(); };
     Text1.OnChange = [this] { StoreEditBox(); };
     Text1.OnDblClick = [this] { ZoomCurrent(); };
+    Text1.OnKeyDown = [this](int& keyCode, int shift) {
+        // Ctrl+O: the same field of the record the linked window came from.
+        if (keyCode != 'O' || shift != forms::CtrlMask || !Rules.CopyFields || m_mode != 3 ||
+            Text1.Locked())
+            return;
+        // The record window behind the list this window was opened from;
+        // opened straight from a record window, that window itself.
+        auto* father = dynamic_cast<ChildWindow*>(m_father);
+        ChildWindow* above = dynamic_cast<RecGrid*>(m_father) ? father : nullptr;
+        if (!above && father) above = dynamic_cast<ChildWindow*>(father->FatherForm());
+        if (!above || m_rows.Count() == 0) return;
+        keyCode = 0;
+        try {
+            const MaskField& f = *m_mask->Item(vb::Variant(m_rows.Row(m_currentRow).Field));
+            ResultVariant() = vb::Variant();
+            above->LinkLabel("GETFIELD," + f.Fieldname);
+            Text1.SetText(Text(ResultVariant()));
+        } catch (...) {
+            ErrSaveCurrent("Text1_KeyDown");
+            ShowError(true);
+        }
+    };
+    Text1.OnKeyPress = [this](int& keyAscii) {
+        // The space of Ctrl+Space has done its work; line breaks are the
+        // zoom editor's.
+        if (keyAscii == ' ' && Editing() && m_lastKey == ' ' && (m_lastShift & forms::CtrlMask))
+            keyAscii = 0;
+        if (keyAscii == 13 || keyAscii == 10 || keyAscii == 9) keyAscii = 0;
+    };
+    Text1.OnGotFocus = [this] { ScrollIntoView(); };
+    // Typing belongs to the edit box, never to the grid.
+    Grid1.OnKeyPress = [this](int& keyAscii) {
+        keyAscii = 0;
+        m_settingText = true;
+        Grid1.SetRow(m_currentRow);
+        m_settingText = false;
+        SetText();
+    };
     Grid1.OnRowColChange = [this] {
         if (m_settingText || Grid1.Row() == m_currentRow) return;
         int chosen = Grid1.Row();
-        if (Editing() && !ValidateRow(m_currentRow, true)) return;
+        // The row left is checked first, except at the site that moves
+        // freely.
+        if (Editing() && !vb::SameText(DbOptions().Person, "TARNO") &&
+            !ValidateRow(m_currentRow, true))
+            return;
         SetCurrentRow(chosen);
     };
 }
@@ -185,6 +248,9 @@ RecGrid::~RecGrid() {
 void RecGrid::Form_Load() {
     m_firstInit = true;
     if (MyID.empty()) MyID = std::to_string(win::GetTickCount());
+    m_multipleRows = M_Multiple.Checked();
+    m_rowUnit = std::round(TextHeightPx(Grid1, "Ag") * Px + 2 * Px);
+    if (m_rowUnit <= 2 * Px) m_rowUnit = 330;
 }
 
 void RecGrid::Form_Resize() {
@@ -193,17 +259,47 @@ void RecGrid::Form_Resize() {
 
 void RecGrid::Init() {
     try {
+        m_shape = GridShape{};
+        m_cells.clear();
         if (SetName.empty()) SetName = Origine;
         SetName = vb::UCase(SetName);
+        // A stored query is edited as the table its options name; without
+        // one it can only be browsed.
+        if (Db->QueryDefs(SetName)) {
+            std::string table = Db->TbGeneral(std::string(), "TABLE", SetName).Text;
+            if (table.empty()) {
+                SetName = vb::UCase(Origine);
+                SetTag("QUERY");
+            } else {
+                SetName = vb::UCase(table);
+            }
+        }
         if (m_firstInit) m_setGiven = !MySet.empty();
-        if (Tag() == "QUERY") Rules.NoDelete = Rules.NoEditable = Rules.NoInser = true;
+        ApplyGuideRules();
         if (MySet.empty()) {
             if (!Rules.Caption.empty() && MyCaption.empty())
                 MyCaption = StripAmpersand(Rules.Caption);
             MySet = Db->OpenRecordset(MyID, Origine, tipo, Indice, false, SetName);
+        } else if (auto* father = dynamic_cast<RecGrid*>(m_father)) {
+            // A set handed over by the owner lives in the owner's area.
+            MyID = father->MyID;
+            if (MyCaption.empty())
+                MyCaption =
+                    father->MySet == MySet ? father->MyCaption : StripAmpersand(Rules.Caption);
         }
         m_mask = Db->MFIELDS(MySet);
         if (!m_mask) vb::Raise(32000, "Init", "Maschera non disponibile per " + SetName);
+        if (Tag() == "SEGNA" && !MyDbs.empty()) {
+            m_guideMask = Db->MFIELDS(MyDbs);
+            if (m_guideMask) BindSegna(*Db, MyDbs, *m_guideMask);
+        }
+        m_isMainTable = SameTextTrimmed(SetName, Db->MainTableName());
+        m_tableOptions.Acquisti = Db->TbGeneral(MySet, "ACQUISTI").Flag;
+        m_tableOptions.Libri = Db->TbGeneral(MySet, "LIBRI").Flag;
+        m_tableOptions.Utenti = Db->TbGeneral(MySet, "UTENTI").Flag;
+        m_tableOptions.IsPosse = Db->TbGeneral(MySet, "ISPOSSE").Flag;
+        m_tableOptions.VerifyIndex = Db->TbGeneral(MySet, "VERIFYINDEX").Text;
+        m_tableOptions.DirectIndex = Db->TbGeneral(MySet, "DIRECTINDEX").Flag;
         if (tipo == 1 && Indice.empty() && !m_setGiven) {
             Indice = Db->Indexes(MySet, 0);
             if (!Indice.empty()) {
@@ -215,10 +311,30 @@ void RecGrid::Init() {
         BuildMenus();
         lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
         LoadRecord();
+        // A capture window fills these fields with the typed value; none of
+        // them may be read-only.
+        m_insertFields.clear();
+        if (m_mode == 1) {
+            for (const std::string& name : SplitAt(TableField, ",")) {
+                if (name.empty()) break;
+                m_insertFields.push_back(vb::UCase(name));
+                for (const MaskFieldRef& f : *m_mask)
+                    if (SameTextTrimmed(f->Fieldname, name) && f->NoEditable) InsertValue.clear();
+            }
+        }
     } catch (...) {
         ErrSaveCurrent("Init");
         ErrRaise();
     }
+}
+
+void RecGrid::ApplyGuideRules() {
+    // The guide's rows are added and removed only through its own windows,
+    // which keep the ranges whole.
+    const bool guide = SameTextTrimmed(SetName, "Q_SEGNAT");
+    if (guide && Tag() != "SEGNA") Rules.NoDelete = true;
+    if (guide && Tag() != "SEGNA" && Tag() != "QUERY") Rules.NoInser = true;
+    if (Tag() == "QUERY") Rules.NoDelete = Rules.NoEditable = Rules.NoInser = true;
 }
 
 bool RecGrid::IsPatronTable() const {
@@ -232,9 +348,32 @@ bool RecGrid::IsPasswordField(const MaskField& f) const {
     return IsPatronTable() && SameTextTrimmed(f.Fieldname, Fields("UTEPASS"));
 }
 
+void RecGrid::GridInit() {
+    GridInitContext context;
+    context.FirstInit = m_firstInit;
+    context.Editing = Editing();
+    context.Mode = m_mode;
+    context.SetName = SetName;
+    const std::string set = MySet;
+    context.Tag2Index = [this, set](const std::string& tag) -> std::int16_t {
+        try {
+            return Db->Tag2Index(set, tag);
+        } catch (...) {
+            return 0;
+        }
+    };
+    GridInitMask(*m_mask, m_shape, context);
+}
+
 void RecGrid::LoadRecord() {
-    m_rows.Build(*m_mask);
-    ShowGrid();
+    try {
+        GridInit();
+        m_rows.Build(*m_mask, m_shape.Levels);
+        ShowGrid();
+    } catch (...) {
+        ErrSaveCurrent("LoadRecord");
+        ErrRaise();
+    }
 }
 
 std::string RecGrid::DisplayText(int row) {
@@ -259,33 +398,187 @@ void RecGrid::ShowGrid() {
     int n = std::max(m_rows.Count(), 1);
     Grid1.SetRows(n);
     Grid1.SetCols(2);
-    std::size_t longest = 0;
     for (int r = 0; r < m_rows.Count(); ++r) {
         MaskField& f = *m_mask->Item(vb::Variant(m_rows.Row(r).Field));
         std::string label = m_rows.Row(r).FieldOcc > 1 ? std::string() : f.FieldLabel;
         Grid1.SetTextMatrix(r, 0, label);
         Grid1.SetTextMatrix(r, 1, DisplayText(r));
-        Grid1.SetRowHeight(r, RowUnit);
-        longest = std::max(longest, f.FieldLabel.size());
     }
     if (m_rows.Count() == 0) {
         Grid1.SetTextMatrix(0, 0, "");
         Grid1.SetTextMatrix(0, 1, "");
     }
-    double labelWidth = std::max<double>(1200, static_cast<double>(longest + 2) * 120);
-    Grid1.SetColWidth(0, labelWidth);
-    Grid1.SetColWidth(1, std::max<double>(1500, Grid1.Width() - labelWidth - 120));
     m_currentRow = std::clamp(m_currentRow, 0, n - 1);
     Grid1.SetRow(m_currentRow);
     Grid1.SetCol(1);
     m_settingText = false;
+    SetGridHeight();
+}
+
+void RecGrid::SetGridHeight() {
+    if (!m_mask) return;
+    try {
+        m_settingText = true;
+        // While a record is changed its values always wrap.
+        const bool multiple = M_Multiple.Checked() || Editing();
+        const double width = std::max<double>(ScaleWidth(), 3000);
+        const double bottom = std::max<double>(ScaleHeight() - ButtonHeight, StripHeight + 600);
+        const double gridTop = StripHeight;
+        const int n = Grid1.Rows();
+        const double charWidth = std::max(TextWidthPx(Grid1, "A"), 1) * Px;
+        const double labelWidth = std::max<double>(1200, (m_shape.MaxLabelLength + 2) * charWidth);
+        Grid1.SetColWidth(0, labelWidth);
+        double col1 = (multiple ? width - BarThickness : width) - labelWidth - 2 * Px;
+        if (!multiple) {
+            // One line a row: the column is as wide as the longest value.
+            std::size_t longest = 0;
+            for (int i = 0; i < m_rows.Count(); ++i)
+                longest = std::max(longest, DisplayText(i).size());
+            col1 = std::max(col1, static_cast<double>(longest + 2) * charWidth);
+        }
+        col1 = std::max<double>(col1, 1500);
+        Grid1.SetColWidth(1, col1);
+        TextFont.SetFont(Grid1.GetFont());
+        TextFont.SetMaxLength(0);
+        TextFont.SetWidth(col1 - 2 * Px);
+        m_cells.assign(static_cast<std::size_t>(n), {});
+        double top = 0;
+        for (int i = 0; i < n; ++i) {
+            std::string text = i < m_rows.Count() ? DisplayText(i) : std::string();
+            Grid1.SetTextMatrix(i, 1, text);
+            int lines = 1;
+            if (multiple && !text.empty()) {
+                TextFont.SetText(text);
+                lines = std::max(1, CountTextLines(TextFont));
+            }
+            const double h = lines * m_rowUnit + 2 * Px;
+            Grid1.SetRowHeight(i, h);
+            m_cells[static_cast<std::size_t>(i)] = {labelWidth, top, col1, h};
+            top += h;
+        }
+        Grid1.Move(0, 0, labelWidth + col1 + 2 * Px, top + 2 * Px);
+
+        bool hNeeded = false, vNeeded = false;
+        double avail = width;
+        for (;;) {
+            avail = vNeeded || multiple ? width - BarThickness : width;
+            if (Grid1.Width() - 2 * Px > avail) {
+                hNeeded = true;
+                HScroll1.Move(0, bottom - BarThickness, avail, BarThickness);
+                HScroll1.SetValue(0);
+            } else if (vNeeded) {
+                break;
+            }
+            const double limit = hNeeded ? bottom - BarThickness : bottom;
+            if (Grid1.Height() + gridTop - 2 * Px <= limit) break;
+            vNeeded = true;
+            VScroll1.Move(width - BarThickness, gridTop, BarThickness, limit - gridTop);
+            VScroll1.SetValue(0);
+            if (hNeeded) break;
+        }
+        if (Grid1.Width() < avail) {
+            const double more = avail - Grid1.Width();
+            Grid1.SetColWidth(1, col1 + more);
+            Grid1.SetWidth(avail);
+            for (CellRect& c : m_cells)
+                c.width += more;
+        }
+        const double limit = hNeeded ? bottom - BarThickness : bottom;
+        VScroll1.SetTag(vNeeded ? "-1" : "0");
+        HScroll1.SetTag(hNeeded ? "-1" : "0");
+        if (vNeeded) {
+            const int h = static_cast<int>(VScroll1.Height());
+            VScroll1.SetMax(std::max(0, static_cast<int>(Grid1.Height()) - h));
+            VScroll1.SetSmallChange(std::max(1, h / 4));
+            VScroll1.SetLargeChange(std::max(1, std::min(h, VScroll1.Max())));
+            VScroll1.SetEnabled(true);
+        } else {
+            VScroll1.SetValue(0);
+            if (multiple) {
+                VScroll1.Move(width - BarThickness, gridTop, BarThickness, limit - gridTop);
+                VScroll1.SetEnabled(false);
+            }
+        }
+        if (hNeeded) {
+            const int w = static_cast<int>(HScroll1.Width());
+            HScroll1.SetMax(std::max(0, static_cast<int>(Grid1.Width()) - w));
+            HScroll1.SetSmallChange(std::max(1, w / 4));
+            HScroll1.SetLargeChange(std::max(1, std::min(w, HScroll1.Max())));
+            HScroll1.SetEnabled(true);
+        } else {
+            HScroll1.SetValue(0);
+        }
+        HScroll1.SetVisible(hNeeded);
+        VScroll1.SetVisible(vNeeded || multiple);
+        PictureGrid.Move(hNeeded ? -HScroll1.Value() : 0,
+                         gridTop - (vNeeded ? VScroll1.Value() : 0), Grid1.Width(), Grid1.Height());
+        // The strips and the bars stay above the surface they uncover.
+        PictureGrid.ZOrder(1);
+        VScroll1.ZOrder(0);
+        HScroll1.ZOrder(0);
+        Grid1.SetRow(std::clamp(m_currentRow, 0, n - 1));
+        m_multipleRows = M_Multiple.Checked();
+        m_settingText = false;
+    } catch (...) {
+        m_settingText = false;
+        ErrSaveCurrent("SetGridHeight");
+        ErrRaise();
+    }
+}
+
+void RecGrid::SetMultiple(bool on) {
+    M_Single.SetChecked(!on);
+    M_Multiple.SetChecked(on);
+    m_multipleRows = on;
+    Form_Resize();
+}
+
+void RecGrid::ScrollIntoView() {
+    if (VScroll1.Tag() == "0" || !Text1.Visible() || EventLock) return;
+    const double top = Text1.Top(), height = Text1.Height();
+    const double shown = VScroll1.Height();
+    if (top + height - VScroll1.Value() > shown)
+        VScroll1.SetValue(std::min(static_cast<int>(top + height - shown), VScroll1.Max()));
+    if (top < VScroll1.Value()) VScroll1.SetValue(static_cast<int>(top));
+}
+
+void RecGrid::ScrollBy(forms::ScrollBar& bar, int step) {
+    bar.SetValue(std::clamp(bar.Value() + step, bar.Min(), bar.Max()));
 }
 
 void RecGrid::DisplayRefresh() {
     if (!m_mask) return;
-    LoadRecord();
-    EnabledButtons();
-    SetText();
+    try {
+        const int scroll = VScroll1.Value();
+        // The operator stays on the same field occurrence, wherever its
+        // row went.
+        const bool keepPlace = !m_shape.HasVisibilityRules && m_currentRow < m_rows.Count();
+        std::int16_t field = 0, area = 0;
+        int offset = 0;
+        if (keepPlace) {
+            field = m_rows.GetIndex(m_currentRow);
+            area = m_rows.GetArea(m_currentRow);
+            offset = m_currentRow - std::max(m_rows.GetRow(field, area), 0);
+        }
+        LoadRecord();
+        m_noResize = false;
+        EnabledButtons();
+        if (VScroll1.Tag() != "0") VScroll1.SetValue(std::min(scroll, VScroll1.Max()));
+        if (keepPlace) {
+            const int first = m_rows.GetRow(field, area);
+            if (first >= 0 && m_rows.Count() > 0) {
+                m_currentRow = std::clamp(first + offset, 0, m_rows.Count() - 1);
+                m_settingText = true;
+                Grid1.SetRow(m_currentRow);
+                m_settingText = false;
+            }
+        }
+        SetText();
+    } catch (...) {
+        m_settingText = false;
+        ErrSaveCurrent("DisplayRefresh");
+        ErrRaise();
+    }
 }
 
 void RecGrid::SetCurrentRow(int row) {
@@ -317,15 +610,23 @@ void RecGrid::SetText() {
                           : (Editing() ? r.Text : DisplayText(m_currentRow)));
         Text1.SetLocked(locked);
         Text1.SetBackColor(locked ? forms::LightGrey : EditColour);
-        double top = Grid1.Top();
-        for (int i = Grid1.TopRow(); i < m_currentRow; ++i)
-            top += Grid1.RowHeight(i);
-        Text1.Move(Grid1.Left() + Grid1.ColWidth(0) + 30, top + 15,
-                   std::max<double>(300, Grid1.ColWidth(1) - 30),
-                   std::max<double>(Grid1.RowHeight(m_currentRow) - 15, 240));
+        // A default taken from a table is replaced by what is typed.
+        if (Editing() && f.UseTable && !r.Text.empty() && r.Text == f.Default()) {
+            Text1.SetSelStart(0);
+            Text1.SetSelLength(static_cast<int>(Text1.Text().size()));
+        }
+        SetStatusText(f.FieldHelp);
+        CellRect cell{Grid1.ColWidth(0), 0, Grid1.ColWidth(1), m_rowUnit + 2 * Px};
+        if (static_cast<std::size_t>(m_currentRow) < m_cells.size())
+            cell = m_cells[static_cast<std::size_t>(m_currentRow)];
+        Text1.SetWidth(std::max<double>(300, cell.width - 2 * Px));
+        const double height = std::max(CountTextLines(Text1) * m_rowUnit + 2 * Px, cell.height);
+        Text1.Move(cell.left + Px, cell.top + Px, std::max<double>(300, cell.width - 2 * Px),
+                   height - 2 * Px);
         Text1.SetVisible(true);
         Text1.ZOrder(0);
         if (Visible()) Text1.SetFocus();
+        ScrollIntoView();
         m_settingText = false;
     } catch (...) {
         m_settingText = false;
@@ -341,6 +642,30 @@ void RecGrid::StoreEditBox() {
     r.Changed = true;
     m_recordChanged = true;
     Grid1.SetTextMatrix(m_currentRow, 1, DisplayText(m_currentRow));
+    // A value that gains or loses a line moves the rows below it.
+    if (m_boxChanging) return;
+    m_boxChanging = true;
+    try {
+        const double height = CountTextLines(Text1) * m_rowUnit + 2 * Px;
+        if (std::abs(height - (Text1.Height() + 2 * Px)) >= 1 &&
+            static_cast<std::size_t>(m_currentRow) < m_cells.size() &&
+            (height > m_cells[static_cast<std::size_t>(m_currentRow)].height ||
+             Text1.Height() + 2 * Px > m_cells[static_cast<std::size_t>(m_currentRow)].height)) {
+            const int caret = Text1.SelStart();
+            const int scroll = VScroll1.Value();
+            SetGridHeight();
+            if (VScroll1.Tag() != "0") VScroll1.SetValue(std::min(scroll, VScroll1.Max()));
+            const CellRect& cell = m_cells[static_cast<std::size_t>(m_currentRow)];
+            Text1.Move(cell.left + Px, cell.top + Px, Text1.Width(),
+                       std::max(height, cell.height) - 2 * Px);
+            Text1.SetSelStart(caret);
+            ScrollIntoView();
+        }
+    } catch (...) {
+        ErrSaveCurrent("Text1_Change");
+        ShowError(true);
+    }
+    m_boxChanging = false;
 }
 
 void RecGrid::PutCurrentText(const std::string& text) {
@@ -349,7 +674,12 @@ void RecGrid::PutCurrentText(const std::string& text) {
 }
 
 std::vector<forms::CommandButton*> RecGrid::CommandButtons() {
-    return {&CmdAdd, &cmdEdit, &cmdDelete, &cmdUpDate, &cmdSeek, &cmdList, &CmdIsbd, &cmdClose};
+    std::vector<forms::CommandButton*> buttons{&CmdAdd,  &cmdEdit, &cmdDelete, &cmdUpDate,
+                                               &cmdSeek, &cmdList, &CmdIsbd};
+    for (forms::CommandButton* b : Parts.Buttons())
+        if (b->Visible()) buttons.push_back(b);
+    buttons.push_back(&cmdClose);
+    return buttons;
 }
 
 void RecGrid::DoResize() {
@@ -371,9 +701,7 @@ void RecGrid::DoResize() {
         const double bw = width / static_cast<double>(buttons.size());
         for (std::size_t i = 0; i < buttons.size(); ++i)
             buttons[i]->Move(static_cast<double>(i) * bw, height - ButtonHeight, bw, ButtonHeight);
-        Grid1.Move(0, StripHeight, width,
-                   std::max<double>(height - StripHeight - ButtonHeight, 600));
-        Grid1.SetColWidth(1, std::max<double>(1500, width - Grid1.ColWidth(0) - 360));
+        SetGridHeight();
     } catch (...) {
         m_noResize = false;
         ErrSaveCurrent("Resize");
@@ -392,6 +720,22 @@ void RecGrid::DoActivate() {
         if (m_firstInit) {
             if (MyCaption.empty()) MyCaption = Caption();
             SetCaption(MyCaption);
+            if (m_mode == 10 && m_mask) {
+                // The holdings of an acquisition start from what the
+                // acquisition window remembered.
+                std::vector<MemoryEntry> memory;
+                for (const auto& [name, value] : RecordMemory)
+                    memory.push_back({name, value, std::string(), std::string()});
+                RecordMemory.clear();
+                PrefillContext context;
+                context.NewRecord = m_keyDown == 45;
+                context.IsMainTable = m_isMainTable;
+                const std::string set = MySet;
+                context.Tag2Index = [this, set](const std::string& tag) -> std::int16_t {
+                    return Db->Tag2Index(set, tag);
+                };
+                AcquiHoldings = ApplyAcquisitionMemory(*m_mask, memory, context);
+            }
         } else {
             LinkLabel("CURRENT");
         }
@@ -407,6 +751,7 @@ void RecGrid::DoActivate() {
 }
 
 void RecGrid::LinkLabel(const std::string& verb) {
+    if (Parts.RunVerb(verb)) return;
     try {
         if (verb == "HIDEOBJECTS") {
             Text1.SetVisible(false);
@@ -415,6 +760,9 @@ void RecGrid::LinkLabel(const std::string& verb) {
                 lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
                 DisplayRefresh();
             }
+        } else if (verb.rfind("GETFIELD,", 0) == 0) {
+            ResultVariant() =
+                Db && !MySet.empty() ? Db->FieldValue(MySet, verb.substr(9)) : vb::Variant();
         } else if (verb == "36") {
             Navigate(2);
         } else if (verb == "35") {
@@ -476,6 +824,7 @@ void RecGrid::EnabledButtons() {
         set(cmdClose, true);
         cmdClose.SetCaption(m_buttons.CloseCaption);
         if (!m_buttons.Status.empty()) lblStatus.SetCaption(m_buttons.Status);
+        Parts.EnabledButtons(m_buttons);
     } catch (...) {
     }
 }
@@ -509,25 +858,25 @@ void RecGrid::Navigate(int action) {
 }
 
 void RecGrid::MoveRow(int step) {
-    if (m_rows.Count() == 0) return;
+    const int n = m_rows.Count();
+    if (n == 0) return;
+    // Browsing stops on any row; a record being changed only on the rows
+    // of fields that may be changed.
+    auto stops = [&](int r) {
+        return !Editing() || !m_mask->Item(vb::Variant(m_rows.Row(r).Field))->NoEditable;
+    };
     int row = m_currentRow;
-    for (;;) {
-        int next = row + step;
-        if (next < 0 || next >= m_rows.Count()) {
-            // No editable row that way: the nearest one the other way.
-            if (Editing() && row != m_currentRow) break;
-            if (Editing() && step == 1 && next >= m_rows.Count()) {
-                for (int up = m_currentRow - 1; up >= 0; --up)
-                    if (!m_mask->Item(vb::Variant(m_rows.Row(up).Field))->NoEditable) {
-                        row = up;
-                        break;
-                    }
-            }
-            break;
-        }
-        row = next;
-        if (!Editing() || !m_mask->Item(vb::Variant(m_rows.Row(row).Field))->NoEditable) break;
+    while (row + step >= 0 && row + step < n) {
+        row += step;
+        if (stops(row)) break;
     }
+    // Only locked fields that way: back to the nearest one that is not.
+    if (!stops(row))
+        for (int r = row - step; r >= 0 && r < n; r -= step)
+            if (stops(r)) {
+                row = r;
+                break;
+            }
     if (row != m_currentRow) SetCurrentRow(row);
 }
 
@@ -538,85 +887,14 @@ void RecGrid::Fail(const std::string& text, int row) {
 
 bool RecGrid::ValidateRow(int row, bool reportEmpty) {
     if (row < 0 || row >= m_rows.Count() || !Editing()) return true;
-    GridRow& r = m_rows.Row(row);
-    MaskField& f = *m_mask->Item(vb::Variant(r.Field));
-    if (f.NoEditable && !m_rulesOverride) return true;
-    std::string value = r.Text;
-    if (value.empty()) {
-        if (reportEmpty && f.NoEmpty && !f.UseTable &&
-            (f.NoEmptyValues.empty() || TestNoEmptyValues(*m_mask, f.NoEmptyValues))) {
-            Fail("Campo " + f.FieldLabel + " obbligatorio o errato", row);
-            return false;
-        }
-        return true;
-    }
-    if (IsPasswordField(f)) return true;
-    if (f.OriginalType != 12 && f.FieldLen > 0 && static_cast<int>(value.size()) > f.FieldLen) {
-        Fail("Campo " + f.FieldLabel + " obbligatorio o errato", row);
-        return false;
-    }
-    if (IsDateField(f) && FormatDate(value).empty()) {
-        ShowMessage("FORMAT non corrispondente: campo " + f.Fieldname + "=" + value, mb::OkOnly);
-        SetCurrentRow(row);
-        return false;
-    }
-    try {
-        vb::Variant v(value);
-        FieldFormat(f, &v, false, true);
-    } catch (...) {
-        ShowMessage(CurrentErrorText(), mb::OkOnly);
-        SetCurrentRow(row);
-        return false;
-    }
-    if (!f.ValidValues.empty()) {
-        for (const std::string& entry : SplitAt(f.ValidValues, "-"))
-            if (SameTextTrimmed(entry, value)) {
-                r.Text = entry;
-                return true;
-            }
-        Fail("Valori consentiti per campo " + f.FieldLabel + ":\r\n" + f.ValidValues, row);
-        return false;
-    }
-    if (!f.Table.empty() && !f.GetDbg) {
-        // The lookup table must be a table of the database, never a name
-        // built from the record's data.
-        if (!Db->FieldExist(f.Table,
-                            SplitAt(f.TableField.empty() ? f.Fieldname : f.TableField, ",")[0])) {
-            Fail("Campo " + f.FieldLabel + "=" + value + " : controllo validazione non superato!",
-                 row);
-            return false;
-        }
-        try {
-            std::string& set = m_lookupSets[vb::UCase(f.Table)];
-            if (set.empty()) set = Db->OpenRecordset(MyID, f.Table, 1, f.TableIndex, true);
-            if (!f.TableIndex.empty()) Db->Order(set, f.TableIndex);
-            std::vector<std::string> key{value};
-            bool missing = Db->RsSeek(set, key, "=");
-            if (!missing) return true;
-            std::string picked = value;
-            if (PickListHook()(*this, f, picked) && !picked.empty()) {
-                r.Text = picked;
-                r.Changed = true;
-                Grid1.SetTextMatrix(row, 1, DisplayText(row));
-                SetText();
-                return true;
-            }
-        } catch (...) {
-            ErrSaveCurrent("Datavalidate");
-            ShowError(true);
-            SetCurrentRow(row);
-            return false;
-        }
-        Fail("Campo " + f.FieldLabel + "=" + value + " : controllo validazione non superato!", row);
-        return false;
-    }
-    return true;
+    if (row != m_currentRow) SetCurrentRow(row);
+    // The password is hashed on save, never looked up.
+    if (IsPasswordField(*m_mask->Item(vb::Variant(m_rows.Row(row).Field)))) return true;
+    return Parts.CheckRow(reportEmpty);
 }
 
 bool RecGrid::ValidateAll() {
-    for (int r = 0; r < m_rows.Count(); ++r)
-        if (!ValidateRow(r, true)) return false;
-    return true;
+    return Parts.CheckRecord();
 }
 
 void RecGrid::Form_KeyDown(int& keyCode, int shift) {
@@ -624,6 +902,10 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
     namespace vk = forms::vk;
     const bool ctrl = (shift & forms::CtrlMask) != 0;
     const bool noMod = shift == 0;
+    if (m_keyDown < 1) {
+        m_lastKey = keyCode;
+        m_lastShift = shift;
+    }
     bool handled = true;
     try {
         switch (keyCode) {
@@ -647,12 +929,62 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
             cmdClose_Click();
             break;
         case vk::Up:
+            // Inside a value of several lines the caret moves first.
+            if (Editing() && Text1.Visible() && CaretLine(Text1) > 0) {
+                handled = false;
+                break;
+            }
             if (Editing() && m_currentRow == 0) break;
             if (!Editing() || ValidateRow(m_currentRow, true)) MoveRow(-1);
             break;
         case vk::Down:
+            if (Editing() && !ctrl && Text1.Visible() &&
+                CaretLine(Text1) + 1 < TextLineCount(Text1)) {
+                handled = false;
+                break;
+            }
             if (Editing() && m_currentRow + 1 >= m_rows.Count()) break;
             if (!Editing() || ValidateRow(m_currentRow, true)) MoveRow(1);
+            break;
+        case vk::Prior:
+        case vk::Next:
+            if (VScroll1.Tag() != "0")
+                ScrollBy(VScroll1,
+                         keyCode == vk::Prior ? -VScroll1.LargeChange() : VScroll1.LargeChange());
+            else
+                handled = false;
+            break;
+        case vk::Home:
+        case vk::End:
+            // With a modifier, or in a value being changed, the box has them.
+            if (Editing() || !noMod) {
+                handled = false;
+            } else if (HScroll1.Visible() && HScroll1.Enabled()) {
+                HScroll1.SetValue(keyCode == vk::Home ? HScroll1.Min() : HScroll1.Max());
+            }
+            break;
+        case vk::Left:
+        case vk::Right:
+            if (Editing()) {
+                handled = false;
+            } else if (HScroll1.Visible() && HScroll1.Enabled()) {
+                ScrollBy(HScroll1,
+                         keyCode == vk::Left ? -HScroll1.LargeChange() : HScroll1.LargeChange());
+            }
+            break;
+        case ' ':
+            // Ctrl+Space turns the selection to the other case.
+            if (!ctrl || !Editing() || Text1.Locked() || Text1.SelLength() == 0) {
+                handled = false;
+                break;
+            }
+            {
+                const std::string sel = Text1.SelText();
+                const int start = Text1.SelStart();
+                const std::string upper = vb::UCase(sel);
+                Text1.SetSelText(!sel.empty() && sel[0] == upper[0] ? vb::LCase(sel) : upper);
+                Text1.SetSelStart(start + static_cast<int>(sel.size()));
+            }
             break;
         case vk::Insert:
             if (!noMod) {
@@ -700,10 +1032,6 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
             if (keyCode == 'P') MnuPrint_Click();
             if (keyCode == 'R') MnuProperties_Click();
             break;
-        case vk::Home:
-        case vk::End:
-        case vk::Left:
-        case vk::Right:
         default:
             handled = false;
         }
@@ -716,7 +1044,52 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
 }
 
 void RecGrid::Form_KeyPress(int& keyAscii) {
-    if (Editing() && (keyAscii == 13 || keyAscii == 10)) keyAscii = 0;
+    if (EventLock) return;
+    if (Editing()) {
+        if (keyAscii == 13 || keyAscii == 10) keyAscii = 0;
+        return;
+    }
+    // A letter or a digit typed while browsing starts the search on the
+    // current order with it.
+    const bool letter =
+        (keyAscii >= 'A' && keyAscii <= 'Z') || (keyAscii >= 'a' && keyAscii <= 'z');
+    const bool digit = keyAscii >= '0' && keyAscii <= '9';
+    if (!letter && !digit) return;
+    const std::string first(1, static_cast<char>(keyAscii));
+    keyAscii = 0;
+    cmdSeek_Click(first);
+}
+
+void RecGrid::Form_KeyUp(int& keyCode, int shift) {
+    if (keyCode == 0 || EventLock || m_noEvents) return;
+    m_lastKey = m_lastShift = 0;
+    if (!Db || MySet.empty()) return;
+    try {
+        std::shared_ptr<LinkCollection> links = Db->LTABLES(MySet);
+        if (!links) return;
+        // The links in the order of their menu: the plain ones, then the
+        // automatic ones; only the plain ones have an entry to follow.
+        std::vector<const LinkedTbl*> order;
+        for (int i = 1; i <= links->Count(); ++i) {
+            const LinkedTbl& link = *links->Item(vb::Variant(i));
+            if (!link.SqlUpdate && !(link.Auto && link.Search)) order.push_back(&link);
+        }
+        for (int i = 1; i <= links->Count(); ++i) {
+            const LinkedTbl& link = *links->Item(vb::Variant(i));
+            if (link.Auto) order.push_back(&link);
+        }
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const LinkedTbl& link = *order[k];
+            if (link.KeyCode == 0 || link.KeyCode != keyCode) continue;
+            if (!((shift != 0 && link.Shift == shift) || (link.Shift == 0 && shift == 0))) continue;
+            keyCode = 0;
+            if (k < M_Lnk.size() && M_Lnk[k]->Visible() && M_Lnk[k]->OnClick) M_Lnk[k]->OnClick();
+            return;
+        }
+    } catch (...) {
+        ErrSaveCurrent("Form_KeyUp");
+        ShowError(true);
+    }
 }
 
 void RecGrid::RulesOverrideKey() {
@@ -736,16 +1109,27 @@ void RecGrid::CmdAdd_Click() {
         for (const MaskFieldRef& f : *m_mask)
             f->FieldValue =
                 IsAutoField(*f) ? vb::Variant(std::string()) : vb::Variant(f->Default());
+        const vb::Variant mark = Db->BookMark(MySet);
+        bool useVerify = false;
+        if (!(m_mode == 10 && m_keyDown == 45) &&
+            Parts.Verifica(false, m_mode == 1 ? InsertValue : std::string(), false) != 0) {
+            const int answer = TakeDialogResult();
+            if (answer == 3) {
+                // An existing record was chosen: it is shown instead.
+                Parts.ShowRecord();
+                return;
+            }
+            if (!mark.IsNull() && !mark.IsEmpty()) Db->BookMark(MySet, mark);
+            if (answer == 2) {
+                Parts.ShowRecord();
+                return;
+            }
+            useVerify = answer == 1;
+        }
         mbAddNewFlag = true;
         m_recordChanged = false;
-        if (!InsertValue.empty() && !TableField.empty()) {
-            auto fields = SplitAt(TableField, std::string(1, '\xFF'));
-            auto values = SplitAt(InsertValue, std::string(1, '\xFF'));
-            for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
-                for (const MaskFieldRef& f : *m_mask)
-                    if (vb::UCase(f->Fieldname) == vb::UCase(fields[i]))
-                        f->FieldValue = vb::Variant(values[i]);
-        }
+        Parts.ApplyInsertValues();
+        if (useVerify) Parts.ApplyVerifyEntries();
         m_currentRow = 0;
         LoadRecord();
         for (int r = 0; r < m_rows.Count(); ++r)
@@ -801,7 +1185,7 @@ void RecGrid::cmdEdit_Click() {
 }
 
 void RecGrid::cmdUpDate_Click() {
-    if (!CanFire(cmdUpDate)) return;
+    if (!CanFire(cmdUpDate) && !Parts.Validation().SavePass) return;
     bool transOpen = false;
     std::string assigned;
     try {
@@ -851,9 +1235,14 @@ void RecGrid::cmdUpDate_Click() {
             ShowMessage("La password assegnata \xE8: \r\n" + assigned, mb::Exclamation);
         LastAssignedPassword = assigned;
         lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
+        SetDialogResult(3);
+        Parts.EndSave();
         DisplayRefresh();
+        Parts.AfterSave();
     } catch (...) {
         ErrSaveCurrent("CmdUpdate");
+        Parts.EndSave();
+        SetDialogResult(2);
         EndWait();
         if (transOpen) {
             try {
@@ -1026,6 +1415,7 @@ void RecGrid::cmdClose_Click() {
         }
         mbAddNewFlag = mbEditFlag = false;
         m_recordChanged = false;
+        if (Parts.TellFatherOnClose(true)) return;
         try {
             lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
             DisplayRefresh();
@@ -1036,6 +1426,7 @@ void RecGrid::cmdClose_Click() {
         return;
     }
     m_noResize = true;
+    if (Parts.TellFatherOnClose(false)) return;
     if (auto* father = dynamic_cast<RecGrid*>(m_father)) {
         // Back to the window this one was opened from; the father keeps
         // this object until it opens its next child.
@@ -1048,7 +1439,7 @@ void RecGrid::cmdClose_Click() {
     CloseForm(*this, false);
 }
 
-void RecGrid::cmdSeek_Click() {
+void RecGrid::cmdSeek_Click(const std::string& initial) {
     if (!CanFire(cmdSeek)) return;
     try {
         bool moved = false;
@@ -1057,7 +1448,8 @@ void RecGrid::cmdSeek_Click() {
         } else {
             std::string key;
             std::string order = Db->Order(MySet);
-            if (InputText("Valore da cercare (" + order + ")", "Trova", "", 0, key) == mb::IdOk &&
+            if (InputText("Valore da cercare (" + order + ")", "Trova", initial, 0, key) ==
+                    mb::IdOk &&
                 !key.empty()) {
                 if (Db->RsSeek(MySet, {key}, ">="))
                     ShowMessage("Nessun record trovato", mb::Information);
@@ -1098,7 +1490,10 @@ void RecGrid::ZoomCurrent() {
         text = vb::Trim(flat);
     }
     if (zoom.Result == 45 && f.Replicable) {
-        int row = m_rows.InsertOccurrence(m_currentRow);
+        // A main field adds a whole occurrence of its group.
+        int row = m_shape.Levels.GroupOpenedBy(r.Field) >= 0
+                      ? m_rows.InsertAreaOccurrence(m_currentRow, *m_mask, m_shape.Levels, text)
+                      : m_rows.InsertOccurrence(m_currentRow);
         m_rows.Row(row).Text = text;
         m_recordChanged = true;
         ShowGrid();
@@ -1233,7 +1628,7 @@ void RecGrid::MnuPaste_Click() {
 }
 
 void RecGrid::MnuPrint_Click() {
-    ShowMessage("Stampa del record non ancora disponibile", mb::Information);
+    Parts.MnuPrint_Click();
 }
 
 void RecGrid::MnuProperties_Click() {
@@ -1244,6 +1639,10 @@ void RecGrid::MnuProperties_Click() {
 
 void RecGrid::Form_QueryUnload(int& cancel, int unloadMode) {
     if (unloadMode != 0 || !Editing()) return;
+    if (Parts.ChildRefusesClose()) {
+        cancel = 1;
+        return;
+    }
     if (ShowMessage("Modifiche in corso. Vuoi perdere le modifiche?",
                     mb::YesNo | mb::Question | mb::DefaultButton2, Caption()) != mb::IdYes) {
         cancel = 1;
@@ -1271,6 +1670,7 @@ void RecGrid::Form_Unload(int& cancel) {
 
 void RecGrid::ShutDown() {
     if (!Db) return;
+    Parts.Validation().CloseLookups();
     for (auto& [name, set] : m_lookupSets)
         Db->CloseRecordset(set);
     m_lookupSets.clear();
@@ -1282,7 +1682,14 @@ void RecGrid::ShutDown() {
             }
         }
         Db->CloseRecordset(MySet);
+        if (!MyDbs.empty()) {
+            if (m_guideMask && IsSegnaBoundTo(*m_guideMask)) ReleaseSegna();
+            Db->CloseRecordset(MyDbs);
+        }
+    } else if (m_guideMask && IsSegnaBoundTo(*m_guideMask)) {
+        ReleaseSegna();
     }
+    m_guideMask.reset();
     Db = nullptr;
 }
 

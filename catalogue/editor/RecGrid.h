@@ -3,8 +3,11 @@
 // a grid of field labels and values, with an edit box laid over the value
 // being changed, the navigation buttons and the record commands.
 
+#include "catalogue/editor/AcquisitionPrefill.h"
 #include "catalogue/editor/EditorButtons.h"
+#include "catalogue/editor/EditorParts.h"
 #include "catalogue/editor/GridRows.h"
+#include "catalogue/editor/GridShape.h"
 #include "common/Hook.h"
 #include "common/windows/ChildWindow.h"
 #include "data/definition/MaskField.h"
@@ -12,6 +15,7 @@
 #include "platform/forms/Menu.h"
 #include "platform/forms/MoreControls.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,7 +35,7 @@ class RecGrid;
 struct OptionRules {
     bool NoEmpty = false, NoDelete = false, NoEditable = false, NoInser = false;
     bool Isbd = false, Merge = false, CopyFields = false;
-    std::string Caption, PrintFile;
+    std::string Caption, PrintFile, PrinterName;
 };
 
 // The list windows come from the record-list subsystem. A pick list for a
@@ -72,6 +76,8 @@ public:
     std::string SetName;
     std::string InsertValue;
     std::string TableField;
+    // The set of the shelf-mark guide in the guide's own windows ("SEGNA").
+    std::string MyDbs;
     bool mbAddNewFlag = false;
     bool mbEditFlag = false;
 
@@ -94,6 +100,7 @@ public:
     void Form_Resize() override;
     void Form_KeyDown(int& keyCode, int shift) override;
     void Form_KeyPress(int& keyAscii) override;
+    void Form_KeyUp(int& keyCode, int shift) override;
     void Form_QueryUnload(int& cancel, int unloadMode) override;
     void Form_Unload(int& cancel) override;
 
@@ -103,7 +110,8 @@ public:
     void cmdDelete_Click();
     void cmdUpDate_Click();
     void cmdClose_Click();
-    void cmdSeek_Click();
+    // initial: the first characters of the key, typed while browsing.
+    void cmdSeek_Click(const std::string& initial = {});
     void Navigate(int action);
     void ZoomCurrent();
     void MnuCopy_Click();
@@ -126,6 +134,31 @@ public:
     // ---- state for callers and tests ----
     MaskCollection& Mask() { return *m_mask; }
     const GridRows& Rows() const { return m_rows; }
+    const GridShape& Shape() const { return m_shape; }
+    // The first row of a field in an area occurrence (0 when none), and the
+    // field and area occurrence a row shows.
+    std::int16_t GetRow(std::int16_t index, std::int16_t areaOcc = 1) const {
+        return static_cast<std::int16_t>(std::max(m_rows.GetRow(index, areaOcc), 0));
+    }
+    std::int16_t GetIndex(int row) const { return m_rows.GetIndex(row); }
+    std::int16_t GetArea(int row) const { return m_rows.GetArea(row); }
+    // Lays the mask out for the record in it (levels, visibility rules).
+    void GridInit();
+    // Places the edit box over the current row.
+    void SetText();
+    // The mask of the shelf-mark guide set in the guide's windows.
+    MaskCollection* GuideMask() { return m_guideMask.get(); }
+    bool IsMainTable() const { return m_isMainTable; }
+    // The upper-cased field names that receive InsertValue in a capture window.
+    const std::vector<std::string>& InsertFields() const { return m_insertFields; }
+    bool MultipleRows() const { return m_multipleRows; }
+    // The table options of the window's set.
+    struct TableOptions {
+        bool Acquisti = false, Libri = false, Utenti = false, IsPosse = false;
+        bool DirectIndex = false;
+        std::string VerifyIndex;
+    };
+    const TableOptions& Options() const { return m_tableOptions; }
     int CurrentRow() const { return m_currentRow; }
     void SetCurrentRow(int row);
     const EditorButtons& Buttons() const { return m_buttons; }
@@ -138,6 +171,8 @@ public:
     void ShutDown();
     // The record copy buffer of "&Memorizza" (field name and value).
     std::vector<std::pair<std::string, std::string>> RecordMemory;
+    // The remembered values an acquisition hands on to its holdings record.
+    std::vector<MemoryEntry> AcquiHoldings;
     // Set after a patron got an assigned password: shown once, never again.
     std::string LastAssignedPassword;
 
@@ -147,8 +182,14 @@ public:
     forms::CommandButton cmdNext{*this, "cmdNext"};
     forms::CommandButton cmdLast{*this, "cmdLast"};
     forms::Label lblStatus{*this, "lblStatus"};
-    forms::Grid Grid1{*this, "Grid1"};
-    forms::TextBox Text1{*this, "Text1"};
+    // The grid and its edit box lie on a surface that the scroll bars move.
+    forms::PictureBox PictureGrid{*this, "PictureGrid"};
+    forms::Grid Grid1{*this, "Grid1", &PictureGrid};
+    forms::TextBox Text1{*this, "Text1", &PictureGrid};
+    // Measures how many lines a value needs at the width of its column.
+    forms::TextBox TextFont{*this, "TextFont"};
+    forms::VScrollBar VScroll1{*this, "VScroll1"};
+    forms::HScrollBar HScroll1{*this, "HScroll1"};
     forms::CommandButton CmdAdd{*this, "CmdAdd"};
     forms::CommandButton cmdEdit{*this, "cmdEdit"};
     forms::CommandButton cmdDelete{*this, "cmdDelete"};
@@ -166,6 +207,9 @@ public:
     forms::Menu MnuProperties{*this, "MnuProperties", &M_Action};
     forms::Menu M_Order{*this, "M_Order"};
     forms::Menu MnuLink{*this, "MnuLink"};
+    forms::Menu M_Imposta{*this, "M_Imposta"};
+    forms::Menu M_Single{*this, "M_Single", &M_Imposta};
+    forms::Menu M_Multiple{*this, "M_Multiple", &M_Imposta};
     // The order and link entries, made from the set's indexes and links.
     std::vector<std::unique_ptr<forms::Menu>> O_Order;
     std::vector<std::unique_ptr<forms::Menu>> M_Lnk;
@@ -175,7 +219,12 @@ private:
     void BuildMenus();
     void LoadRecord();
     void ShowGrid();
-    void SetText();
+    // Row heights, the value cells and the scroll bars.
+    void SetGridHeight();
+    void ScrollIntoView();
+    void ScrollBy(forms::ScrollBar& bar, int step);
+    void SetMultiple(bool on);
+    void ApplyGuideRules();
     void StoreEditBox();
     bool ValidateRow(int row, bool reportEmpty);
     bool ValidateAll();
@@ -189,7 +238,20 @@ private:
     std::vector<forms::CommandButton*> CommandButtons();
 
     std::shared_ptr<MaskCollection> m_mask;
+    std::shared_ptr<MaskCollection> m_guideMask;
     GridRows m_rows;
+    GridShape m_shape;
+    struct CellRect {
+        double left = 0, top = 0, width = 0, height = 0;
+    };
+    std::vector<CellRect> m_cells;
+    std::vector<std::string> m_insertFields;
+    double m_rowUnit = 0;
+    bool m_multipleRows = true;
+    bool m_isMainTable = false;
+    TableOptions m_tableOptions;
+    bool m_boxChanging = false;
+    int m_lastKey = 0, m_lastShift = 0;
     EditorButtons m_buttons;
     forms::Form* m_father = nullptr;
     int m_mode = 0;
@@ -206,6 +268,14 @@ private:
     bool m_linkState = false;
     std::string m_order;
     std::map<std::string, std::string> m_lookupSets;
+
+public:
+    // Validation, verbs, links and record commands (their own files).
+    EditorParts Parts{*this};
+
+private:
+    friend class EditorParts;
+    friend class RecGridHost;
 };
 
 } // namespace kora::editor

@@ -38,6 +38,7 @@ void RegisterRecGrid() {
                 w->Rules.CopyFields = item.CopyFields;
                 w->Rules.Caption = item.Caption;
                 w->Rules.PrintFile = item.PrintFile;
+                w->Rules.PrinterName = item.PrinterName;
             }
         }
         if (!w->Db) return shell::OptionWindow{};

@@ -1,15 +1,17 @@
 #include "catalogue/lists/ListResults.h"
 
+#include "common/SharedResults.h"
+
 namespace kora::lists {
 
+// The program's one pair of result cells: a record window and a list
+// window answering each other read and write the same ones.
 vb::Variant& SharedVariantResult() {
-    static vb::Variant value;
-    return value;
+    return ResultVariant();
 }
 
 std::string& SharedResultText() {
-    static std::string text;
-    return text;
+    return ResultText();
 }
 
 } // namespace kora::lists

@@ -1,13 +1,16 @@
-// Registration of a request: the movement rows of one request, the patron's
-// and the library's totals, and the slip, printed once the rows are stored.
+// Registration of a request: the movement rows of one request, a generated
+// inventory number, the copy's loan-book row, the patron's and the library's
+// totals, and the slip, printed once the rows are stored.
 
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
+#include "circulation/engine/MovementHistory.h"
 #include "circulation/engine/MovementRows.h"
 #include "circulation/engine/RequestSlip.h"
 #include "circulation/engine/User.h"
+#include "circulation/engine/WebRequests.h"
 #include "common/DatabaseLog.h"
 #include "common/DateTexts.h"
 #include "common/ErrorConvention.h"
@@ -15,6 +18,7 @@
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/TextUtilities.h"
+#include "data/definition/SystemFields.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
@@ -37,6 +41,71 @@ std::string LibraryName(const std::string& code) {
     std::string name = vb::Trim(MaskValue(bib, "NOME").ToString());
     if (vb::UCase(vb::Left(name, 10)) == "BIBLIOTECA") name = vb::Trim(vb::Mid(name, 11));
     return name;
+}
+
+// Writes a value into the new row and into the movement set's mask, where
+// the loan-book update reads the movement from.
+class MovementValues {
+public:
+    MovementValues(RowWriter& row, CirculationSet& movim) : m_row(row), m_movim(movim) {}
+    // Every mask field back to its default; the row takes the defaults of
+    // the columns nobody writes.
+    void Reset() {
+        if (!m_movim.Mask) return;
+        for (const MaskFieldRef& f : *m_movim.Mask) {
+            const std::string def = f->Default();
+            f->FieldValue = vb::Variant(def);
+            if (!def.empty() && !IsReservedField(vb::UCase(f->Fieldname)))
+                m_row.Set(vb::UCase(f->Fieldname), vb::Variant(def));
+        }
+    }
+    void Set(const std::string& name, const vb::Variant& value) {
+        m_row.Set(name, value);
+        if (MaskField* f = MaskFieldOf(m_movim, name)) f->FieldValue = value;
+    }
+
+private:
+    RowWriter& m_row;
+    CirculationSet& m_movim;
+};
+
+// The transaction's write lock, taken now rather than at its first write:
+// what is read after it cannot be changed by another station before this
+// transaction ends.
+void TakeWriteLock(dao::Database& db, const std::string& table) {
+    db.Execute("UPDATE " + table + " SET M_FLAG = M_FLAG WHERE UNK = 0");
+}
+
+// The first open delivery of the copy, as another station may have
+// registered it after this one's checks: "" when there is none, else the
+// availability message. The write lock is taken first, so that nothing can
+// be committed between this look and this transaction's commit, and the
+// copy's loan-book row is read after it.
+std::string CopyTakenBy(dao::Database& db, const std::string& table, User& user) {
+    const bool byShelf = LoanParms().TIPO_GEST;
+    const std::string key = byShelf ? user.Coll() : user.Inv();
+    if (vb::Trim(key).empty()) return {};
+    TakeWriteLock(db, table);
+    dao::RecordsetPtr rs = db.OpenRecordset(
+        "SELECT * FROM " + table + " WHERE " + (byShelf ? "M_SEGNAT" : "M_NINVENT") + " = '" +
+            EscapeQuotes(key) + "' AND M_FLAG IN ('3', '4', '5')",
+        dao::dbOpenSnapshot);
+    std::string message;
+    for (; !rs->Eof() && message.empty(); rs->MoveNext()) {
+        if (TestStorico(*rs)) continue;
+        const std::string label = user.TipoMov(vb::Trim(rs->Value("M_FLAG").ToString()));
+        if (SameTextTrimmed(rs->Value("M_CODICE").IsNull() ? std::string()
+                                                           : rs->Value("M_CODICE").ToString(),
+                            user.Cod)) {
+            message = label + " allo stesso utente";
+        } else {
+            const vb::Variant due = rs->Value("M_DATARES");
+            message = label + ": presumibilmente disponibile dal " +
+                      (due.IsNull() || due.IsEmpty() ? std::string() : NormDate(due));
+        }
+    }
+    rs->Close();
+    return message;
 }
 
 } // namespace
@@ -64,9 +133,6 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
             vb::Raise(ErrGeneral, {}, "Archivio movimenti non aperto");
         dao::Database& db = *area->MyDb;
         const LoanParmsRecord& p = LoanParms();
-        // Inventory numbers are not generated here: refuse before anything is written.
-        if (m_newInv != 0)
-            vb::Raise(ErrGeneral, {}, "Generazione del nuovo inventario non disponibile");
 
         if (m_period.empty()) m_period = "A";
         const double today = vb::Today();
@@ -74,6 +140,7 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
         Data = NormDate(DateOf(today));
         Ora = vb::Format(vb::Variant(vb::Date{now}), "hh:nn:ss");
         if (IsConseGet() && m_allegato && !Allegato.empty()) MovFlags |= 2;
+        if (WebRequestMode()) MovFlags |= 256;
         // Every row of the call carries the station that wrote it.
         CreatorName = ComputerName();
 
@@ -107,8 +174,11 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
 
         dbObj->BeginTrans(formId, true);
         inTrans = true;
+        MakeNewInv();
 
         if (IsRequest()) {
+            // Under the lock no other station can take the same number.
+            TakeWriteLock(db, movim.Table);
             dao::RecordsetPtr max = db.OpenRecordset(
                 "SELECT MAX(M_NUMRIC) AS N FROM " + movim.Table, dao::dbOpenSnapshot);
             m_numRic = (max->Eof() ? 0 : AsLong(max->Value("N"))) + 1;
@@ -129,11 +199,14 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
         const bool dueLater = code == "2" || code == "4" || code == "5";
         const double due = dueLater ? today + days : today;
         const std::string descr = Aut.empty() ? Tit : vb::Left(Aut, 15) + "-" + Tit;
-        const bool printAll = !m_consImme;
+        const bool monograph = Natura == "M" || Natura.empty();
         std::vector<std::string> unitTexts;
+        const std::string taken =
+            delivered && monograph && m_newInv == 0 ? CopyTakenBy(db, movim.Table, *this) : "";
 
         RowWriter row(db.OpenRecordset(movim.Table, dao::dbOpenTable));
-        for (std::size_t u = 0; u < units.size(); ++u) {
+        MovementValues put(row, movim);
+        for (std::size_t u = 0; u < units.size() && taken.empty(); ++u) {
             Unit& unit = units[u];
             if (Natura == "S" && m_period != "A") {
                 unit.note = unit.volume;
@@ -142,70 +215,73 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
             }
             if (!m_preno) MovFlags &= ~4;
             row.Rs()->AddNew();
-            if (IsRequest()) row.Set("M_NUMRIC", vb::Variant(m_numRic));
-            row.Set("M_CODICE", vb::Variant(Cod));
-            row.Set("M_BIB", vb::Variant(CodBib()));
-            row.Set("M_BIBCON", vb::Variant(p.IDBIB));
-            row.Set("M_DATA", DateOf(today));
-            row.Set("M_ORA", vb::Variant(vb::Date{now}));
-            row.Set("M_GIORNI", vb::Variant(days));
-            row.Set("M_NATURA", vb::Variant(Natura));
-            row.Set("M_DESCR", vb::Variant(vb::Left(descr, 80)));
-            row.Set("M_TITP", vb::Variant(TitP));
-            row.Set("M_AUT", vb::Variant(Aut));
-            row.Set("M_TIT", vb::Variant(Tit));
-            row.Set("M_EDI", vb::Variant(Edit));
-            row.Set("M_SEGNAT", vb::Variant(m_coll));
-            row.Set("M_ANNO", vb::Variant(unit.year));
-            row.Set("M_VOLUME", vb::Variant(unit.volume));
-            row.Set("M_DEWEY", vb::Variant(Dew));
-            row.Set("M_SALA", vb::Variant(Sala));
-            row.Set("M_FLAG", vb::Variant(code));
-            row.Set("M_SOLLE", vb::Variant(std::string(m_serChiuso ? "A" : "N")));
+            put.Reset();
+            if (IsRequest()) put.Set("M_NUMRIC", vb::Variant(m_numRic));
+            put.Set("M_CODICE", vb::Variant(Cod));
+            put.Set("M_BIB", vb::Variant(CodBib()));
+            put.Set("M_BIBCON", vb::Variant(p.IDBIB));
+            put.Set("M_DATA", DateOf(today));
+            put.Set("M_ORA", vb::Variant(vb::Date{now}));
+            put.Set("M_GIORNI", vb::Variant(days));
+            put.Set("M_NATURA", vb::Variant(Natura));
+            put.Set("M_DESCR", vb::Variant(vb::Left(descr, 80)));
+            put.Set("M_TITP", vb::Variant(TitP));
+            put.Set("M_AUT", vb::Variant(Aut));
+            put.Set("M_TIT", vb::Variant(Tit));
+            put.Set("M_EDI", vb::Variant(Edit));
+            put.Set("M_SEGNAT", vb::Variant(m_coll));
+            put.Set("M_ANNO", vb::Variant(unit.year));
+            put.Set("M_VOLUME", vb::Variant(unit.volume));
+            put.Set("M_DEWEY", vb::Variant(Dew));
+            put.Set("M_SALA", vb::Variant(Sala));
+            put.Set("M_FLAG", vb::Variant(code));
+            put.Set("M_SOLLE", vb::Variant(std::string(m_serChiuso ? "A" : "N")));
             if (m_serChiuso && !m_serChiusoData.empty())
-                row.Set("M_DATASOLL", DateOrEmpty(m_serChiusoData));
-            row.Set("M_NEWINV", vb::Variant(std::string("N")));
-            row.Set("M_NORIN", vb::Variant(std::string("N")));
-            row.Set("M_NINVENT", vb::Variant(m_inv));
+                put.Set("M_DATASOLL", DateOrEmpty(m_serChiusoData));
+            put.Set("M_NEWINV", vb::Variant(std::string(m_newInv != 0 ? "S" : "N")));
+            put.Set("M_NORIN", vb::Variant(std::string("N")));
+            put.Set("M_NINVENT", vb::Variant(m_inv));
             if (delivered) {
-                row.Set("M_DATACON", DateOf(today));
-                row.Set("M_ORACON", vb::Variant(vb::Date{now}));
+                put.Set("M_DATACON", DateOf(today));
+                put.Set("M_ORACON", vb::Variant(vb::Date{now}));
             }
-            row.Set("M_DATARES", DateOf(due));
-            row.Set("M_CONSERV", vb::Variant(Conserv));
-            row.Set("M_PROVEN", vb::Variant(Proven));
-            row.Set("M_CHIAVE", vb::Variant(Bid));
+            put.Set("M_DATARES", DateOf(due));
+            put.Set("M_CONSERV", vb::Variant(Conserv));
+            put.Set("M_PROVEN", vb::Variant(Proven));
             if (row.Has("M_NOTE"))
-                row.Set("M_NOTE", vb::Variant(Natura == "S" && m_period != "A" ? unit.note : Note));
+                put.Set("M_NOTE", vb::Variant(Natura == "S" && m_period != "A" ? unit.note : Note));
             if (row.Has("M_FLAGS")) {
                 if (row.Rs()->Fields("M_FLAGS")->Type() == dao::dbText)
-                    row.Set("M_FLAGS", vb::Variant(FlagsToLetters(MovFlags)));
+                    put.Set("M_FLAGS", vb::Variant(FlagsToLetters(MovFlags)));
                 else
-                    row.Set("M_FLAGS", vb::Variant(MovFlags));
+                    put.Set("M_FLAGS", vb::Variant(MovFlags));
             }
-            row.Set("M_ALLEGATO", vb::Variant(Allegato));
-            row.Set("M_COMPUTER", vb::Variant(CreatorName));
-            if (m_consImme) row.Set("M_TOTPRE", vb::Variant(1));
-            row.Set("M_DAY", vb::Variant(unit.part));
-            row.Set("M_PERIOD", vb::Variant(m_period));
+            put.Set("M_ALLEGATO", vb::Variant(Allegato));
+            put.Set("M_COMPUTER", vb::Variant(CreatorName));
+            if (m_consImme) put.Set("M_TOTPRE", vb::Variant(1));
+            put.Set("M_DAY", vb::Variant(unit.part));
+            put.Set("M_PERIOD", vb::Variant(m_period));
             if (row.Has("M_PAGA")) {
-                row.Set("M_PAGA", vb::Variant(m_paga));
-                row.Set("M_TIPOMUL", vb::Variant(m_tipoMul));
-                row.Set("M_MULTA", vb::Variant(m_multa));
+                put.Set("M_PAGA", vb::Variant(m_paga));
+                put.Set("M_TIPOMUL", vb::Variant(m_tipoMul));
+                put.Set("M_MULTA", vb::Variant(m_multa));
             }
-            row.Set("M_MATERIALE", vb::Variant(m_materia));
+            put.Set("M_MATERIALE", vb::Variant(m_materia));
+            // The copy's loan-book row follows the first unit; a copy outside
+            // the catalogue comes back with its key marked.
+            if (u == 0) SaveQLibri(IsConseGet(), IsConseGet() && monograph);
+            put.Set("M_CHIAVE", vb::Variant(Bid));
             StampRow(row, true);
             row.Rs()->Update();
             DataRes = NormDate(DateOf(due));
-
             if (Natura != "M" && !m_consImme)
                 AppendItem(messages, PeriodLabel(m_period, unit.part, unit.year) + " confermato");
 
             bool print = true;
             if (m_consImme) {
-                UpDateTotals(db, CodBib(), Cod, code, *this);
+                UpDateTotals(CodBib(), Cod, code);
                 print = p.P_STPRIC;
-            } else if (!printAll || !m_stampaSlip || (m_preno && !p.P_STPPRENOT)) {
+            } else if (!WebRequestMode() && (!m_stampaSlip || (m_preno && !p.P_STPPRENOT))) {
                 print = false;
             }
             const std::string text =
@@ -225,6 +301,11 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
         }
         row.Rs()->Close();
 
+        if (!taken.empty()) {
+            dbObj->RollBack(formId, true);
+            inTrans = false;
+            return "STOP#MSG#" + vb::UCase(taken) + "#INV#" + m_inv + "#";
+        }
         dbObj->CommitTrans(formId, true);
         inTrans = false;
     } catch (...) {
@@ -253,6 +334,7 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
     const LoanParmsRecord& p = LoanParms();
     if (m_consImme) {
         if (code == "4") AppendItem(messages, "Restituire il " + DataRes);
+        if (m_newInv != 0 && !m_inv.empty()) AppendItem(messages, "Inventario generato: " + m_inv);
     } else {
         AppendItem(messages, m_preno || m_serChiuso ? "Prenotazione inoltrata con successo"
                                                     : "Richiesta inoltrata con successo");

@@ -419,6 +419,20 @@ std::string Loans::CommitRequest(std::string& handle, std::int16_t tipoAction) {
                      [&](User& user) { return user.CommitRequest(tipoAction); });
 }
 
+void Loans::SaveQLibri(std::string& handle, std::int16_t totals, std::int16_t upDateFlag,
+                       bool isInternal) {
+    OnContext("SaveQLibri", handle, [&](User& user) {
+        user.SaveQLibri(totals != 0, upDateFlag != 0, vb::Variant(), isInternal);
+    });
+}
+
+void Loans::UpDateTotals(std::string& handle, const std::string& bib, const std::string& cod,
+                         const std::string& tipo, const vb::Variant& datePre,
+                         const vb::Variant& totPre, const vb::Variant& totSoll) {
+    OnContext("UpDateTotals", handle,
+              [&](User& user) { user.UpDateTotals(bib, cod, tipo, datePre, totPre, totSoll); });
+}
+
 std::string Loans::MovOpera(std::string& handle, std::int16_t tipoAction, std::int32_t unk,
                             std::int16_t permissive) {
     return OnContext("MovOpera", handle,
@@ -495,6 +509,28 @@ std::string Loans::SetPrenoD(std::string& handle, bool immediate, bool noFind, s
 
 void Loans::CtrlPreno(std::string& handle) {
     OnContext("CtrlPreno", handle, [](User& user) { user.CtrlPreno(); });
+}
+
+std::string Loans::SetPrenoA(std::string& handle, std::int32_t unk, std::int16_t myAction,
+                             const vb::Variant& var) {
+    return OnContext("SetPrenoA", handle,
+                     [&](User& user) { return user.SetPrenoA(unk, myAction, var); });
+}
+
+std::string Loans::PrintSche(std::string& handle, std::int32_t unk, const std::string& mySet,
+                             std::int16_t myAction) {
+    return OnContext("PrintSche", handle,
+                     [&](User& user) { return user.PrintSche(unk, mySet, myAction); });
+}
+
+std::string Loans::VisNre(std::string& handle, const std::string& bid,
+                          const std::string& posseBuf) {
+    return OnContext("VisNre", handle, [&](User& user) {
+        user.Bid = bid;
+        user.Vars("CONSIMME", vb::Variant(0));
+        user.LoanOption = "LOAN0";
+        return user.VisNre(posseBuf);
+    });
 }
 
 // ---- Desk windows ------------------------------------------------------------------

@@ -82,6 +82,14 @@ public:
 
     // ---- Movements ----------------------------------------------------------
     std::string CommitRequest(std::string& handle, std::int16_t tipoAction);
+    // The copy's loan-book row and the patron's and library's totals of the
+    // movement the context holds.
+    void SaveQLibri(std::string& handle, std::int16_t totals, std::int16_t upDateFlag,
+                    bool isInternal = false);
+    void UpDateTotals(std::string& handle, const std::string& bib, const std::string& cod,
+                      const std::string& tipo, const vb::Variant& datePre = vb::Variant(),
+                      const vb::Variant& totPre = vb::Variant(1),
+                      const vb::Variant& totSoll = vb::Variant(0));
     std::string MovOpera(std::string& handle, std::int16_t tipoAction, std::int32_t unk,
                          std::int16_t permissive = 0);
     std::string Sollecita(std::string& handle, std::int32_t unk, const std::string& mySet,
@@ -107,6 +115,12 @@ public:
     std::string SetPrenoD(std::string& handle, bool immediate = false, bool noFind = false,
                           std::int32_t unk = 0);
     void CtrlPreno(std::string& handle);
+    std::string SetPrenoA(std::string& handle, std::int32_t unk, std::int16_t myAction = 0,
+                          const vb::Variant& var = vb::Variant::Nothing());
+    std::string PrintSche(std::string& handle, std::int32_t unk, const std::string& mySet = {},
+                          std::int16_t myAction = 0);
+    // The record's availability lines, as a patron's own request sees them.
+    std::string VisNre(std::string& handle, const std::string& bid, const std::string& posseBuf);
 
     // ---- Desk windows -------------------------------------------------------------
     std::int16_t LoanExecute(std::string& handle, const std::string& infoBuf,

@@ -32,8 +32,5 @@ std::int32_t AsLong(const vb::Variant& v);
 // The last-update stamp and station of a row being written; a new row also
 // gets its creation stamp.
 void StampRow(RowWriter& row, bool created);
-// The patron's and the library's reading ("3") or loan ("4") totals grow by one.
-void UpDateTotals(dao::Database& db, const std::string& codBib, const std::string& cod,
-                  const std::string& code, User& user);
 
 } // namespace kora

@@ -55,12 +55,13 @@ static std::string OpenMovementsSql(const std::string& cod, std::int32_t unk) {
                                ") OR (M_DATARES IS NULL AND (M_DATA IS NULL OR (M_GIORNI IS NULL "
                                "AND M_DATA >= " +
                                t + ") OR M_DATA + M_GIORNI >= " + t + ")))";
-    std::string open = "(M_FLAG IN ('1', '2') AND M_DATA >= " + t;
+    // Loans and items to buy again are always open: tested first, they end
+    // the test of most rows at once.
+    std::string open = "M_FLAG IN ('4', '6') OR (M_FLAG IN ('1', '2') AND M_DATA >= " + t;
     if (p.TIPO_PREN) open += " AND " + notLapsed;
     open += ") OR (M_FLAG IN ('7', '8') AND " + (p.TIPO_PREN ? notLapsed : "M_DATA >= " + t) + ")";
     open += " OR (M_FLAG = '3'" + (p.P_MOVLET ? " AND " + notDue : std::string()) + ")";
     open += " OR (M_FLAG = '5'" + (p.P_MOVDEP ? " AND " + notDue : std::string()) + ")";
-    open += " OR M_FLAG IN ('4', '6')";
     const std::string late = "(M_DATARES IS NULL OR M_DATARES < " + t + ")";
     std::string sql = "SELECT M_FLAG, SUM(" + late + ") AS LATE, COUNT(*) AS N FROM " +
                       LoanSet("MOVIM").Table + " WHERE M_CODICE = '" + EscapeQuotes(cod) +

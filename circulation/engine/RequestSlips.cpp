@@ -7,6 +7,8 @@
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "common/TextUtilities.h"
+#include "common/WorkProgress.h"
+#include "data/access/DbObj.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/SupportRoutines.h"
 #include "platform/vb/Conversion.h"
@@ -147,12 +149,15 @@ std::string User::SlipText(std::string text) {
 
 std::string User::SlipPort(const std::optional<std::string>& pr) const {
     if (pr) return *pr;
-    if (LoanHostMode() == HostMain && LoanOption != "LOAN0" && LoanOption != "LOAN14" &&
-        !LoanOption.empty())
-        return TextPrinterPort();
+    // At the desk the operator's own printer; a patron's own request and the
+    // request desk go to the printer of requests, else to the room's.
+    if (!IsRequest() && LoanOption != "LOAN14") return TextPrinterPort();
+    const std::string requests = RequestPrinterPort();
+    if (!requests.empty()) return requests;
     auto room = ParmSaleCollection().Find(Sala);
     if (!room) return {};
-    return tipo == "1" || tipo == "7" ? room->LPTLET : room->LPTPRE;
+    const bool reading = !tipo.empty() && std::string("17").find(tipo) != std::string::npos;
+    return reading ? room->LPTLET : room->LPTPRE;
 }
 
 bool User::StpScheda(const std::optional<std::string>& pr) {
@@ -160,6 +165,11 @@ bool User::StpScheda(const std::optional<std::string>& pr) {
         const std::string output = SlipPort(pr);
         if (output.empty()) return true;
         const std::string slip = SlipText(GetFile(LoanParms().FSCHEDA));
+        if (OtherBibRequest()) {
+            // The library that serves the request prints it from its journal.
+            LoanDb()->LogDb_Print(LoanFormId(), slip, output, CodBib(), true);
+            return true;
+        }
         if (!SlipPrinterHook().IsInstalled())
             vb::Raise(ErrGeneral, {}, "Stampa della scheda non disponibile");
         SlipPrinterHook()(slip, output);
@@ -169,6 +179,41 @@ bool User::StpScheda(const std::optional<std::string>& pr) {
         throw;
     }
     return false;
+}
+
+std::string User::PrintSche(std::int32_t unk, const std::string& mySet, std::int16_t myAction) {
+    std::string action = "OK", message;
+    try {
+        auto printOne = [&](std::int32_t movement) {
+            MovUnk = movement;
+            ReadMovim(MovUnk);
+            const bool notPrinted = myAction == 10 ? StpScheda(TextPrinterPort()) : StpScheda();
+            if (notPrinted) {
+                action = "STOP";
+                message = "Impossibile stampare";
+            }
+            return !notPrinted;
+        };
+        if (unk != 0) {
+            printOne(unk);
+        } else {
+            DbObjRef db = LoanDb();
+            WorkShow();
+            std::int32_t count = 0;
+            bool end = db->TbEmpty(mySet);
+            db->MoveFirst(mySet);
+            while (!end && WorkStopped() == 0) {
+                if (!printOne(db->FieldValue(mySet, "UNK").ToLong())) break;
+                WorkStatus(vb::Variant(++count));
+                end = db->MoveNext(mySet);
+            }
+        }
+    } catch (...) {
+        ErrSaveCurrent("PrintSche");
+        ErrRaise();
+        throw;
+    }
+    return action + "#MSG#" + message + "#";
 }
 
 } // namespace kora

@@ -2,16 +2,20 @@
 
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanCodes.h"
+#include "circulation/engine/LoanMessages.h"
 #include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/LoanPrompts.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/MovementHistory.h"
 #include "circulation/engine/User.h"
 #include "common/DateTexts.h"
+#include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/Neighbours.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/SupportRoutines.h"
+#include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
@@ -19,11 +23,6 @@
 #include <cmath>
 
 namespace kora {
-
-Hook<int()>& ReservationPromptHook() {
-    static Hook<int()> hook;
-    return hook;
-}
 
 std::string LapsedReservationsSql() {
     const LoanParmsRecord& p = LoanParms();
@@ -48,10 +47,51 @@ std::string MaskText(const CirculationSet& set, const char* field) {
     return v.IsNull() || v.IsEmpty() ? std::string() : v.ToString();
 }
 
-void UpdateMovement(std::int32_t unk, const std::string& assignments) {
-    LoanDb()->WorkDb()->Execute("UPDATE " + LoanSet("MOVIM").Table + " SET " + assignments +
-                                " WHERE UNK = " + std::to_string(unk));
+// The engine's own database, so the updates fall in its transaction.
+dao::Database& EngineDb() {
+    DbObjRef db = LoanDb();
+    if (auto area = db->FormArea(LoanFormId()); area && area->MyDb) return *area->MyDb;
+    return *db->WorkDb();
 }
+
+void UpdateMovement(std::int32_t unk, const std::string& assignments) {
+    EngineDb().Execute("UPDATE " + LoanSet("MOVIM").Table + " SET " + assignments +
+                       " WHERE UNK = " + std::to_string(unk));
+}
+
+const char* const CancelQuestion =
+    "ATTENZIONE! SE SI CONFERMA LA PRENOTAZIONE SARA' ANNULLATA:\r\nSE SONO PRESENTI PIU' DI "
+    "UNA PRENOTAZIONE VERRA' MOSTRATA LA SUCCESSIVA.\r\nCONFERMI L'ANNULLAMENTO DI QUESTA "
+    "PRENOTAZIONE?";
+
+bool ConfirmCancel() {
+    std::string question = CancelQuestion;
+    return ShowLoanMessage(question, mb::YesNo | mb::Question | mb::DefaultButton2) == mb::IdYes;
+}
+
+// The engine's transaction, opened once and rolled back unless committed.
+class NoticeTransaction {
+public:
+    ~NoticeTransaction() {
+        if (!m_open) return;
+        ErrLockGuard quiet;
+        IgnoreErrors([] { LoanDb()->RollBack(LoanFormId(), true); });
+    }
+    // Inside a caller's transaction the work is the caller's to commit.
+    void Open() {
+        if (m_open || LoanDb()->FlagTrans(LoanFormId()) > 0) return;
+        LoanDb()->BeginTrans(LoanFormId(), true);
+        m_open = true;
+    }
+    void Commit() {
+        if (!m_open) return;
+        LoanDb()->CommitTrans(LoanFormId(), true);
+        m_open = false;
+    }
+
+private:
+    bool m_open = false;
+};
 
 std::string Today() {
     return std::to_string(static_cast<long>(std::floor(vb::Today())));
@@ -193,6 +233,7 @@ std::string User::SetPrenoD(bool immediate, bool noFind, std::int32_t unk) {
     const LoanParmsRecord& p = LoanParms();
     if (!p.TIPO_PREN) return {};
     std::string action = "OK", message;
+    NoticeTransaction trans;
     try {
         std::string state = "D";
         int count = 0;
@@ -229,20 +270,14 @@ std::string User::SetPrenoD(bool immediate, bool noFind, std::int32_t unk) {
                                        : "E' PRESENTE UN'ALTRA PRENOTAZIONE PER QUEST'OPERA");
                 for (bool again = true; again;) {
                     again = false;
-                    const int key =
-                        ReservationPromptHook().IsInstalled() ? ReservationPromptHook()() : 27;
+                    const int key = ReservationPromptHook()(true, true, vb::Variant::Missing());
                     if (key == 113) {
                         notified = true;
                     } else if (key == 116) {
-                        StpScheda();
+                        PrintNoticeSlip(true);
                         again = true;
                     } else if (key == 120) {
-                        std::string question =
-                            "ATTENZIONE! SE SI CONFERMA LA PRENOTAZIONE SARA' ANNULLATA:\r\nSE "
-                            "SONO "
-                            "PRESENTI PIU' DI UNA PRENOTAZIONE VERRA' MOSTRATA LA "
-                            "SUCCESSIVA.\r\nCONFERMI L'ANNULLAMENTO DI QUESTA PRENOTAZIONE?";
-                        if (ShowLoanMessage(question, 292) == 6)
+                        if (ConfirmCancel())
                             cancelled = true;
                         else
                             again = true;
@@ -255,6 +290,7 @@ std::string User::SetPrenoD(bool immediate, bool noFind, std::int32_t unk) {
                 break;
             }
             if (cancelled) {
+                trans.Open();
                 UpdateMovement(MovUnk, "M_FLAG = '9', M_SOLLE = 'N'");
                 message = "Prenotazione annullata";
                 mark = false;
@@ -264,12 +300,84 @@ std::string User::SetPrenoD(bool immediate, bool noFind, std::int32_t unk) {
             message = state == "S" ? "Libro spedito" : "Utente da avvisare";
             break;
         }
+        trans.Commit();
     } catch (...) {
         ErrSaveCurrent("SetPrenoD");
         ErrRaise();
         throw;
     }
     return action + "#MSG#" + message + "#";
+}
+
+bool User::PrintNoticeSlip(bool warnWithoutPrinter) {
+    const std::string port = TextPrinterPort();
+    if (port.empty()) {
+        if (warnWithoutPrinter) {
+            std::string text = "Stampante locale non configurata";
+            ShowLoanMessage(text, mb::Critical);
+        }
+        return false;
+    }
+    ShowWaitMessage("Stampa in corso");
+    // A slip that cannot be printed is no error here: the prompt comes back.
+    bool printed = false;
+    IgnoreErrors([&] { printed = !StpScheda(port); });
+    if (printed) ShowWaitMessage("Scheda stampata", 1);
+    return printed;
+}
+
+std::string User::SetPrenoA(std::int32_t unk, std::int16_t myAction, const vb::Variant& var) {
+    std::string message;
+    NoticeTransaction trans;
+    try {
+        if (myAction == 13) ReservationPromptHook()(false, true, vb::Variant::Missing());
+        if (myAction == 12 || myAction == 13) {
+            ReadMovim(unk);
+            CirculationSet& set = LoanSet("MOVIM");
+            std::string lineOne;
+            if (vb::UCase(vb::Trim(MaskText(set, "M_SOLLE"))) == "D") {
+                const std::string since = NormDate(MaskValue(set, "M_DATASOLL"));
+                lineOne = (MovFlags & 32) ? "IL LIBRO E' STATO SPEDITO DAL " + since
+                                          : "L'UTENTE E' DA AVVISARE DAL " + since;
+            }
+            NoticeLines(lineOne);
+            if (myAction == 12) {
+                ReservationPromptHook()(true, true, var);
+                return {};
+            }
+        }
+        const double number = var.IsNull() || var.IsEmpty() ? 0 : vb::Val(var.ToString());
+        const int key = number >= -32768 && number <= 32767 ? static_cast<int>(number) : 0;
+        std::string assignments;
+        bool cancelled = false;
+        switch (key) {
+        case 113:
+            message = "Utente avvisato";
+            assignments = "M_SOLLE = 'A', M_DATASOLL = " + Today() + ", M_BIBCON = '" +
+                          EscapeQuotes(LoanParms().IDBIB) + "'";
+            break;
+        case 116:
+            PrintNoticeSlip(false);
+            return "DOAGAIN#MSG##";
+        case 120:
+            if (!ConfirmCancel()) return "DOAGAIN#MSG##";
+            message = "Prenotazione annullata";
+            assignments = "M_FLAG = '9', M_SOLLE = 'N'";
+            cancelled = true;
+            break;
+        default:
+            return "STOP#MSG##";
+        }
+        trans.Open();
+        UpdateMovement(MovUnk, assignments);
+        if (cancelled) SetPrenoD(true);
+        trans.Commit();
+    } catch (...) {
+        ErrSaveCurrent("SetPrenoA");
+        ErrRaise();
+        throw;
+    }
+    return "OK#MSG#" + message + "#";
 }
 
 void User::CtrlPreno() {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace dao {
+class Database;
+}
+
 namespace kora {
 
 struct DispoEntry;
@@ -121,6 +125,11 @@ public:
     std::string SlipPort(const std::optional<std::string>& pr = std::nullopt) const;
     std::string SlipText(std::string templateText);
     bool StpScheda(const std::optional<std::string>& pr = std::nullopt);
+    // Reprints the slip of movement unk, or of every movement of the set
+    // mySet when unk is 0; myAction 10 prints on the text printer role.
+    std::string PrintSche(std::int32_t unk, const std::string& mySet, std::int16_t myAction);
+    // A patron's own request for an item of another library.
+    bool OtherBibRequest() const;
     void NumRic(std::int32_t value) { m_numRic = value; }
     // True when the provisional books hold nothing for the copy.
     bool SearchQLibri(const std::string& gesKey);
@@ -149,6 +158,15 @@ public:
     std::string SetPrenoD(bool immediate = false, bool noFind = false, std::int32_t unk = 0);
     void CtrlPreno();
     void NoticeLines(const std::string& lineOne);
+    // The operator's answer on one reservation: 12 shows its notice without
+    // waiting (var: the owner window), 13 closes that prompt and records the
+    // key in var, any other value records the key in var for the movement
+    // already loaded.
+    std::string SetPrenoA(std::int32_t unk, std::int16_t myAction, const vb::Variant& var);
+    // Availability lines of the holdings lines of a record, and the open
+    // movements of a collocation for a patron's own request.
+    std::string VisNre(const std::string& buf);
+    std::string VisStatus(const std::string& segna);
 
     const std::string& MovStato() const { return m_movStato; }
     bool MovPreno() const { return m_movPreno; }
@@ -214,15 +232,40 @@ public:
     // The volume text of the slip being printed.
     const std::string& SlipVolume() const { return m_slipVolume; }
 
+    // ---- Catalogue copy, patron and library totals ---------------------------
+    // Brings the copy's row of the loan-book table in step with the movement
+    // held in the movement set's mask: totals counts the movement, forceUpdate
+    // writes its state, dateTest is its last change (an older movement leaves
+    // the descriptive fields alone), isInternal also counts its previous code.
+    void SaveQLibri(bool totals, bool forceUpdate, const vb::Variant& dateTest = vb::Variant(),
+                    bool isInternal = false);
+    // A delivered reading ("3") or loan ("4") adds totPre to the patron's and
+    // the library's yearly totals; any other code changes nothing.
+    void UpDateTotals(const std::string& bib, const std::string& cod, const std::string& code,
+                      const vb::Variant& datePre = vb::Variant(),
+                      const vb::Variant& totPre = vb::Variant(1),
+                      const vb::Variant& totSoll = vb::Variant(0));
+    // The older form the movement operations call; the connection is the
+    // engine's own in any case.
+    void UpDateTotals(dao::Database&, const std::string& bib, const std::string& cod,
+                      const std::string& code, User& user) {
+        user.UpDateTotals(bib, cod, code);
+    }
+    // One row of the loan statistics for the context's movement.
+    void UpDateLoanStat();
+
 private:
+    // The new inventory number of a request that asks for one.
+    void MakeNewInv();
     // The availability checks behind TestDispo and TestSegna.
     bool TestStatus(int caseNumber, int state, DispoEntry& entry, bool shortCheck);
     std::string TestDoPreno(bool& force, bool noService = false);
     std::string TestPrenota(int reservations, bool& force);
     std::string TestScaffale();
-    bool OtherBibRequest() const;
     std::string SlipToken(const std::string& name);
     bool FindNextPreno();
+    // The notice's slip on the text printer role; false when none went out.
+    bool PrintNoticeSlip(bool warnWithoutPrinter);
     std::string FlagsLetters() const;
     std::string m_serChiusoData, m_paga, m_tipoMul, m_materia, m_slipVolume;
     double m_multa = 0;

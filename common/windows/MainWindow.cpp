@@ -23,13 +23,4 @@ void SetCurrentForm(forms::Form* form) {
     g_currentForm = form;
 }
 
-std::string& ResultText() {
-    static std::string text;
-    return text;
-}
-vb::Variant& ResultVariant() {
-    static vb::Variant value;
-    return value;
-}
-
 } // namespace kora

@@ -3,6 +3,7 @@
 // process-wide window state: the main-window and current-form references,
 // the debug flag, and the shared results with which windows answer callers.
 
+#include "common/SharedResults.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
@@ -38,13 +39,5 @@ void SetCurrentForm(forms::Form* form);
 
 // Set by the shell when the command line holds "/DEBUG".
 inline bool DebugMode = false;
-
-// Shared results: a text and a variant that a called window leaves for its
-// caller, beside the shared numeric result of common/StringUtilities.h
-// (SetDialogResult, DialogResult, TakeDialogResult). The message box uses the
-// text as its message buffer and the numeric result as its flag word in and
-// button code out.
-std::string& ResultText();
-vb::Variant& ResultVariant();
 
 } // namespace kora

@@ -4,6 +4,7 @@
 #include "catalogue/editor/SegnaGuideHooks.h"
 #include "catalogue/lists/ListWindows.h"
 #include "circulation/engine/RequestLimits.h"
+#include "circulation/windows/CirculationWindows.h"
 #include "common/Dialogs.h"
 #include "common/windows/WindowedDialogs.h"
 #include "data/access/print/PrinterListSurface.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     kora::InstallWindowedDialogs();
     kora::InstallSegnaGuideHooks();
     kora::InstallRequestChecks();
+    kora::InstallCirculationWindows();
     kora::InstallReminderPrinting();
     kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();

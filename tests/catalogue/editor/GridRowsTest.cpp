@@ -62,12 +62,14 @@ TEST(GridRows, AreaGroupRepeatsItsFieldsPerAreaOccurrence) {
                                     {"VOLTIT", 1, false, false, "V1 | V2"}});
     GridRows rows;
     rows.Build(mask);
-    // Opera; area 1: 1, 2, V1; area 2: 3, V2.
-    ASSERT_EQ(rows.Count(), 6);
-    EXPECT_EQ(rows.Row(3).Text, "V1");
-    EXPECT_EQ(rows.Row(4).Text, "3");
-    EXPECT_EQ(rows.GetArea(4), 2);
-    EXPECT_EQ(rows.GetRow(3, 2), 5);
+    // Opera; area 1: "1 ; 2", V1; area 2: 3, V2. A main field holds one
+    // value per area occurrence, separators of items included.
+    ASSERT_EQ(rows.Count(), 5);
+    EXPECT_EQ(rows.Row(1).Text, "1 ; 2");
+    EXPECT_EQ(rows.Row(2).Text, "V1");
+    EXPECT_EQ(rows.Row(3).Text, "3");
+    EXPECT_EQ(rows.GetArea(3), 2);
+    EXPECT_EQ(rows.GetRow(3, 2), 4);
     EXPECT_EQ(mask.Item(vb::Variant(2))->AreaOccs, 2);
     rows.Compose(mask);
     EXPECT_EQ(Value(mask, 2), "1 ; 2 | 3");

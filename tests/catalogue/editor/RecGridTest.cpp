@@ -109,10 +109,12 @@ TEST_F(RecGridWindow, AddsEditsSavesAndReopensACatalogueRecord) {
     EXPECT_FALSE(g->CmdAdd.Enabled());
     EXPECT_TRUE(g->cmdUpDate.Enabled());
 
-    // A mandatory title left empty: the message, and the focus stays.
+    // A mandatory title left empty: an untouched row is checked by the
+    // save, which names it and stays on it.
     SetNextAnswer(mb::IdOk);
-    Key(*g, Qt::Key_Return);
+    Key(*g, Qt::Key_F2);
     EXPECT_EQ(LastShownMessage().text, "Campo Titolo obbligatorio o errato");
+    EXPECT_TRUE(g->mbAddNewFlag);
     EXPECT_EQ(g->CurrentRow(), 0);
     Type(*g, "Il nome della rosa");
     Key(*g, Qt::Key_Return);

@@ -1,5 +1,6 @@
 #include "LoanTestSupport.h"
 #include "circulation/engine/RequestSlip.h"
+#include "circulation/engine/WebRequests.h"
 #include "common/DatabaseLog.h"
 #include "common/DateTexts.h"
 #include "common/TaggedStrings.h"
@@ -76,8 +77,14 @@ TEST_F(CommitRequestTest, DirectLoanWritesOneRowTotalsAndAnswersTheDueDate) {
     EXPECT_EQ(Scalar("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 1);
     EXPECT_EQ(Scalar("SELECT TOTPRE FROM COUNTERS WHERE CODBIB='INV'").ToLong(), 1);
     EXPECT_EQ(loans.Vars(h, "UTETOTPRE").ToLong(), 1);
-    // A second loan counts on the same rows.
-    loans.CommitRequest(h, 6);
+    // The copy is out: lending it again is refused and counts nothing.
+    EXPECT_EQ(loans.CommitRequest(h, 6), "STOP#MSG#IN PRESTITO ALLO STESSO UTENTE#INV#INV000001#");
+    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Scalar("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 1);
+    // A loan of another copy counts on the same rows.
+    loans.DatiRic(h, "#COD#00000001#NAT#M#TIT#Storia della citta#COLL#A.1.2#INV#INV000002#"
+                     "GIORNI#15#\r\n");
+    EXPECT_EQ(TokenAt(loans.CommitRequest(h, 6), "#", 1), "OK");
     EXPECT_EQ(Scalar("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'").ToLong(), 2);
     EXPECT_EQ(Scalar("SELECT TOTPRE FROM COUNTERS WHERE CODBIB='INV'").ToLong(), 2);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM COUNTERS").ToLong(), 1);
@@ -163,6 +170,32 @@ TEST_F(CommitRequestTest, SerialRequestWritesOneRowPerIssueAndOneSlip) {
     // The next request takes the next number.
     loans.CommitRequest(h, 5);
     EXPECT_EQ(Scalar("SELECT MAX(M_NUMRIC) FROM Q_MOVIM").ToLong(), 2);
+}
+
+TEST_F(CommitRequestTest, WebRequestIsFlaggedAndGetsItsSlipWhateverTheLocation) {
+    std::vector<std::string> slips;
+    ScopedHook printer(RequestSlipHook(), [&](User&, const std::string& volume) {
+        slips.push_back(volume);
+        return 0;
+    });
+    struct WebMode {
+        WebMode() { WebRequestMode() = true; }
+        ~WebMode() { WebRequestMode() = false; }
+    } web;
+    std::string h = Prepare("LOAN1");
+    User& user = m_loans->Context(h);
+    // The location's print flag is off: only a web request prints.
+    user.LocationRules(false, "", 0, "", "");
+    user.Vars("ISCONSE", vb::Variant(true));
+    user.Vars("ALLEGATO", vb::Variant(true));
+    user.Allegato = "CD allegato";
+    const std::string answer = m_loans->CommitRequest(h, 6);
+    EXPECT_EQ(TokenAt(answer, "#", 1), "OK");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("M_FLAGS").ToString(), "NBW");
+    EXPECT_EQ(rows[0].at("M_FLAG").ToString(), "2");
+    EXPECT_EQ(slips.size(), 1u);
 }
 
 TEST_F(CommitRequestTest, SlipThatFailsLeavesTheStoredRowsAndSaysSo) {

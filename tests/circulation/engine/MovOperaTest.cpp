@@ -90,7 +90,7 @@ TEST_F(MovOperaTest, RequestToReturnWithRemindersAndTheNextReservation) {
         return name == "SetPrenoD" ? user.SetPrenoD(false, false, unk) : std::string("OK#MSG##");
     });
     std::vector<int> prompts;
-    ScopedHook prompt(ReservationPromptHook(), [&] {
+    ScopedHook prompt(ReservationPromptHook(), [&](bool, bool, const vb::Variant&) {
         prompts.push_back(1);
         return 113;
     });

@@ -53,8 +53,8 @@ TEST_F(DbAreasTest, AreaHasItsOwnWorkspaceAndIdsAreUnique) {
     ASSERT_TRUE(area);
     EXPECT_EQ(area->MyWorkSpace->Name(), "FORM1");
     EXPECT_TRUE(area->MyDb);
-    EXPECT_FALSE(area->TbExport); // no /EXPORT330=
-    EXPECT_FALSE(area->TbAutoincr);
+    EXPECT_FALSE(area->TbExport);  // no /EXPORT330=
+    EXPECT_TRUE(area->TbAutoincr); // the example has its counters table
     EXPECT_FALSE(area->TbBudget);
     m_db->InitForm("FORM1"); // already there: nothing happens
     m_db->InitForm("");

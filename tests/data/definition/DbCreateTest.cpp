@@ -77,11 +77,11 @@ TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
           "K_SOGGETTI", "K_EDITORI", "K_COLLANE", "K_@POSSEDUTO", "@IDUSERS"})
         EXPECT_TRUE(db->TableDefs().Find(table)) << table;
     EXPECT_FALSE(db->TableDefs().Find("K_LINGUE"));
-    EXPECT_EQ(
-        GetDbProperty(db, "Tables"),
-        "AUTORI\tSOGGETTI\tEDITORI\tCOLLANE\tLINGUE\tCATALOGO\tPOSSEDUTO\tQ_MOVIM\tQ_STORIA\t"
-        "Q_UTENTI\tQ_SEGNAT\tQ_MESSAG\tQ_CTRINV\tQ_TABIB\tQ_TIPMOV\tNEWINVS\tQ_LIBRI\tCOUNTERS\t"
-        "TBLOANSTAT\tQ_PARBIB\tQ_PARPRE\tQ_PARTES\tQ_PARSAL\tQ_ORASAL");
+    EXPECT_EQ(GetDbProperty(db, "Tables"),
+              "AUTORI\tSOGGETTI\tEDITORI\tCOLLANE\tLINGUE\tCATALOGO\tPOSSEDUTO\tQ_MOVIM\tQ_STORIA\t"
+              "Q_UTENTI\tQ_SEGNAT\tQ_MESSAG\tQ_CTRINV\tQ_TABIB\tQ_TIPMOV\tNEWINVS\t"
+              "AUTOINCR\tQ_LIBRI\tCOUNTERS\tTBLOANSTAT\tQ_PARBIB\tQ_PARPRE\tQ_PARTES\t"
+              "Q_PARSAL\tQ_ORASAL");
     EXPECT_EQ(GetDbProperty(db, "KTables"),
               "\tK_AUTORI\tK_EDITORI\tK_COLLANE\tK_SOGGETTI\tK_@POSSEDUTO");
     EXPECT_EQ(GetDbProperty(db, "MainTable"), "CATALOGO");

@@ -1,0 +1,244 @@
+// The commands on the shown record as a whole: its ISBD card with the
+// holdings, its print through the option's template, and the information menu.
+#include "catalogue/editor/EditorParts.h"
+
+#include "catalogue/editor/IsbdCard.h"
+#include "catalogue/editor/RecGrid.h"
+#include "catalogue/lists/QueryTemplate.h"
+#include "common/BusyArchive.h"
+#include "common/Dialogs.h"
+#include "common/ErrorChain.h"
+#include "common/ErrorConvention.h"
+#include "common/StringUtilities.h"
+#include "common/WorkProgress.h"
+#include "data/access/DbObj.h"
+#include "data/definition/DbOptions.h"
+#include "data/definition/LinkedTbl.h"
+#include "platform/dao/Database.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
+#include "printing/CardLayout.h"
+#include "printing/HoldingsLines.h"
+#include "printing/IsbdComposition.h"
+#include "printing/RecordLayerPrinting.h"
+#include "printing/TemplatePrinting.h"
+
+#include <filesystem>
+
+namespace kora::editor {
+
+Hook<void(RecGrid&, const RecordCardTexts&)>& RecordCardHook() {
+    static Hook<void(RecGrid&, const RecordCardTexts&)> hook;
+    return hook;
+}
+
+namespace {
+
+std::string Text(const vb::Variant& v) {
+    return v.IsNull() || v.IsEmpty() ? std::string() : vb::CStr(v);
+}
+
+bool CanFire(const forms::CommandButton& b) {
+    return b.Visible() && b.Enabled() && b.Tag() == "-1" && !EventLock;
+}
+
+// The card text of the record in the tag buffer; false after a failure.
+bool CardText(MaskCollection& mask, const std::string& recordId, std::string& text) {
+    if (BuildIsbd(mask, nullptr, true, recordId) != 0) return false;
+    text.clear();
+    return LayoutCard(nullptr, &text) == 0;
+}
+
+// The holdings lines of the record shown by set, through the first
+// holdings link of its links; the set opened stays in holdingsSet.
+std::string HoldingsLines(DbObj& db, const std::string& formId, const std::string& set,
+                          bool showAll, std::string& holdingsSet) {
+    std::string lines;
+    const LinkedTbl* posse = nullptr;
+    if (auto links = db.LTABLES(set))
+        for (int i = 1; i <= links->Count() && !posse; ++i)
+            if (links->Item(vb::Variant(i))->IsPosse) posse = links->Item(vb::Variant(i)).get();
+    if (!posse) return lines;
+    const std::string sql = lists::SetQuery(db, set, posse->SQL, showAll);
+    if (sql.empty()) return lines;
+    holdingsSet = db.OpenRecordset(formId, sql, 4, {}, true, posse->TableName);
+    auto mask = db.MFIELDS(holdingsSet);
+    if (!mask || db.TbEmpty(holdingsSet)) return lines;
+    for (bool end = db.MoveFirst(holdingsSet); !end; end = db.MoveNext(holdingsSet)) {
+        db.LoadRecord(holdingsSet, *mask, 0);
+        if (!LoadTagsByFieldTag(*mask, true))
+            vb::Raise(32000, "CmdIsbd", "Posseduto non leggibile");
+        if (!lines.empty()) lines += '\xFF';
+        lines += PosseLine();
+    }
+    return lines;
+}
+
+} // namespace
+
+void EditorParts::CmdIsbd_Click() {
+    RecGrid& w = m_window;
+    if (!CanFire(w.CmdIsbd) || !w.Db) return;
+    std::string holdingsSet;
+    try {
+        BeginWait();
+        RecordLayerPrinting printing(*w.Db);
+        if (w.m_recordChanged) w.m_rows.Compose(*w.m_mask);
+        const bool books = SameTextTrimmed(w.SetName, w.Db->LibriName());
+        const bool acquisitions = SameTextTrimmed(w.SetName, w.Db->AcquiName());
+        RecordCardTexts texts;
+        const bool withLinks = !DbOptions().LoanOn && w.MnuLink.Visible() && !w.M_Lnk.empty() &&
+                               !w.mbAddNewFlag && !books && !acquisitions &&
+                               ShowMessage("Vuoi visualizzare anche i legami?",
+                                           mb::YesNo | mb::Question | mb::DefaultButton2,
+                                           std::string("Visualizzazione Isbd")) == mb::IdYes;
+        if (withLinks && !LinkedCards(texts)) {
+            EndWait();
+            w.SetText();
+            return;
+        }
+        std::string recordId;
+        std::string lines;
+        if (w.Mode() != 4 && !w.mbAddNewFlag) {
+            const std::string unk = Text(w.Db->FieldValue(w.MySet, "UNK"));
+            if (!unk.empty()) recordId = MakeBid(unk, books ? "KOR" : vb::Left(w.SetName, 3));
+            const bool hasPosse = [&] {
+                if (auto links = w.Db->LTABLES(w.MySet))
+                    for (int k = 1; k <= links->Count(); ++k)
+                        if (links->Item(vb::Variant(k))->IsPosse) return true;
+                return false;
+            }();
+            if (hasPosse) {
+                lines = HoldingsLines(*w.Db, w.MyID, w.MySet, w.ShowAll(), holdingsSet);
+            } else if (books || acquisitions) {
+                if (LoadTagsByQPTag(*w.m_mask, true)) lines = PosseLine();
+            }
+        }
+        std::string holdings = lines;
+        if (!holdings.empty()) FormatPosseText(holdings);
+        if (CardText(*w.m_mask, recordId, texts.Isbd)) {
+            texts.Posse = holdings;
+            EndWait();
+            if (RecordCardHook().IsInstalled()) {
+                RecordCardHook()(w, texts);
+            } else {
+                IsbdCard view;
+                view.SetTexts(texts);
+                view.Show(1);
+            }
+        }
+    } catch (...) {
+        ErrSaveCurrent("CmdIsbd");
+        EndWait();
+        ShowError(true);
+    }
+    if (!holdingsSet.empty()) w.Db->CloseRecordset(holdingsSet);
+    EndWait();
+    w.SetText();
+}
+
+bool EditorParts::LinkedCards(RecordCardTexts& texts) {
+    RecGrid& w = m_window;
+    struct Opened {
+        std::string set;
+        const LinkedTbl* link;
+    };
+    std::vector<Opened> sets;
+    bool done = true;
+    try {
+        WorkShow(std::string("Extracting..."));
+        long total = 0;
+        if (auto links = w.Db->LTABLES(w.MySet))
+            for (int i = 1; i <= links->Count(); ++i) {
+                const LinkedTbl* link = links->Item(vb::Variant(i)).get();
+                if (!link->IsChild && !link->Linked && !link->Links) continue;
+                const std::string sql = lists::SetQuery(*w.Db, w.MySet, link->SQL, w.ShowAll());
+                if (sql.empty()) break;
+                std::string table = link->TableName;
+                if (!table.empty() && table.front() == '$') continue;
+                sets.push_back({w.Db->OpenRecordset(w.MyID, sql, 4, {}, true, table), link});
+                total += w.Db->RecordCount(sets.back().set);
+            }
+        long n = 0;
+        for (const Opened& o : sets) {
+            auto mask = w.Db->MFIELDS(o.set);
+            if (!mask || w.Db->TbEmpty(o.set)) continue;
+            for (bool end = w.Db->MoveFirst(o.set); !end; end = w.Db->MoveNext(o.set)) {
+                WorkStatus(vb::Variant(std::to_string(++n) + "/" + std::to_string(total)));
+                if (WorkStopped()) {
+                    done = false;
+                    break;
+                }
+                w.Db->LoadRecord(o.set, *mask, 0);
+                std::string card;
+                if (!CardText(*mask, {}, card)) {
+                    done = false;
+                    break;
+                }
+                if (o.link->Links) {
+                    texts.SeeAlso.push_back(card);
+                } else if (o.link->IsChild && !o.link->Linked) {
+                    texts.Children.push_back(card);
+                    std::string childSet;
+                    std::string posse = HoldingsLines(*w.Db, w.MyID, o.set, false, childSet);
+                    if (!childSet.empty()) w.Db->CloseRecordset(childSet);
+                    if (!posse.empty()) FormatPosseText(posse);
+                    texts.ChildrenPosse.push_back(posse);
+                } else {
+                    texts.Linked.push_back(card);
+                }
+            }
+            if (!done) break;
+        }
+    } catch (...) {
+        done = false;
+        ErrSaveCurrent("CmdIsbd");
+        ShowError(true);
+    }
+    WorkClose();
+    for (Opened& o : sets)
+        w.Db->CloseRecordset(o.set);
+    return done;
+}
+
+void EditorParts::MnuPrint_Click() {
+    RecGrid& w = m_window;
+    if (!w.Db) return;
+    for (;;) {
+        try {
+            std::string name = w.Rules.PrintFile;
+            if (!name.empty()) name = vb::Trim(Text(w.Db->GetValue(name)));
+            if (name.empty()) return;
+            // A template is a file of the database's folder, never a path.
+            if (name.find_first_of("/\\:") != std::string::npos ||
+                name.find("..") != std::string::npos)
+                vb::Raise(32000, "MnuPrint", "Nome del modello di stampa non valido: " + name);
+            std::filesystem::path folder;
+            if (w.Db->WorkDb())
+                folder = std::filesystem::path(w.Db->WorkDb()->Name()).parent_path();
+            ShowWaitMessage(std::string("Stampa in corso"));
+            RecordLayerPrinting printing(*w.Db);
+            if (w.m_recordChanged) w.m_rows.Compose(*w.m_mask);
+            PrintStp(*w.m_mask, (folder / name).string(), w.Rules.PrinterName);
+            ShowWaitMessage();
+            return;
+        } catch (...) {
+            ErrSaveCurrent("MnuPrint");
+            ShowWaitMessage();
+            int number = vb::Err().Number();
+            if (AskRetryBusy(number)) continue;
+            ShowError(true);
+            return;
+        }
+    }
+}
+
+void EditorParts::MnuActiveDb_Click() {
+    RecGrid& w = m_window;
+    std::string name;
+    if (w.Db && w.Db->WorkDb()) name = w.Db->WorkDb()->Name();
+    ShowMessage(name.empty() ? std::string("Nessun database attivo") : name, mb::Information);
+    w.SetText();
+}
+
+} // namespace kora::editor

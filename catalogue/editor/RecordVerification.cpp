@@ -1,0 +1,321 @@
+// The existence check before a new record, the opener's values in a new
+// record, and the word the window leaves its opener when it is done.
+#include "catalogue/editor/EditorParts.h"
+
+#include "catalogue/editor/FrmVerify.h"
+#include "catalogue/editor/RecGrid.h"
+#include "catalogue/lists/ListResults.h"
+#include "common/Dialogs.h"
+#include "common/ErrorChain.h"
+#include "common/ErrorConvention.h"
+#include "common/StringUtilities.h"
+#include "common/windows/ChildWindows.h"
+#include "common/windows/TextMeasuring.h"
+#include "data/access/DbObj.h"
+#include "data/definition/Areas.h"
+#include "data/definition/FieldValues.h"
+#include "data/definition/ValueMasks.h"
+#include "platform/dao/Field.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
+
+namespace kora::editor {
+
+namespace {
+
+std::string Text(const vb::Variant& v) {
+    return v.IsNull() || v.IsEmpty() ? std::string() : vb::CStr(v);
+}
+
+} // namespace
+
+int EditorParts::Verifica(bool skip, const std::string& keyText, bool manual) {
+    RecGrid& w = m_window;
+    if (skip || w.Tag().rfind("SHOW", 0) == 0 || VerifyFields.empty() || w.Mode() == 1) return 0;
+    if (w.Tag() != "SEGNA" && !manual && w.Mode() == 0 && w.Db->TbEmpty(w.MySet)) return 0;
+    SetDialogResult(0);
+    VerifyEntries.clear();
+    int result = 0;
+    std::string tables;
+    auto copyEntries = [&](bool byTables) {
+        for (const VerifyEntry& e : VerifyFields) {
+            MaskField& f = *w.m_mask->Item(vb::Variant(e.Index));
+            if (byTables ? f.VerifyTables.empty() : !f.Verify) continue;
+            VerifyEntry entry = e;
+            entry.Value = GetOccValue(f, 1, 1);
+            VerifyEntries.push_back(entry);
+        }
+    };
+    if (manual) {
+        copyEntries(true);
+        if (!VerifyEntries.empty()) {
+            tables = VerifyTables;
+            result = -1;
+        }
+    } else if (w.Mode() == 3 || w.Mode() == 10) {
+        return 0;
+    }
+    if (VerifyEntries.empty()) {
+        copyEntries(false);
+        if (VerifyEntries.empty()) return 0;
+        tables = w.SetName;
+        result = -1;
+    }
+    int answer = 1;
+    std::string set;
+    try {
+        if (!manual) {
+            FrmVerify dialog;
+            dialog.FatherForm = &w;
+            std::size_t at = 0;
+            for (const VerifyEntry& e : VerifyEntries) {
+                MaskField& f = *w.m_mask->Item(vb::Variant(e.Index));
+                std::string value = Text(e.Value);
+                // A capture window's typed key goes to its insert fields.
+                const bool insertField =
+                    (',' + vb::UCase(InsertFields) + ',')
+                        .find(',' + vb::UCase(f.Fieldname) + ',') != std::string::npos;
+                if (w.Mode() == 1 && !keyText.empty() && insertField) {
+                    const std::size_t n = f.FieldLen > 0 ? static_cast<std::size_t>(f.FieldLen) : 0;
+                    value = at < keyText.size() ? vb::Trim(keyText.substr(at, n)) : std::string();
+                    at += n;
+                }
+                dialog.AddField(f.FieldLabel, f.FieldLen, value);
+            }
+            VerifyDialog = &dialog;
+            dialog.Show(1);
+            VerifyDialog = nullptr;
+            if (dialog.Result != -1) {
+                SetDialogResult(1);
+                return result;
+            }
+        }
+        if (w.Tag() == "SEGNA") {
+            SetDialogResult(1);
+            return result;
+        }
+        std::vector<std::string> seekKey;
+        std::string check;
+        for (VerifyEntry& e : VerifyEntries) {
+            MaskField& f = *w.m_mask->Item(vb::Variant(e.Index));
+            vb::Variant v(Text(e.Value));
+            std::string formatted = FieldFormat(f, &v);
+            seekKey.push_back(formatted);
+            if (!check.empty()) check += ",";
+            check += formatted;
+        }
+        const std::string verifyIndex = w.Db->TbGeneral(w.MySet, "VERIFYINDEX").Text;
+        const bool directIndex = w.Db->TbGeneral(w.MySet, "DIRECTINDEX").Flag;
+        for (const std::string& table : SplitAt(tables, "-")) {
+            if (table.empty()) continue;
+            const bool own = SameTextTrimmed(table, w.SetName) && !manual;
+            if (own) {
+                if (w.Db->TbEmpty(w.MySet) || (check.empty() && directIndex)) {
+                    answer = 1;
+                    continue;
+                }
+                if (!verifyIndex.empty() && w.tipo == 1 &&
+                    !SameTextTrimmed(w.Db->Order(w.MySet), verifyIndex))
+                    w.Db->Order(w.MySet, verifyIndex);
+                if (directIndex) {
+                    answer = w.Db->RsSeek(w.MySet, seekKey, "=") ? 1 : 3;
+                } else {
+                    SetStatusText("Verifica esistenza [" + vb::UCase(check) + "]");
+                    w.Db->RsSeek(w.MySet, seekKey, ">=");
+                    answer = CheckListHook().IsInstalled()
+                                 ? CheckListHook()(w, w.MySet, w.SetName, 2)
+                                 : 1;
+                    SetStatusText("");
+                }
+                if (answer == 3 || answer == 2) break;
+                continue;
+            }
+            // Another table: only a table of this database is opened.
+            if (!w.Db->TableDefs(table)) continue;
+            set = w.Db->OpenRecordset(w.MyID, table, 1, "-1", true);
+            if (!w.Db->TbEmpty(set)) {
+                SetStatusText("Verifica esistenza [" + vb::UCase(check) + "]");
+                w.Db->RsSeek(set, seekKey, ">=");
+                answer = CheckListHook().IsInstalled() ? CheckListHook()(w, set, table, 2) : 1;
+                SetStatusText("");
+                if (answer == 3) {
+                    if (SameTextTrimmed(table, w.SetName) &&
+                        ShowMessage(
+                            "ATTENZIONE: STATE DUPLICANDO I DATI DI UN RECORD!\r\nCONFERMI?",
+                            mb::YesNo | mb::Exclamation) != mb::IdYes) {
+                        answer = 2;
+                    } else if (auto mask = w.Db->MFIELDS(set)) {
+                        w.Db->LoadRecord(set, *mask, 0);
+                        w.RecordMemory.clear();
+                        for (const MaskFieldRef& f : *mask) {
+                            std::string value = Text(f->FieldValue);
+                            w.RecordMemory.emplace_back(f->Fieldname,
+                                                        value.empty() ? f->Default() : value);
+                        }
+                    }
+                }
+            }
+            w.Db->CloseRecordset(set);
+            if (answer == 3 || answer == 2) break;
+        }
+    } catch (...) {
+        ErrSaveCurrent("Verifica");
+        VerifyDialog = nullptr;
+        SetDialogResult(static_cast<std::int16_t>(answer));
+        if (!set.empty()) w.Db->CloseRecordset(set);
+        if (w.ChildForm) CloseForm(w.ChildForm, true);
+        ErrRaise();
+    }
+    SetDialogResult(static_cast<std::int16_t>(answer));
+    if (w.ChildForm) CloseForm(w.ChildForm, true);
+    if (!set.empty()) w.Db->CloseRecordset(set);
+    return result;
+}
+
+void EditorParts::CmdVerify_Click() {
+    RecGrid& w = m_window;
+    const forms::CommandButton& b = CmdVerify;
+    if (!b.Visible() || !b.Enabled() || b.Tag() != "-1" || EventLock) return;
+    vb::Variant mark;
+    try {
+        mark = w.Db->BookMark(w.MySet);
+        if (Verifica(false, "", true) != 0 && TakeDialogResult() == 3) {
+            w.MnuPaste_Click();
+            w.RecordMemory.clear();
+        }
+    } catch (...) {
+        ErrSaveCurrent("CmdVerify");
+        ShowError(true);
+    }
+    try {
+        if (!mark.IsNull() && !mark.IsEmpty()) w.Db->BookMark(w.MySet, mark);
+    } catch (...) {
+    }
+    w.SetText();
+}
+
+void EditorParts::ApplyInsertValues() {
+    RecGrid& w = m_window;
+    if (w.InsertValue.empty()) return;
+    auto byName = [&](const std::string& name) -> MaskField* {
+        for (const MaskFieldRef& f : *w.m_mask)
+            if (vb::UCase(f->Fieldname) == vb::UCase(vb::Trim(name))) return f.get();
+        return nullptr;
+    };
+    if (w.Mode() == 1) {
+        // A "," list of fields sharing the typed text, cut by their lengths.
+        auto apply = [&](const std::string& names, const std::string& value) {
+            std::vector<MaskField*> fields;
+            std::vector<int> lengths;
+            for (const std::string& n : SplitAt(names, ","))
+                if (MaskField* f = byName(n)) {
+                    fields.push_back(f);
+                    lengths.push_back(f->FieldLen);
+                }
+            auto slices = SliceByLengths(value, lengths);
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                fields[i]->FieldValue = vb::Variant(slices[i]);
+        };
+        const std::string fields = InsertFields.empty() ? w.TableField : InsertFields;
+        apply(fields, w.InsertValue);
+        if (!OtherField.empty()) {
+            auto names = SplitAt(OtherField, std::string(1, '\xFF'));
+            auto values = SplitAt(OtherValue, std::string(1, '\xFF'));
+            for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+                if (!names[i].empty()) apply(names[i], values[i]);
+        }
+        return;
+    }
+    auto fields = SplitAt(w.TableField, std::string(1, '\xFF'));
+    auto values = SplitAt(w.InsertValue, std::string(1, '\xFF'));
+    std::vector<bool> given(static_cast<std::size_t>(w.m_mask->Count()) + 1, false);
+    for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i)
+        if (MaskField* f = byName(fields[i])) {
+            f->FieldValue = vb::Variant(values[i]);
+            if (f->Index >= 0 && static_cast<std::size_t>(f->Index) < given.size())
+                given[static_cast<std::size_t>(f->Index)] = true;
+        }
+    // A list opened by a plain link: the father's values of CopyFather fields.
+    RecGrid* father = Father();
+    RecGrid* grand = father ? dynamic_cast<RecGrid*>(father->FatherForm()) : nullptr;
+    if (w.Mode() == 3 && grand) {
+        for (const MaskFieldRef& f : *w.m_mask) {
+            if (!f->CopyFather || (f->Index >= 0 && given[static_cast<std::size_t>(f->Index)]))
+                continue;
+            grand->LinkLabel("GETFIELD," +
+                             (f->FatherField.empty() ? f->Fieldname : f->FatherField));
+            f->FieldValue = vb::Variant(Text(lists::SharedVariantResult()));
+        }
+    }
+}
+
+void EditorParts::ApplyVerifyEntries() {
+    RecGrid& w = m_window;
+    for (const VerifyEntry& e : VerifyEntries) {
+        MaskField& f = *w.m_mask->Item(vb::Variant(e.Index));
+        f.FieldValue = e.Value;
+    }
+}
+
+bool EditorParts::TellFatherOnClose(bool abandoned) {
+    RecGrid& w = m_window;
+    FieldValidation& v = Validation();
+    if (v.MergeState != 0) {
+        SetDialogResult(2);
+        return false;
+    }
+    auto* father = dynamic_cast<ChildWindow*>(w.FatherForm());
+    if (!father) return false;
+    auto hand = [&](const std::string& word) {
+        w.m_noResize = true;
+        father->SetNoResize(true);
+        w.Hide();
+        father->LinkLabel(word);
+    };
+    if (father->Mode() == 9) {
+        SetDialogResult(2);
+        hand(w.Tag());
+        return true;
+    }
+    if (w.Mode() == 1) {
+        auto* fatherForm = w.FatherForm();
+        auto* owner = fatherForm ? dynamic_cast<ChildWindow*>(fatherForm) : nullptr;
+        auto* asking = owner ? dynamic_cast<RecGrid*>(owner->FatherForm()) : nullptr;
+        if (asking && asking->Editing()) {
+            SetDialogResult(2);
+            hand("CONTINUEVALIDATE");
+            return true;
+        }
+        return false;
+    }
+    if (w.Mode() == 10) {
+        SetDialogResult(abandoned ? 2 : 3);
+        hand("ACQUISTI");
+        return true;
+    }
+    return false;
+}
+
+void EditorParts::AfterSave() {
+    RecGrid& w = m_window;
+    auto* father = dynamic_cast<ChildWindow*>(w.FatherForm());
+    if (!father || (w.Mode() != 1 && w.Mode() != 10)) return;
+    auto* asking = dynamic_cast<RecGrid*>(father->FatherForm());
+    const bool askingEdits = asking && asking->Editing();
+    if (w.Mode() == 10 || father->Mode() == 9 || askingEdits) SetDialogResult(3);
+    auto hand = [&](const std::string& word) {
+        w.m_noResize = true;
+        father->SetNoResize(true);
+        w.Hide();
+        father->LinkLabel(word);
+    };
+    if (w.Mode() == 10) {
+        hand("ACQUISTI");
+    } else if (father->Mode() == 9) {
+        hand(w.Tag());
+    } else if (askingEdits) {
+        hand("CONTINUEVALIDATE");
+    }
+}
+
+} // namespace kora::editor

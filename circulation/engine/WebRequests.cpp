@@ -1,0 +1,10 @@
+#include "circulation/engine/WebRequests.h"
+
+namespace kora {
+
+bool& WebRequestMode() {
+    static bool on = false;
+    return on;
+}
+
+} // namespace kora

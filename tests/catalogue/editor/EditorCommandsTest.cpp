@@ -1,0 +1,488 @@
+// The record window's verbs, existence check, links and record commands on
+// the demo catalogue, through the event loop.
+#include "catalogue/editor/FrmVerify.h"
+#include "catalogue/editor/IsbdCard.h"
+#include "catalogue/editor/RecGrid.h"
+#include "catalogue/editor/RecGridRegistration.h"
+#include "catalogue/lists/ListResults.h"
+#include "common/StringUtilities.h"
+#include "common/TextKeys.h"
+#include "common/windows/ChildWindows.h"
+#include "data/access/DbObj.h"
+#include "data/definition/DbOptions.h"
+#include "platform/dao/Database.h"
+#include "platform/print/RawOutput.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
+#include "printing/PrinterSettings.h"
+#include "shell/OptionWindows.h"
+#include "shell/ShellWindowSupport.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kora::editor {
+namespace {
+
+using shell::CommandItemRef;
+
+class EditorCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterRecGrid();
+        main = &program.Start();
+    }
+    void TearDown() override {
+        for (FormRef& f : opened)
+            if (f && f->IsLoaded()) f->ForceUnload();
+        opened.clear();
+        for (const CommandItemRef& item : main->OpenOptionItems())
+            if (item->frm) item->frm->ForceUnload();
+        forms::DoEvents();
+        shell::RegisterOptionWindow(shell::KindRecGrid, nullptr);
+        ValidListHook().Reset();
+        CheckListHook().Reset();
+    }
+    RecGrid* Open(const std::string& table) {
+        shell::OptionRequest request;
+        request.Kind = shell::KindRecGrid;
+        request.Origine = table;
+        request.tipo = 1;
+        request.SetName = table;
+        shell::OptionWindow made = shell::CreateOptionWindow(request);
+        if (!made.Window) {
+            ADD_FAILURE() << "no window for " << table;
+            return nullptr;
+        }
+        made.Window->SetTag(shell::KindRecGrid);
+        opened.push_back(made.Window);
+        EXPECT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+        forms::DoEvents();
+        return dynamic_cast<RecGrid*>(opened.back().get());
+    }
+    static void Key(RecGrid& g, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* target = g.Text1.Visible() ? g.Text1.Widget() : g.Window();
+        QTest::keyClick(target, key, mods);
+        forms::DoEvents();
+    }
+    static void Type(RecGrid& g, const std::string& text) {
+        QTest::keyClicks(g.Text1.Widget(), QString::fromLatin1(text.c_str()));
+        forms::DoEvents();
+    }
+    static int RowOf(RecGrid& g, const std::string& label) {
+        for (int r = 0; r < g.Rows().Count(); ++r)
+            if (g.Grid1.TextMatrix(r, 0) == label) return r;
+        return -1;
+    }
+    void AddAuthor(const std::string& name) {
+        RecGrid* authors = Open("AUTORI");
+        ASSERT_TRUE(authors);
+        Key(*authors, Qt::Key_Insert);
+        Type(*authors, name);
+        Key(*authors, Qt::Key_F2);
+        ASSERT_FALSE(authors->Editing()) << LastShownMessage().text;
+    }
+    // The list window's part: it stays open over the lookup set until the
+    // test answers for the operator.
+    void InstallPickList() {
+        ValidListHook().Install([this](RecGrid&, const std::string& set, const PickRequest& r) {
+            lookupSet = set;
+            request = r;
+            auto list = std::make_shared<forms::Form>("VList");
+            list->Show();
+            return list;
+        });
+    }
+    void Pick(RecGrid& g, const std::string& value) {
+        ASSERT_FALSE(lookupSet.empty());
+        ASSERT_FALSE(main->Database()->RsSeek(lookupSet, {value}, "="));
+        SetDialogResult(3);
+        g.LinkLabel("CONTINUEVALIDATE");
+        forms::DoEvents();
+    }
+    // A box of our own, so that "nothing was shown" can be told.
+    static void Mark() {
+        SetNextAnswer(mb::IdOk);
+        ShowMessage("-");
+    }
+    test::StartedProgram program;
+    shell::MainWindow* main = nullptr;
+    std::vector<FormRef> opened;
+    std::string lookupSet;
+    PickRequest request;
+};
+
+TEST_F(EditorCommands, AnUnknownValueWaitsForTheListAndTheListsAnswerResumesTheSave) {
+    AddAuthor("Eco, Umberto");
+    InstallPickList();
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    DbObj& db = *main->Database();
+    const long before = db.RecordCount(g->MySet);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il pendolo");
+    Key(*g, Qt::Key_Return);
+    const int author = RowOf(*g, "Autore");
+    ASSERT_EQ(g->CurrentRow(), author);
+    Type(*g, "Eco");
+    Key(*g, Qt::Key_Return);
+    // Waiting: the row keeps what was typed and the cursor stays.
+    EXPECT_TRUE(g->Parts.Validation().PickPending);
+    EXPECT_EQ(request.InsertValue, "Eco");
+    EXPECT_EQ(g->CurrentRow(), author);
+    Pick(*g, "Eco, Umberto");
+    EXPECT_FALSE(g->Parts.Validation().PickPending);
+    EXPECT_EQ(g->Rows().Row(author).Text, "Eco, Umberto");
+    EXPECT_FALSE(g->Parts.ValidList);
+
+    // The same during the save: it stops at the author and goes on once
+    // the list has answered.
+    g->SetCurrentRow(author);
+    g->PutCurrentText("Umberto");
+    g->SetCurrentRow(0);
+    Key(*g, Qt::Key_F2);
+    ASSERT_TRUE(g->Parts.Validation().PickPending);
+    EXPECT_TRUE(g->Parts.Validation().SavePass);
+    EXPECT_TRUE(g->Editing());
+    EXPECT_EQ(db.RecordCount(g->MySet), before);
+    Pick(*g, "Eco, Umberto");
+    EXPECT_FALSE(g->Editing()) << LastShownMessage().text;
+    EXPECT_FALSE(g->Parts.Validation().SavePass);
+    EXPECT_EQ(db.RecordCount(g->MySet), before + 1);
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "AUTORE")), "Eco, Umberto");
+
+    // Other windows read its fields through GETFIELD.
+    g->LinkLabel("GETFIELD,TITOLO");
+    EXPECT_EQ(MaskDisplayText(vb::CStr(lists::SharedVariantResult())), "Il pendolo");
+}
+
+TEST_F(EditorCommands, NewAsksTheCheckValuesFirstAndCanShowTheExistingRecord) {
+    RecGrid* g = Open("AUTORI");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Calvino, Italo");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    // The name is a field of the existence check.
+    g->Mask().Item(vb::Variant(1))->Verify = -1;
+    g->Parts.InitVerifyFields();
+    ASSERT_EQ(g->Parts.VerifyFields.size(), 1u);
+
+    // Nothing chosen in the check: the new record starts with the typed name.
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(dialog->FieldCount(), 1);
+        dialog->Text1(1).SetText("Levi, Primo");
+        test::SaveScreenshot(dialog->Window(), "editor-insert-verification");
+        QTest::mouseClick(dialog->CmdOk.Widget(), Qt::LeftButton);
+    });
+    Key(*g, Qt::Key_Insert);
+    ASSERT_TRUE(g->mbAddNewFlag);
+    EXPECT_EQ(g->Rows().Row(0).Text, "Levi, Primo");
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    ASSERT_FALSE(g->Editing());
+
+    // The check list takes the existing record: it is shown, no new one.
+    std::string seekPosition;
+    CheckListHook().Install([&](RecGrid& w, const std::string& set, const std::string&, int mode) {
+        EXPECT_EQ(mode, 2);
+        seekPosition = vb::CStr(w.Db->FieldValue(set, "NOME"));
+        return 3;
+    });
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        dialog->Text1(1).SetText("Calvino");
+        QTest::mouseClick(dialog->CmdOk.Widget(), Qt::LeftButton);
+    });
+    Key(*g, Qt::Key_Insert);
+    EXPECT_FALSE(g->Editing());
+    EXPECT_EQ(seekPosition, "Calvino, Italo");
+    EXPECT_EQ(g->Rows().Row(0).Text, "Calvino, Italo");
+
+    // Cancelled check: the new record starts as it was.
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        QTest::mouseClick(dialog->CmdCancel.Widget(), Qt::LeftButton);
+    });
+    Key(*g, Qt::Key_Insert);
+    EXPECT_TRUE(g->mbAddNewFlag);
+    EXPECT_EQ(g->Rows().Row(0).Text, "");
+}
+
+TEST_F(EditorCommands, TheLinkButtonUntiesAndTiesTheFathersRecord) {
+    RecGrid* father = Open("Q_ORASAL");
+    ASSERT_TRUE(father);
+    DbObj& db = *main->Database();
+    if (db.TbEmpty(father->MySet)) {
+        Key(*father, Qt::Key_Insert);
+        Type(*father, "S");
+        Key(*father, Qt::Key_F2);
+    }
+    ASSERT_FALSE(db.TbEmpty(father->MySet)) << LastShownMessage().text;
+    auto child = std::make_shared<RecGrid>();
+    child->Db = &db;
+    child->Origine = "AUTORI";
+    child->SetName = "AUTORI";
+    child->tipo = 1;
+    child->SetMode(5);
+    child->SetFatherForm(father);
+    child->SetTag("RECGRID");
+    opened.push_back(child);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+    EXPECT_TRUE(child->Parts.CmdDelLnk.Visible());
+    Key(*child, Qt::Key_Insert);
+    Type(*child, "Autore legato");
+    SetNextAnswer(mb::IdYes);
+    Key(*child, Qt::Key_F2);
+    ASSERT_TRUE(child->LinkState());
+    const std::string unk = vb::CStr(db.FieldValue(child->MySet, "UNK"));
+    EXPECT_EQ(child->Parts.CmdDelLnk.Caption(), "&Slega");
+    ASSERT_TRUE(child->Parts.CmdDelLnk.Enabled());
+    test::SaveScreenshot(child->Window(), "editor-link-button");
+
+    SetNextAnswer(mb::IdNo);
+    QTest::mouseClick(child->Parts.CmdDelLnk.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text,
+              "Vuoi slegare la scheda dell'archivio Q_ORASAL da questa scheda?");
+    EXPECT_TRUE(child->LinkState());
+    SetNextAnswer(mb::IdYes);
+    QTest::mouseClick(child->Parts.CmdDelLnk.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_FALSE(child->LinkState());
+    EXPECT_EQ(child->Parts.CmdDelLnk.Caption(), "&Lega");
+    db.RefreshRecordset(father->MySet);
+    EXPECT_EQ(vb::CLng(db.FieldValue(father->MySet, "UNKLNK")), 0);
+
+    SetNextAnswer(mb::IdYes);
+    QTest::mouseClick(child->Parts.CmdDelLnk.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text,
+              "Vuoi legare la scheda dell'archivio Q_ORASAL a questa scheda?");
+    EXPECT_TRUE(child->LinkState());
+    db.RefreshRecordset(father->MySet);
+    EXPECT_EQ(vb::CStr(db.FieldValue(father->MySet, "UNKLNK")), unk);
+}
+
+TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
+    AddAuthor("Eco, Umberto");
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il nome della rosa");
+    Key(*g, Qt::Key_Return);
+    Type(*g, "Eco, Umberto");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    g->Rules.Isbd = true;
+    // An ISBD definition by tags: title and responsibility.
+    main->Database()->Isbd("200,5,,\r\n700,6,/$S,\r\n");
+    g->EnabledButtons();
+    ASSERT_TRUE(g->CmdIsbd.Enabled());
+    std::string card;
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* view = dynamic_cast<IsbdCard*>(&f);
+        ASSERT_TRUE(view);
+        card = view->txtIsbd.Text();
+        test::SaveScreenshot(view->Window(), "editor-isbd");
+        QTest::mouseClick(view->cmdClose.Widget(), Qt::LeftButton);
+    });
+    // The demo uses loans: no question about the links.
+    ASSERT_TRUE(DbOptions().LoanOn);
+    Mark();
+    QTest::mouseClick(g->CmdIsbd.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text, "-");
+    EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.") << LastShownMessage().text;
+
+    // Without loans the links may go on the card too.
+    DbOptions().LoanOn = 0;
+    card.clear();
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* view = dynamic_cast<IsbdCard*>(&f);
+        ASSERT_TRUE(view);
+        card = view->txtIsbd.Text();
+        QTest::mouseClick(view->cmdClose.Widget(), Qt::LeftButton);
+    });
+    SetNextAnswer(mb::IdYes);
+    QTest::mouseClick(g->CmdIsbd.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    DbOptions().LoanOn = -1;
+    EXPECT_EQ(LastShownMessage().text, "Vuoi visualizzare anche i legami?");
+    EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.") << LastShownMessage().text;
+}
+
+// The value list between the editor that asks for a value and the capture
+// window it opened: it only keeps what it is told.
+class FakeValueList : public forms::Form, public ChildWindow {
+public:
+    FakeValueList() : forms::Form("VList") {}
+    bool NoResize() const override { return noResize; }
+    void SetNoResize(bool on) override { noResize = on; }
+    void LinkLabel(const std::string& verb) override { verbs.push_back(verb); }
+    void DoResize() override {}
+    void SetNoEvents(bool) override {}
+    void DoActivate() override {}
+    int KeyDown() const override { return 0; }
+    void SetKeyDown(int) override {}
+    forms::Form* FatherForm() const override { return father; }
+    int Mode() const override { return 1; }
+    forms::Form* father = nullptr;
+    bool noResize = false;
+    std::vector<std::string> verbs;
+};
+
+TEST_F(EditorCommands, ACaptureWindowHandsItsRecordBackToTheValueList) {
+    RecGrid* asking = Open("CATALOGO");
+    ASSERT_TRUE(asking);
+    Key(*asking, Qt::Key_Insert);
+    ASSERT_TRUE(asking->mbAddNewFlag);
+    FakeValueList list;
+    list.father = asking;
+    auto capture = std::make_shared<RecGrid>();
+    capture->Db = main->Database();
+    capture->Origine = capture->SetName = "AUTORI";
+    capture->SetMode(1);
+    capture->SetFatherForm(&list);
+    capture->TableField = "NOME";
+    capture->InsertValue = "Levi, Primo";
+    capture->SetTag("RECGRID");
+    opened.push_back(capture);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+
+    // A new record takes the typed value; saved, it is handed back.
+    Key(*capture, Qt::Key_Insert);
+    ASSERT_TRUE(capture->mbAddNewFlag);
+    EXPECT_EQ(capture->Rows().Row(0).Text, "Levi, Primo");
+    SetDialogResult(0);
+    Key(*capture, Qt::Key_F2);
+    EXPECT_FALSE(capture->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(list.verbs, std::vector<std::string>{"CONTINUEVALIDATE"});
+    EXPECT_EQ(DialogResult(), 3);
+    EXPECT_FALSE(capture->Visible());
+    EXPECT_TRUE(list.noResize);
+
+    // Closed while browsing: the list hears it with nothing chosen.
+    capture->Show();
+    forms::DoEvents();
+    Key(*capture, Qt::Key_Escape);
+    ASSERT_EQ(list.verbs.size(), 2u);
+    EXPECT_EQ(list.verbs[1], "CONTINUEVALIDATE");
+    EXPECT_EQ(DialogResult(), 2);
+    EXPECT_FALSE(capture->Visible());
+}
+
+TEST_F(EditorCommands, MergeUpdateStoresOnlyARecordWhoseFieldsPass) {
+    AddAuthor("Eco, Umberto");
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il nome della rosa");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    DbObj& db = *main->Database();
+    std::vector<std::string> told;
+    MergeWindowHook().Install([&](const std::string& verb) { told.push_back(verb); });
+    std::string year;
+    CompareRecordHook().Install([&](RecGrid& w, int n) {
+        EXPECT_EQ(n, 7);
+        for (const MaskFieldRef& f : w.Mask()) {
+            if (f->Fieldname == "ANNO") {
+                f->ValidValues = "1980-1981";
+                f->FieldValue = vb::Variant(year);
+            }
+            if (f->Fieldname == "AUTORE") f->FieldValue = vb::Variant("Eco, Umberto");
+        }
+        return true;
+    });
+    year = "1999";
+    SetNextAnswer(mb::IdOk);
+    g->LinkLabel("MERGE-UPDATE,7");
+    EXPECT_EQ(told, std::vector<std::string>{"MERGE-UPDATE"});
+    EXPECT_EQ(DialogResult(), 2);
+    EXPECT_EQ(g->Parts.Validation().MergeState, 0);
+    EXPECT_FALSE(g->Parts.Validation().Unattended);
+    db.RefreshRecordset(g->MySet);
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "ANNO")), "");
+
+    year = "1980";
+    g->LinkLabel("MERGE-UPDATE,7");
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(DialogResult(), 3);
+    db.RefreshRecordset(g->MySet);
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "ANNO")), "1980");
+    EXPECT_EQ(MaskDisplayText(vb::CStr(db.FieldValue(g->MySet, "AUTORE"))), "Eco, Umberto");
+    MergeWindowHook().Reset();
+    CompareRecordHook().Reset();
+}
+
+// The printer: what the spooler would have received.
+class RecordedPrinter : public print::RawOutput, public print::SerialDevice {
+public:
+    void QueueJob(const std::string& queue, const std::string&, const std::string& bytes) override {
+        jobs.emplace_back(queue, bytes);
+    }
+    void ParallelWrite(int, const std::string&) override {}
+    SerialDevice& Serial() override { return *this; }
+    int CommPort() const override { return 0; }
+    void SetCommPort(int) override {}
+    const std::string& Settings() const override { return m_settings; }
+    void SetSettings(const std::string&) override {}
+    bool PortOpen() const override { return false; }
+    void SetPortOpen(bool) override {}
+    void Output(const std::string&) override {}
+    std::vector<std::pair<std::string, std::string>> jobs;
+
+private:
+    std::string m_settings;
+};
+
+TEST_F(EditorCommands, PrintFillsTheOptionsTemplateFromTheDatabasesFolder) {
+    RecGrid* g = Open("AUTORI");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Eco, Umberto");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    RecordedPrinter printer;
+    print::SetRawOutput(&printer);
+    const PrinterSettingsRecord settings = PrinterSettings();
+    PrinterSettings().Role(PrinterRoleKind::Text).Device = "TESTI";
+    const std::filesystem::path folder =
+        std::filesystem::path(main->Database()->WorkDb()->Name()).parent_path();
+    std::ofstream(folder / "scheda.stp", std::ios::binary) << "Autore: $$<NOME>$";
+
+    // No template: nothing printed, nothing said.
+    g->Rules.PrintFile.clear();
+    Mark();
+    Key(*g, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(printer.jobs.empty());
+    EXPECT_EQ(LastShownMessage().text, "-");
+
+    g->Rules.PrintFile = "scheda.stp";
+    Key(*g, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(printer.jobs.size(), 1u) << LastShownMessage().text;
+    EXPECT_EQ(printer.jobs[0].first, "TESTI");
+    EXPECT_EQ(printer.jobs[0].second, "Autore: Eco, Umberto");
+
+    // A template outside the database's folder is refused.
+    g->Rules.PrintFile = "../scheda.stp";
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printer.jobs.size(), 1u);
+    EXPECT_NE(vb::UCase(LastShownMessage().text).find("NOME DEL MODELLO DI STAMPA NON VALIDO"),
+              std::string::npos)
+        << LastShownMessage().text;
+    PrinterSettings() = settings;
+    print::SetRawOutput(nullptr);
+}
+
+} // namespace
+} // namespace kora::editor
