@@ -58,6 +58,27 @@ KeyTableFilter KeyTableFilter::Build(const std::string& otherFields,
     return filter;
 }
 
+KeyTableFilter KeyTableFilter::FromFilterText(const std::string& text) {
+    KeyTableFilter filter;
+    for (const std::string& rawLine : Split(text, '\n')) {
+        std::vector<std::string> fields = Split(Trimmed(rawLine), '\t');
+        std::string table = "@";
+        std::string pair = fields[0];
+        if (pair.find('-') == std::string::npos && fields.size() > 1) {
+            table = Upper(Trimmed(pair));
+            pair = fields[1];
+        }
+        const std::size_t dash = pair.find('-');
+        if (dash == std::string::npos) continue;
+        const std::string x = Upper(Trimmed(pair.substr(0, dash)));
+        if (x.empty()) continue;
+        auto& values = filter.m_entries[table][x];
+        for (const std::string& value : Split(pair.substr(dash + 1), '\xFF'))
+            if (!Trimmed(value).empty()) values.insert(Upper(Trimmed(value)));
+    }
+    return filter;
+}
+
 bool KeyTableFilter::Passes(const std::string& linkTable, const RecordValue& linkingValue) const {
     for (const std::string& table : {std::string("@"), Upper(linkTable)}) {
         auto entry = m_entries.find(table);

@@ -22,6 +22,10 @@ public:
 
     static KeyTableFilter Build(const std::string& otherFields,
                                 const std::vector<RecordValue>& records);
+    // The record editor's text of old values: lines "table TAB X-values TAB"
+    // (values separated by the character 255), or "X-values TAB" for every
+    // table.
+    static KeyTableFilter FromFilterText(const std::string& text);
 
     // True when a record of linkTable, whose field X reads linkingValue(X),
     // may be changed.

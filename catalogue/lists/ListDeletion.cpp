@@ -24,7 +24,7 @@ std::string Question(std::int32_t selected) {
 DeleteOutcome DeleteItems(DbObj& db, const DeleteRequest& request,
                           const KeyTableCleanup& keyTables) {
     if (db.BookMark(request.MySet).IsNull()) {
-        ShowMessage("Record corrente non più valido", mb::Critical);
+        ShowMessage("Record corrente non pi\xF9 valido", mb::Critical);
         return DeleteOutcome::NoCurrentRecord;
     }
     BeginWait();

@@ -1,9 +1,18 @@
 #include "catalogue/lists/TList.h"
 
+#include "catalogue/editor/RecGrid.h"
+#include "catalogue/lists/VList.h"
+#include "common/ErrorConvention.h"
+#include "common/StringUtilities.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
+
 #include "catalogue/lists/DbObjListSource.h"
 #include "catalogue/lists/DuplicateSearch.h"
+#include "catalogue/lists/ListFusion.h"
 #include "catalogue/lists/ListResults.h"
 #include "catalogue/lists/QueryTemplate.h"
+#include "catalogue/lists/TestKTable.h"
 #include "circulation/engine/Passwords.h"
 #include "common/Dialogs.h"
 #include "common/IniProfile.h"
@@ -11,11 +20,15 @@
 #include "common/TextUtilities.h"
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
+#include "data/definition/Areas.h"
+#include "data/definition/FieldValues.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Font.h"
 #include "platform/vb/Error.h"
+#include "printing/ListPrinting.h"
 #include "shell/OptionWindows.h"
 #include "shell/Station.h"
+#include "shell/windows/MainWindow.h"
 
 #include <algorithm>
 
@@ -26,10 +39,10 @@ namespace {
 constexpr int DeleteKey = 46;
 constexpr std::int32_t Cyan = forms::RGB(0, 255, 255);
 const char* const ButtonCaptions[6] = {"|<", "<<", "<", ">", ">>", ">|"};
-constexpr int F3 = 114, F12 = 123;
+constexpr int F3 = 114, F12 = 123, EnterKey = 13, EscKey = 27, InsertKey = 45;
 constexpr int CmdDetails = 0, CmdFind = 1, CmdClose = 2, CmdDelete = 3, CmdNew = 6;
-// The bar left to right: index and caption. The links and totals buttons
-// stay hidden until their commands exist.
+// The bar left to right: index and caption. The totals button stays hidden
+// until its command exists.
 const struct {
     int index;
     const char* caption;
@@ -59,19 +72,52 @@ std::vector<std::string> SplitColumns(const std::string& text) {
 
 } // namespace
 
-TList::TList(DbObj* db) : forms::Form("TList"), m_db(db) {
+TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) {
     SetMdiChild(true);
     SetKeyPreview(true);
     SetCaption("Elenco");
     Move(0, 0, 9600, 6000);
+    M_Action.SetCaption("&Azioni");
+    FindMenu.SetCaption("&Trova\tF3");
+    FindMenu.OnClick = [this] { Command1_Click(CmdFind); };
+    FindDup.SetCaption("Tro&va duplicazioni\tShift+F3");
+    FindDup.OnClick = [this] { FindDuplicatesCommand(false); };
+    RemoveDup.SetCaption("&Rimuove duplicazioni\tCtrl+F3");
+    RemoveDup.OnClick = [this] { FindDuplicatesCommand(true); };
+    MnuFusion.SetCaption("&Fonde/Sostituisce\tCtrl+F");
+    MnuFusion.OnClick = [this] { Fusion(); };
+    MnuPrint.SetCaption("Stam&pa lista\tCtrl+P");
+    MnuPrint.OnClick = [this] { PrintRows(); };
+    MnuClose.SetCaption("Chi&udi");
+    MnuClose.OnClick = [this] { EscapeCommand(); };
+    MnuInfo.SetCaption("&Informazioni");
+    MnuActiveDb.SetCaption("&Nome Db");
+    MnuActiveDb.OnClick = [this] { ShowDatabaseName(); };
+    M_Login.SetCaption("&Login");
+    M_Lock.SetCaption("&Blocca stazione");
+    // The station lock belongs to databases that lend.
+    M_Lock.SetVisible(false);
+    for (forms::Menu* entry : {&M_Login, &M_Lock}) {
+        const std::string verb = entry == &M_Login ? "LOGIN" : "LOCK";
+        entry->OnClick = [this, verb] {
+            if (shell::MainWindow* main = shell::MainWindow::Instance()) main->LinkLabel(verb);
+            if (!m_unloading && IsLoaded()) List1.SetFocus();
+        };
+    }
     M_Order.SetCaption("&Ordina");
     M_Order.SetVisible(false);
+    O_Order(0).SetCaption("&Naturale");
+    O_Order.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { O_Order_Click(m.Index()); }; });
     M_Elements.SetCaption("Elementi:");
     M_Sel.SetCaption("Selezionati:");
     PictureHeader.SetBackColor(Cyan);
     List1.SetFont(ListFont());
     LabelHeader(0).SetFont(ListFont());
     LabelHeader(0).SetBackColor(Cyan);
+    PictureTotals.SetBackColor(Cyan);
+    PictureTotals.SetVisible(false);
+    LabelTotal(0).SetFont(ListFont());
+    LabelTotal(0).SetBackColor(Cyan);
     for (int i = 0; i < 6; ++i) {
         if (i > 0) ListButt.Load(i);
         ListButt(i).SetCaption(ButtonCaptions[i]);
@@ -101,10 +147,24 @@ TList::TList(DbObj* db) : forms::Form("TList"), m_db(db) {
         Command1.Load(i);
     for (const auto& b : BarButtons) {
         Command1(b.index).SetCaption(b.caption);
-        Command1(b.index).SetVisible(b.index != 4 && b.index != 5 && b.index != 7);
+        Command1(b.index).SetVisible(b.index != 7);
+        Command1(b.index).SetTag("-1");
     }
     Command1.Wire(
         [this](forms::CommandButton& b) { b.OnClick = [this, &b] { Command1_Click(b.Index()); }; });
+    List1.OnDblClick = [this] {
+        if (!m_noEvents && m_engine) DefaultCommand();
+    };
+    m_mnuLink.SetCaption("Colle&gamenti");
+    m_mnuLink.SetVisible(false);
+    m_popUpAuto.SetCaption("PopUpAuto");
+    m_popUpAuto.SetVisible(false);
+    m_lnk.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { M_Lnk_Click(m.Index()); }; });
+    m_auto.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { M_Auto_Click(m.Index()); }; });
+    // Deleted lookup values leave the records that used them.
+    KeyTables = [](DbObj& db, const DeleteRequest& r) {
+        return TestKTable(db, r.MyID, r.MySet, r.SetName, std::string());
+    };
     CommLabel.SetVisible(false);
     CommLabel.OnChange = [this] { LinkLabel(CommLabel.Caption()); };
 }
@@ -149,8 +209,129 @@ void TList::Init() {
     if (!m_engine) return;
     if (m_db && m_setGiven && !MySet.empty()) m_savedBookmark = m_db->BookMark(MySet);
     if (Tag() == "QUERY") NoDelete = NoEditable = NoInser = true;
+    if (m_db && !MySet.empty()) {
+        try {
+            if (auto links = m_db->LTABLES(MySet)) m_links = *links;
+        } catch (...) {
+            ErrClear(true);
+        }
+    }
+    LoadLinks(m_links);
+    if (m_db && !MySet.empty()) {
+        // The list columns, read with the header, set the totals flag.
+        m_engine->Header();
+        m_totals = (m_db->Flags(MySet) & 4) != 0;
+    }
+    Command1(7).SetVisible(m_totals);
+    BuildOrderMenu();
     BuildHeader();
+    AfterInit();
     EnabledButtons();
+}
+
+void TList::LoadLinks(const LinkCollection& links) {
+    if (&links != &m_links) m_links = links;
+    BuildLinkMenusFrom(*this, m_links);
+    m_mnuLink.SetVisible(m_mnuLink.Tag() == "True" && m_mode != 1);
+}
+
+void TList::BuildOrderMenu() {
+    if (!m_db || MySet.empty() || tipo != 1) {
+        M_Order.SetVisible(false);
+        return;
+    }
+    try {
+        for (std::int16_t i = 0;; ++i) {
+            const std::string name = m_db->Indexes(MySet, i);
+            if (name.empty()) break;
+            if (Indice.empty() && !m_setGiven) {
+                Indice = name;
+                m_db->Order(MySet, name);
+                m_db->MoveFirst(MySet);
+            }
+            if (!O_Order.Exists(i)) O_Order.Load(i);
+            forms::Menu& entry = O_Order(i);
+            entry.SetCaption(Capitalize(vb::LCase(m_db->IndexNames(MySet, i))));
+            entry.SetTag(name);
+            entry.SetVisible(true);
+            entry.SetEnabled(true);
+            entry.SetChecked(false);
+        }
+    } catch (...) {
+        ErrClear(true);
+    }
+    M_Order.SetVisible(!vb::Trim(Indice).empty());
+    if (M_Order.Visible()) SetOrderMark();
+}
+
+void TList::SetOrderNotice() {
+    auto sameSet = [this](forms::Form* form) -> ChildWindow* {
+        if (!form) return nullptr;
+        if (auto* l = dynamic_cast<TList*>(form); l && SameTextTrimmed(l->MySet, MySet)) return l;
+        if (auto* g = dynamic_cast<editor::RecGrid*>(form); g && SameTextTrimmed(g->MySet, MySet))
+            return g;
+        return nullptr;
+    };
+    try {
+        if (m_father) {
+            if (ChildWindow* w = sameSet(m_father)) w->LinkLabel("SETORDER");
+            return;
+        }
+        if (ChildWindow* w = sameSet(LinkedForm.get())) w->LinkLabel("SETORDER");
+        if (ChildWindow* w = sameSet(ChildWindowRef.get())) w->LinkLabel("SETORDER");
+    } catch (...) {
+        ErrClear(true);
+    }
+}
+
+void TList::HeaderSort(int column) {
+    if (!m_db || !m_source) {
+        m_engine->SortByColumn(column);
+        ShowPage();
+        return;
+    }
+    try {
+        std::string field = vb::UCase(m_source->ListFieldName(column));
+        if (field.empty()) return;
+        if (tipo == 1) {
+            const dao::TableDefPtr tdf = m_db->TableDef(MySet);
+            std::string index = tdf ? IndexByFields(tdf, field) : std::string();
+            if (index.empty() && tdf) {
+                if (auto mask = m_db->MFIELDS(MySet)) {
+                    for (const MaskFieldRef& f : *mask)
+                        if (SameTextTrimmed(f->Fieldname, field) && !f->CopyField.empty() &&
+                            IsAutoCopyField(*mask, f->CopyField) != 0)
+                            index = IndexByFields(tdf, f->CopyField);
+                }
+            }
+            if (!index.empty()) {
+                if (m_db->tipo(MySet) == 1 && SameTextTrimmed(index, Indice)) {
+                    ShowMessage(index + " \xE8 l'indice attivo per questa tabella. L'ordinamento "
+                                        "non pu\xF2 essere invertito.");
+                    return;
+                }
+                field = index;
+            } else if (ShowMessage(field + " non \xE8 in indice per questa tabella. Vuoi ordinare "
+                                           "lo stesso?",
+                                   mb::YesNo | mb::Question | mb::DefaultButton2) != mb::IdYes) {
+                return;
+            }
+        }
+        BeginWait();
+        MoveToCurrentRow();
+        m_db->Order(MySet, "[" + field + "]");
+        SetOrderMark();
+        SetOrderNotice();
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+        EndWait();
+    } catch (...) {
+        m_noEvents = false;
+        EndWait();
+        ErrSaveCurrent("LabelHeader");
+        ShowError(true);
+    }
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
 }
 
 void TList::BuildHeader() {
@@ -170,12 +351,18 @@ void TList::BuildHeader() {
         label.OnDblClick = [this, i] {
             if (m_noEvents || !m_engine || i == 0) return;
             try {
-                m_engine->SortByColumn(i - 1);
-                ShowPage();
+                HeaderSort(i - 1);
             } catch (const std::exception& e) {
                 Report(e);
             }
         };
+        if (m_totals) {
+            if (i >= LabelTotal.Count()) LabelTotal.Load(i);
+            forms::Label& total = LabelTotal(i);
+            total.SetCaption(std::string(caption.size(), ' '));
+            total.Move(left, 0, width, TextHeight("M") + 30);
+            total.SetVisible(true);
+        }
         left += width;
     }
 }
@@ -183,35 +370,34 @@ void TList::BuildHeader() {
 void TList::DoResize() {
     // The opener sets the properties between construction and Load.
     if (m_noResize || !IsLoaded()) return;
-    const double buttons = 450;
-    const double barHeight = 450;
-    const double headerHeight = TextHeight("M") + 60;
-    const double listHeight = std::max(0.0, ScaleHeight() - barHeight);
-    PicButts.Move(0, listHeight, ScaleWidth(), barHeight);
-    {
-        double left = 60;
-        for (const auto& b : BarButtons) {
-            if (!Command1(b.index).Visible()) continue;
-            Command1(b.index).Move(left, 45, 1200, barHeight - 90);
-            left += 1260;
-        }
-    }
-    PictureList.Move(0, 0, std::max(0.0, ScaleWidth() - buttons), listHeight);
-    PictureHeader.Move(0, 0, PictureList.Width(), headerHeight);
-    List1.Move(0, headerHeight, PictureList.Width(), std::max(0.0, listHeight - headerHeight));
-    ScrollPanel.Move(PictureList.Width(), 0, buttons, listHeight);
-    const double buttonHeight = std::min(600.0, listHeight / 6);
-    for (int i = 0; i < 6; ++i) {
-        // Row and page moves stand together in the middle of the panel.
-        const double top = i < 3 ? i * buttonHeight : listHeight - (6 - i) * buttonHeight;
-        ListButt(i).Move(0, top, buttons, buttonHeight);
-    }
+    // The set, its columns and its totals flag decide the layout.
     if (!m_initDone) {
         try {
             Init();
         } catch (const std::exception& e) {
             Report(e);
         }
+    }
+    const double buttons = 450;
+    const double barHeight = 450;
+    const double headerHeight = TextHeight("M") + 60;
+    const double listHeight = std::max(0.0, ScaleHeight() - barHeight);
+    PicButts.Move(0, listHeight, ScaleWidth(), barHeight);
+    LayoutBar(ScaleWidth(), barHeight);
+    PictureList.Move(0, 0, std::max(0.0, ScaleWidth() - buttons), listHeight);
+    PictureHeader.Move(0, 0, PictureList.Width(), headerHeight);
+    const double totalsHeight = m_totals ? headerHeight : 0;
+    List1.Move(0, headerHeight, PictureList.Width(),
+               std::max(0.0, listHeight - headerHeight - totalsHeight));
+    PictureTotals.SetVisible(m_totals);
+    if (m_totals)
+        PictureTotals.Move(0, headerHeight + List1.Height(), PictureList.Width(), totalsHeight);
+    ScrollPanel.Move(PictureList.Width(), 0, buttons, listHeight);
+    const double buttonHeight = std::min(600.0, listHeight / 6);
+    for (int i = 0; i < 6; ++i) {
+        // Row and page moves stand together in the middle of the panel.
+        const double top = i < 3 ? i * buttonHeight : listHeight - (6 - i) * buttonHeight;
+        ListButt(i).Move(0, top, buttons, buttonHeight);
     }
     if (!m_engine) return;
     const int itemHeight = std::max(1, List1.ItemHeightPixels());
@@ -226,6 +412,16 @@ void TList::DoResize() {
         } catch (const std::exception& e) {
             Report(e);
         }
+    }
+}
+
+void TList::LayoutBar(double width, double barHeight) {
+    (void)width;
+    double left = 60;
+    for (const auto& b : BarButtons) {
+        if (!Command1(b.index).Visible()) continue;
+        Command1(b.index).Move(left, 45, 1100, barHeight - 90);
+        left += 1140;
     }
 }
 
@@ -308,20 +504,22 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
     if (m_noEvents || !m_engine) return;
     if (keyCode == F3 && (shift & 3) != 0 && m_db) {
         keyCode = 0;
-        const bool remove = (shift & 2) != 0;
-        try {
-            if (m_engine->CurrentRow() >= 0)
-                m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
-            m_noEvents = true;
-            FindDuplicates(*m_db, {MySet, MyID, Indice, remove});
-            m_noEvents = false;
-            m_engine->SetCurrentRow(0);
-            m_engine->LoadRecs(PageAction::Current);
-            ShowPage();
-        } catch (const std::exception& e) {
-            m_noEvents = false;
-            Report(e);
-        }
+        FindDuplicatesCommand((shift & 2) != 0);
+        return;
+    }
+    if (keyCode == 'P' && shift == 2) {
+        keyCode = 0;
+        PrintRows();
+        return;
+    }
+    if (keyCode == 'F' && shift == 2) {
+        keyCode = 0;
+        Fusion();
+        return;
+    }
+    if (keyCode == F3 && shift == 0) {
+        keyCode = 0;
+        FindCommand({});
         return;
     }
     if (keyCode == F12 && (shift & 1) != 0) {
@@ -331,7 +529,17 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
     }
     if (keyCode == DeleteKey && shift == 0) {
         keyCode = 0;
-        if (Command1(CmdDelete).Enabled()) Command1_Click(CmdDelete);
+        DeleteCommand();
+        return;
+    }
+    if (shift == 0 &&
+        (keyCode == EnterKey || keyCode == InsertKey || keyCode == EscKey || keyCode == -32000)) {
+        const int key = keyCode;
+        keyCode = 0;
+        if (key == EnterKey) DefaultCommand();
+        if (key == InsertKey) InsertCommand();
+        if (key == EscKey) EscapeCommand();
+        if (key == -32000) DirectCommand();
         return;
     }
     try {
@@ -361,7 +569,7 @@ void TList::LinkLabel(const std::string& verb) {
         } else if (verb.rfind("GETFIELD,", 0) == 0) {
             if (m_db) SharedVariantResult() = m_db->FieldValue(MySet, verb.substr(9));
         } else if (verb == "GETORIGINE") {
-            SharedResultText() = m_db ? SetQuery(*m_db, MySet, LastSQL, false, true) : LastSQL;
+            SharedResultText() = ExpandLink(LastSQL, false);
         } else if (verb == "HIDEOBJECTS") {
             PictureList.SetVisible(false);
             ScrollPanel.SetVisible(false);
@@ -393,17 +601,38 @@ void TList::LiftRestrictions() {
 void TList::SetOrderMark() {
     if (!m_source) return;
     try {
-        const std::string order = BareFieldName(m_source->Order());
-        if (tipo == 1) Indice = order;
+        std::string order = BareFieldName(m_source->Order());
+        const dao::TableDefPtr tdf = m_db ? m_db->TableDef(MySet) : nullptr;
+        bool matched = false;
+        if (M_Order.Visible()) {
+            for (int i = 0; O_Order.Exists(i); ++i) {
+                if (tdf) {
+                    const std::string index = IndexByFields(tdf, order);
+                    if (!index.empty()) order = index;
+                }
+                if (SameTextTrimmed(O_Order(i).Tag(), order)) {
+                    const bool was = m_noEvents;
+                    m_noEvents = true;
+                    O_Order_Click(i);
+                    m_noEvents = was;
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched)
+            for (int i = 0; O_Order.Exists(i); ++i)
+                O_Order(i).SetChecked(false);
+        if (!m_db || m_db->tipo(MySet) == 1) Indice = order;
     } catch (...) {
+        ErrClear(true);
     }
 }
 
 void TList::Command1_Click(int index) {
-    if (m_noEvents || !m_engine) return;
+    if (m_noEvents || !m_engine || !CanFireButton(Command1, index)) return;
     try {
-        if (index != CmdClose && m_engine->CurrentRow() >= 0)
-            m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
+        if (index != CmdClose) MoveToCurrentRow();
         switch (index) {
         case CmdDetails:
             OpenRecord(false);
@@ -415,7 +644,14 @@ void TList::Command1_Click(int index) {
             DeleteItems();
             break;
         case CmdFind:
-            FindInList();
+            FindInList(m_findText);
+            break;
+        case 4:
+        case 5:
+            ShowAutoLinks(index == 5);
+            return;
+        case 7:
+            SetTotals();
             break;
         case CmdClose:
             if (m_db && !m_savedBookmark.IsNull()) {
@@ -436,8 +672,20 @@ void TList::Command1_Click(int index) {
     if (IsLoaded()) List1.SetFocus();
 }
 
-void TList::OpenRecord(bool newRecord) {
-    // The record editor is the shell's to create; it opens over this set.
+void TList::MoveToCurrentRow() {
+    if (m_engine && m_engine->CurrentRow() >= 0)
+        m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
+}
+
+void TList::EndCommand() {
+    ShowError(true);
+    m_noResize = false;
+    EndWait();
+    EventLock = false;
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+std::shared_ptr<forms::Form> TList::MakeRecordWindow() {
     shell::OptionRequest request;
     request.Kind = shell::KindRecGrid;
     request.Origine = Origine;
@@ -446,38 +694,419 @@ void TList::OpenRecord(bool newRecord) {
     request.SetName = SetName;
     request.OptName = OptName;
     request.MyCaption = MyCaption;
-    shell::OptionWindow made = shell::CreateOptionWindow(request);
-    if (!made.Window) return;
-    if (auto* record = dynamic_cast<ChildWindow*>(made.Window.get())) {
-        record->SetFatherForm(this);
-        record->SetKeyDown(newRecord ? 45 : -32000);
+    std::shared_ptr<forms::Form> window;
+    if (shell::HasOptionWindow(shell::KindRecGrid))
+        window = shell::CreateOptionWindow(request).Window;
+    if (!window && m_db) {
+        auto grid = std::make_shared<editor::RecGrid>();
+        grid->Db = m_db;
+        grid->Origine = Origine;
+        grid->tipo = static_cast<std::int16_t>(tipo);
+        grid->Indice = Indice;
+        grid->SetName = SetName;
+        grid->MyCaption = MyCaption;
+        window = grid;
     }
-    m_child = made.Window;
-    FormRef child = m_child;
-    if (ShowChild(child, 1) != 0) m_child.reset();
+    if (auto* grid = dynamic_cast<editor::RecGrid*>(window.get())) {
+        // The record window works on the list's own set.
+        grid->MySet = MySet;
+        if (!grid->Db) grid->Db = m_db;
+    }
+    return window;
 }
 
-void TList::FindInList() {
-    if (!m_db || tipo != 1 || Indice.empty()) return;
-    std::string answer;
-    if (InputText("Posizionamento su " + Capitalize(Indice), Caption(), "", 100, answer) != 1 ||
-        answer.empty())
-        return;
-    if (m_db->RsSeek(MySet, {answer}, ">=")) {
-        forms::Beep();
+void TList::OpenRecord(bool newRecord) {
+    m_noResize = true;
+    BeginWait();
+    EventLock = true;
+    if (LinkedForm && LinkedForm->IsLoaded()) {
+        FormRef ref = LinkedForm;
+        auto* record = dynamic_cast<ChildWindow*>(ref.get());
+        if (record) record->SetNoResize(false);
+        if (ShowChild(ref, 0) != 0) {
+            LinkedForm.reset();
+            EndCommand();
+            return;
+        }
+        // Shown again, the window had its first activation long ago: the
+        // list hands it the record and the key itself.
+        if (record) {
+            record->LinkLabel("CURRENT");
+            if (newRecord) {
+                int key = InsertKey;
+                ref->Form_KeyDown(key, 0);
+            }
+        }
         return;
     }
-    m_engine->LoadRecs(PageAction::Reordered);
-    ShowPage();
+    LinkedForm.reset();
+    std::shared_ptr<forms::Form> made = MakeRecordWindow();
+    if (!made) {
+        EndCommand();
+        return;
+    }
+    if (auto* record = dynamic_cast<ChildWindow*>(made.get())) {
+        record->SetFatherForm(this);
+        if (newRecord) record->SetKeyDown(InsertKey);
+    }
+    made->SetTag(Tag());
+    LinkedForm = made;
+    ChildWindowRef = made;
+    FormRef child = made;
+    if (ShowChild(child, 1) != 0) {
+        LinkedForm.reset();
+        ChildWindowRef.reset();
+        EndCommand();
+    }
+}
+
+std::string TList::ExpandLink(const std::string& sqlTemplate, bool special) {
+    (void)special;
+    LastSQL = sqlTemplate;
+    if (!m_db) return {};
+    return SetQuery(*m_db, MySet, sqlTemplate, ShowAll);
+}
+
+void TList::M_Auto_Click(int index) {
+    if (!m_auto.Exists(index)) return;
+    const std::string tag = m_auto(index).Tag();
+    if (tag.empty()) return;
+    M_Lnk_Click(static_cast<int>(vb::Val(tag)));
+}
+
+void TList::ShowAutoLinks(bool all) {
+    ShowAll = all;
+    try {
+        if (m_auto.Exists(1) && !m_auto(1).Tag().empty())
+            PopupMenu(m_popUpAuto);
+        else
+            M_Auto_Click(0);
+    } catch (...) {
+        ErrClear(true);
+    }
+}
+
+void TList::Form_KeyUp(int& keyCode, int shift) {
+    if (m_noEvents || keyCode == 0) return;
+    // The links in menu order: the menu's own entries, then the automatic ones.
+    int entry = 0;
+    auto fire = [&](const LinkedTbl& l) {
+        const bool match =
+            (l.KeyCode == keyCode && l.Shift == shift && l.KeyCode != 0 && l.Shift != 0) ||
+            (l.KeyCode == keyCode && l.KeyCode != 0 && l.Shift == 0 && shift == 0);
+        return match;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const LinkedTblRef& l : m_links) {
+            const bool inMenu =
+                pass == 0 ? !((l->Search && l->Auto) || l->SqlUpdate) : l->Auto != 0;
+            if (!inMenu) continue;
+            if (fire(*l)) {
+                if (m_lnk.Exists(entry) && m_lnk(entry).Visible()) {
+                    keyCode = 0;
+                    M_Lnk_Click(entry);
+                }
+                return;
+            }
+            ++entry;
+        }
+    }
+}
+
+void TList::M_Lnk_Click(int index) {
+    if (!m_lnk.Exists(index) || !m_db) return;
+    const std::string key = m_lnk(index).Tag();
+    if (key.empty()) return;
+    try {
+        MoveToCurrentRow();
+        const LinkedTblRef* found = m_links.Find(key);
+        if (!found) return;
+        const LinkedTbl link = **found;
+        const std::string sql = ExpandLink(link.SQL, link.Special != 0);
+        if (sql.empty()) return;
+        std::string table = link.TableName;
+        if (!table.empty() && table[0] == '$') {
+            std::string field = table.substr(1);
+            if (!field.empty() && field.back() == '$') field.pop_back();
+            const vb::Variant value = m_db->GetFieldValue(MySet, field);
+            table = value.IsNull() ? std::string() : vb::Trim(value.ToString());
+            if (table.empty()) {
+                forms::Beep();
+                ShowMessage("Record privo di legame.", mb::Critical);
+                return;
+            }
+        }
+        if (table.empty() && dynamic_cast<VList*>(this)) {
+            forms::Beep();
+            ShowMessage("Record privo di legame.", mb::Critical);
+            return;
+        }
+        table = vb::UCase(table);
+        std::shared_ptr<forms::Form> window;
+        if (link.BackLink) {
+            if (m_father) {
+                forms::Form* check = m_father;
+                auto* fatherList = dynamic_cast<TList*>(m_father);
+                if (fatherList && fatherList->MySet == MySet && fatherList->FatherForm())
+                    check = fatherList->FatherForm();
+                std::string fatherName;
+                if (auto* l = dynamic_cast<TList*>(check)) fatherName = l->SetName;
+                if (auto* g = dynamic_cast<editor::RecGrid*>(check)) fatherName = g->SetName;
+                if (SameTextTrimmed(fatherName, table)) {
+                    ShowMessage("PER TORNARE AL LIVELLO PRECEDENTE USARE IL PULSANTE CHIUDI.");
+                    return;
+                }
+            }
+            if (m_db->SelElements(MySet) > 0 &&
+                ShowMessage("Attenzione: la navigazione verso un livello superiore viene "
+                            "effettuata in base all'elemento corrente, senza tener conto delle "
+                            "selezioni. Confermi?",
+                            mb::YesNo | mb::Question) != mb::IdYes)
+                return;
+            auto grid = std::make_shared<editor::RecGrid>();
+            grid->Db = m_db;
+            grid->SetMode(5);
+            window = grid;
+        } else {
+            auto list = std::make_shared<VList>(m_db);
+            list->SetMode(!link.Search ? 3 : link.Special ? 7 : 6);
+            window = list;
+        }
+        auto* child = dynamic_cast<ChildWindow*>(window.get());
+        const std::string unk = [&] {
+            const vb::Variant v = m_db->GetFieldValue(MySet, "UNK");
+            return v.IsNull() ? std::string() : v.ToString();
+        }();
+        const std::string insertValue = unk + '\xFF' + SetName;
+        const std::string tableField = std::string("UNKLNK") + '\xFF' + "TABLELNK";
+        const bool handOn = link.Special || !link.Search;
+        const std::string caption = link.BackLink ? std::string() : StripAmpersand(link.Caption);
+        if (auto* grid = dynamic_cast<editor::RecGrid*>(window.get())) {
+            grid->Origine = sql;
+            grid->SetName = table;
+            grid->tipo = 2;
+            grid->Indice.clear();
+            if (handOn) {
+                grid->InsertValue = insertValue;
+                grid->TableField = tableField;
+            }
+            grid->MyCaption = caption;
+        } else if (auto* list = dynamic_cast<VList*>(window.get())) {
+            list->Origine = sql;
+            list->SetName = table;
+            list->tipo = 2;
+            list->Indice.clear();
+            if (handOn) {
+                list->InsertValue = insertValue;
+                list->TableField = tableField;
+            }
+            list->MyCaption = caption;
+        }
+        if (child) child->SetFatherForm(this);
+        ChildWindowRef = window;
+        m_noResize = true;
+        FormRef ref = window;
+        if (ShowChild(ref, 1) != 0) {
+            ChildWindowRef.reset();
+            m_noResize = false;
+            if (IsLoaded()) List1.SetFocus();
+        }
+    } catch (...) {
+        ErrSaveCurrent("M_Lnk");
+        ShowError(true);
+        m_noResize = false;
+    }
+}
+
+void TList::O_Order_Click(int index) {
+    if (!O_Order.Exists(index)) return;
+    int previous = -1;
+    for (int i = 0; O_Order.Exists(i); ++i)
+        if (O_Order(i).Checked()) {
+            O_Order(i).SetChecked(false);
+            previous = i;
+            break;
+        }
+    O_Order(index).SetChecked(true);
+    Indice = O_Order(index).Tag();
+    if (m_noEvents || !m_db || !m_engine) return;
+    if (index != previous) {
+        try {
+            BeginWait();
+            MoveToCurrentRow();
+            m_db->Order(MySet, O_Order(index).Tag());
+            Indice = O_Order(index).Tag();
+            SetOrderNotice();
+            // The page's bookmarks belong to the old order.
+            m_engine->LoadRecs(PageAction::Reordered);
+            ShowPage();
+        } catch (...) {
+            ErrSaveCurrent("O_Order");
+        }
+        EndWait();
+    }
+    ShowError(true);
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+void TList::FindInList(const std::string& text) {
+    if (!m_db || !m_engine) return;
+    std::string answer;
+    std::string defaultText = text;
+    if (tipo == 1) {
+        if (AskPosition(answer, defaultText, this) != 1 || answer.empty()) return;
+        if (vb::Trim(Indice).empty()) answer.clear();
+    } else {
+        std::string order = m_source ? m_source->Order() : std::string();
+        if (order.empty()) {
+            const std::size_t at = Origine.find(" ORDER BY ");
+            if (at != std::string::npos)
+                order = vb::Trim(Origine.substr(at + 10));
+            else if (Origine.find("SELECT ") == std::string::npos)
+                order = Origine;
+        }
+        order = vb::Trim(order.substr(0, order.find(',')));
+        if (!order.empty()) {
+            std::string label = BareFieldName(order.substr(0, order.find(' ')));
+            if (auto list = m_db->LFIELDS(MySet))
+                for (const auto& f : *list)
+                    if (SameTextTrimmed(f->Fieldname(), label) && !f->FieldLabel.empty())
+                        label = f->FieldLabel;
+            if (AskPosition(answer, defaultText, nullptr, "Ordinamento: " + label) != 1 ||
+                answer.empty())
+                return;
+        }
+    }
+    if (answer.empty()) {
+        ShowMessage("NESSUN ORDINAMENTO ATTIVO");
+        return;
+    }
+    BeginWait();
+    try {
+        if (m_db->RsSeek(MySet, {answer}, ">=")) forms::Beep();
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+    } catch (...) {
+        ErrSaveCurrent("FindInList");
+    }
+    EndWait();
+    ShowError(true);
+}
+
+namespace {
+
+class PrintAdapter : public ListPrintWindow {
+public:
+    explicit PrintAdapter(TList& list) : m_list(list) {}
+    std::string MySet() const override { return m_list.MySet; }
+    void FocusList() override {
+        if (m_list.IsLoaded()) m_list.List1.SetFocus();
+    }
+
+private:
+    TList& m_list;
+};
+
+} // namespace
+
+void TList::PrintRows() {
+    try {
+        PrintAdapter adapter(*this);
+        PrintList(adapter, Caption());
+    } catch (...) {
+        ErrSaveCurrent("MnuPrint");
+        ShowError(true);
+    }
+}
+
+void TList::ShowDatabaseName() {
+    shell::MainWindow* main = shell::MainWindow::Instance();
+    const std::string name = main ? main->DbName : std::string();
+    ShowMessage(name.empty() ? "Nessun database attivo" : name);
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+void TList::SetTotals() {
+    if (!m_db || MySet.empty() || !m_totals) return;
+    BeginWait();
+    try {
+        m_db->Totals(MySet);
+        auto fields = m_db->LFIELDS(MySet);
+        const int count = fields ? fields->Count() : 0;
+        for (int i = 1; i <= count; ++i) {
+            const ListFieldRef& f = fields->Item(vb::Variant(i));
+            if (!f->ListTotal || !LabelTotal.Exists(i - 1)) continue;
+            forms::Label& label = LabelTotal(i - 1);
+            const int width = static_cast<int>(label.Caption().size());
+            const bool last = !LabelTotal.Exists(i);
+            label.SetCaption(last ? FitRight(vb::Variant(f->FieldTotal), width)
+                                  : FitRight(vb::Variant(f->FieldTotal), width - 1) + "|");
+        }
+    } catch (...) {
+        ErrSaveCurrent("SetTotals");
+    }
+    EndWait();
+    ShowError(true);
+}
+
+void TList::FindDuplicatesCommand(bool remove) {
+    if (!m_db || !m_engine || m_noEvents || !TableCommands()) return;
+    try {
+        MoveToCurrentRow();
+        m_noEvents = true;
+        FindDuplicates(*m_db, {MySet, MyID, Indice, remove});
+        m_noEvents = false;
+        m_engine->SetCurrentRow(0);
+        m_engine->LoadRecs(PageAction::Current);
+        ShowPage();
+    } catch (const std::exception& e) {
+        m_noEvents = false;
+        Report(e);
+    }
+}
+
+void TList::Fusion() {
+    if (!m_db || !m_engine || m_noEvents || !TableCommands()) return;
+    try {
+        FusionRequest request{
+            MySet, MyID, SetName, Tag(), NoEditable, NoDelete, m_engine->CurrentRow()};
+        const FusionOutcome outcome = lists::Fusion(*m_db, request, m_links);
+        if (outcome == FusionOutcome::Fused || outcome == FusionOutcome::Failed) {
+            if (outcome == FusionOutcome::Fused) m_db->RefreshRecordset(MySet, {}, true, false);
+            MoveToCurrentRow();
+            m_engine->LoadRecs(PageAction::Reordered);
+            ShowPage();
+        }
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+void TList::Form_KeyPress(int& keyAscii) {
+    if (m_noEvents || !m_engine || m_typing != 0) {
+        if (m_typing != 0) keyAscii = 0;
+        return;
+    }
+    const char c = static_cast<char>(std::toupper(keyAscii & 0xFF));
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        m_typing = keyAscii;
+        const std::string typed(1, static_cast<char>(keyAscii));
+        keyAscii = 0;
+        FindCommand(typed);
+        m_typing = 0;
+    }
 }
 
 void TList::Form_Unload(int& cancel) {
     (void)cancel;
     m_noEvents = true;
-    if (m_child) {
-        FormRef child = m_child;
-        CloseForm(child, true);
-        m_child.reset();
+    m_unloading = true;
+    for (std::shared_ptr<forms::Form>* held : {&ChildWindowRef, &LinkedForm}) {
+        if (!*held) continue;
+        FormRef child = *held;
+        held->reset();
+        if (child->IsLoaded()) CloseForm(child, true);
     }
     if (m_db && !m_setGiven && !MySet.empty()) m_db->CloseRecordset(MySet);
 }

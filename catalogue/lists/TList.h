@@ -2,10 +2,13 @@
 // The table list: one line per record of a named set, paged by the list
 // engine, with column headers, scroll buttons and the two counters.
 
+#include "catalogue/lists/ButtonFiring.h"
 #include "catalogue/lists/ListDeletion.h"
 #include "catalogue/lists/ListEngine.h"
 #include "catalogue/lists/ListSource.h"
 #include "common/windows/ChildWindow.h"
+#include "common/windows/ChildWindows.h"
+#include "data/definition/LinkedTbl.h"
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
@@ -21,11 +24,14 @@ class DbObj;
 
 namespace kora::lists {
 
-class TList : public forms::Form, public kora::ChildWindow {
+class TList : public forms::Form,
+              public kora::ChildWindow,
+              public kora::LinkMenuHost,
+              public PositionHost {
 public:
     // db opens the window's own set at the first layout; a window given a
     // source (SetSource) lists that instead.
-    explicit TList(DbObj* db = nullptr);
+    explicit TList(DbObj* db = nullptr, const char* formName = "TList");
     ~TList() override;
 
     void SetSource(std::unique_ptr<ListSource> source);
@@ -50,6 +56,7 @@ public:
     void Form_Activate() override;
     void Form_Resize() override;
     void Form_KeyDown(int& keyCode, int shift) override;
+    void Form_KeyPress(int& keyAscii) override;
     void Form_Unload(int& cancel) override;
 
     // ChildWindow
@@ -61,14 +68,53 @@ public:
     void DoActivate() override;
     int KeyDown() const override { return m_keyDown; }
     void SetKeyDown(int keyCode) override { m_keyDown = keyCode; }
+    forms::Form* FatherForm() const override { return m_father; }
+    void SetFatherForm(forms::Form* form) override { m_father = form; }
+    int Mode() const override { return m_mode; }
+    void SetMode(int mode) override { m_mode = mode; }
+    void Form_KeyUp(int& keyCode, int shift) override;
 
+    // LinkMenuHost
+    forms::Menu& MnuLink() override { return m_mnuLink; }
+    forms::ControlArray<forms::Menu>& M_Lnk() override { return m_lnk; }
+    forms::ControlArray<forms::Menu>& M_Auto() override { return m_auto; }
+    // Runs the link whose key the entry's tag holds.
+    void M_Lnk_Click(int index);
+    void M_Auto_Click(int index);
+    // "M&ostra" (false) and "Tutt&i" (true): the automatic links.
+    void ShowAutoLinks(bool all);
+    bool ShowAll = false;
+    // The window the last link opened, and the record window of "&Dettagli".
+    std::shared_ptr<forms::Form> ChildWindowRef;
+    std::shared_ptr<forms::Form> LinkedForm;
+
+    // PositionHost
+    DbObj* PositionDb() override { return m_db; }
+    std::string PositionSet() override { return MySet; }
+    std::string CurrentIndex() override { return Indice; }
+    void O_Order_Click(int index) override;
+
+    forms::Menu M_Action{*this, "M_Action"};
+    forms::Menu FindMenu{*this, "FindMenu", &M_Action};
+    forms::Menu FindDup{*this, "FindDup", &M_Action};
+    forms::Menu RemoveDup{*this, "RemoveDup", &M_Action};
+    forms::Menu MnuFusion{*this, "MnuFusion", &M_Action};
+    forms::Menu MnuPrint{*this, "MnuPrint", &M_Action};
+    forms::Menu MnuClose{*this, "MnuClose"};
     forms::Menu M_Order{*this, "M_Order"};
+    forms::ControlArray<forms::Menu> O_Order{*this, "O_Order", &M_Order};
+    forms::Menu MnuInfo{*this, "MnuInfo"};
+    forms::Menu MnuActiveDb{*this, "MnuActiveDb", &MnuInfo};
+    forms::Menu M_Login{*this, "M_Login", &MnuInfo};
+    forms::Menu M_Lock{*this, "M_Lock", &MnuInfo};
     forms::Menu M_Elements{*this, "M_Elements"};
     forms::Menu M_Sel{*this, "M_Sel"};
     forms::PictureBox PictureList{*this, "PictureList"};
     forms::PictureBox PictureHeader{*this, "PictureHeader", &PictureList};
     forms::ControlArray<forms::Label> LabelHeader{*this, "LabelHeader", &PictureHeader};
     forms::ListBox List1{*this, "List1", &PictureList};
+    forms::PictureBox PictureTotals{*this, "PictureTotals", &PictureList};
+    forms::ControlArray<forms::Label> LabelTotal{*this, "LabelTotal", &PictureTotals};
     forms::PictureBox ScrollPanel{*this, "ScrollPanel"};
     forms::ControlArray<forms::CommandButton> ListButt{*this, "ListButt", &ScrollPanel};
     forms::Label CommLabel{*this, "CommLabel"};
@@ -83,18 +129,75 @@ public:
     bool NoEditable = false;
     bool NoInser = false;
     void EnabledButtons();
-    forms::Form* ChildForm() const { return m_child.get(); }
+    // Sums the totalled columns over the whole set into the totals strip.
+    void SetTotals();
+    bool HasTotals() const { return m_totals; }
+    // Prints the list's rows with the window's caption as title.
+    void PrintRows();
+    void ShowDatabaseName();
+    // Fuses the selected records into the current one.
+    void Fusion();
+    void FindDuplicatesCommand(bool remove);
+    // Replaces the window's links (and rebuilds their menus).
+    void LoadLinks(const LinkCollection& links);
+    forms::Form* ChildForm() const { return ChildWindowRef.get(); }
+    DbObj* Database() const { return m_db; }
+    ListSource* Source() const { return m_source.get(); }
 
-private:
+protected:
+    // The set's link template expanded for the current record, or for all
+    // listed records with ShowAll.
+    virtual std::string ExpandLink(const std::string& sqlTemplate, bool special);
+    // Enter and double-click, Insert, Esc.
+    virtual void DefaultCommand() { Command1_Click(0); }
+    virtual void InsertCommand() { Command1_Click(6); }
+    virtual void EscapeCommand() { Command1_Click(2); }
+    // The injected key -32000: open the current record directly.
+    virtual void DirectCommand() {}
+    virtual void DeleteCommand() {
+        if (Command1(3).Enabled()) Command1_Click(3);
+    }
+    // The find button, with the character typed into the list as the answer.
+    virtual void FindCommand(const std::string& text) {
+        m_findText = text;
+        Command1_Click(1);
+        m_findText.clear();
+    }
+    std::string m_findText;
+    int m_typing = 0;
+    virtual void LayoutBar(double width, double barHeight);
+    // Fusion and the duplicate commands belong to the table list only.
+    virtual bool TableCommands() const { return true; }
+    virtual void AfterInit() {}
+    // A record window over the list's set (the shell's, else the editor's).
+    std::shared_ptr<forms::Form> MakeRecordWindow();
+    void MoveToCurrentRow();
+    void EndCommand();
+    bool m_unloading = false;
+    bool m_totals = false;
+    forms::Form* m_father = nullptr;
+    int m_mode = 0;
+    LinkCollection m_links;
+    forms::Menu m_mnuLink{*this, "MnuLink"};
+    forms::ControlArray<forms::Menu> m_lnk{*this, "M_Lnk", &m_mnuLink};
+    forms::Menu m_popUpAuto{*this, "PopUpAuto"};
+    forms::ControlArray<forms::Menu> m_auto{*this, "M_Auto", &m_popUpAuto};
+
+protected:
     void Init();
     void ShowPage();
     void ShowCounters();
     void BuildHeader();
     void Report(const std::exception& e);
     void OpenRecord(bool newRecord);
-    void FindInList();
+    void FindInList(const std::string& text = {});
     void LiftRestrictions();
     void SetOrderMark();
+    void BuildOrderMenu();
+    // Sorts by list column i (0-based) from its header.
+    void HeaderSort(int column);
+    // Tells the related window over the same set that the order changed.
+    void SetOrderNotice();
 
     DbObj* m_db;
     std::unique_ptr<ListSource> m_source;
@@ -107,7 +210,6 @@ private:
     bool m_showing = false;
     int m_keyDown = 0;
     vb::Variant m_savedBookmark = vb::Variant::Null();
-    std::shared_ptr<forms::Form> m_child;
 };
 
 } // namespace kora::lists
