@@ -285,11 +285,16 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
                                   "Massimo numero di giorni rinnovo prestito: " +
                                       std::to_string(maxDays),
                                   {}, m_inv);
+                // The availability check weighs other patrons' reservations
+                // only for a renewal, so it must know this is one.
+                m_isRinno = true;
                 std::string dispoMessage;
                 if (Check(*this, "TestDispo", unk, permissive, dispoMessage) != "OK") {
                     std::string box = dispoMessage + "\r\nVUOI EFFETTURARE SUBITO LA RESTITUZIONE?";
                     if (ShowLoanMessage(box, mb::YesNo | mb::Question | mb::DefaultButton2) ==
                         mb::IdYes) {
+                        // A return counts no loan period.
+                        m_isRinno = false;
                         tipoAction = 2;
                         again = true;
                         continue;
@@ -297,7 +302,6 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
                     return Result("STOP", {}, {}, m_inv);
                 }
                 renewing = true;
-                m_isRinno = true;
                 data = DateOf(today);
                 ora = vb::Variant(vb::Date{now});
                 days = static_cast<std::int16_t>(storedDays + asked +
