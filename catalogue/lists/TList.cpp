@@ -171,6 +171,8 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     RepeatTimer.SetEnabled(false);
     RepeatTimer.OnTimer = [this] { RepeatStep(); };
     List1.OnDblClick = [this] {
+        // The window it opens takes the button's release.
+        StopRepeat();
         if (!m_noEvents && m_engine) DefaultCommand();
     };
     m_mnuLink.SetCaption("Colle&gamenti");

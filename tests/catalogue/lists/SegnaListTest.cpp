@@ -72,6 +72,17 @@ TEST_F(SegnaList, TheGuideHasItsOwnSetBoundFromActivationToShutdown) {
     EXPECT_FALSE(IsSegnaBound());
 }
 
+TEST_F(SegnaList, TheRightButtonDragsTheGuideInsteadOfOfferingLinks) {
+    list->RepeatInterval = 1000000;
+    QWidget* view = list->List1.ListWidget()->viewport();
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, QPoint(10, 5));
+    forms::DoEvents();
+    EXPECT_EQ(list->RepeatState(), 1);
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, QPoint(10, 5));
+    forms::DoEvents();
+    EXPECT_EQ(list->RepeatState(), 0);
+}
+
 TEST_F(SegnaList, TheFindKeyChecksTheShelfMarkAndGoesToItsRange) {
     const struct {
         const char* typed;
