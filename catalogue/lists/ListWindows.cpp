@@ -3,6 +3,8 @@
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/lists/TList.h"
 #include "catalogue/lists/VList.h"
+#include "common/Dialogs.h"
+#include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
@@ -11,6 +13,89 @@
 #include "shell/OptionWindows.h"
 
 namespace kora::lists {
+
+namespace {
+
+// The list's order: the index of the field the lookup displays, else the
+// field's own lookup index.
+std::string LookupOrder(editor::RecGrid& editor, const std::string& lookupSet,
+                        const editor::PickRequest& request) {
+    try {
+        MaskCollection& mask = editor.Mask();
+        MaskField* field =
+            mask.Item(vb::Variant(editor.Parts.Validation().Context.FieldIndex)).get();
+        if (field && !field->ValidField.empty())
+            for (const MaskFieldRef& f : mask)
+                if (SameTextTrimmed(f->Fieldname, field->ValidField)) field = f.get();
+        if (field && !field->TableDisplay.empty()) {
+            std::string display = field->TableDisplay.substr(0, field->TableDisplay.find(','));
+            std::string index = editor.Db->IndexName(lookupSet, vb::Trim(display));
+            if (!index.empty()) return index;
+        }
+    } catch (...) {
+        ErrClear(true);
+    }
+    return request.Index;
+}
+
+} // namespace
+
+std::shared_ptr<forms::Form> ShowLookupList(editor::RecGrid& editor, const std::string& lookupSet,
+                                            const editor::PickRequest& request) {
+    if (!editor.Db || lookupSet.empty()) return nullptr;
+    DbObj& db = *editor.Db;
+    auto list = std::make_shared<VList>(&db);
+    list->SetMode(1);
+    list->MySet = lookupSet;
+    list->MyID = editor.MyID;
+    list->Origine = request.Table;
+    list->SetName = vb::UCase(request.Table);
+    list->tipo = 1;
+    list->Indice = LookupOrder(editor, lookupSet, request);
+    list->TableField = request.TableField;
+    list->InsertValue = request.InsertValue;
+    list->OtherField = request.OtherField;
+    list->OtherValue = request.OtherValue;
+    list->SetKeyDown(request.KeyDown);
+    list->SetFatherForm(&editor);
+    try {
+        // The set stays where the check sought the typed value.
+        if (!list->Indice.empty() && !SameTextTrimmed(db.Order(lookupSet), list->Indice)) {
+            const vb::Variant mark = db.BookMark(lookupSet);
+            db.Order(lookupSet, list->Indice);
+            if (!mark.IsNull()) db.BookMark(lookupSet, mark);
+        }
+    } catch (...) {
+        ErrClear(true);
+    }
+    FormRef ref = list;
+    if (ShowChild(ref, 1) != 0) {
+        if (ref && ref->IsLoaded()) CloseForm(ref, true);
+        return nullptr;
+    }
+    return list;
+}
+
+int ShowCheckList(editor::RecGrid& editor, const std::string& set, const std::string& table,
+                  int mode) {
+    if (!editor.Db || set.empty()) return 1;
+    auto list = std::make_shared<VList>(editor.Db);
+    list->SetMode(mode);
+    list->MySet = set;
+    list->MyID = editor.MyID;
+    list->Origine = table;
+    list->SetName = vb::UCase(table);
+    list->tipo = 1;
+    list->Indice = editor.Db->Order(set);
+    list->SetFatherForm(&editor);
+    SetDialogResult(0);
+    // Modal: the list hides itself with its answer.
+    list->Show(1);
+    const int code = TakeDialogResult();
+    FormRef ref = list;
+    if (list->IsLoaded()) CloseForm(ref, true);
+    return code == 3 || code == 1 ? code : 2;
+}
 
 int PickFromLookupList(editor::RecGrid& editor, MaskField& field, std::string& value) {
     auto list = std::make_shared<VList>(editor.Db);
@@ -56,6 +141,8 @@ void RegisterListWindows(std::function<DbObj*()> database) {
     editor::PickListHook().Install([](editor::RecGrid& grid, MaskField& field, std::string& value) {
         return PickFromLookupList(grid, field, value) == 3;
     });
+    editor::ValidListHook().Install(ShowLookupList);
+    editor::CheckListHook().Install(ShowCheckList);
 }
 
 } // namespace kora::lists

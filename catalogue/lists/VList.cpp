@@ -80,8 +80,8 @@ void VList::AfterInit() {
 
 void VList::SetModeCaptions() {
     std::string title;
-    if (m_mode == 1) {
-        ActionButt(1).SetCaption("&Aggiungi");
+    if (m_mode == 1 || m_mode == 2) {
+        ActionButt(1).SetCaption(m_mode == 1 ? "&Aggiungi" : "&Nuovo");
         ActionButt(0).SetCaption("Ca&ttura");
         ActionButt(3).SetCaption("T&rova");
         title = OptionCaption(SetName + "1");
@@ -169,7 +169,17 @@ void VList::HandBack(int code) {
     if (auto* father = dynamic_cast<ChildWindow*>(m_father)) father->LinkLabel("CONTINUEVALIDATE");
 }
 
+void VList::Answer(int code) {
+    m_noResize = true;
+    SetDialogResult(static_cast<std::int16_t>(code));
+    Hide();
+}
+
 void VList::Capture() {
+    if (m_mode == 2) {
+        Answer(3);
+        return;
+    }
     if (m_mode == 1) {
         if (!FatherEditing()) {
             OpenRecord(false, true);
@@ -182,6 +192,11 @@ void VList::Capture() {
 }
 
 void VList::OpenRecord(bool newRecord, bool direct) {
+    // The existence check's list: a new record is the caller's to start.
+    if (m_mode == 2) {
+        if (newRecord) Answer(1);
+        return;
+    }
     const bool lookup = m_mode == 1;
     if (!lookup && !(m_mode == 3 || m_mode == 5 || m_mode == 6 || m_mode == 7)) return;
     if (lookup && !newRecord && !direct) return;
@@ -228,6 +243,10 @@ void VList::Close() {
     }
     if (m_mode == 1) {
         HandBack(2);
+        return;
+    }
+    if (m_mode == 2) {
+        Answer(2);
         return;
     }
     Unload();

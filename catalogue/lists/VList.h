@@ -1,7 +1,8 @@
 #pragma once
 // The list of linked records: the records a link reaches from a record or a
-// list, and the lookup list of the record editor (mode 1), which hands the
-// chosen record back. It pages, sorts and selects as the table list does.
+// list, the lookup list of the record editor (mode 1), which hands the
+// chosen record back, and the list of the editor's existence check (mode 2). It pages, sorts and
+// selects as the table list does.
 
 #include "catalogue/lists/TList.h"
 
@@ -48,6 +49,8 @@ private:
     void Close();
     void DelLinks();
     void HandBack(int code);
+    // The modal existence-check list (mode 2) leaves its answer and hides.
+    void Answer(int code);
     bool FatherEditing() const;
     void VListEnabledButtons();
 
