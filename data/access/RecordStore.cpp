@@ -252,7 +252,8 @@ void DbObj::SaveKTable(const std::string& workSet, const std::string& fieldname,
                     cached->second->OwnerDatabase() == m_activeDb) {
                     k = cached->second;
                 } else {
-                    k = m_activeDb->OpenRecordset(table, dao::dbOpenTable, dao::dbSeeChanges);
+                    k = AreaDb("SaveKTable")
+                            ->OpenRecordset(table, dao::dbOpenTable, dao::dbSeeChanges);
                     k->SetIndex("LEGAME");
                     m_kSets[cacheKey] = k;
                     WriteLog("OPENRECORDSET " + table);
@@ -343,7 +344,7 @@ std::int32_t DbObj::Test_Unique(const dao::RecordsetPtr&, MaskCollection& mfield
         dao::TableDefPtr tdf = TableDefs(m_activeRecs->SetName);
         if (!tdf) return 0;
         dao::RecordsetPtr view =
-            Open_Recordset(m_activeDb, m_activeRecs->SetName, dao::dbOpenTable, true);
+            Open_Recordset(AreaDb("Test_Unique"), m_activeRecs->SetName, dao::dbOpenTable, true);
         const std::int32_t ownUnk =
             mfields.Find("UNK")
                 ? static_cast<std::int32_t>(vb::Val(VarText((*mfields.Find("UNK"))->FieldValue)))
