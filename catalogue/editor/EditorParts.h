@@ -82,6 +82,8 @@ public:
     int Verifica(bool skip, const std::string& keyText, bool manual);
     // The opener's values in a new record (mode 1: slices of InsertValue).
     void ApplyInsertValues();
+    // Editing in a capture window: its insert fields take the typed value.
+    void ApplyInsertRows();
     // The verify entries typed in the check dialog into the new record.
     void ApplyVerifyEntries();
     // Closing from outside: the window opened from this one is asked first.

@@ -1164,6 +1164,7 @@ void RecGrid::cmdEdit_Click() {
                 m_rows.Row(r).Text = f.Default();
         }
         ShowGrid();
+        Parts.ApplyInsertRows();
         int row = m_currentRow;
         while (row < m_rows.Count() &&
                m_mask->Item(vb::Variant(m_rows.Row(row).Field))->NoEditable && !m_rulesOverride)

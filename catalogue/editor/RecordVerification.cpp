@@ -249,6 +249,28 @@ void EditorParts::ApplyInsertValues() {
     }
 }
 
+void EditorParts::ApplyInsertRows() {
+    RecGrid& w = m_window;
+    if (w.Mode() != 1 || w.InsertValue.empty()) return;
+    const std::string names = InsertFields.empty() ? w.TableField : InsertFields;
+    std::vector<std::int16_t> fields;
+    std::vector<int> lengths;
+    for (const std::string& n : SplitAt(names, ","))
+        for (const MaskFieldRef& f : *w.m_mask)
+            if (vb::UCase(f->Fieldname) == vb::UCase(vb::Trim(n))) {
+                fields.push_back(f->Index);
+                lengths.push_back(f->FieldLen);
+            }
+    const auto slices = SliceByLengths(w.InsertValue, lengths);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int row = w.m_rows.GetRow(fields[i], 1);
+        if (row < 0) continue;
+        w.m_rows.Row(row).Text = slices[i];
+        w.m_rows.Row(row).Changed = true;
+        w.Grid1.SetTextMatrix(row, 1, w.DisplayText(row));
+    }
+}
+
 void EditorParts::ApplyVerifyEntries() {
     RecGrid& w = m_window;
     for (const VerifyEntry& e : VerifyEntries) {

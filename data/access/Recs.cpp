@@ -10,6 +10,7 @@
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/FieldValues.h"
 #include "data/definition/KeyedCollections.h"
+#include "data/definition/Owners.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
 
@@ -132,7 +133,16 @@ void Recs::SetMyQueryDef(std::string& origine) {
         previousOld = chain[i].name;
         previousNew = newName;
     }
-    if (!chain.empty()) origine = vb::Replace(origine, previousOld, previousNew, 1, -1, 0);
+    if (chain.empty()) return;
+    origine = vb::Replace(origine, previousOld, previousNew, 1, -1, 0);
+    // The set opens in its form's own connection to the file, which keeps the
+    // definitions it read when the form started: reading the refreshed
+    // collection makes it see the renamed chain.
+    std::shared_ptr<Owners> area = Father->FormArea(FormId);
+    if (area && area->MyDb && area->MyDb != db) {
+        area->MyDb->QueryDefs().Refresh();
+        area->MyDb->QueryDefs().Find(previousNew);
+    }
 }
 
 void Recs::AssignLFIELDS(std::shared_ptr<ListCollection> list) {

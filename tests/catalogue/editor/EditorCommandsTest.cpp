@@ -369,12 +369,28 @@ TEST_F(EditorCommands, ACaptureWindowHandsItsRecordBackToTheValueList) {
     EXPECT_FALSE(capture->Visible());
     EXPECT_TRUE(list.noResize);
 
-    // Closed while browsing: the list hears it with nothing chosen.
+    // Changing the record shown puts the typed value in again.
     capture->Show();
     forms::DoEvents();
+    capture->InsertValue = "Levi, P.";
+    Key(*capture, Qt::Key_Return);
+    ASSERT_TRUE(capture->mbEditFlag) << LastShownMessage().text;
+    EXPECT_EQ(capture->Rows().Row(0).Text, "Levi, P.");
+    // Abandoned, or closed while browsing: the list hears it with nothing
+    // chosen, and the window hides.
+    SetNextAnswer(mb::IdYes);
     Key(*capture, Qt::Key_Escape);
+    ASSERT_FALSE(capture->Editing());
     ASSERT_EQ(list.verbs.size(), 2u);
     EXPECT_EQ(list.verbs[1], "CONTINUEVALIDATE");
+    EXPECT_EQ(DialogResult(), 2);
+    EXPECT_FALSE(capture->Visible());
+    capture->Show();
+    forms::DoEvents();
+    SetDialogResult(0);
+    Key(*capture, Qt::Key_Escape);
+    ASSERT_EQ(list.verbs.size(), 3u);
+    EXPECT_EQ(list.verbs[2], "CONTINUEVALIDATE");
     EXPECT_EQ(DialogResult(), 2);
     EXPECT_FALSE(capture->Visible());
 }

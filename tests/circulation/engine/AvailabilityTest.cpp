@@ -1,12 +1,15 @@
 #include "CheckTestSupport.h"
 #include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/LoanPrompts.h"
 #include "circulation/engine/MovementChecks.h"
 #include "circulation/engine/RequestLimits.h"
+#include "common/Neighbours.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/DbOptions.h"
 #include "platform/vb/Strings.h"
 
 #include <functional>
+#include <vector>
 
 namespace kora::test {
 namespace {
@@ -466,6 +469,75 @@ TEST_F(AvailabilityTest, DeliveryRunsTheAvailabilityCheck) {
     MovementCheckHook().Reset();
     EXPECT_EQ(GetParam(answer, "ACTION"), "STOP");
     EXPECT_EQ(GetParam(answer, "MSG"), "IN PRESTITO: NON RESTITUITO DAL 01/03/2026");
+}
+
+// The desk asks for a renewal without saying it is one: another patron's
+// reservation still stands in the way.
+TEST_F(AvailabilityTest, RenewalWeighsReservationsOfOthers) {
+    struct Case {
+        const char* name;
+        bool reserved;
+        int returnNow; // answer to the offer of an immediate return
+        const char* action;
+        const char* flag;
+    } cases[] = {
+        {"free copy is renewed", false, mb::IdNo, "OK", "4"},
+        {"reserved copy stays as it was", true, mb::IdNo, "STOP", "4"},
+        {"reserved copy is returned instead", true, mb::IdYes, "OK", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        {
+            dao::DatabasePtr db = dao::engine().OpenDatabase(Mdb());
+            dao::TableDefPtr movim = db->TableDefs("Q_MOVIM");
+            movim->Fields().Append(movim->CreateField("M_TOTPRE", dao::dbLong));
+            db->Close();
+        }
+        // Delivered 25 days ago for 30 days.
+        const std::string values = ", 1, " + DayValue(-25);
+        Add({.unk = 1,
+             .cod = Self,
+             .flag = "4",
+             .data = -10,
+             .datares = "T5",
+             .extra = ", M_TOTPRE, M_DATACON",
+             .extraValues = values.c_str()});
+        if (c.reserved) Add({.unk = 2, .cod = Other, .flag = "8", .data = -1});
+        User& user = Item("LOAN1");
+        ASSERT_FALSE(user.Vars("ISRINNO").ToBool());
+        user.ReadMovim(1);
+        std::vector<std::string> shown;
+        ScopedHook boxes(LoanMessageHook(), [&](std::string& text, int, const std::string&) {
+            shown.push_back(text);
+            const bool offer = text.ends_with("RESTITUZIONE?");
+            text.clear();
+            return offer ? c.returnNow : mb::IdNo;
+        });
+        ScopedHook notice(ReservationPromptHook(),
+                          [](bool, bool, const vb::Variant&) { return 113; });
+        InstallRequestChecks();
+        SetNextInput(mb::IdOk, "10");
+        const std::string answer = user.MovOpera(4, 1);
+        MovementCheckHook().Reset();
+        EXPECT_EQ(GetParam(answer, "ACTION"), c.action) << answer;
+        dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(
+            "SELECT M_FLAG, M_DATARES, M_TOTPRE FROM Q_MOVIM WHERE UNK=1", dao::dbOpenSnapshot);
+        EXPECT_EQ(vb::Trim(rs->Fields(0)->Value().ToString()), c.flag);
+        const bool renewed = !c.reserved;
+        EXPECT_EQ(static_cast<long>(rs->Fields(1)->Value().ToDouble()),
+                  static_cast<long>(Day()) + (renewed ? 10 : 5));
+        // Only the renewal is one more loan period.
+        EXPECT_EQ(rs->Fields(2)->Value().ToLong(), renewed ? 2 : 1);
+        rs->Close();
+        if (c.reserved) {
+            ASSERT_GE(shown.size(), 2u);
+            EXPECT_NE(shown[0].find("Prenotata"), std::string::npos) << shown[0];
+            EXPECT_TRUE(shown[0].ends_with("Vuoi ignorare?")) << shown[0];
+            EXPECT_TRUE(shown[1].ends_with("VUOI EFFETTURARE SUBITO LA RESTITUZIONE?")) << shown[1];
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "AccessTestSupport.h"
 
 #include "data/definition/Areas.h"
+#include "platform/vb/Strings.h"
 
 #include "platform/vb/Strings.h"
 
@@ -92,6 +93,55 @@ TEST_F(DbObjSetsTest, BadInputGetsAClearErrorAndOpensNothing) {
     EXPECT_EQ(ErrorOf([&] { m_db->RsSeek(set, {"a", "b", "c", "d", "e", "f"}, "="); }), 5);
     EXPECT_EQ(m_db->FieldValue(set, "TITOLO").ToString(), "Ambra") << "nothing moved";
     m_db->CloseRecordset(set);
+}
+
+// A list on the station's temporary query chain opens in its form's area,
+// whether the form was already working or starts with the list; the set's
+// own copies of the chain go with it, also when the open fails.
+TEST_F(DbObjSetsTest, ListOnTheStationsQueryChainOpensInItsForm) {
+    for (const bool formAlreadyOpen : {true, false}) {
+        SCOPED_TRACE(formAlreadyOpen ? "form already working" : "form starts with the list");
+        dao::DatabasePtr work = m_db->WorkDb();
+        const std::string first = "MYQUERYDEF" + m_db->MyID() + "_1";
+        const std::string second = "MYQUERYDEF" + m_db->MyID() + "_2";
+        std::string other;
+        if (formAlreadyOpen) other = m_db->OpenRecordset("F1", "CATALOGO", 1);
+        auto makeChain = [&] {
+            work->CreateQueryDef(first, "SELECT * FROM CATALOGO WHERE TITOLO <> 'Cuore'");
+            work->CreateQueryDef(second, "SELECT * FROM " + first + " ORDER BY TITOLO");
+        };
+        auto copies = [&] {
+            int n = 0;
+            work->QueryDefs().Refresh();
+            for (const dao::QueryDefPtr& q : work->QueryDefs())
+                if (vb::UCase(q->Name()).starts_with("MYQUERYDEF")) ++n;
+            return n;
+        };
+
+        makeChain();
+        std::string list =
+            m_db->OpenRecordset("F1", "SELECT * FROM " + second, -2, {}, true, "CATALOGO");
+        ASSERT_FALSE(list.empty()) << ErrState().Description;
+        EXPECT_EQ(m_db->RecordCount(list), 2);
+        m_db->MoveFirst(list);
+        EXPECT_EQ(m_db->FieldValue(list, "TITOLO").ToString(), "Ambra");
+        work->QueryDefs().Refresh();
+        EXPECT_FALSE(work->QueryDefs().Find(first)) << "taken over by the set";
+        EXPECT_TRUE(work->QueryDefs().Find(second + "_" + list));
+        EXPECT_EQ(copies(), 2);
+        m_db->CloseRecordset(list);
+        EXPECT_EQ(copies(), 0);
+
+        makeChain();
+        EXPECT_EQ(ErrorOf([&] {
+                      m_db->OpenRecordset("F1", "SELECT NOCAMPO FROM " + second, -2, {}, true,
+                                          "CATALOGO");
+                  }),
+                  3061);
+        EXPECT_EQ(copies(), 0);
+        if (!other.empty()) m_db->CloseRecordset(other);
+        EXPECT_FALSE(m_db->FormArea("F1"));
+    }
 }
 
 TEST_F(DbObjSetsTest, EmptyHandleAnswersEmpty) {
