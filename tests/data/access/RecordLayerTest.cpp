@@ -147,9 +147,9 @@ TEST_F(RecordLayerTest, KSearchJoinsTheKeyTableOfAnotherField) {
               "(SELECT UNKLNK FROM K_AUTORI WHERE VALUE='Eco')");
     EXPECT_EQ(m_db->AddKField(m_set, "TITOLO"), "") << "a field without a key table";
 
-    // A set that is no key search has nothing to join and keeps its name.
+    // A set that is no key search is refused and keeps its name.
     set->KName.clear();
-    EXPECT_EQ(m_db->AddKField(m_set, "AUTORE"), "");
+    EXPECT_THROW(m_db->AddKField(m_set, "AUTORE"), vb::Error);
     EXPECT_EQ(set->KName, "");
 }
 
