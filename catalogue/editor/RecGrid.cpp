@@ -1,7 +1,9 @@
 #include "catalogue/editor/RecGrid.h"
 
+#include "catalogue/editor/SaveRules.h"
 #include "catalogue/editor/SegnaGuide.h"
 #include "catalogue/editor/Zoom.h"
+#include "catalogue/lists/TestKTable.h"
 
 #include "circulation/engine/PasswordHash.h"
 #include "circulation/engine/Passwords.h"
@@ -20,6 +22,7 @@
 #include "data/definition/DbOptions.h"
 #include "data/definition/FieldValues.h"
 #include "data/definition/LinkedTbl.h"
+#include "data/definition/SupportRoutines.h"
 #include "data/definition/SystemFields.h"
 #include "data/definition/ValueMasks.h"
 #include "platform/forms/Application.h"
@@ -28,6 +31,7 @@
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
 #include "platform/win/System.h"
+#include "printing/windows/ParmsFrm.h"
 
 #include <QTableWidget>
 
@@ -169,6 +173,9 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     M_Multiple.SetCaption("&Multipla riga");
     M_Multiple.SetChecked(true);
     M_Imposta.SetVisible(false);
+    MnuConfig.SetCaption("Con&figura");
+    M_PrintCfg.SetCaption("&Stampante");
+    M_PrintCfg.OnClick = [this] { M_PrintCfg_Click(); };
     M_Single.OnClick = [this] { SetMultiple(false); };
     M_Multiple.OnClick = [this] { SetMultiple(true); };
     MnuFind.OnClick = [this] { cmdSeek_Click(); };
@@ -723,9 +730,7 @@ void RecGrid::DoActivate() {
             if (m_mode == 10 && m_mask) {
                 // The holdings of an acquisition start from what the
                 // acquisition window remembered.
-                std::vector<MemoryEntry> memory;
-                for (const auto& [name, value] : RecordMemory)
-                    memory.push_back({name, value, std::string(), std::string()});
+                std::vector<MemoryEntry> memory = std::move(RecordMemory);
                 RecordMemory.clear();
                 PrefillContext context;
                 context.NewRecord = m_keyDown == 45;
@@ -805,6 +810,7 @@ void RecGrid::EnabledButtons() {
         MnuCopy.SetEnabled(m_buttons.MnuCopy);
         MnuPaste.SetEnabled(m_buttons.MnuPaste);
         MnuPrint.SetEnabled(m_buttons.MnuPrint);
+        MnuConfig.SetEnabled(m_buttons.MnuConfig);
         auto set = [](forms::CommandButton& b, bool on) {
             b.SetTag(on ? "-1" : "0");
             b.SetEnabled(on);
@@ -1189,10 +1195,16 @@ void RecGrid::cmdUpDate_Click() {
     if (!CanFire(cmdUpDate) && !Parts.Validation().SavePass) return;
     bool transOpen = false;
     std::string assigned;
+    std::string oldCard;
     try {
         if (!ValidateAll()) return;
         m_rows.Compose(*m_mask);
         BeginWait();
+        if (!ApplyPatronRules(oldCard)) {
+            EndWait();
+            SetText();
+            return;
+        }
         // The patron's password: a new patron without one gets a random
         // password, shown once; only its salted hash is stored.
         bool passwordInMask = false;
@@ -1212,7 +1224,17 @@ void RecGrid::cmdUpDate_Click() {
         Db->BeginTrans(MyID, true);
         transOpen = true;
         std::int16_t failing = 0;
+        KeyCarryOver keys;
+        if (mbEditFlag) keys.Read(*Db, MySet, SetName);
         Db->RecUpdate(MySet, *m_mask, mbAddNewFlag, 8, &failing);
+        if (keys.Active() && keys.Changed(*m_mask) && !CarryKeyOver(keys)) {
+            Db->RollBack(MyID, true);
+            transOpen = false;
+            EndWait();
+            EnabledButtons();
+            SetText();
+            return;
+        }
         if (IsPatronTable() && mbAddNewFlag && !passwordInMask) {
             // The password column is not in the mask: the new record takes
             // the hash in the same transaction.
@@ -1224,6 +1246,9 @@ void RecGrid::cmdUpDate_Click() {
                 Db->RecSave(MySet);
             }
         }
+        const std::string newCard =
+            oldCard.empty() ? std::string() : Text(Db->FieldValue(MySet, Fields("UTECOD")));
+        if (!oldCard.empty()) MoveCardMovements(oldCard, newCard);
         // Links to the father's records belong to the same transaction as
         // the record, so a failure leaves neither.
         LinkToFather();
@@ -1235,6 +1260,12 @@ void RecGrid::cmdUpDate_Click() {
         if (!assigned.empty())
             ShowMessage("La password assegnata \xE8: \r\n" + assigned, mb::Exclamation);
         LastAssignedPassword = assigned;
+        if (!oldCard.empty())
+            ShowMessage("TUTTI I MOVIMENTI DELLA TESSERA " + oldCard +
+                            " SONO STATI ASSEGNATI ALLA TESSERA " + newCard,
+                        mb::Information);
+        const std::string given = AssignedValues(*m_mask);
+        if (!given.empty()) ShowMessage("Assegnato: \r\n" + given, mb::Information);
         lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
         SetDialogResult(3);
         Parts.EndSave();
@@ -1242,6 +1273,7 @@ void RecGrid::cmdUpDate_Click() {
         Parts.AfterSave();
     } catch (...) {
         ErrSaveCurrent("CmdUpdate");
+        ShowWaitMessage();
         Parts.EndSave();
         SetDialogResult(2);
         EndWait();
@@ -1267,6 +1299,90 @@ void RecGrid::cmdUpDate_Click() {
         EnabledButtons();
         SetText();
     }
+}
+
+// The records that took the changed key (or a field copied with it) from
+// this lookup record take the new one, in this save's transaction.
+bool RecGrid::CarryKeyOver(const KeyCarryOver& keys) {
+    if (vb::SameText(DbOptions().Person, "TARNO") &&
+        ShowMessage("Vuoi sostituire il valore modificato anche nei record collegati?",
+                    mb::YesNo | mb::Question) != mb::IdYes)
+        return true;
+    std::int32_t ownerUnk = 0;
+    if (m_mode == 1)
+        if (auto* father = dynamic_cast<ChildWindow*>(m_father); father && father->Mode() != 9)
+            if (auto* owner = dynamic_cast<RecGrid*>(father->FatherForm());
+                owner && owner->mbEditFlag && owner->Db)
+                ownerUnk = static_cast<std::int32_t>(
+                    vb::Val(Text(owner->Db->FieldValue(owner->MySet, "UNK"))));
+    return !lists::TestKTable(*Db, MyID, MySet, SetName, keys.NewKey(*m_mask), keys.OldValues(),
+                              ownerUnk);
+}
+
+// The patron card rules before a save: the name split, the defaults of a
+// first card, and the check of the card this one replaces. False refuses the
+// save; oldCard is the replaced card whose movements move to this one.
+bool RecGrid::ApplyPatronRules(std::string& oldCard) {
+    oldCard.clear();
+    if (!IsPatronTable()) return true;
+    const bool loans = DbOptions().LoanOn != 0;
+    if (!loans) {
+        if (mbAddNewFlag && !Db->UsersName().empty() && SameTextTrimmed(SetName, Db->UsersName()))
+            SplitPatronName(*m_mask);
+        return true;
+    }
+    SplitPatronName(*m_mask);
+    if (mbEditFlag && Text(Db->FieldValue(MySet, Fields("UTECOD"))).empty()) {
+        for (const char* name : {"UTEDAUT", "UTEDINI", "UTEBIB"}) {
+            MaskFieldRef* f = m_mask->Find(Fields(name));
+            if (!f) continue;
+            if (Text((*f)->FieldValue).empty() || (*f)->NoEditable || (*f)->NoVisible()) {
+                std::string none;
+                SetMaskValue(*m_mask, Fields(name), none, 1, 1, true);
+            }
+        }
+    }
+    MaskFieldRef* oldField = m_mask->Find(Fields("OLDCOD"));
+    if (!oldField) return true;
+    std::string old = vb::Trim(Text(MaskValue(*m_mask, Fields("OLDCOD"))));
+    if (!old.empty()) {
+        const vb::Variant typed(old);
+        const std::string formatted = FieldFormat(**oldField, &typed);
+        if (!formatted.empty()) old = formatted;
+    }
+    if (mbEditFlag && !old.empty() &&
+        SameTextTrimmed(old, Text(Db->FieldValue(MySet, Fields("OLDCOD")))))
+        old.clear();
+    if (old.empty()) return true;
+    const std::string lost =
+        vb::Trim(Text(Db->OneValue(Tables("USERS"), Fields("UTEAUTO"), Indexes("UTECOD"), old)));
+    if (!vb::SameText(lost, "S")) {
+        forms::Beep();
+        EndWait();
+        ShowMessage("LA TESSERA " + old + " NON RISULTA SMARRITA", mb::Critical);
+        for (int r = 0; r < m_rows.Count(); ++r)
+            if (SameTextTrimmed(m_mask->Item(vb::Variant(m_rows.Row(r).Field))->Fieldname,
+                                Fields("OLDCOD"))) {
+                SetCurrentRow(r);
+                break;
+            }
+        return false;
+    }
+    std::string since =
+        vb::Trim(Text(Db->OneValue(Tables("USERS"), Fields("UTEDAUT"), Indexes("UTECOD"), old)));
+    if (!since.empty()) SetMaskValue(*m_mask, Fields("UTEDAUT"), since);
+    oldCard = old;
+    return true;
+}
+
+// Every movement of the replaced card passes to the new card code.
+void RecGrid::MoveCardMovements(const std::string& oldCard, const std::string& newCard) {
+    ShowWaitMessage(std::string("FUSIONE MOVIMENTI..."));
+    const std::string card = Fields("MOVCOD");
+    Db->SqlExecute(MyID, "UPDATE [" + Tables("MOVIM") + "] SET [" + card +
+                             "]=" + SqlLiteral(newCard, dao::dbText) + " WHERE [" + card +
+                             "]=" + SqlLiteral(oldCard, dao::dbText));
+    ShowWaitMessage();
 }
 
 RecGrid* RecGrid::LinkTarget() const {
@@ -1371,8 +1487,25 @@ void RecGrid::cmdDelete_Click() {
             return;
         }
         BeginWait();
-        Db->BeginTrans(MyID, true);
-        trans = true;
+        if (Db->HasKTable(SetName)) {
+            Db->InitSelections(MySet);
+            const bool linked = ShowMessage("Vuoi eliminare il valore anche dai record collegati?",
+                                            mb::YesNo | mb::Question) == mb::IdYes;
+            Db->BeginTrans(MyID, true);
+            trans = true;
+            // The records that took this value lose it first; a stop keeps
+            // the record.
+            if (linked && lists::TestKTable(*Db, MyID, MySet, SetName, std::string())) {
+                trans = false;
+                Db->RollBack(MyID, true);
+                EndWait();
+                SetText();
+                return;
+            }
+        } else {
+            Db->BeginTrans(MyID, true);
+            trans = true;
+        }
         Db->RecDelete(MySet);
         Db->CommitTrans(MyID, true);
         trans = false;
@@ -1611,16 +1744,16 @@ void RecGrid::MnuCopy_Click() {
     m_rows.Compose(*m_mask);
     for (const MaskFieldRef& f : *m_mask)
         if (!f->NoCopy && !IsPasswordField(*f))
-            RecordMemory.emplace_back(f->Fieldname, Text(f->FieldValue));
+            RecordMemory.push_back({f->Fieldname, Text(f->FieldValue), f->FieldTag, f->QPTag});
     EnabledButtons();
 }
 
 void RecGrid::MnuPaste_Click() {
     if (!Editing() || RecordMemory.empty()) return;
-    for (auto& [name, value] : RecordMemory)
+    for (const MemoryEntry& e : RecordMemory)
         for (const MaskFieldRef& f : *m_mask)
-            if (f->Fieldname == name && !f->NoEditable && !IsAutoField(*f))
-                f->FieldValue = vb::Variant(value);
+            if (f->Fieldname == e.Fieldname && !f->NoEditable && !IsAutoField(*f))
+                f->FieldValue = vb::Variant(e.Value);
     m_recordChanged = true;
     LoadRecord();
     for (int r = 0; r < m_rows.Count(); ++r)
@@ -1630,6 +1763,12 @@ void RecGrid::MnuPaste_Click() {
 
 void RecGrid::MnuPrint_Click() {
     Parts.MnuPrint_Click();
+}
+
+void RecGrid::M_PrintCfg_Click() {
+    if (Editing()) return;
+    ParmsFrm settings;
+    settings.Show(1);
 }
 
 void RecGrid::MnuProperties_Click() {

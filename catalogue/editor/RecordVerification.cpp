@@ -149,8 +149,9 @@ int EditorParts::Verifica(bool skip, const std::string& keyText, bool manual) {
                         w.RecordMemory.clear();
                         for (const MaskFieldRef& f : *mask) {
                             std::string value = Text(f->FieldValue);
-                            w.RecordMemory.emplace_back(f->Fieldname,
-                                                        value.empty() ? f->Default() : value);
+                            w.RecordMemory.push_back({f->Fieldname,
+                                                      value.empty() ? f->Default() : value,
+                                                      f->FieldTag, f->QPTag});
                         }
                     }
                 }
