@@ -216,6 +216,83 @@ TEST_F(EditorCommands, NewAsksTheCheckValuesFirstAndCanShowTheExistingRecord) {
     EXPECT_EQ(g->Rows().Row(0).Text, "");
 }
 
+// A window opened through a link looks in its whole table, moves onto the
+// record chosen there, and its table keeps the order it was in.
+TEST_F(EditorCommands, ALinkedWindowsCheckMovesOntoTheExistingRecord) {
+    AddAuthor("Calvino, Italo");
+    AddAuthor("Levi, Primo");
+    DbObj& db = *main->Database();
+    auto child = std::make_shared<RecGrid>();
+    child->Db = &db;
+    child->Origine = "SELECT * FROM AUTORI WHERE UNK=0";
+    child->SetName = "AUTORI";
+    child->tipo = 2;
+    child->SetMode(5);
+    child->SetTag("RECGRID");
+    opened.push_back(child);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+    ASSERT_TRUE(db.TbEmpty(child->MySet));
+    child->Mask().Item(vb::Variant(1))->Verify = -1;
+    child->Parts.InitVerifyFields();
+    std::string listed;
+    CheckListHook().Install(
+        [&](RecGrid& w, const std::string& set, const std::string& table, int mode) {
+            EXPECT_EQ(mode, 2);
+            EXPECT_EQ(table, "AUTORI");
+            EXPECT_NE(set, w.MySet) << "the whole table, not the window's selection";
+            listed = vb::CStr(w.Db->FieldValue(set, "NOME"));
+            return 3;
+        });
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        dialog->Text1(1).SetText("Levi");
+        QTest::mouseClick(dialog->CmdOk.Widget(), Qt::LeftButton);
+    });
+    Key(*child, Qt::Key_Insert);
+    EXPECT_FALSE(child->Editing());
+    EXPECT_EQ(listed, "Levi, Primo");
+    EXPECT_NE(child->Origine.find("WHERE UNK="), std::string::npos) << child->Origine;
+    EXPECT_EQ(child->Rows().Row(0).Text, "Levi, Primo");
+}
+
+// The check puts the set on its check index; a window that was ordered on a
+// column without index is told and gets the default order back.
+TEST_F(EditorCommands, ACheckOnAnOrderWithoutIndexRestoresTheDefaultOrder) {
+    RecGrid* g = Open("AUTORI");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Calvino, Italo");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    g->Mask().Item(vb::Variant(1))->Verify = -1;
+    g->Parts.InitVerifyFields();
+    DbObj& db = *main->Database();
+    db.Order(g->MySet, "DATE");
+    const std::string before = db.Order(g->MySet);
+    ASSERT_NE(before, "NOME");
+    std::string during;
+    CheckListHook().Install([&](RecGrid& w, const std::string& set, const std::string&, int) {
+        during = w.Db->Order(set);
+        return 2;
+    });
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        dialog->Text1(1).SetText("Calvino");
+        QTest::mouseClick(dialog->CmdOk.Widget(), Qt::LeftButton);
+    });
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_Insert);
+    EXPECT_FALSE(g->Editing());
+    EXPECT_EQ(during, "NOME");
+    EXPECT_EQ(LastShownMessage().text,
+              "L'ATTUALE INSIEME E' ORDINATO SU UNA COLONNA NON IN INDICE:\r\n"
+              "VERRA' RIPRISTINATO L'ORDINAMENTO DI DEFAULT.");
+    EXPECT_EQ(db.Order(g->MySet), "NOME");
+    EXPECT_EQ(g->CurrentOrder(), "NOME");
+}
+
 TEST_F(EditorCommands, TheLinkButtonUntiesAndTiesTheFathersRecord) {
     RecGrid* father = Open("Q_ORASAL");
     ASSERT_TRUE(father);
