@@ -3,6 +3,7 @@
 #include "catalogue/editor/SaveRules.h"
 #include "catalogue/editor/SegnaGuide.h"
 #include "catalogue/editor/Zoom.h"
+#include "catalogue/lists/ButtonFiring.h"
 #include "catalogue/lists/TestKTable.h"
 
 #include "circulation/engine/PasswordHash.h"
@@ -13,6 +14,7 @@
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "common/TaggedStrings.h"
 #include "common/TextKeys.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/MainWindow.h"
@@ -25,6 +27,8 @@
 #include "data/definition/SupportRoutines.h"
 #include "data/definition/SystemFields.h"
 #include "data/definition/ValueMasks.h"
+#include "platform/dao/Index.h"
+#include "platform/dao/TableDef.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Keys.h"
 #include "platform/forms/MoreControls.h"
@@ -1579,26 +1583,105 @@ void RecGrid::cmdSeek_Click(const std::string& initial) {
         bool moved = false;
         if (FindListHook().IsInstalled()) {
             moved = FindListHook()(*this);
+            if (moved) lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
         } else {
-            std::string key;
-            std::string order = Db->Order(MySet);
-            if (InputText("Valore da cercare (" + order + ")", "Trova", initial, 0, key) ==
-                    mb::IdOk &&
-                !key.empty()) {
-                if (Db->RsSeek(MySet, {key}, ">="))
-                    ShowMessage("Nessun record trovato", mb::Information);
-                else
-                    moved = true;
-            }
+            moved = SeekByOrder(initial);
         }
-        if (moved) {
-            lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
-            DisplayRefresh();
-        }
+        if (moved) DisplayRefresh();
     } catch (...) {
         ErrSaveCurrent("cmdSeek");
+        EndWait();
         ShowError(true);
     }
+    SetText();
+}
+
+namespace {
+
+// The position prompt offers the window's indexes and reorders it.
+class GridPositionHost : public lists::PositionHost {
+public:
+    explicit GridPositionHost(RecGrid& window) : m_window(window) {}
+    DbObj* PositionDb() override { return m_window.Db; }
+    std::string PositionSet() override { return m_window.MySet; }
+    std::string CurrentIndex() override { return m_window.Db->Order(m_window.MySet); }
+    void O_Order_Click(int index) override { m_window.O_Order_Click(index); }
+
+private:
+    RecGrid& m_window;
+};
+
+} // namespace
+
+// The find of "&Trova" and F3: a value of the set's current order.
+bool RecGrid::SeekByOrder(const std::string& initial) {
+    std::string answer;
+    std::string defaultText = initial;
+    std::vector<std::string> values;
+    if (tipo == 1) {
+        GridPositionHost host(*this);
+        if (lists::AskPosition(answer, defaultText, &host) != 1 || answer.empty()) return false;
+        const std::string index = Db->Order(MySet);
+        if (vb::Trim(index).empty()) {
+            ShowMessage("NESSUN ORDINAMENTO ATTIVO");
+            return false;
+        }
+        values.push_back(answer);
+        // A key on text fields takes one slice of the answer per field.
+        dao::TableDefPtr tdf = Db->TableDefs(SetName);
+        dao::IndexPtr idx;
+        if (tdf) {
+            for (int i = 0; i < tdf->Indexes().Count(); ++i)
+                if (SameTextTrimmed(tdf->Indexes(i)->Name(), index)) idx = tdf->Indexes(i);
+        }
+        auto textField = [this](const std::string& name) -> MaskField* {
+            MaskFieldRef* f = m_mask->Find(name);
+            return f && (*f)->FldType == dao::dbText ? f->get() : nullptr;
+        };
+        if (idx && idx->Fields().Count() > 0 && textField(idx->Fields(0)->Name())) {
+            MaskField& first = *textField(idx->Fields(0)->Name());
+            std::string rest = answer;
+            if (!first.CopyField.empty() && IsAutoCopyField(*m_mask, first.Fieldname))
+                if (MaskFieldRef* copy = m_mask->Find(first.CopyField)) {
+                    const vb::Variant typed(rest);
+                    const std::string formatted = FieldFormat(**copy, &typed);
+                    if (!formatted.empty()) rest = formatted;
+                }
+            values.clear();
+            for (int i = 0; i < idx->Fields().Count(); ++i) {
+                MaskField* f = textField(idx->Fields(i)->Name());
+                if (f && f->FieldLen > 0) {
+                    const std::size_t n = static_cast<std::size_t>(f->FieldLen);
+                    values.push_back(vb::Trim(rest.substr(0, std::min(n, rest.size()))));
+                    rest = rest.size() > n ? rest.substr(n) : std::string();
+                } else {
+                    values.push_back(rest);
+                    rest.clear();
+                }
+            }
+        }
+    } else {
+        std::string order = Db->Order(MySet);
+        if (order.empty()) {
+            const std::string orderBy = vb::Trim(SplitSql(Origine).orderBy);
+            order = orderBy.substr(0, orderBy.find(' '));
+        }
+        if (order.empty()) {
+            ShowMessage("NESSUN ORDINAMENTO ATTIVO");
+            return false;
+        }
+        std::string heading;
+        const std::string field = Db->GetMFieldName(MySet, order.substr(0, order.find(',')));
+        if (!field.empty())
+            if (MaskFieldRef* f = m_mask->Find(field)) heading = "Ordinamento: " + (*f)->FieldLabel;
+        if (lists::AskPosition(answer, defaultText, nullptr, heading) != 1 || answer.empty())
+            return false;
+        values.push_back(answer);
+    }
+    BeginWait();
+    lblStatus.SetCaption(Db->RecSeek(MySet, *m_mask, values));
+    EndWait();
+    return true;
 }
 
 void RecGrid::ZoomCurrent() {

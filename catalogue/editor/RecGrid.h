@@ -114,6 +114,7 @@ public:
     void cmdClose_Click();
     // initial: the first characters of the key, typed while browsing.
     void cmdSeek_Click(const std::string& initial = {});
+    bool SeekByOrder(const std::string& initial);
     void Navigate(int action);
     void ZoomCurrent();
     void MnuCopy_Click();

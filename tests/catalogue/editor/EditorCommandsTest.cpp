@@ -293,6 +293,32 @@ TEST_F(EditorCommands, ACheckOnAnOrderWithoutIndexRestoresTheDefaultOrder) {
     EXPECT_EQ(g->CurrentOrder(), "NOME");
 }
 
+// On a selection the find asks a value of its order, named by the field's
+// label, and moves to the first record from there.
+TEST_F(EditorCommands, FindOnASelectionAsksAValueOfItsOrder) {
+    AddAuthor("Calvino, Italo");
+    AddAuthor("Levi, Primo");
+    AddAuthor("Moravia, Alberto");
+    DbObj& db = *main->Database();
+    auto g = std::make_shared<RecGrid>();
+    g->Db = &db;
+    g->Origine = "SELECT * FROM AUTORI ORDER BY NOME";
+    g->SetName = "AUTORI";
+    g->tipo = 2;
+    g->SetTag("RECGRID");
+    opened.push_back(g);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+    ASSERT_EQ(g->Rows().Row(0).Text, "Calvino, Italo");
+    SetNextInput(mb::IdOk, "Le");
+    Key(*g, Qt::Key_F3);
+    EXPECT_EQ(LastShownMessage().text.rfind("Ordinamento: ", 0), 0u) << LastShownMessage().text;
+    EXPECT_EQ(g->Rows().Row(0).Text, "Levi, Primo");
+    // Cancelled: the window stays where it is.
+    SetNextInput(mb::IdCancel, "Mo");
+    Key(*g, Qt::Key_F3);
+    EXPECT_EQ(g->Rows().Row(0).Text, "Levi, Primo");
+}
+
 TEST_F(EditorCommands, TheLinkButtonUntiesAndTiesTheFathersRecord) {
     RecGrid* father = Open("Q_ORASAL");
     ASSERT_TRUE(father);
