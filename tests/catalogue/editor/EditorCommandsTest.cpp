@@ -420,6 +420,28 @@ TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
     DbOptions().LoanOn = -1;
     EXPECT_EQ(LastShownMessage().text, "Vuoi visualizzare anche i legami?");
     EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.") << LastShownMessage().text;
+
+    // A copy on the shelf: its holdings line goes under the card.
+    const std::string unk = vb::CStr(main->Database()->FieldValue(g->MySet, "UNK"));
+    main->Database()->SqlExecute(g->MyID, "INSERT INTO POSSEDUTO (INV, COLLOCAZIONE, MAINUNK) "
+                                          "VALUES ('000123', 'SALA A 12', " +
+                                              unk + ")");
+    std::string posse;
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* view = dynamic_cast<IsbdCard*>(&f);
+        ASSERT_TRUE(view);
+        posse = view->txtPosse.Text();
+        card = view->txtIsbd.Text();
+        test::SaveScreenshot(view->Window(), "editor-isbd-holdings");
+        QTest::mouseClick(view->cmdClose.Widget(), Qt::LeftButton);
+    });
+    Mark();
+    QTest::mouseClick(g->CmdIsbd.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text, "-");
+    EXPECT_NE(posse.find("SALA A 12"), std::string::npos) << posse;
+    EXPECT_EQ(posse.find('\xFF'), std::string::npos) << posse;
+    EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.");
 }
 
 // The value list between the editor that asks for a value and the capture
