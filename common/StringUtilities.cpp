@@ -315,4 +315,16 @@ std::string GetFile(const std::string& path) {
     return {};
 }
 
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t at = text.find("\r\n", from);
+        out.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + 2;
+    }
+    return out;
+}
+
 } // namespace kora

@@ -52,6 +52,9 @@ std::string SortPart(const std::string& text);
 std::string CutAtMarks(const std::string& text);
 std::string PrintableText(const std::string& text);
 std::string PlainLetters(const std::string& text);
+// The lines of a CR LF text; a final CR LF ends the last line and starts
+// no empty one.
+std::vector<std::string> TextLines(const std::string& text);
 
 // Arrays keep the runtime's lower bound beside the elements.
 template <class T> struct BoundedArray {

@@ -24,19 +24,7 @@ DbObjCatalogueDump30::DbObjCatalogueDump30(DbObj& db, ProcParms procedure,
                                            const std::string& formId)
     : m_db(db), m_printing(db), m_procedure(std::move(procedure)) {
     const std::string main = db.MainTableName();
-    lists::PlanEntry& top = m_tables.emplace_back();
-    top.Set = db.OpenRecordset(formId, main, 1, "PRIMARY", true);
-    top.Fields = db.MFIELDS(top.Set);
-    top.Links = db.LTABLES(top.Set);
-    top.TableName = main;
-    try {
-        lists::BuildTablePlan(formId, db, m_tables, true);
-    } catch (...) {
-        // The destructor does not run for a half-made adapter.
-        lists::CloseTablePlan(db, m_tables);
-        db.CloseRecordset(m_tables[0].Set);
-        throw;
-    }
+    lists::OpenMainTablePlan(formId, db, m_tables, true);
     for (std::size_t i = 0; i < m_tables.size(); ++i) {
         const lists::PlanEntry& entry = m_tables[i];
         const std::string table = vb::UCase(entry.TableName);
@@ -52,8 +40,7 @@ DbObjCatalogueDump30::DbObjCatalogueDump30(DbObj& db, ProcParms procedure,
 }
 
 DbObjCatalogueDump30::~DbObjCatalogueDump30() {
-    lists::CloseTablePlan(m_db, m_tables);
-    if (!m_tables.empty()) m_db.CloseRecordset(m_tables[0].Set);
+    lists::CloseMainTablePlan(m_db, m_tables);
 }
 
 std::int32_t DbObjCatalogueDump30::Number(int entry, const std::string& field) {

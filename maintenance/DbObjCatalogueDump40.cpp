@@ -30,18 +30,12 @@ DbObjCatalogueDump40::DbObjCatalogueDump40(DbObj& db, ProcParms procedure,
                                            const std::string& formId)
     : m_db(db), m_printing(db), m_procedure(std::move(procedure)), m_formId(formId) {
     const std::string main = db.MainTableName();
-    lists::PlanEntry& top = m_tables.emplace_back();
-    top.Set = db.OpenRecordset(formId, main, 1, "PRIMARY", true);
-    top.Fields = db.MFIELDS(top.Set);
-    top.Links = db.LTABLES(top.Set);
-    top.TableName = main;
+    lists::OpenMainTablePlan(formId, db, m_tables, true);
     try {
-        lists::BuildTablePlan(formId, db, m_tables, true);
         if (!Full()) m_changes = db.OpenRecordset(formId, ChangesTable, 1, "PRIMARY", true);
     } catch (...) {
         // The destructor does not run for a half-made adapter.
-        lists::CloseTablePlan(db, m_tables);
-        db.CloseRecordset(m_tables[0].Set);
+        lists::CloseMainTablePlan(db, m_tables);
         throw;
     }
     for (std::size_t i = 0; i < m_tables.size(); ++i) {
@@ -60,8 +54,7 @@ DbObjCatalogueDump40::DbObjCatalogueDump40(DbObj& db, ProcParms procedure,
 
 DbObjCatalogueDump40::~DbObjCatalogueDump40() {
     if (!m_changes.empty()) m_db.CloseRecordset(m_changes);
-    lists::CloseTablePlan(m_db, m_tables);
-    if (!m_tables.empty()) m_db.CloseRecordset(m_tables[0].Set);
+    lists::CloseMainTablePlan(m_db, m_tables);
 }
 
 std::int32_t DbObjCatalogueDump40::Number(const std::string& set, const std::string& field) {

@@ -11,6 +11,7 @@
 #include "printing/IsbdComposition.h"
 #include "printing/RecordTagBuffer.h"
 
+#include <optional>
 #include <vector>
 
 namespace kora {
@@ -23,6 +24,27 @@ constexpr const char* ExportBlank = "\x1bs";
 
 // The mask of the exported set while a card is laid out in export form.
 MaskCollection* g_exportFields = nullptr;
+
+// A block drawn in its own size and weight; the device's font is back as it
+// was when the block ends, whichever way it ends.
+class DeviceFontScope {
+public:
+    DeviceFontScope(CardDevice& device, int steps, bool bold, bool measureIndent)
+        : m_device(device), m_saved(device.CurrentFont()) {
+        CardDevice::Font font = m_saved;
+        font.Bold = bold;
+        m_device.SetFont(font);
+        if (measureIndent) m_device.MeasureIndent();
+        if (steps != 0) m_device.StepFont(steps);
+    }
+    ~DeviceFontScope() { m_device.SetFont(m_saved); }
+    DeviceFontScope(const DeviceFontScope&) = delete;
+    DeviceFontScope& operator=(const DeviceFontScope&) = delete;
+
+private:
+    CardDevice& m_device;
+    CardDevice::Font m_saved;
+};
 
 std::string Repeated(const std::string& text, int times) {
     std::string out;
@@ -286,10 +308,9 @@ std::int16_t LayoutCard(CardDevice* target, std::string* textOut, bool descripti
             out.PendingBlank();
             out.Block(NumberedBlock({23, 24, 25, 76, 77, 78}, Prefix::Numbered), false);
             out.Block(NumberedBlock({19, 21, 64, 68, 72}, Prefix::Roman), false);
-            if (const std::string t = NumberedBlock({118}, Prefix::Numbered); !t.empty()) {
+            out.PendingBlank();
+            if (const std::string t = NumberedBlock({118}, Prefix::Numbered); !t.empty())
                 out.Emit("Sogg. locale: " + t);
-                out.PendingBlank();
-            }
             if (mz) {
                 if (const std::string t = Gather(32, " ; "); !t.empty())
                     out.Emit((TagOccurrences(32) == 1 ? "Direttore: " : "Direttori: ") + t);
@@ -337,12 +358,14 @@ std::vector<HitArea>& PosseHitAreas() {
 }
 
 std::int16_t PrintBlock(CardDevice* target, const std::string& text, std::string* textOut,
-                        bool interactive, bool exportForm) {
+                        bool interactive, bool exportForm, int fontSteps, bool bold) {
     PosseHitAreas().clear();
     if (text.empty()) return -1;
+    // The interactive form always draws on the target.
+    CardDevice* device = textOut && !interactive ? nullptr : target;
+    std::optional<DeviceFontScope> font;
+    if (device) font.emplace(*device, fontSteps, bold, true);
     try {
-        // The interactive form always draws on the target.
-        CardDevice* device = textOut && !interactive ? nullptr : target;
         exportForm = exportForm && textOut && !interactive;
         std::string result;
         std::string entryLines; // export form: the lines of the entry being written
@@ -435,7 +458,7 @@ std::int16_t PrintBlock(CardDevice* target, const std::string& text, std::string
 }
 
 std::int16_t WrapTextToBox(CardDevice* target, const std::string& text, std::string* textOut,
-                           bool exportForm) {
+                           bool exportForm, bool bold) {
     try {
         if (textOut && exportForm) {
             const std::string line = vb::Replace(text, "\r\n", ExportBreak);
@@ -446,9 +469,10 @@ std::int16_t WrapTextToBox(CardDevice* target, const std::string& text, std::str
             *textOut += text.empty() ? "\r\n" : (textOut->empty() ? "" : "\r\n") + text;
             return 0;
         }
-        if (target && !(text.empty() ? target->BlankLine() : target->PrintLine(text, 0, true)))
-            return -1;
-        return 0;
+        if (!target) return 0;
+        const DeviceFontScope font(*target, -2, bold, false);
+        return text.empty() ? (target->BlankLine() ? 0 : -1)
+                            : (target->PrintLine(text, 0, false) ? 0 : -1);
     } catch (...) {
         ErrSaveCurrent("WrapTextToBox");
         ShowError(true);

@@ -32,6 +32,21 @@ public:
     // One line; false when printing failed (the device has reported it).
     virtual bool PrintLine(const std::string& text, int indent, bool small) = 0;
     virtual bool BlankLine() = 0;
+    // The font the device draws in; blocks in another size or weight put it
+    // back when they end. Devices without fonts keep the defaults.
+    // The indent in blanks goes with it: blanks of another weight fill the
+    // device's spare width in another number.
+    struct Font {
+        double Size = 0;
+        bool Bold = false;
+        int IndentBlanks = 0;
+    };
+    virtual Font CurrentFont() const { return {}; }
+    virtual void SetFont(const Font& font) { (void)font; }
+    // Size steps as the font menu counts them (negative: smaller).
+    virtual void StepFont(int steps) { (void)steps; }
+    // The indent measured again in the font now set.
+    virtual void MeasureIndent() {}
     // One line underlined in blue; area receives where it was drawn.
     virtual bool PrintUnderlined(const std::string& text, int indent, HitArea& area) {
         area = {};
@@ -55,11 +70,16 @@ std::int16_t LayoutCard(CardDevice* target, std::string* textOut = nullptr,
 // fields, character 254 in the second field) under their library headings.
 // interactive: each entry's first line underlined in blue on target (also
 // when textOut is given), its place kept in PosseHitAreas. -1 at once for
-// an empty text.
+// an empty text. On the device the block is drawn fontSteps sizes larger
+// (smaller when negative) and in bold or plain as asked; the device's font
+// is back as it was afterwards, also after a failure.
 std::int16_t PrintBlock(CardDevice* target, const std::string& text, std::string* textOut = nullptr,
-                        bool interactive = false, bool exportForm = false);
-// `WrapTextToBox`: one line (an empty text an empty line).
+                        bool interactive = false, bool exportForm = false, int fontSteps = 0,
+                        bool bold = false);
+// `WrapTextToBox`: one line (an empty text an empty line), on the device two
+// sizes smaller, bold or plain as asked, the font put back afterwards.
 std::int16_t WrapTextToBox(CardDevice* target, const std::string& text,
-                           std::string* textOut = nullptr, bool exportForm = false);
+                           std::string* textOut = nullptr, bool exportForm = false,
+                           bool bold = false);
 
 } // namespace kora

@@ -81,6 +81,8 @@ public:
         auto first = m_firstField.find(tag);
         return first == m_firstField.end() ? nullptr : Find(first->second, tag, area, occurrence);
     }
+    // Whether any entry carries exactly this tag text.
+    bool Carries(const std::string& tag) const { return m_firstField.count(tag) != 0; }
     std::string FieldOf(const Strings* item) const { return GetParam(item->Name, "NAME"); }
 
 private:
@@ -318,7 +320,7 @@ private:
         const int qualifier = qualifiers.at(base);
         const std::string qualifierTag = std::to_string(qualifier);
         Strings* q = m_list.Lookup(qualifierTag, e.area, e.occurrence);
-        if (!q && qualifier != 18 && !m_list.Lookup(qualifierTag, 1, 1))
+        if (!q && qualifier != 18 && !m_list.Carries(qualifierTag))
             q = m_list.Lookup("20-22-66-70-74", e.area, e.occurrence);
         const std::string value = Value(e.item);
         if (q) {

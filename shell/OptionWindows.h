@@ -28,6 +28,7 @@ inline constexpr const char* KindLoan = "LOAN";         // loans desk
 inline constexpr const char* KindSegna = "SEGNA";       // shelf-mark range guide
 inline constexpr const char* KindMaintenance = "MAINT"; // maintenance console (shown modally)
 inline constexpr const char* KindLabels = "LOAN13";     // label dialog of the loan menu (modal)
+inline constexpr const char* KindPrinter = "PRINTER";   // printer settings dialog (modal)
 
 // What an opener hands the factory: the properties it sets on a new window.
 struct OptionRequest {

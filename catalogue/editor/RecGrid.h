@@ -133,6 +133,8 @@ public:
     // The text of the current record's field for a link query.
     std::string CurrentFieldText(const std::string& field);
     std::shared_ptr<forms::Form> ChildForm;
+    // The list over this window's set that its list command keeps.
+    std::shared_ptr<forms::Form> LinkedForm;
     bool LinkState() const { return m_linkState; }
 
     // ---- state for callers and tests ----

@@ -51,6 +51,7 @@ void RegisterListWindows(std::function<DbObj*()> database) {
     };
     shell::RegisterOptionWindow(shell::KindTList, factory);
     shell::RegisterOptionWindow(shell::KindQuery, factory);
+    shell::RegisterOptionWindow(shell::KindSegna, factory);
     // The record editor looks a value up through the lookup list.
     editor::PickListHook().Install([](editor::RecGrid& grid, MaskField& field, std::string& value) {
         return PickFromLookupList(grid, field, value) == 3;

@@ -1,6 +1,7 @@
 #include "catalogue/lists/TList.h"
 
 #include "catalogue/editor/RecGrid.h"
+#include "catalogue/editor/SegnaGuide.h"
 #include "catalogue/lists/VList.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
@@ -40,6 +41,8 @@ constexpr int DeleteKey = 46;
 constexpr std::int32_t Cyan = forms::RGB(0, 255, 255);
 const char* const ButtonCaptions[6] = {"|<", "<<", "<", ">", ">>", ">|"};
 constexpr int F3 = 114, F12 = 123, EnterKey = 13, EscKey = 27, InsertKey = 45;
+constexpr int PageUpKey = 33, PageDownKey = 34, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38,
+              RightKey = 39, DownKey = 40;
 constexpr int CmdDetails = 0, CmdFind = 1, CmdClose = 2, CmdDelete = 3, CmdNew = 6;
 // The bar left to right: index and caption. The totals button stays hidden
 // until its command exists.
@@ -152,7 +155,24 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     }
     Command1.Wire(
         [this](forms::CommandButton& b) { b.OnClick = [this, &b] { Command1_Click(b.Index()); }; });
+    List1.OnMouseDown = [this](int button, int shift, double, double y) {
+        ListMouseDown(button, shift, y);
+    };
+    List1.OnMouseMove = [this](int, int, double, double y) { m_pointerY = y; };
+    List1.OnMouseUp = [this](int, int, double, double) {
+        if (m_dragging) StopRepeat();
+    };
+    ScrollPanel.OnMouseDown = [this](int button, int, double, double y) {
+        if (button == 1) PanelClick(y);
+    };
+    HScroll1.SetVisible(false);
+    HScroll1.OnChange = [this] { PlaceColumns(); };
+    HScroll1.OnScroll = [this] { PlaceColumns(); };
+    RepeatTimer.SetEnabled(false);
+    RepeatTimer.OnTimer = [this] { RepeatStep(); };
     List1.OnDblClick = [this] {
+        // The window it opens takes the button's release.
+        StopRepeat();
         if (!m_noEvents && m_engine) DefaultCommand();
     };
     m_mnuLink.SetCaption("Colle&gamenti");
@@ -365,6 +385,7 @@ void TList::BuildHeader() {
         }
         left += width;
     }
+    m_lineWidth = left + 60;
 }
 
 void TList::DoResize() {
@@ -384,14 +405,30 @@ void TList::DoResize() {
     const double listHeight = std::max(0.0, ScaleHeight() - barHeight);
     PicButts.Move(0, listHeight, ScaleWidth(), barHeight);
     LayoutBar(ScaleWidth(), barHeight);
-    PictureList.Move(0, 0, std::max(0.0, ScaleWidth() - buttons), listHeight);
-    PictureHeader.Move(0, 0, PictureList.Width(), headerHeight);
+    const double inside = std::max(0.0, ScaleWidth() - buttons);
+    PictureList.Move(0, 0, inside, listHeight);
+    // Lines wider than the window scroll sideways under the bar.
+    const bool wide = m_lineWidth > inside;
+    const double barSize = wide ? 255 : 0;
+    const double lineWidth = wide ? m_lineWidth : inside;
+    PictureHeader.Move(0, 0, lineWidth, headerHeight);
     const double totalsHeight = m_totals ? headerHeight : 0;
-    List1.Move(0, headerHeight, PictureList.Width(),
-               std::max(0.0, listHeight - headerHeight - totalsHeight));
+    List1.Move(0, headerHeight, lineWidth,
+               std::max(0.0, listHeight - barSize - headerHeight - totalsHeight));
     PictureTotals.SetVisible(m_totals);
-    if (m_totals)
-        PictureTotals.Move(0, headerHeight + List1.Height(), PictureList.Width(), totalsHeight);
+    if (m_totals) PictureTotals.Move(0, headerHeight + List1.Height(), lineWidth, totalsHeight);
+    HScroll1.SetVisible(wide);
+    if (wide) {
+        HScroll1.Move(0, listHeight - barSize, inside, barSize);
+        const int max = std::max(0, static_cast<int>(m_lineWidth - inside - 60) / 10);
+        const int large = std::max(1, std::min(max / 2, static_cast<int>(inside) / 20));
+        HScroll1.SetMin(0);
+        HScroll1.SetMax(max);
+        HScroll1.SetLargeChange(large);
+        HScroll1.SetSmallChange(std::max(1, large / 5));
+        HScroll1.SetValue(0);
+    }
+    PlaceColumns();
     ScrollPanel.Move(PictureList.Width(), 0, buttons, listHeight);
     const double buttonHeight = std::min(600.0, listHeight / 6);
     for (int i = 0; i < 6; ++i) {
@@ -468,7 +505,65 @@ void TList::ShowCounters() {
     M_Sel.SetCaption(m_engine->SelectedCaption());
 }
 
+void TList::OpenSegnaSet() {
+    if (Tag() != "SEGNA" || !m_segnaSet.empty() || !m_db) return;
+    try {
+        m_segnaSet = m_db->OpenRecordset(MyID, SetName, 1, "SEGNATURA");
+        m_segnaMask = m_db->MFIELDS(m_segnaSet);
+        if (m_segnaMask) BindSegna(*m_db, m_segnaSet, *m_segnaMask);
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+void TList::CloseSegnaSet() {
+    if (m_segnaMask && IsSegnaBoundTo(*m_segnaMask)) ReleaseSegna();
+    m_segnaMask.reset();
+    if (m_db && !m_segnaSet.empty()) {
+        try {
+            m_db->CloseRecordset(m_segnaSet);
+        } catch (...) {
+            ErrClear(true);
+        }
+    }
+    m_segnaSet.clear();
+}
+
+void TList::CheckSegna(const std::string& answer) {
+    BeginWait();
+    try {
+        if (m_segnaSet.empty() || !m_segnaMask) vb::Raise(32000, "CheckSegna", "Guida non aperta");
+        BindSegna(*m_db, m_segnaSet, *m_segnaMask);
+        std::string typed = answer;
+        const std::string normal = NormalizeSegna(typed);
+        std::string checked = answer;
+        std::int32_t unk = 0;
+        const int result = Verify(checked, &unk);
+        std::string lines;
+        if (result == SegnaWrong) {
+            lines = "COLLOCAZIONE " + checked + " ERRATA";
+        } else if (result == SegnaIncomplete) {
+            lines = "COLLOCAZIONE " + checked + " INCOMPLETA";
+        } else {
+            lines = "COLLOCAZIONE " + normal + " CORRETTA";
+            if (result == SegnaReferral) lines += "\r\nFORMA ACCETTATA: " + checked;
+            if (result == SegnaComplete || result == SegnaReferral)
+                lines += "\r\nINTERVALLO: " + GetRangeFirst() + "-" + GetRangeLast();
+        }
+        if (unk != 0) m_db->ListFind(MySet, "UNK=" + std::to_string(unk));
+        ShowMessage(lines);
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+    } catch (...) {
+        ErrSaveCurrent("FindInList");
+    }
+    EndWait();
+    ShowError(true);
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
 void TList::DoActivate() {
+    OpenSegnaSet();
     if (m_firstShow) {
         m_firstShow = false;
         if (!MyCaption.empty()) SetCaption(MyCaption);
@@ -542,15 +637,131 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
         if (key == -32000) DirectCommand();
         return;
     }
+    // Sideways moves belong to the horizontal bar, at the key's release.
+    if ((keyCode == LeftKey || keyCode == RightKey) && shift == 0) {
+        keyCode = 0;
+        return;
+    }
+    // The key's own repeats while the list repeats it are dropped.
+    if (m_keyInProgress != 0 && keyCode == m_keyInProgress) {
+        keyCode = 0;
+        return;
+    }
+    int button = -1;
+    if (shift == 0) {
+        const int last = static_cast<int>(m_engine->Rows().size()) - 1;
+        const int row = m_engine->CurrentRow();
+        if (keyCode == PageUpKey) button = 1;
+        if (keyCode == PageDownKey) button = 4;
+        if (keyCode == HomeKey) button = 0;
+        if (keyCode == EndKey) button = 5;
+        if (keyCode == UpKey && row <= 0) button = 2;
+        if (keyCode == DownKey && (row < 0 || row >= last)) button = 3;
+    }
     try {
         if (m_engine->KeyDown(keyCode, shift)) {
+            const int key = keyCode;
             keyCode = 0;
             ShowPage();
+            if (button >= 0) {
+                m_keyInProgress = key;
+                StartRepeat(button);
+            }
         }
     } catch (const std::exception& e) {
         keyCode = 0;
+        StopRepeat();
         Report(e);
     }
+}
+
+void TList::StartRepeat(int button) {
+    m_repeatButton = button;
+    m_repeatState = 1;
+    RepeatTimer.SetInterval(RepeatInterval);
+    RepeatTimer.SetEnabled(true);
+}
+
+void TList::StopRepeat() {
+    RepeatTimer.SetEnabled(false);
+    m_repeatState = 0;
+    m_repeatButton = -1;
+    m_keyInProgress = 0;
+    m_dragging = false;
+}
+
+void TList::RepeatStep() {
+    if (m_repeatState == 0 || !m_engine || m_unloading || !IsLoaded()) {
+        StopRepeat();
+        return;
+    }
+    try {
+        int button = m_repeatButton;
+        if (m_dragging) {
+            const int last = static_cast<int>(m_engine->Rows().size()) - 1;
+            if (m_pointerY < 0) {
+                m_repeatState = 2;
+                m_engine->SetCurrentRow(0);
+                button = 2;
+            } else if (m_pointerY > List1.Height()) {
+                m_repeatState = 2;
+                m_engine->SetCurrentRow(std::max(0, last));
+                button = 3;
+            } else {
+                // Back inside the list after scrolling: the drag is over.
+                if (m_repeatState == 2) StopRepeat();
+                return;
+            }
+        }
+        if (button < 0) return;
+        // The end of the set stops the repetition.
+        const bool moved = m_engine->PressScrollButton(button);
+        ShowPage();
+        if (!moved) StopRepeat();
+    } catch (const std::exception& e) {
+        StopRepeat();
+        Report(e);
+    }
+}
+
+void TList::ListMouseDown(int button, int shift, double y) {
+    (void)shift;
+    if (m_noEvents || !m_engine) return;
+    if (button == 2 && Tag() != "SEGNA") {
+        if (CanShowLinks()) ShowAutoLinks(false);
+        return;
+    }
+    m_pointerY = y;
+    m_dragging = true;
+    m_repeatButton = -1;
+    m_repeatState = 1;
+    RepeatTimer.SetInterval(RepeatInterval);
+    RepeatTimer.SetEnabled(true);
+}
+
+bool TList::CanShowLinks() {
+    return CanFireButton(Command1, 4);
+}
+
+void TList::PanelClick(double y) {
+    if (m_noEvents || !m_engine) return;
+    // The free track between the row buttons: its upper half pages up.
+    const double top = ListButt(2).Top() + ListButt(2).Height();
+    const double bottom = ListButt(3).Top();
+    if (y < top || y > bottom) return;
+    int key = y < (top + bottom) / 2 ? PageUpKey : PageDownKey;
+    Form_KeyDown(key, 0);
+    StopRepeat();
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+void TList::PlaceColumns() {
+    const double left = HScroll1.Visible() ? -10.0 * HScroll1.Value() : 0.0;
+    List1.Move(left, List1.Top(), List1.Width(), List1.Height());
+    PictureHeader.Move(left, PictureHeader.Top(), PictureHeader.Width(), PictureHeader.Height());
+    if (m_totals)
+        PictureTotals.Move(left, PictureTotals.Top(), PictureTotals.Width(),
+                           PictureTotals.Height());
 }
 
 void TList::LinkLabel(const std::string& verb) {
@@ -715,28 +926,39 @@ std::shared_ptr<forms::Form> TList::MakeRecordWindow() {
     return window;
 }
 
+bool TList::ShowRecordAgain(FormRef ref, bool newRecord) {
+    auto* record = dynamic_cast<ChildWindow*>(ref.get());
+    if (record) record->SetNoResize(false);
+    if (ShowChild(ref, 0) != 0) return false;
+    // Shown again, the window had its first activation long ago: the list
+    // hands it the record and the key itself.
+    if (record) {
+        record->LinkLabel("CURRENT");
+        if (newRecord) {
+            int key = InsertKey;
+            ref->Form_KeyDown(key, 0);
+        }
+    }
+    return true;
+}
+
 void TList::OpenRecord(bool newRecord) {
     m_noResize = true;
     BeginWait();
     EventLock = true;
     if (LinkedForm && LinkedForm->IsLoaded()) {
-        FormRef ref = LinkedForm;
-        auto* record = dynamic_cast<ChildWindow*>(ref.get());
-        if (record) record->SetNoResize(false);
-        if (ShowChild(ref, 0) != 0) {
+        if (!ShowRecordAgain(LinkedForm, newRecord)) {
             LinkedForm.reset();
             EndCommand();
-            return;
         }
-        // Shown again, the window had its first activation long ago: the
-        // list hands it the record and the key itself.
-        if (record) {
-            record->LinkLabel("CURRENT");
-            if (newRecord) {
-                int key = InsertKey;
-                ref->Form_KeyDown(key, 0);
-            }
-        }
+        return;
+    }
+    // Opened by a record window's list command: that window comes back.
+    auto* owner = dynamic_cast<editor::RecGrid*>(m_father);
+    if (owner && owner->LinkedForm && owner->IsLoaded()) {
+        // The owner outlives its list; the reference must not own it.
+        FormRef ref(owner, [](forms::Form*) {});
+        if (!ShowRecordAgain(ref, newRecord)) EndCommand();
         return;
     }
     LinkedForm.reset();
@@ -750,6 +972,8 @@ void TList::OpenRecord(bool newRecord) {
         if (newRecord) record->SetKeyDown(InsertKey);
     }
     made->SetTag(Tag());
+    if (auto* grid = dynamic_cast<editor::RecGrid*>(made.get()); grid && Tag() == "SEGNA")
+        grid->MyDbs = m_segnaSet;
     LinkedForm = made;
     ChildWindowRef = made;
     FormRef child = made;
@@ -788,6 +1012,19 @@ void TList::ShowAutoLinks(bool all) {
 
 void TList::Form_KeyUp(int& keyCode, int shift) {
     if (m_noEvents || keyCode == 0) return;
+    if (m_keyInProgress != 0 && keyCode == m_keyInProgress) {
+        StopRepeat();
+        keyCode = 0;
+        return;
+    }
+    if ((keyCode == LeftKey || keyCode == RightKey) && shift == 0 && HScroll1.Visible() &&
+        HScroll1.Enabled()) {
+        const int step = keyCode == LeftKey ? -HScroll1.LargeChange() : HScroll1.LargeChange();
+        HScroll1.SetValue(std::clamp(HScroll1.Value() + step, HScroll1.Min(), HScroll1.Max()));
+        PlaceColumns();
+        keyCode = 0;
+        return;
+    }
     // The links in menu order: the menu's own entries, then the automatic ones.
     int entry = 0;
     auto fire = [&](const LinkedTbl& l) {
@@ -975,6 +1212,11 @@ void TList::FindInList(const std::string& text) {
             if (AskPosition(answer, defaultText, nullptr, "Ordinamento: " + label) != 1 ||
                 answer.empty())
                 return;
+            // The guide list checks a shelf mark instead of seeking it.
+            if (Tag() == "SEGNA" && SameTextTrimmed(BareFieldName(label), "KEYROW")) {
+                CheckSegna(answer);
+                return;
+            }
         }
     }
     if (answer.empty()) {
@@ -1100,6 +1342,7 @@ void TList::Form_KeyPress(int& keyAscii) {
 
 void TList::Form_Unload(int& cancel) {
     (void)cancel;
+    StopRepeat();
     m_noEvents = true;
     m_unloading = true;
     for (std::shared_ptr<forms::Form>* held : {&ChildWindowRef, &LinkedForm}) {
@@ -1108,6 +1351,10 @@ void TList::Form_Unload(int& cancel) {
         held->reset();
         if (child->IsLoaded()) CloseForm(child, true);
     }
+    if (auto* owner = dynamic_cast<editor::RecGrid*>(m_father);
+        owner && owner->LinkedForm.get() == this)
+        owner->LinkedForm.reset();
+    CloseSegnaSet();
     if (m_db && !m_setGiven && !MySet.empty()) m_db->CloseRecordset(MySet);
 }
 

@@ -9,6 +9,7 @@
 #include "common/windows/ChildWindow.h"
 #include "common/windows/ChildWindows.h"
 #include "data/definition/LinkedTbl.h"
+#include "data/definition/MaskField.h"
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
@@ -115,7 +116,16 @@ public:
     forms::ListBox List1{*this, "List1", &PictureList};
     forms::PictureBox PictureTotals{*this, "PictureTotals", &PictureList};
     forms::ControlArray<forms::Label> LabelTotal{*this, "LabelTotal", &PictureTotals};
+    forms::HScrollBar HScroll1{*this, "HScroll1", &PictureList};
     forms::PictureBox ScrollPanel{*this, "ScrollPanel"};
+    // Repeats a held scroll key or a drag past the list's edge.
+    forms::Timer RepeatTimer{*this, "RepeatTimer"};
+    int RepeatInterval = 50;
+    // One pass of the repetition (what the timer runs).
+    void RepeatStep();
+    int RepeatState() const { return m_repeatState; }
+    // A click on the scroll panel's free track, at that height (twips).
+    void PanelClick(double y);
     forms::ControlArray<forms::CommandButton> ListButt{*this, "ListButt", &ScrollPanel};
     forms::Label CommLabel{*this, "CommLabel"};
     forms::PictureBox PicButts{*this, "PicButts"};
@@ -143,6 +153,8 @@ public:
     forms::Form* ChildForm() const { return ChildWindowRef.get(); }
     DbObj* Database() const { return m_db; }
     ListSource* Source() const { return m_source.get(); }
+    // The guide list's own set on the shelf-mark table, opened at activation.
+    const std::string& SegnaSet() const { return m_segnaSet; }
 
 protected:
     // The set's link template expanded for the current record, or for all
@@ -152,6 +164,8 @@ protected:
     virtual void DefaultCommand() { Command1_Click(0); }
     virtual void InsertCommand() { Command1_Click(6); }
     virtual void EscapeCommand() { Command1_Click(2); }
+    // Whether the automatic links may be shown ("M&ostra").
+    virtual bool CanShowLinks();
     // The injected key -32000: open the current record directly.
     virtual void DirectCommand() {}
     virtual void DeleteCommand() {
@@ -191,6 +205,12 @@ protected:
     void Report(const std::exception& e);
     void OpenRecord(bool newRecord);
     void FindInList(const std::string& text = {});
+    // The guide list's find: the typed shelf mark checked against the guide.
+    void CheckSegna(const std::string& answer);
+    void OpenSegnaSet();
+    void CloseSegnaSet();
+    // Shows again a record window that is already open.
+    bool ShowRecordAgain(FormRef ref, bool newRecord);
     void LiftRestrictions();
     void SetOrderMark();
     void BuildOrderMenu();
@@ -210,6 +230,19 @@ protected:
     bool m_showing = false;
     int m_keyDown = 0;
     vb::Variant m_savedBookmark = vb::Variant::Null();
+    void StartRepeat(int button);
+    void StopRepeat();
+    void PlaceColumns();
+    void ListMouseDown(int button, int shift, double y);
+    // Key and mouse state of the scrolling.
+    int m_keyInProgress = 0;
+    int m_repeatState = 0;
+    int m_repeatButton = -1;
+    bool m_dragging = false;
+    double m_pointerY = 0;
+    double m_lineWidth = 0;
+    std::string m_segnaSet;
+    std::shared_ptr<MaskCollection> m_segnaMask;
 };
 
 } // namespace kora::lists

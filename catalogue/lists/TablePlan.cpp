@@ -94,4 +94,27 @@ void CloseTablePlan(DbObj& db, std::vector<PlanEntry>& plan) {
         db.CloseRecordset(plan[i].Set);
 }
 
+void OpenMainTablePlan(const std::string& formId, DbObj& db, std::vector<PlanEntry>& plan,
+                       bool withHoldings) {
+    const std::string main = db.MainTableName();
+    plan.clear();
+    PlanEntry& top = plan.emplace_back();
+    top.Set = db.OpenRecordset(formId, main, 1, "PRIMARY", true);
+    try {
+        top.Fields = db.MFIELDS(top.Set);
+        top.Links = db.LTABLES(top.Set);
+        top.TableName = main;
+        BuildTablePlan(formId, db, plan, withHoldings);
+    } catch (...) {
+        CloseMainTablePlan(db, plan);
+        throw;
+    }
+}
+
+void CloseMainTablePlan(DbObj& db, std::vector<PlanEntry>& plan) {
+    CloseTablePlan(db, plan);
+    if (!plan.empty()) db.CloseRecordset(plan[0].Set);
+    plan.clear();
+}
+
 } // namespace kora::lists

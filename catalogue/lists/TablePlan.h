@@ -49,4 +49,12 @@ int BuildTablePlan(const std::string& formId, DbObj& db, std::vector<PlanEntry>&
 // Closes every set of the plan but entry 0's.
 void CloseTablePlan(DbObj& db, std::vector<PlanEntry>& plan);
 
+// The whole plan of the database's main table, entry 0 opened on it in the
+// order of "PRIMARY"; on a failure every set opened is closed again and the
+// error goes to the caller.
+void OpenMainTablePlan(const std::string& formId, DbObj& db, std::vector<PlanEntry>& plan,
+                       bool withHoldings);
+// Closes every set of the plan, entry 0's too.
+void CloseMainTablePlan(DbObj& db, std::vector<PlanEntry>& plan);
+
 } // namespace kora::lists

@@ -198,6 +198,9 @@ void VList::OpenRecord(bool newRecord, bool direct) {
     if (grid && handOn) {
         grid->InsertValue = InsertValue;
         grid->TableField = TableField;
+        // The other values go on only to a new record of the lookup.
+        grid->Parts.OtherField = lookup ? OtherField : std::string();
+        grid->Parts.OtherValue = lookup ? OtherValue : std::string();
     }
     auto* record = dynamic_cast<ChildWindow*>(made.get());
     if (record) {

@@ -40,6 +40,7 @@ protected:
     void LayoutBar(double width, double barHeight) override;
     void AfterInit() override;
     bool TableCommands() const override { return false; }
+    bool CanShowLinks() override { return CanFireButton(ActionButt, 4); }
 
 private:
     void Capture();

@@ -44,18 +44,6 @@ SegnaCheckHook() {
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        const std::size_t at = text.find("\r\n", from);
-        out.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) break;
-        from = at + 2;
-    }
-    return out;
-}
-
 std::string Field(const std::string& line, int n) {
     return TokenAt(line, "\t", n);
 }
@@ -105,7 +93,7 @@ std::string User::VisNre(const std::string& buf) {
         std::vector<std::string> otherHoldings, otherAnswers;
         std::string ownHoldings, ownAnswers;
         const bool salventia = vb::UCase(DbOptions().Person) == "SALVENTIA" && p.TIPO_MULT;
-        for (const std::string& line : SplitLines(buf)) {
+        for (const std::string& line : TextLines(buf)) {
             ClearLoans();
             PosseBuf(line);
             std::string status, action, message;

@@ -375,10 +375,6 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
                                       ? OperationLabel(tipoAction, oldCode)
                                       : TipoMov(oldCode);
         wait.Show(Capitalize("Registrazione " + label + " in corso..."));
-        // Generated inventory numbers are not available: refused before
-        // anything is written.
-        if (m_newInv != 0)
-            vb::Raise(ErrGeneral, {}, "Generazione del nuovo inventario non disponibile");
 
         tipo = newCode;
         Data = NormDate(data);
@@ -445,7 +441,6 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
         keep("M_CONSERV", Conserv);
         keep("M_PROVEN", Proven);
         keep("M_ALLEGATO", Allegato);
-        keep("M_NINVENT", m_inv);
         row.Set("M_NORIN", vb::Variant(norin.empty() ? std::string("N") : norin));
         if (row.Has("M_FLAGS")) {
             if (rs->Fields("M_FLAGS")->Type() == dao::dbText)
@@ -472,12 +467,24 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             row.Set("M_MULTA", vb::Variant(m_multa));
             row.Set("M_MATERIALE", vb::Variant(m_materia));
         }
-        row.Set("M_NEWINV", vb::Variant(std::string("N")));
+        // A number generated now is the copy's from here on; a row that had
+        // one generated before keeps its mark.
+        MakeNewInv();
+        keep("M_NINVENT", m_inv);
+        if (m_newInv != 0) row.Set("M_NEWINV", vb::Variant(std::string("S")));
+        // The loan-book row reads the movement as it is about to be stored.
+        if (movim.Mask)
+            for (const MaskFieldRef& f : *movim.Mask)
+                if (row.Has(vb::UCase(f->Fieldname))) f->FieldValue = rs->Value(f->Fieldname);
+        const bool counted = renewing || IsConseGet();
+        const bool forced =
+            !newOld.empty() && newCode != newOld && tipoAction != 3 && Natura == "M";
+        SaveQLibri(counted, forced, rs->Value("DATELASTUPDATE"));
         keep("M_CHIAVE", Bid);
         LabelTexts() = {Aut, Tit, Coll(), Dew};
         StampRow(row, false);
         rs->Update();
-        if (IsConseGet() || m_isRinno) UpDateTotals(db, CodBib(), Cod, newCode, *this);
+        if (IsConseGet() || m_isRinno) UpDateTotals(CodBib(), Cod, newCode);
         dbObj->CommitTrans(formId, true);
         inTrans = false;
         if (SeekMovement(rs, unk)) MovLastUpdate = rs->Value("DATELASTUPDATE");
@@ -537,6 +544,8 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             AppendItem(message, notice);
         } else if (tipoAction != 15 && (newCode == "3" || newCode == "4" || newCode == "5")) {
             if (newCode == "4") AppendItem(message, "Restituire entro il " + DataRes);
+            if (IsConseGet() && m_newInv != 0 && !m_inv.empty())
+                AppendItem(message, "Inventario generato: " + m_inv);
         }
         return Result(action, message, warning, m_inv);
     } catch (...) {

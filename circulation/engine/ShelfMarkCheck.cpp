@@ -361,7 +361,15 @@ std::string User::TestSegna(const std::optional<std::string>& segnaArg,
                         }
                         if (m_scafFlag) messa.clear();
                     } else if (m_dispoFlag) {
-                        message = dispoMessage;
+                        // Nothing identifies the copy: the shelf mark's open
+                        // movements let the operator judge.
+                        const std::string movements = VisStatus(Coll());
+                        if (!movements.empty()) {
+                            action = "ASKCONFIRM";
+                            message = movements;
+                        } else {
+                            message = dispoMessage;
+                        }
                     }
                     if (action == "OK" && !message.empty() && !messa.empty()) {
                         message += "\r\n\r\n" + messa;

@@ -227,20 +227,26 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
         dao::Database& db = *area->MyDb;
         RowWriter row(db.OpenRecordset(movim.Table, dao::dbOpenTable));
 
+        long key = 0;
         if (myAction == 12) {
             Load(*this, db, row.Rs(), unk);
             const bool modeless = !var.IsEmpty() && !var.IsNull();
             const std::optional<std::string> wait = WaitForm() ? WaitCaption() : std::nullopt;
             if (wait) ShowWaitMessage();
-            ReminderWindowHook()(1, var);
+            const int chosen = ReminderWindowHook()(1, var);
             // A modal window is closed by now: the wait message comes back.
             if (wait && !modeless) ShowWaitMessage(*wait);
-            return {};
+            // Shown without waiting, or closed with no key: the owner comes
+            // back with the key.
+            if (modeless || chosen == 0) return {};
+            // The operator chose in the modal window: acted on at once.
+            key = chosen;
+        } else if (myAction == 13) {
+            ReminderWindowHook()(0, vb::Variant());
+            key = var.IsEmpty() || var.IsNull() ? 0 : var.ToLong();
         }
 
-        if (myAction == 13) {
-            ReminderWindowHook()(0, vb::Variant());
-            const long key = var.IsEmpty() || var.IsNull() ? 0 : var.ToLong();
+        if (myAction == 12 || myAction == 13) {
             const Reminded r = Load(*this, db, row.Rs(), unk);
             if (key == 116 || key == 117) PrintLetter(r, r.level, Block(r, false));
             if (key == 116) {

@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-namespace dao {
-class Database;
-}
-
 namespace kora {
 
 struct DispoEntry;
@@ -220,9 +216,10 @@ public:
     std::string MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16_t permissive = 0);
     // Reminders: 6 print and register, 7 print only, 8 register only, over
     // the selected rows of the list set mySet (every row when none is
-    // selected); 12 shows the reminder window for movement unk (owned by
-    // the window var when given) and answers ""; 13 acts on the window's
-    // key var (113 register, 116 print, 117 print and register).
+    // selected); 12 shows the reminder window for movement unk: owned by
+    // the window var, it answers "" and 13 acts on the window's key var
+    // (113 register, 116 print, 117 print and register); modal, the key
+    // chosen is acted on at once as 13 would.
     std::string Sollecita(std::int32_t unk, const std::string& mySet, std::int16_t myAction,
                           const vb::Variant& var = vb::Variant());
     // The last-update stamp of the movement as it was read (the movement
@@ -245,12 +242,6 @@ public:
                       const vb::Variant& datePre = vb::Variant(),
                       const vb::Variant& totPre = vb::Variant(1),
                       const vb::Variant& totSoll = vb::Variant(0));
-    // The older form the movement operations call; the connection is the
-    // engine's own in any case.
-    void UpDateTotals(dao::Database&, const std::string& bib, const std::string& cod,
-                      const std::string& code, User& user) {
-        user.UpDateTotals(bib, cod, code);
-    }
     // One row of the loan statistics for the context's movement.
     void UpDateLoanStat();
 

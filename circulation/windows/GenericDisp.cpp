@@ -34,18 +34,6 @@ forms::Font DesignFont(const char* name, double size) {
     return f;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        const std::size_t at = text.find("\r\n", from);
-        out.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos) break;
-        from = at + 2;
-    }
-    return out;
-}
-
 // The key of a button line: a missing or non-numeric number gives 0.
 std::int16_t KeyOf(const std::string& number) {
     const std::string digits = vb::Trim(number);
@@ -137,7 +125,7 @@ void GenericDisp::Form_Resize() {
 
 void GenericDisp::Init() {
     try {
-        const std::vector<std::string> lines = Lines(ResultText());
+        const std::vector<std::string> lines = TextLines(ResultText());
         ActionButt(0).SetVisible(false);
         for (int i = ActionButt.UBound(); i > 0; --i)
             if (ActionButt.Exists(i)) ActionButt.Unload(i);

@@ -56,8 +56,10 @@ std::string RecordLayerServices::AddKField(DbObj& db, const std::string& workSet
         if (!f) return {};
         const std::string t = (*f)->Table;
         if (t.empty() || !db.HasKTable(t)) return {};
-        const std::string first = vb::Split(set.KName, "/").front();
-        set.KName = first + "/K_" + vb::UCase(t);
+        // Only a search through a key table has one to join to.
+        const std::vector<std::string> kNames = vb::Split(set.KName, "/");
+        if (kNames.empty() || kNames.front().empty()) return {};
+        set.KName = kNames.front() + "/K_" + vb::UCase(t);
         const KJoinNames names = MakeKJoinNames(set.KName);
         const std::string s = set.Origine();
         const std::string& k1 = names.Tables[1];

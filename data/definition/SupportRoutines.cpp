@@ -19,7 +19,13 @@ std::string PrinterPortOf(const std::string& settingsValue) {
 
 namespace {
 
+// The printer settings dialog keeps the roles per workstation in the
+// application INI; a role found only in the database INI still counts.
 std::string RolePort(const std::string& key) {
+    if (!AppProfile().Path.empty()) {
+        const std::string own = ReadIni("SETTINGS", key, "", AppProfile());
+        if (!own.empty()) return PrinterPortOf(own);
+    }
     return PrinterPortOf(ReadIni("SETTINGS", key, "", DbIni()));
 }
 

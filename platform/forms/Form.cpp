@@ -735,6 +735,8 @@ bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
     }
     if (event->type() == QEvent::KeyRelease) {
         if (code == 0) return false;
+        // A held key repeats its key-down only; the release comes once, at the end.
+        if (event->isAutoRepeat()) return true;
         if (m_keyPreview) {
             Form_KeyUp(code, shift);
             if (alive.expired()) return true;

@@ -1,11 +1,14 @@
 #include "platform/forms/ListBox.h"
 
+#include "platform/forms/Font.h"
+
 #include "platform/vb/Error.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -60,7 +63,39 @@ private:
 // activation, which would read as a choice and raise Click. Such a focus is
 // taken as a mouse focus is: nothing is current until a click or a key chooses.
 class FocusList : public QListWidget {
+public:
+    explicit FocusList(ListBox* box) : m_box(box) {}
+
 protected:
+    void Mouse(QMouseEvent* e, const std::function<void(int, int, double, double)>& handler) {
+        if (!handler) return;
+        int button = e->button() == Qt::LeftButton     ? 1
+                     : e->button() == Qt::RightButton  ? 2
+                     : e->button() == Qt::MiddleButton ? 4
+                                                       : 0;
+        if (e->type() == QEvent::MouseMove) {
+            const Qt::MouseButtons b = e->buttons();
+            button = (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
+                     (b & Qt::MiddleButton ? 4 : 0);
+        }
+        const int shift = (e->modifiers() & Qt::ShiftModifier ? 1 : 0) |
+                          (e->modifiers() & Qt::ControlModifier ? 2 : 0) |
+                          (e->modifiers() & Qt::AltModifier ? 4 : 0);
+        const QPoint at = viewport()->mapTo(this, e->position().toPoint());
+        handler(button, shift, at.x() * double(TwipsPerPixel), at.y() * double(TwipsPerPixel));
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        QListWidget::mousePressEvent(e);
+        Mouse(e, m_box->OnMouseDown);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        QListWidget::mouseMoveEvent(e);
+        Mouse(e, m_box->OnMouseMove);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QListWidget::mouseReleaseEvent(e);
+        Mouse(e, m_box->OnMouseUp);
+    }
     void focusInEvent(QFocusEvent* event) override {
         if (currentRow() >= 0 || event->reason() == Qt::MouseFocusReason) {
             QListWidget::focusInEvent(event);
@@ -69,12 +104,15 @@ protected:
         QFocusEvent asByMouse(event->type(), Qt::MouseFocusReason);
         QListWidget::focusInEvent(&asByMouse);
     }
+
+private:
+    ListBox* m_box;
 };
 
 } // namespace
 
 ListBox::ListBox(Form& form, std::string name, Control* container, int index)
-    : ListControl(form, std::move(name), container, index), m_list(new FocusList()) {
+    : ListControl(form, std::move(name), container, index), m_list(new FocusList(this)) {
     m_backColor = White;
     m_list->setItemDelegate(new TabbedItemDelegate(*this, m_list));
     QObject::connect(m_list, &QListWidget::currentRowChanged, Guard(), [this](int) {

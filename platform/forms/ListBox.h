@@ -4,6 +4,7 @@
 #include "platform/forms/ListControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,12 @@ public:
     void SetRedraw(bool on);
     std::unique_ptr<ListBox> CreateSibling(int index) const;
     QListWidget* ListWidget() const { return m_list; }
+    // Button (1 left, 2 right, 4 middle; on a move the buttons held), shift
+    // bits and the pointer's position in twips from the list's top left; a
+    // pressed button keeps reporting while the pointer is outside the list.
+    std::function<void(int button, int shift, double x, double y)> OnMouseDown;
+    std::function<void(int button, int shift, double x, double y)> OnMouseMove;
+    std::function<void(int button, int shift, double x, double y)> OnMouseUp;
 
 private:
     QListWidget* m_list;

@@ -3,6 +3,7 @@
 #include "common/Dialogs.h"
 #include "data/access/DbObj.h"
 #include "printing/windows/FrmEtics.h"
+#include "printing/windows/ParmsFrm.h"
 #include "shell/OptionWindows.h"
 
 namespace kora {
@@ -19,6 +20,12 @@ void RegisterLabelDialog(std::function<Loans*()> loans, std::function<DbObj*()> 
             return shell::OptionWindow{std::make_shared<FrmEtics>(LoanLabelSetup(*service, *db)),
                                        {}};
         });
+}
+
+void RegisterPrinterSetup() {
+    shell::RegisterOptionWindow(shell::KindPrinter, [](const shell::OptionRequest&) {
+        return shell::OptionWindow{std::make_shared<ParmsFrm>(), {}};
+    });
 }
 
 } // namespace kora

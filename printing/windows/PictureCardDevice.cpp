@@ -14,6 +14,10 @@ PictureCardDevice::PictureCardDevice(forms::PictureBox& box, int width)
     m_box.SetFontBold(true);
     m_box.SetBackColor(12632256);
     m_width = width > 0 ? width : static_cast<int>(m_box.ScaleWidth());
+    MeasureIndent();
+}
+
+void PictureCardDevice::MeasureIndent() {
     std::string blanks(1000, ' ');
     const int spare = static_cast<int>((m_box.ScaleWidth() - m_width) / 3);
     m_indentBlanks = static_cast<int>(
@@ -51,6 +55,20 @@ bool PictureCardDevice::PrintUnderlined(const std::string& text, int indent, Hit
     area.Width = static_cast<std::int32_t>(std::max(0.0, endX - x));
     area.Height = static_cast<std::int32_t>(m_box.CurrentY() - top);
     return failed == 0;
+}
+
+CardDevice::Font PictureCardDevice::CurrentFont() const {
+    return {m_box.FontSize(), m_box.FontBold(), m_indentBlanks};
+}
+
+void PictureCardDevice::SetFont(const Font& font) {
+    m_box.SetFontSize(font.Size);
+    m_box.SetFontBold(font.Bold);
+    m_indentBlanks = font.IndentBlanks;
+}
+
+void PictureCardDevice::StepFont(int steps) {
+    StepFontSize(m_box, steps);
 }
 
 bool PictureCardDevice::BlankLine() {

@@ -16,6 +16,10 @@ public:
     bool PrintLine(const std::string& text, int indent, bool small) override;
     bool BlankLine() override;
     bool PrintUnderlined(const std::string& text, int indent, HitArea& area) override;
+    Font CurrentFont() const override;
+    void SetFont(const Font& font) override;
+    void StepFont(int steps) override;
+    void MeasureIndent() override;
     int IndentBlanks() const { return m_indentBlanks; }
 
 private:

@@ -12,6 +12,7 @@
 #include "platform/forms/Application.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
+#include "printing/PrinterSettings.h"
 #include "printing/ReminderPrinting.h"
 #include "printing/windows/LabelDialogRegistration.h"
 #include "shell/DemoCatalogue.h"
@@ -64,7 +65,10 @@ int main(int argc, char** argv) {
     kora::lists::RegisterListWindows([&main] { return main ? main->Database() : nullptr; });
     kora::RegisterLabelDialog([&main] { return main ? main->LoanService() : nullptr; },
                               [&main] { return main ? main->Database() : nullptr; });
+    kora::RegisterPrinterSetup();
     main->Load();
+    // The printer roles of this workstation, once its INI is known.
+    kora::LoadPrinterSettings();
     main->Show();
     forms::ActivateWindow(main->Window());
     QTimer::singleShot(0, [&] { main->Form_Activate(); });

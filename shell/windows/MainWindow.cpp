@@ -101,7 +101,16 @@ EmptyForm::EmptyForm(MainWindow& main, bool loansEnabled) : forms::Form("EmptyFo
     M_Lock.SetCaption("&Blocca stazione");
     M_Lock.SetVisible(loansEnabled);
     M_Close.OnClick = [&main] { main.DoQuit(); };
-    M_Printer.OnClick = [] { ShowMessage(NotAvailableText("PRINTER"), mb::Information); };
+    M_Printer.OnClick = [] {
+        if (!HasOptionWindow(KindPrinter)) {
+            ShowMessage(NotAvailableText(KindPrinter), mb::Information);
+            return;
+        }
+        OptionRequest request;
+        request.Kind = KindPrinter;
+        OptionWindow dialog = CreateOptionWindow(request);
+        if (dialog.Window) dialog.Window->Show(1);
+    };
     M_DbName.OnClick = [&main] {
         ShowMessage(main.DbName.empty() ? std::string("Nessun database attivo") : main.DbName);
     };

@@ -85,6 +85,50 @@ TEST_F(CardLayoutTest, TitleEdgeCases) {
         << "the blank line of the empty notes block passes on";
 }
 
+TEST_F(CardLayoutTest, LaterBlocksInTheirOrderAndSiteProfiles) {
+    SetTag(5, "Concerto");
+    SetTag(21, "Rossi, Mario");
+    SetTag(118, "Musica locale");
+    SetTag(32, "Abbado, Claudio");
+    SetTag(44, "Pollini, Maurizio");
+    SetTag(45, "Accardo, Salvatore");
+    SetTag(65, "Quartetto Italiano");
+    SetTag(90, "Biblioteca civica");
+    SetTag(91, "Fondo Verdi");
+    SetTag(26, "Disco");
+    const std::string common = "     Concerto.\r\n"
+                               "\r\n"
+                               "I.\xA0Rossi, Mario\r\n"
+                               "\r\n"
+                               "Sogg. locale: 1.\xA0Musica locale\r\n";
+    EXPECT_EQ(Card(), common + "Possessori: 1.\xA0"
+                               "Biblioteca civica  2.\xA0"
+                               "Fondo Verdi\r\n"
+                               "\r\n"
+                               "Disco");
+    DbOptions().Person = "MZ";
+    EXPECT_EQ(Card(), common + "Direttore: Abbado, Claudio\r\n"
+                               "Interpreti: Pollini, Maurizio ; Accardo, Salvatore ; Quartetto "
+                               "Italiano\r\n"
+                               "Donatori: 1.\xA0"
+                               "Biblioteca civica  2.\xA0"
+                               "Fondo Verdi\r\n"
+                               "\r\n"
+                               "Disco");
+    SetTag(32, "Muti, Riccardo", 2);
+    EXPECT_NE(Card().find("Direttori: Abbado, Claudio ; Muti, Riccardo\r\n"), std::string::npos);
+
+    // The site profile YRM shows no library headings.
+    DbOptions().Person = "YRM";
+    std::string out;
+    ASSERT_EQ(PrintBlock(nullptr,
+                         "BIB\tInv. B01\t\xFF"
+                         "ALT\tInv. A01\t\xFF",
+                         &out),
+              0);
+    EXPECT_EQ(out, "    1) Inv. B01\r\n\r\n    2) Inv. A01\r\n");
+}
+
 TEST_F(CardLayoutTest, HoldingsBlockAndSingleLines) {
     std::string out;
     EXPECT_EQ(PrintBlock(nullptr, "", &out), -1);
@@ -199,6 +243,85 @@ TEST_F(CardLayoutTest, HoldingsBlockInItsInteractiveAndExportForms) {
     WrapTextToBox(nullptr, "", &lines, true);
     WrapTextToBox(nullptr, "Materiale\r\nposseduto:", &lines, true);
     EXPECT_EQ(lines, "carta" + l + l + "Materiale" + l + "posseduto:");
+}
+
+// A device with a font that notes the size and weight of every line; it can
+// be told to fail at a given line.
+class FontDevice : public CardDevice {
+public:
+    Font font{9, true, 5};
+    std::vector<std::string> lines;
+    std::size_t failAt = 0; // 1-based; 0 never
+    bool PrintLine(const std::string& text, int, bool) override { return Note(text); }
+    bool BlankLine() override { return Note(""); }
+    bool PrintUnderlined(const std::string& text, int, HitArea& area) override {
+        area = {};
+        return Note(text);
+    }
+    Font CurrentFont() const override { return font; }
+    void SetFont(const Font& f) override { font = f; }
+    void StepFont(int steps) override { font.Size += steps; }
+    // Plain blanks are narrower: more of them fill the same room.
+    void MeasureIndent() override {
+        font.IndentBlanks = font.Bold ? 10 : 12;
+        measuredAt = font.Size;
+    }
+    double measuredAt = 0;
+
+private:
+    bool Note(const std::string& text) {
+        lines.push_back(std::to_string(static_cast<int>(font.Size)) + (font.Bold ? "B|" : "|") +
+                        text);
+        return lines.size() != failAt;
+    }
+};
+
+TEST_F(CardLayoutTest, HoldingsBlockAndSingleLinesDrawnInTheirOwnFont) {
+    const std::string text = "BIB\tInv. B01\t\xFF";
+    struct Case {
+        int steps;
+        bool bold;
+        bool interactive;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {0, false, false, {"9|BIB ", "9|1) Inv. B01 "}},
+        {-2, false, false, {"7|BIB ", "7|1) Inv. B01 "}},
+        {-2, true, false, {"7B|BIB ", "7B|1) Inv. B01 "}},
+        {1, true, true, {"10B|BIB ", "10B|1) Inv. B01", "10B|", "10B|"}},
+    };
+    for (const Case& c : cases) {
+        FontDevice device;
+        ASSERT_EQ(PrintBlock(&device, text, nullptr, c.interactive, false, c.steps, c.bold), 0);
+        EXPECT_EQ(device.lines, c.lines) << c.steps << c.bold;
+        // The indent is measured in the block's weight before its size steps.
+        EXPECT_EQ(device.measuredAt, 9);
+        // The card font and indent are back for what follows the block.
+        EXPECT_EQ(device.font.Size, 9);
+        EXPECT_TRUE(device.font.Bold);
+        EXPECT_EQ(device.font.IndentBlanks, 5);
+    }
+
+    // A line that fails still leaves the device in its own font.
+    FontDevice failing;
+    failing.failAt = 2;
+    EXPECT_EQ(PrintBlock(&failing, text + "BIB\tInv. B02\t\xFF", nullptr, false, false, -2), -1);
+    EXPECT_EQ(failing.lines.size(), 2u);
+    EXPECT_EQ(failing.font.Size, 9);
+    EXPECT_TRUE(failing.font.Bold);
+
+    // Single lines: two sizes smaller, bold only when asked (child records).
+    FontDevice device;
+    device.font = {9, false, 5};
+    EXPECT_EQ(WrapTextToBox(&device, "Contiene:"), 0);
+    EXPECT_EQ(WrapTextToBox(&device, "Figlio", nullptr, false, true), 0);
+    EXPECT_EQ(WrapTextToBox(&device, ""), 0);
+    EXPECT_EQ(device.lines, (std::vector<std::string>{"7|Contiene:", "7B|Figlio", "7|"}));
+    EXPECT_EQ(device.font.Size, 9);
+    EXPECT_FALSE(device.font.Bold);
+    device.failAt = 4;
+    EXPECT_EQ(WrapTextToBox(&device, "Vedi anche:", nullptr, false, true), -1);
+    EXPECT_FALSE(device.font.Bold);
 }
 
 } // namespace

@@ -144,6 +144,31 @@ TEST_F(IsbdTest, ResponsibilityQualifiersGetTheirDefaults) {
     EXPECT_EQ(Stored("QALTRO", 1), "") << "an empty responsibility clears its qualifier";
 }
 
+TEST_F(IsbdTest, SharedQualifierFieldOnlyWhenNoFieldCarriesTheQualifier) {
+    // One qualifier field for all the added entries.
+    Fields({{"SEC", "19"}, {"ALTRO", "21"}, {"QUAL", "20-22-66-70-74"}});
+    Entry("SEC", "Rossi, Mario");
+    Entry("ALTRO", "Bianchi, Anna");
+    Entry("QUAL", 1, 1, "");
+    ASSERT_EQ(BuildIsbd(mask, &tags), 0);
+    EXPECT_EQ(GetTag(19), "Rossi, Mario");
+    EXPECT_EQ(StoredTag(20), "2");
+    EXPECT_EQ(StoredTag(22), "2");
+
+    // A qualifier field of its own, though not at the entry's place, keeps
+    // the shared one out.
+    mask.Clear();
+    tags.Clear();
+    ResetTagBuffer();
+    Fields({{"SEC", "19"}, {"QSEC", "20"}, {"QUAL", "20-22-66-70-74"}});
+    Entry("SEC", 1, 1, "Rossi, Mario");
+    Entry("QSEC", 1, 2, "7");
+    Entry("QUAL", 1, 1, "");
+    ASSERT_EQ(BuildIsbd(mask, &tags), 0);
+    EXPECT_EQ(StoredTag(20), "");
+    EXPECT_EQ((*tags.Find("#NAME#QUAL#TAG#20-22-66-70-74#AREA#1#OCC#1#"))->Stringa, "");
+}
+
 TEST_F(IsbdTest, PhysicalDescriptionAndNotes) {
     Fields({{"VOL", "131"},
             {"PAG", "132"},

@@ -224,6 +224,45 @@ TEST_F(ListLinks, DetailsTwiceBringsTheSameRecordWindowBackOnTheCurrentRow) {
     EXPECT_EQ(db->GetFieldValue(list.MySet, "TITOLO").ToString(), test::Numbered("Titolo", 2));
 }
 
+TEST_F(ListLinks, DetailsOnTheListOfARecordWindowBringsThatWindowBack) {
+    auto owner = std::make_shared<editor::RecGrid>();
+    owner->Db = db.get();
+    owner->Origine = "CATALOGO";
+    owner->Indice = "TITOLO";
+    owner->SetName = "CATALOGO";
+    owner->MyCaption = "Catalogo";
+    Open(owner);
+    ASSERT_FALSE(owner->MySet.empty()) << LastShownMessage().text;
+    auto list = std::make_shared<TList>(db.get());
+    list->MySet = owner->MySet;
+    list->Origine = "CATALOGO";
+    list->Indice = "TITOLO";
+    list->SetFatherForm(owner.get());
+    owner->LinkedForm = list;
+    Open(list);
+    const struct {
+        int button;
+        bool adding;
+    } cases[] = {{0, false}, {6, true}};
+    for (const auto& c : cases) {
+        list->List1.SetFocus();
+        QTest::keyClick(list->List1.Widget(), Qt::Key_Down);
+        forms::DoEvents();
+        const std::string chosen = list->List1.List(list->List1.ListIndex());
+        QTest::mouseClick(list->Command1(c.button).Widget(), Qt::LeftButton);
+        forms::DoEvents();
+        EXPECT_FALSE(list->LinkedForm) << "no second record window";
+        EXPECT_TRUE(owner->Visible());
+        EXPECT_EQ(owner->mbAddNewFlag, c.adding) << c.button;
+        if (!c.adding) {
+            EXPECT_NE(chosen.find(db->GetFieldValue(owner->MySet, "TITOLO").ToString()),
+                      std::string::npos);
+        }
+    }
+    list->ForceUnload();
+    EXPECT_FALSE(owner->LinkedForm) << "the list leaves its owner";
+}
+
 TEST_F(ListLinks, HotKeysAndFieldNamedTablesFollowTheirRules) {
     TList& list = Catalogue();
     LinkCollection links;
@@ -400,12 +439,16 @@ TEST_F(ListLinks, ALookupListOpenedWithTheDirectKeyOpensTheRecordAtOnce) {
     lookup->TableField = "TITOLO";
     lookup->InsertValue = "Titolo nuovo";
     lookup->SetFatherForm(&editor);
+    lookup->OtherField = std::string("AUTORE") + '\xFF';
+    lookup->OtherValue = std::string("Autore nuovo") + '\xFF';
     lookup->SetKeyDown(-32000);
     VList& list = Open(lookup);
     auto* record = dynamic_cast<editor::RecGrid*>(list.ChildForm());
     ASSERT_NE(record, nullptr) << LastShownMessage().text;
     EXPECT_EQ(record->InsertValue, "Titolo nuovo");
     EXPECT_EQ(record->TableField, "TITOLO");
+    EXPECT_EQ(record->Parts.OtherField, lookup->OtherField);
+    EXPECT_EQ(record->Parts.OtherValue, lookup->OtherValue);
     EXPECT_EQ(record->Mode(), 1);
     EXPECT_EQ(record->MySet, list.MySet);
     // Not editing, the capture only shows the record and hands nothing back.
@@ -416,6 +459,8 @@ TEST_F(ListLinks, ALookupListOpenedWithTheDirectKeyOpensTheRecordAtOnce) {
     EXPECT_TRUE(list.Visible());
     EXPECT_EQ(TakeDialogResult(), 0);
     EXPECT_NE(list.ChildForm(), record);
+    // The list goes before its editor.
+    list.ForceUnload();
 }
 
 // A prompt box that shows its index options to the test and picks one.

@@ -115,6 +115,107 @@ TEST_F(TListCatalogue, ScrollsByKeysAndButtonsToTheEndAndBack) {
     EXPECT_NE(LastRow().find(test::Numbered("Titolo", Records)), std::string::npos);
 }
 
+// The repetition runs only when the test asks for a pass.
+TEST_F(TListCatalogue, AHeldPageKeyRepeatsUntilItsRelease) {
+    window->RepeatInterval = 1000000;
+    const int page = window->List1.ListCount();
+    auto firstIs = [&](long n) {
+        return Row(0).find(test::Numbered("Titolo", n)) != std::string::npos;
+    };
+    QTest::keyPress(window->List1.Widget(), Qt::Key_PageDown);
+    forms::DoEvents();
+    // A page down keeps the last row as the new first one.
+    const long step = page - 1;
+    EXPECT_TRUE(firstIs(1 + step)) << Row(0);
+    EXPECT_EQ(window->RepeatState(), 1);
+    // The key's own repeat is dropped while the list repeats it.
+    QTest::keyPress(window->List1.Widget(), Qt::Key_PageDown, Qt::NoModifier, -1);
+    forms::DoEvents();
+    EXPECT_TRUE(firstIs(1 + step)) << Row(0);
+    window->RepeatStep();
+    window->RepeatStep();
+    EXPECT_TRUE(firstIs(1 + 3 * step)) << Row(0);
+    QTest::keyRelease(window->List1.Widget(), Qt::Key_PageDown);
+    forms::DoEvents();
+    EXPECT_EQ(window->RepeatState(), 0);
+    window->RepeatStep();
+    EXPECT_TRUE(firstIs(1 + 3 * step)) << "released: no further page";
+    // Held at the top of the set, the repetition ends there.
+    QTest::keyPress(window->List1.Widget(), Qt::Key_Home);
+    forms::DoEvents();
+    window->RepeatStep();
+    EXPECT_TRUE(firstIs(1)) << Row(0);
+    EXPECT_EQ(window->RepeatState(), 0);
+    QTest::keyRelease(window->List1.Widget(), Qt::Key_Home);
+    forms::DoEvents();
+}
+
+TEST_F(TListCatalogue, DraggingBelowTheListScrollsOneRowPerPassUntilBackInside) {
+    window->RepeatInterval = 1000000;
+    QWidget* view = window->List1.ListWidget()->viewport();
+    int left, top, right, bottom;
+    ASSERT_TRUE(window->List1.ItemRect(1, left, top, right, bottom));
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(left + 5, top + 2));
+    forms::DoEvents();
+    EXPECT_EQ(window->RepeatState(), 1);
+    QTest::mouseMove(view, QPoint(left + 5, view->height() + 40));
+    forms::DoEvents();
+    window->RepeatStep();
+    window->RepeatStep();
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", 3)), std::string::npos) << Row(0);
+    EXPECT_EQ(window->RepeatState(), 2);
+    QTest::mouseMove(view, QPoint(left + 5, top + 2));
+    forms::DoEvents();
+    window->RepeatStep();
+    EXPECT_EQ(window->RepeatState(), 0) << "back inside the list";
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", 3)), std::string::npos) << Row(0);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(left + 5, top + 2));
+    forms::DoEvents();
+}
+
+TEST_F(TListCatalogue, ClicksOnThePanelTrackPageDownBelowItsMiddleAndUpAbove) {
+    const int page = window->List1.ListCount();
+    const double top = window->ListButt(2).Top() + window->ListButt(2).Height();
+    const double bottom = window->ListButt(3).Top();
+    ASSERT_GT(bottom, top + 60) << "the panel has a free track";
+    auto at = [&](double twips) {
+        return QPoint(10, static_cast<int>(twips / forms::Screen::TwipsPerPixelY()));
+    };
+    QTest::mouseClick(window->ScrollPanel.Widget(), Qt::LeftButton, Qt::NoModifier,
+                      at(bottom - 30));
+    forms::DoEvents();
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", page)), std::string::npos) << Row(0);
+    EXPECT_EQ(window->RepeatState(), 0);
+    QTest::mouseClick(window->ScrollPanel.Widget(), Qt::LeftButton, Qt::NoModifier, at(top + 30));
+    forms::DoEvents();
+    EXPECT_NE(Row(0).find(test::Numbered("Titolo", 1)), std::string::npos) << Row(0);
+}
+
+TEST_F(TListCatalogue, LinesWiderThanTheWindowScrollSidewaysWithTheirHeader) {
+    window->Move(window->Left(), window->Top(), 3000, window->Height());
+    window->DoResize();
+    forms::DoEvents();
+    ASSERT_TRUE(window->HScroll1.Visible());
+    EXPECT_GT(window->HScroll1.Max(), 0);
+    test::Screenshot(window->Window(), "tlist_hscroll");
+    Key(Qt::Key_Right);
+    const int value = window->HScroll1.Value();
+    EXPECT_EQ(value, std::min(window->HScroll1.LargeChange(), window->HScroll1.Max()));
+    EXPECT_DOUBLE_EQ(window->List1.Left(), -10.0 * value);
+    EXPECT_DOUBLE_EQ(window->PictureHeader.Left(), window->List1.Left());
+    for (int i = 0; i < 100; ++i)
+        Key(Qt::Key_Right);
+    EXPECT_EQ(window->HScroll1.Value(), window->HScroll1.Max());
+    Key(Qt::Key_Left);
+    EXPECT_EQ(window->HScroll1.Value(),
+              std::max(0, window->HScroll1.Max() - window->HScroll1.LargeChange()));
+    window->Move(window->Left(), window->Top(), 30000, window->Height());
+    window->DoResize();
+    forms::DoEvents();
+    EXPECT_FALSE(window->HScroll1.Visible());
+    EXPECT_DOUBLE_EQ(window->List1.Left(), 0.0);
+}
+
 TEST_F(TListCatalogue, SelectsARangeAndDeletesItWithItsSearchKeys) {
     ClickRow(1);
     Key(Qt::Key_F2);

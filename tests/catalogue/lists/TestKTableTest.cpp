@@ -8,6 +8,9 @@
 
 #include "ListCatalogue.h"
 #include "common/ErrorConvention.h"
+#include "common/WorkProgress.h"
+#include "platform/com/Com.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 #include <QTest>
 #include <filesystem>
@@ -110,6 +113,28 @@ TEST_F(KeyTableUpkeep, ADeletedAuthorLeavesEveryTitleThatUsedIt) {
     EXPECT_EQ(Rows("VALUE='Rossi'"), 0);
     EXPECT_EQ(Rows("VALUE='Bianchi'"), 2);
     EXPECT_EQ(db->FieldValue(authors, "NOME").ToString(), "Rossi");
+}
+
+TEST_F(KeyTableUpkeep, AStopFromTheProgressWindowLeavesEverythingAsItWas) {
+    kora::test::ScratchDir windir;
+    kora::test::ScopedEnv env("KORA62_WINDIR", windir.str());
+    const std::string object = std::string(KORA_BINARY_DIR) + "/lib/libkora_com_testobject.so";
+    ASSERT_TRUE(std::filesystem::exists(object));
+    com::RegisterProgId(WorkProgId, object);
+    OnAuthor("Rossi");
+    WorkShow(std::string("Chiavi di ricerca"));
+    // The operator asks to stop at the first progress report.
+    com::invoke(WorkObject(), "StopAfter", com::PropertyLet, {vb::Variant(1)});
+    EXPECT_TRUE(TestKTable(*db, FormId, authors, "AUTORI", std::string()));
+    EXPECT_FALSE(WorkActive()) << "the progress window is closed";
+    EXPECT_EQ(Author(1), "Rossi");
+    EXPECT_EQ(Authors(2), "Rossi ; Bianchi");
+    EXPECT_EQ(Rows("VALUE='Rossi'"), 3);
+    EXPECT_EQ(db->FieldValue(authors, "NOME").ToString(), "Rossi");
+    // Without a stop the same work runs to its end.
+    EXPECT_FALSE(TestKTable(*db, FormId, authors, "AUTORI", std::string()));
+    EXPECT_EQ(Author(1), "");
+    EXPECT_EQ(Rows("VALUE='Rossi'"), 0);
 }
 
 TEST_F(KeyTableUpkeep, ARenamedAuthorIsRenamedInItsTitlesOnlyOnce) {

@@ -2,6 +2,7 @@
 // sequences of movements on the demo catalogue.
 
 #include "LoanTestSupport.h"
+#include "circulation/engine/MovementChecks.h"
 #include "common/DateTexts.h"
 #include "common/TaggedStrings.h"
 #include "platform/vb/DateTime.h"
@@ -68,15 +69,18 @@ TEST_F(CatalogueTotalsTest, RequestDeliveryReturnAndSecondLoanKeepEveryTotal) {
     EXPECT_EQ(TokenAt(m_loans->MovOpera(h, 1, unk), "#", 1), "OK");
     EXPECT_EQ(Number("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'"), 1);
     EXPECT_EQ(Text("SELECT U_LASTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'"), Day(0));
+    EXPECT_EQ(Book("INV000001", "TOTPRE"), "1");
     Read(h, unk);
     EXPECT_EQ(TokenAt(m_loans->MovOpera(h, 2, unk), "#", 1), "OK");
+    EXPECT_EQ(Book("INV000001", "M_FLAG"), "0");
+    EXPECT_EQ(Book("INV000001", "TOTPRE"), "1");
 
     // The copy is back: a direct loan of it counts in the copy's row too.
     h = Prepare("LOAN2", "INV000001");
     EXPECT_EQ(TokenAt(m_loans->CommitRequest(h, 6), "#", 1), "OK");
     EXPECT_EQ(Book("INV000001", "M_FLAG"), "4");
     EXPECT_EQ(Book("INV000001", "M_DATA"), Day(0));
-    EXPECT_EQ(Book("INV000001", "TOTPRE"), "1");
+    EXPECT_EQ(Book("INV000001", "TOTPRE"), "2");
     EXPECT_EQ(Book("INV000001", "LASTPRE"), Day(0));
     EXPECT_EQ(Book("INV000001", "TOTLET"), "0");
     // The descriptive fields stay without the desk's leave to change them.
@@ -93,7 +97,7 @@ TEST_F(CatalogueTotalsTest, RequestDeliveryReturnAndSecondLoanKeepEveryTotal) {
     h = Prepare("LOAN2", "INV000001");
     m_loans->Vars(h, "UPDATESCHEDA", vb::Variant(true));
     EXPECT_EQ(TokenAt(m_loans->CommitRequest(h, 6), "#", 1), "OK");
-    EXPECT_EQ(Book("INV000001", "TOTPRE"), "2");
+    EXPECT_EQ(Book("INV000001", "TOTPRE"), "3");
     EXPECT_EQ(Book("INV000001", "LASTPRE"), Day(0));
     EXPECT_EQ(Book("INV000001", "M_TIT"), "Titolo del prestito") << "with the desk's leave";
     EXPECT_EQ(Book("INV000001", "M_AUT"), "Bianchi");
@@ -234,6 +238,50 @@ TEST_F(CatalogueTotalsTest, NewInventoryNumbersAreGeneratedInTurn) {
     EXPECT_EQ(Number("SELECT COUNT(*) FROM NEWINVS"), 2);
     EXPECT_EQ(Number("SELECT COUNT(*) FROM Q_MOVIM"), 2);
     EXPECT_EQ(m_db->FlagTrans(LoanFormId()), 0);
+}
+
+TEST_F(CatalogueTotalsTest, DeliveryGeneratesTheInventoryOfACopyWithoutOne) {
+    ScopedHook checks(MovementCheckHook(), [](User&, const std::string&, std::int32_t,
+                                              std::int16_t) { return std::string("OK#MSG##"); });
+    struct Case {
+        const char* name;
+        const char* inv; // of the request
+        std::string action, inventory, newInv;
+        long generated;
+    } cases[] = {
+        {"no inventory: one generated", "", "OK", "INV900001", "S", 1},
+        {"an inventory already: refused, nothing written", "INV000002", "", "INV000002", "N", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::string h = Prepare("LOAN1", c.inv);
+        ASSERT_EQ(TokenAt(m_loans->CommitRequest(h, 6), "#", 1), "OK");
+        const std::int32_t unk = LastUnk();
+        Read(h, unk);
+        m_loans->Vars(h, "NEWINV", vb::Variant(1));
+        std::string answer;
+        const std::string error = ErrorOf([&] { answer = m_loans->MovOpera(h, 1, unk); });
+        EXPECT_EQ(TokenAt(answer, "#", 1), c.action);
+        const std::string where = " FROM Q_MOVIM WHERE UNK=" + std::to_string(unk);
+        EXPECT_EQ(Text("SELECT M_NINVENT" + where), c.inventory);
+        EXPECT_EQ(Text("SELECT M_NEWINV" + where), c.newInv);
+        EXPECT_EQ(Number("SELECT COUNT(*) FROM NEWINVS"), c.generated);
+        if (c.generated) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(GetParam(answer, "INV"), c.inventory);
+            EXPECT_EQ(GetParam(answer, "MSG"), "Consegna registrata\r\nRestituire entro il " +
+                                                   Day(15) +
+                                                   "\r\nInventario generato: " + c.inventory);
+            EXPECT_EQ(Text("SELECT M_FLAG" + where), "4");
+        } else {
+            EXPECT_NE(vb::UCase(error).find("ERRORE NEWINV"), std::string::npos) << error;
+            EXPECT_EQ(Text("SELECT M_FLAG" + where), "2");
+            EXPECT_EQ(Number("SELECT COUNT(*) FROM COUNTERS"), 0);
+        }
+        EXPECT_EQ(m_db->FlagTrans(LoanFormId()), 0);
+    }
 }
 
 } // namespace

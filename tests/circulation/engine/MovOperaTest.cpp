@@ -35,7 +35,7 @@ class MovOperaTest : public DemoDatabase {
 protected:
     // A loan request of patron 00000001, registered; answers its key.
     std::int32_t Request(const std::string& option = "LOAN1", std::int16_t action = 6) {
-        Loans& loans = MainService();
+        Loans& loans = m_loans ? *m_loans : MainService();
         m_h = loans.InitLoans();
         loans.ClearLoans(m_h);
         loans.LoanOption(m_h, option);
@@ -249,6 +249,51 @@ TEST_F(MovOperaTest, TheWorkIsAnnouncedAndTheSlipOfferedWhenItsDataChanged) {
     EXPECT_EQ(LastShownMessage().text, "VUOI RISTAMPARE LA SCHEDA?");
     EXPECT_EQ(slips.size(), 2u);
     EXPECT_EQ(slips[1], "Registrazione rinnovo prestito in corso...");
+}
+
+// The copy's loan-book row takes the movement's state and counts the loan
+// periods: deliveries and renewals, never returns or cancellations.
+TEST_F(MovOperaTest, TheCopysRowFollowsTheOperations) {
+    ScopedHook checks(MovementCheckHook(), [](User&, const std::string&, std::int32_t,
+                                              std::int16_t) { return std::string("OK#MSG##"); });
+    auto book = [&](const std::string& field) {
+        const vb::Variant v =
+            Value("SELECT " + field + " FROM Q_LIBRI WHERE M_NINVENT='INV000001'");
+        if (v.IsNull() || v.IsEmpty()) return std::string();
+        return v.IsDate() ? NormDate(v) : vb::Trim(v.ToString());
+    };
+    const std::int32_t unk = Request();
+    ASSERT_EQ(book("TOTPRE"), "0");
+    struct Step {
+        const char* name;
+        std::int16_t action;
+        std::string flag, total;
+    } steps[] = {
+        {"delivery", 1, "4", "1"},
+        {"renewal", 4, "4", "2"},
+        {"return", 2, "0", "2"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Read(unk);
+        if (step.action == 4) {
+            SetNextInput(mb::IdOk, "5");
+            SetNextAnswer(mb::IdNo);
+        }
+        EXPECT_EQ(TokenAt(m_loans->MovOpera(m_h, step.action, unk), "#", 1), "OK");
+        EXPECT_EQ(book("M_FLAG"), step.flag);
+        EXPECT_EQ(book("TOTPRE"), step.total);
+        EXPECT_EQ(book("LASTPRE"), Day(0));
+    }
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM Q_LIBRI WHERE M_NINVENT='INV000001'").ToLong(), 1);
+
+    // A request of the copy cancelled leaves the copy's state as it was.
+    const std::int32_t other = Request();
+    Read(other);
+    EXPECT_EQ(GetParam(m_loans->MovOpera(m_h, 3, other), "MSG"), "Richiesta di prestito annullata");
+    EXPECT_EQ(book("M_FLAG"), "0");
+    EXPECT_EQ(book("TOTPRE"), "2");
+    EXPECT_EQ(m_db->FlagTrans(LoanFormId()), 0);
 }
 
 TEST_F(MovOperaTest, ReturnOnTimeHasNoWarning) {

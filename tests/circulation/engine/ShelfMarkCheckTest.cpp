@@ -163,6 +163,47 @@ TEST_F(ShelfMarkCheckTest, OnlyAClosedShelfMarkIdentifiesTheCopy) {
     }
 }
 
+TEST_F(ShelfMarkCheckTest, UnverifiableRequestShowsTheShelfMarksMovements) {
+    const std::string listed = "DISPONIBILITA' NON VERIFICABILE\r\nPER LA COLLOCAZIONE A.1.1 "
+                               "RISULTANO I SEGUENTI MOVIMENTI:\r\n\r\nAUTORE-TITOLO\r\n "
+                               "STATO: IN PRESTITO (NON RESTITUITO DAL 01/03/2026)\r\n";
+    struct Case {
+        const char* name;
+        bool movement;   // a loan of the shelf mark is open
+        bool uniqueColl; // the shelf mark identifies one copy
+        std::string action, message;
+    } cases[] = {
+        {"movements listed for the operator", true, false, "ASKCONFIRM", listed},
+        {"no movement: the availability message", false, false, "OK",
+         "Disponibilit\xE0 non verificabile"},
+        {"verifiable context: the availability decides", true, true, "OK",
+         "In prestito: non restituito dal 01/03/2026\r\nPrenotazione obbligatoria"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.movement)
+            Add({.unk = 1,
+                 .cod = "00000002",
+                 .flag = "4",
+                 .inv = "",
+                 .data = -40,
+                 .extra = ", M_DESCR",
+                 .extraValues = ", 'Autore-Titolo'"});
+        User& user = Desk("LOAN0");
+        LoanParms().P_UNIQUECOLL = c.uniqueColl;
+        user.Natura = "M";
+        user.tipo = "2";
+        Guide(1, {{"SALA", "1"}, {"CONTROL", "D"}, {"APERTA", "N"}});
+        bool noRigid = false;
+        const std::string answer = user.TestSegna(std::string("A.1.1"), std::string(), noRigid);
+        EXPECT_EQ(GetParam(answer, "ACTION"), c.action);
+        EXPECT_EQ(GetParam(answer, "MSG"), c.message);
+        m_guide.reset();
+    }
+}
+
 TEST_F(ShelfMarkCheckTest, IncompleteShelfMarkIsAsked) {
     struct Case {
         const char* name;

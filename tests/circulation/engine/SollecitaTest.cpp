@@ -240,6 +240,41 @@ TEST_F(SollecitaTest, TheWindowShowsTheMovementAndIsClosedByTheKey) {
     EXPECT_THROW(loans.Sollecita(h, 0, "", 12, vb::Variant()), vb::Error);
 }
 
+TEST_F(SollecitaTest, KeyChosenInTheModalWindowIsActedOnAtOnce) {
+    struct Case {
+        const char* name;
+        int key;    // chosen in the window
+        bool owned; // shown without waiting
+        std::string answer, solle;
+        std::size_t letters;
+    } cases[] = {
+        {"reminded", 113, false, "OK#MSG#Secondo sollecito effettuato#", "2", 0},
+        {"letter only", 116, false, "DOAGAIN#MSG##", "1", 1},
+        {"letter and reminded", 117, false, "OK#MSG#Secondo sollecito effettuato#", "2", 1},
+        {"not reminded", 27, false, "STOP#MSG##", "1", 0},
+        {"closed without a key", 0, false, "", "1", 0},
+        {"owned window: the owner brings the key back", 113, true, "", "1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Loans3();
+        ScopedHook window(ReminderWindowHook(),
+                          [&](int show, const vb::Variant&) { return show ? c.key : 0; });
+        std::size_t letters = 0;
+        ScopedHook printer(ReminderLetterHook(), [&](const std::string&, int) { ++letters; });
+        Loans& loans = MainService();
+        std::string h = loans.InitLoans();
+        Templates();
+        const vb::Variant owner = c.owned ? vb::Variant(std::string("Elenco")) : vb::Variant();
+        EXPECT_EQ(loans.Sollecita(h, UnkOf("INV000003"), "", 12, owner), c.answer);
+        EXPECT_EQ(Field("INV000003", "M_SOLLE"), c.solle);
+        EXPECT_EQ(letters, c.letters);
+        EXPECT_EQ(m_db->FlagTrans(LoanFormId()), 0);
+    }
+}
+
 TEST_F(SollecitaTest, LettersArePagedOnTheTextPrinter) {
     Loans3();
     PagePrinter printer;

@@ -146,6 +146,11 @@ TEST_F(RecordLayerTest, KSearchJoinsTheKeyTableOfAnotherField) {
               "SELECT VALUE,FLDLNK,CATALOGO.* FROM K_AUTORI,CATALOGO WHERE K_AUTORI.UNKLNK IN "
               "(SELECT UNKLNK FROM K_AUTORI WHERE VALUE='Eco')");
     EXPECT_EQ(m_db->AddKField(m_set, "TITOLO"), "") << "a field without a key table";
+
+    // A set that is no key search has nothing to join and keeps its name.
+    set->KName.clear();
+    EXPECT_EQ(m_db->AddKField(m_set, "AUTORE"), "");
+    EXPECT_EQ(set->KName, "");
 }
 
 TEST_F(RecordLayerTest, MissingCounterIsCreatedOnceAndSharedByStations) {

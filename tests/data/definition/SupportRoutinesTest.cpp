@@ -35,6 +35,17 @@ TEST_F(SupportRoutinesTest, PrinterRoleGoesToItsPathElseItsDevice) {
     EXPECT_EQ(EticPrinterPort(), "/srv/etic");
     EXPECT_EQ(UsersPrinterPort(), "Zebra");
     EXPECT_EQ(RequestPrinterPort(), "");
+
+    // The workstation's own choice, in the application INI, comes first.
+    const std::string own = dir.file("KORLIBRI.INI");
+    std::ofstream(own) << "[SETTINGS]\r\nTEXTPRINTER=Laser,LASER,drv,LPT1:,1,\r\n"
+                          "REQUESTPRINTER=Banco,,drv,LPT3:,1,/srv/banco\r\n";
+    IniProfile savedApp = AppProfile();
+    AppProfile().Path = own;
+    EXPECT_EQ(TextPrinterPort(), "LASER");
+    EXPECT_EQ(RequestPrinterPort(), "/srv/banco");
+    EXPECT_EQ(EticPrinterPort(), "/srv/etic");
+    AppProfile() = savedApp;
     DbIni() = saved;
 }
 

@@ -106,6 +106,23 @@ TEST(CardDeviceTest, ComposedRecordDrawnOnThePictureBox) {
         EXPECT_GT(area.Left, 0) << "after the indent";
     }
     EXPECT_GT(PosseHitAreas()[1].Top, PosseHitAreas()[0].Top);
+    const std::vector<HitArea> areas = PosseHitAreas();
+
+    // A contained record's holdings two sizes smaller take less room; the
+    // card font is back for what follows.
+    const int cardIndent = device.IndentBlanks();
+    const std::string child = "BIB\tInv. B02\t\t\xFF";
+    double top = window.Picture.CurrentY();
+    ASSERT_EQ(PrintBlock(&device, child), 0);
+    const double fullHeight = window.Picture.CurrentY() - top;
+    top = window.Picture.CurrentY();
+    ASSERT_EQ(PrintBlock(&device, child, nullptr, false, false, -2, true), 0);
+    EXPECT_LT(window.Picture.CurrentY() - top, fullHeight);
+    EXPECT_EQ(window.Picture.FontSize(), 9);
+    EXPECT_TRUE(window.Picture.FontBold());
+    EXPECT_EQ(device.IndentBlanks(), cardIndent);
+    ASSERT_EQ(WrapTextToBox(&device, "Contiene:", nullptr, false, true), 0);
+    EXPECT_EQ(window.Picture.FontSize(), 9);
 
     const QImage image = window.Picture.Image();
     ASSERT_FALSE(image.isNull());
@@ -115,7 +132,7 @@ TEST(CardDeviceTest, ComposedRecordDrawnOnThePictureBox) {
             if (qGray(image.pixel(x, y)) < 80) ++dark;
     EXPECT_GT(dark, 500) << "text was drawn";
     int blue = 0;
-    const HitArea& first = PosseHitAreas()[0];
+    const HitArea& first = areas[0];
     for (int y = first.Top; y < first.Top + first.Height && y < image.height(); ++y)
         for (int x = first.Left; x < first.Left + first.Width && x < image.width(); ++x)
             if (qBlue(image.pixel(x, y)) > 150 && qRed(image.pixel(x, y)) < 80) ++blue;

@@ -5,6 +5,9 @@
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "data/definition/DbOptions.h"
+#include "data/definition/SupportRoutines.h"
+#include "printing/windows/LabelDialogRegistration.h"
+#include "shell/OptionWindows.h"
 
 #include <QTest>
 #include <filesystem>
@@ -95,6 +98,24 @@ TEST_F(ParmsFrmTest, NoInstalledPrinterDisablesConfirmAndCancelWritesNothing) {
     QTest::mouseClick(form.CancelButton.Widget(), Qt::LeftButton);
     EXPECT_FALSE(form.IsLoaded());
     EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(ParmsFrmTest, StampanteMenuOpensTheDialogAndTheChosenRolesReachTheRawOutput) {
+    RegisterPrinterSetup();
+    shell::OptionRequest request;
+    request.Kind = shell::KindPrinter;
+    shell::OptionWindow dialog = shell::CreateOptionWindow(request);
+    shell::RegisterOptionWindow(shell::KindPrinter, {});
+    auto* form = dynamic_cast<ParmsFrm*>(dialog.Window.get());
+    ASSERT_NE(form, nullptr);
+    form->Show();
+    EXPECT_EQ(form->Caption(), "Parametri");
+    QTest::mouseClick(form->RoleButton(3).Widget(), Qt::LeftButton);
+    form->List1.SetListIndex(1);
+    QTest::mouseClick(form->Confirm.Widget(), Qt::LeftButton);
+    // Request slips and labels print where the dialog put them.
+    EXPECT_EQ(RequestPrinterPort(), "Zebra");
+    EXPECT_EQ(EticPrinterPort(), "\\\\srv\\etic");
 }
 
 } // namespace
