@@ -347,6 +347,13 @@ TEST_F(ListPagesTest, ReplacingAFieldOnTheSelectionOnAllAndOnTheWrongRecord) {
     EXPECT_NE(m_lastError.find("NON"), std::string::npos) << m_lastError;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE EDIZIONE='2a ed.'"), 0);
 
+    // A field of no lookup table keeps no search-key rows: the change is
+    // stored without looking for a key table.
+    m_db->MoveFirst(m_set);
+    EXPECT_EQ(ErrorOf([&] { m_db->ReplaceCurrent(m_set, "EDIZIONE", vb::Variant("3a ed.")); }), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE EDIZIONE='3a ed.'"), 1);
+    EXPECT_EQ(m_db->FlagTrans("F1"), 0);
+
     m_db->ReplaceAll(m_set, "EDIZIONE", vb::Variant("1a ed."));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE EDIZIONE='1a ed.'"), 25);
 }
