@@ -62,6 +62,7 @@ public:
 
     // Verbs other windows send; false for a verb the grid handles itself.
     bool RunVerb(const std::string& text);
+    void RestoreOrder(const std::string& entryOrder);
     // Reloads and shows the current record.
     void ShowRecord();
     // The buttons and menus kept here, after the window's own.

@@ -47,7 +47,13 @@ void IsbdCard::SetTexts(const RecordCardTexts& texts) {
     section("Collegato da:", texts.Linked, nullptr);
     section("Vedi anche:", texts.SeeAlso, nullptr);
     txtIsbd.SetText(card);
-    txtPosse.SetText(texts.Posse);
+    // The holdings text ends each line with character 255.
+    std::string posseText;
+    for (char c : texts.Posse)
+        posseText += c == '\xFF' ? std::string("\r\n") : std::string(1, c);
+    while (posseText.ends_with("\r\n"))
+        posseText.resize(posseText.size() - 2);
+    txtPosse.SetText(posseText);
 }
 
 } // namespace kora::editor

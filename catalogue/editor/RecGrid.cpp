@@ -1,7 +1,10 @@
 #include "catalogue/editor/RecGrid.h"
 
+#include "catalogue/editor/SaveRules.h"
 #include "catalogue/editor/SegnaGuide.h"
 #include "catalogue/editor/Zoom.h"
+#include "catalogue/lists/ButtonFiring.h"
+#include "catalogue/lists/TestKTable.h"
 
 #include "circulation/engine/PasswordHash.h"
 #include "circulation/engine/Passwords.h"
@@ -11,6 +14,7 @@
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "common/TaggedStrings.h"
 #include "common/TextKeys.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/MainWindow.h"
@@ -20,14 +24,18 @@
 #include "data/definition/DbOptions.h"
 #include "data/definition/FieldValues.h"
 #include "data/definition/LinkedTbl.h"
+#include "data/definition/SupportRoutines.h"
 #include "data/definition/SystemFields.h"
 #include "data/definition/ValueMasks.h"
+#include "platform/dao/Index.h"
+#include "platform/dao/TableDef.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Keys.h"
 #include "platform/forms/MoreControls.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
 #include "platform/win/System.h"
+#include "printing/windows/ParmsFrm.h"
 
 #include <QTableWidget>
 
@@ -169,6 +177,9 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     M_Multiple.SetCaption("&Multipla riga");
     M_Multiple.SetChecked(true);
     M_Imposta.SetVisible(false);
+    MnuConfig.SetCaption("Con&figura");
+    M_PrintCfg.SetCaption("&Stampante");
+    M_PrintCfg.OnClick = [this] { M_PrintCfg_Click(); };
     M_Single.OnClick = [this] { SetMultiple(false); };
     M_Multiple.OnClick = [this] { SetMultiple(true); };
     MnuFind.OnClick = [this] { cmdSeek_Click(); };
@@ -723,9 +734,7 @@ void RecGrid::DoActivate() {
             if (m_mode == 10 && m_mask) {
                 // The holdings of an acquisition start from what the
                 // acquisition window remembered.
-                std::vector<MemoryEntry> memory;
-                for (const auto& [name, value] : RecordMemory)
-                    memory.push_back({name, value, std::string(), std::string()});
+                std::vector<MemoryEntry> memory = std::move(RecordMemory);
                 RecordMemory.clear();
                 PrefillContext context;
                 context.NewRecord = m_keyDown == 45;
@@ -805,6 +814,7 @@ void RecGrid::EnabledButtons() {
         MnuCopy.SetEnabled(m_buttons.MnuCopy);
         MnuPaste.SetEnabled(m_buttons.MnuPaste);
         MnuPrint.SetEnabled(m_buttons.MnuPrint);
+        MnuConfig.SetEnabled(m_buttons.MnuConfig);
         auto set = [](forms::CommandButton& b, bool on) {
             b.SetTag(on ? "-1" : "0");
             b.SetEnabled(on);
@@ -1189,10 +1199,16 @@ void RecGrid::cmdUpDate_Click() {
     if (!CanFire(cmdUpDate) && !Parts.Validation().SavePass) return;
     bool transOpen = false;
     std::string assigned;
+    std::string oldCard;
     try {
         if (!ValidateAll()) return;
         m_rows.Compose(*m_mask);
         BeginWait();
+        if (!ApplyPatronRules(oldCard)) {
+            EndWait();
+            SetText();
+            return;
+        }
         // The patron's password: a new patron without one gets a random
         // password, shown once; only its salted hash is stored.
         bool passwordInMask = false;
@@ -1212,7 +1228,17 @@ void RecGrid::cmdUpDate_Click() {
         Db->BeginTrans(MyID, true);
         transOpen = true;
         std::int16_t failing = 0;
+        KeyCarryOver keys;
+        if (mbEditFlag) keys.Read(*Db, MySet, SetName);
         Db->RecUpdate(MySet, *m_mask, mbAddNewFlag, 8, &failing);
+        if (keys.Active() && keys.Changed(*m_mask) && !CarryKeyOver(keys)) {
+            Db->RollBack(MyID, true);
+            transOpen = false;
+            EndWait();
+            EnabledButtons();
+            SetText();
+            return;
+        }
         if (IsPatronTable() && mbAddNewFlag && !passwordInMask) {
             // The password column is not in the mask: the new record takes
             // the hash in the same transaction.
@@ -1224,6 +1250,9 @@ void RecGrid::cmdUpDate_Click() {
                 Db->RecSave(MySet);
             }
         }
+        const std::string newCard =
+            oldCard.empty() ? std::string() : Text(Db->FieldValue(MySet, Fields("UTECOD")));
+        if (!oldCard.empty()) MoveCardMovements(oldCard, newCard);
         // Links to the father's records belong to the same transaction as
         // the record, so a failure leaves neither.
         LinkToFather();
@@ -1235,6 +1264,12 @@ void RecGrid::cmdUpDate_Click() {
         if (!assigned.empty())
             ShowMessage("La password assegnata \xE8: \r\n" + assigned, mb::Exclamation);
         LastAssignedPassword = assigned;
+        if (!oldCard.empty())
+            ShowMessage("TUTTI I MOVIMENTI DELLA TESSERA " + oldCard +
+                            " SONO STATI ASSEGNATI ALLA TESSERA " + newCard,
+                        mb::Information);
+        const std::string given = AssignedValues(*m_mask);
+        if (!given.empty()) ShowMessage("Assegnato: \r\n" + given, mb::Information);
         lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
         SetDialogResult(3);
         Parts.EndSave();
@@ -1242,6 +1277,7 @@ void RecGrid::cmdUpDate_Click() {
         Parts.AfterSave();
     } catch (...) {
         ErrSaveCurrent("CmdUpdate");
+        ShowWaitMessage();
         Parts.EndSave();
         SetDialogResult(2);
         EndWait();
@@ -1267,6 +1303,90 @@ void RecGrid::cmdUpDate_Click() {
         EnabledButtons();
         SetText();
     }
+}
+
+// The records that took the changed key (or a field copied with it) from
+// this lookup record take the new one, in this save's transaction.
+bool RecGrid::CarryKeyOver(const KeyCarryOver& keys) {
+    if (vb::SameText(DbOptions().Person, "TARNO") &&
+        ShowMessage("Vuoi sostituire il valore modificato anche nei record collegati?",
+                    mb::YesNo | mb::Question) != mb::IdYes)
+        return true;
+    std::int32_t ownerUnk = 0;
+    if (m_mode == 1)
+        if (auto* father = dynamic_cast<ChildWindow*>(m_father); father && father->Mode() != 9)
+            if (auto* owner = dynamic_cast<RecGrid*>(father->FatherForm());
+                owner && owner->mbEditFlag && owner->Db)
+                ownerUnk = static_cast<std::int32_t>(
+                    vb::Val(Text(owner->Db->FieldValue(owner->MySet, "UNK"))));
+    return !lists::TestKTable(*Db, MyID, MySet, SetName, keys.NewKey(*m_mask), keys.OldValues(),
+                              ownerUnk);
+}
+
+// The patron card rules before a save: the name split, the defaults of a
+// first card, and the check of the card this one replaces. False refuses the
+// save; oldCard is the replaced card whose movements move to this one.
+bool RecGrid::ApplyPatronRules(std::string& oldCard) {
+    oldCard.clear();
+    if (!IsPatronTable()) return true;
+    const bool loans = DbOptions().LoanOn != 0;
+    if (!loans) {
+        if (mbAddNewFlag && !Db->UsersName().empty() && SameTextTrimmed(SetName, Db->UsersName()))
+            SplitPatronName(*m_mask);
+        return true;
+    }
+    SplitPatronName(*m_mask);
+    if (mbEditFlag && Text(Db->FieldValue(MySet, Fields("UTECOD"))).empty()) {
+        for (const char* name : {"UTEDAUT", "UTEDINI", "UTEBIB"}) {
+            MaskFieldRef* f = m_mask->Find(Fields(name));
+            if (!f) continue;
+            if (Text((*f)->FieldValue).empty() || (*f)->NoEditable || (*f)->NoVisible()) {
+                std::string none;
+                SetMaskValue(*m_mask, Fields(name), none, 1, 1, true);
+            }
+        }
+    }
+    MaskFieldRef* oldField = m_mask->Find(Fields("OLDCOD"));
+    if (!oldField) return true;
+    std::string old = vb::Trim(Text(MaskValue(*m_mask, Fields("OLDCOD"))));
+    if (!old.empty()) {
+        const vb::Variant typed(old);
+        const std::string formatted = FieldFormat(**oldField, &typed);
+        if (!formatted.empty()) old = formatted;
+    }
+    if (mbEditFlag && !old.empty() &&
+        SameTextTrimmed(old, Text(Db->FieldValue(MySet, Fields("OLDCOD")))))
+        old.clear();
+    if (old.empty()) return true;
+    const std::string lost =
+        vb::Trim(Text(Db->OneValue(Tables("USERS"), Fields("UTEAUTO"), Indexes("UTECOD"), old)));
+    if (!vb::SameText(lost, "S")) {
+        forms::Beep();
+        EndWait();
+        ShowMessage("LA TESSERA " + old + " NON RISULTA SMARRITA", mb::Critical);
+        for (int r = 0; r < m_rows.Count(); ++r)
+            if (SameTextTrimmed(m_mask->Item(vb::Variant(m_rows.Row(r).Field))->Fieldname,
+                                Fields("OLDCOD"))) {
+                SetCurrentRow(r);
+                break;
+            }
+        return false;
+    }
+    std::string since =
+        vb::Trim(Text(Db->OneValue(Tables("USERS"), Fields("UTEDAUT"), Indexes("UTECOD"), old)));
+    if (!since.empty()) SetMaskValue(*m_mask, Fields("UTEDAUT"), since);
+    oldCard = old;
+    return true;
+}
+
+// Every movement of the replaced card passes to the new card code.
+void RecGrid::MoveCardMovements(const std::string& oldCard, const std::string& newCard) {
+    ShowWaitMessage(std::string("FUSIONE MOVIMENTI..."));
+    const std::string card = Fields("MOVCOD");
+    Db->SqlExecute(MyID, "UPDATE [" + Tables("MOVIM") + "] SET [" + card +
+                             "]=" + SqlLiteral(newCard, dao::dbText) + " WHERE [" + card +
+                             "]=" + SqlLiteral(oldCard, dao::dbText));
+    ShowWaitMessage();
 }
 
 RecGrid* RecGrid::LinkTarget() const {
@@ -1371,8 +1491,25 @@ void RecGrid::cmdDelete_Click() {
             return;
         }
         BeginWait();
-        Db->BeginTrans(MyID, true);
-        trans = true;
+        if (Db->HasKTable(SetName)) {
+            Db->InitSelections(MySet);
+            const bool linked = ShowMessage("Vuoi eliminare il valore anche dai record collegati?",
+                                            mb::YesNo | mb::Question) == mb::IdYes;
+            Db->BeginTrans(MyID, true);
+            trans = true;
+            // The records that took this value lose it first; a stop keeps
+            // the record.
+            if (linked && lists::TestKTable(*Db, MyID, MySet, SetName, std::string())) {
+                trans = false;
+                Db->RollBack(MyID, true);
+                EndWait();
+                SetText();
+                return;
+            }
+        } else {
+            Db->BeginTrans(MyID, true);
+            trans = true;
+        }
         Db->RecDelete(MySet);
         Db->CommitTrans(MyID, true);
         trans = false;
@@ -1446,26 +1583,105 @@ void RecGrid::cmdSeek_Click(const std::string& initial) {
         bool moved = false;
         if (FindListHook().IsInstalled()) {
             moved = FindListHook()(*this);
+            if (moved) lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
         } else {
-            std::string key;
-            std::string order = Db->Order(MySet);
-            if (InputText("Valore da cercare (" + order + ")", "Trova", initial, 0, key) ==
-                    mb::IdOk &&
-                !key.empty()) {
-                if (Db->RsSeek(MySet, {key}, ">="))
-                    ShowMessage("Nessun record trovato", mb::Information);
-                else
-                    moved = true;
-            }
+            moved = SeekByOrder(initial);
         }
-        if (moved) {
-            lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
-            DisplayRefresh();
-        }
+        if (moved) DisplayRefresh();
     } catch (...) {
         ErrSaveCurrent("cmdSeek");
+        EndWait();
         ShowError(true);
     }
+    SetText();
+}
+
+namespace {
+
+// The position prompt offers the window's indexes and reorders it.
+class GridPositionHost : public lists::PositionHost {
+public:
+    explicit GridPositionHost(RecGrid& window) : m_window(window) {}
+    DbObj* PositionDb() override { return m_window.Db; }
+    std::string PositionSet() override { return m_window.MySet; }
+    std::string CurrentIndex() override { return m_window.Db->Order(m_window.MySet); }
+    void O_Order_Click(int index) override { m_window.O_Order_Click(index); }
+
+private:
+    RecGrid& m_window;
+};
+
+} // namespace
+
+// The find of "&Trova" and F3: a value of the set's current order.
+bool RecGrid::SeekByOrder(const std::string& initial) {
+    std::string answer;
+    std::string defaultText = initial;
+    std::vector<std::string> values;
+    if (tipo == 1) {
+        GridPositionHost host(*this);
+        if (lists::AskPosition(answer, defaultText, &host) != 1 || answer.empty()) return false;
+        const std::string index = Db->Order(MySet);
+        if (vb::Trim(index).empty()) {
+            ShowMessage("NESSUN ORDINAMENTO ATTIVO");
+            return false;
+        }
+        values.push_back(answer);
+        // A key on text fields takes one slice of the answer per field.
+        dao::TableDefPtr tdf = Db->TableDefs(SetName);
+        dao::IndexPtr idx;
+        if (tdf) {
+            for (int i = 0; i < tdf->Indexes().Count(); ++i)
+                if (SameTextTrimmed(tdf->Indexes(i)->Name(), index)) idx = tdf->Indexes(i);
+        }
+        auto textField = [this](const std::string& name) -> MaskField* {
+            MaskFieldRef* f = m_mask->Find(name);
+            return f && (*f)->FldType == dao::dbText ? f->get() : nullptr;
+        };
+        if (idx && idx->Fields().Count() > 0 && textField(idx->Fields(0)->Name())) {
+            MaskField& first = *textField(idx->Fields(0)->Name());
+            std::string rest = answer;
+            if (!first.CopyField.empty() && IsAutoCopyField(*m_mask, first.Fieldname))
+                if (MaskFieldRef* copy = m_mask->Find(first.CopyField)) {
+                    const vb::Variant typed(rest);
+                    const std::string formatted = FieldFormat(**copy, &typed);
+                    if (!formatted.empty()) rest = formatted;
+                }
+            values.clear();
+            for (int i = 0; i < idx->Fields().Count(); ++i) {
+                MaskField* f = textField(idx->Fields(i)->Name());
+                if (f && f->FieldLen > 0) {
+                    const std::size_t n = static_cast<std::size_t>(f->FieldLen);
+                    values.push_back(vb::Trim(rest.substr(0, std::min(n, rest.size()))));
+                    rest = rest.size() > n ? rest.substr(n) : std::string();
+                } else {
+                    values.push_back(rest);
+                    rest.clear();
+                }
+            }
+        }
+    } else {
+        std::string order = Db->Order(MySet);
+        if (order.empty()) {
+            const std::string orderBy = vb::Trim(SplitSql(Origine).orderBy);
+            order = orderBy.substr(0, orderBy.find(' '));
+        }
+        if (order.empty()) {
+            ShowMessage("NESSUN ORDINAMENTO ATTIVO");
+            return false;
+        }
+        std::string heading;
+        const std::string field = Db->GetMFieldName(MySet, order.substr(0, order.find(',')));
+        if (!field.empty())
+            if (MaskFieldRef* f = m_mask->Find(field)) heading = "Ordinamento: " + (*f)->FieldLabel;
+        if (lists::AskPosition(answer, defaultText, nullptr, heading) != 1 || answer.empty())
+            return false;
+        values.push_back(answer);
+    }
+    BeginWait();
+    lblStatus.SetCaption(Db->RecSeek(MySet, *m_mask, values));
+    EndWait();
+    return true;
 }
 
 void RecGrid::ZoomCurrent() {
@@ -1611,16 +1827,16 @@ void RecGrid::MnuCopy_Click() {
     m_rows.Compose(*m_mask);
     for (const MaskFieldRef& f : *m_mask)
         if (!f->NoCopy && !IsPasswordField(*f))
-            RecordMemory.emplace_back(f->Fieldname, Text(f->FieldValue));
+            RecordMemory.push_back({f->Fieldname, Text(f->FieldValue), f->FieldTag, f->QPTag});
     EnabledButtons();
 }
 
 void RecGrid::MnuPaste_Click() {
     if (!Editing() || RecordMemory.empty()) return;
-    for (auto& [name, value] : RecordMemory)
+    for (const MemoryEntry& e : RecordMemory)
         for (const MaskFieldRef& f : *m_mask)
-            if (f->Fieldname == name && !f->NoEditable && !IsAutoField(*f))
-                f->FieldValue = vb::Variant(value);
+            if (f->Fieldname == e.Fieldname && !f->NoEditable && !IsAutoField(*f))
+                f->FieldValue = vb::Variant(e.Value);
     m_recordChanged = true;
     LoadRecord();
     for (int r = 0; r < m_rows.Count(); ++r)
@@ -1630,6 +1846,12 @@ void RecGrid::MnuPaste_Click() {
 
 void RecGrid::MnuPrint_Click() {
     Parts.MnuPrint_Click();
+}
+
+void RecGrid::M_PrintCfg_Click() {
+    if (Editing()) return;
+    ParmsFrm settings;
+    settings.Show(1);
 }
 
 void RecGrid::MnuProperties_Click() {

@@ -29,6 +29,8 @@ class DbObj;
 
 namespace kora::editor {
 
+class KeyCarryOver;
+
 class RecGrid;
 
 // The option restrictions of the window's database option.
@@ -112,12 +114,14 @@ public:
     void cmdClose_Click();
     // initial: the first characters of the key, typed while browsing.
     void cmdSeek_Click(const std::string& initial = {});
+    bool SeekByOrder(const std::string& initial);
     void Navigate(int action);
     void ZoomCurrent();
     void MnuCopy_Click();
     void MnuPaste_Click();
     void MnuPrint_Click();
     void MnuProperties_Click();
+    void M_PrintCfg_Click();
     void RulesOverrideKey();
     // Sets the order of the set to its index of that position (from 0).
     void O_Order_Click(int index);
@@ -171,8 +175,9 @@ public:
     void DisplayRefresh();
     void EnabledButtons();
     void ShutDown();
-    // The record copy buffer of "&Memorizza" (field name and value).
-    std::vector<std::pair<std::string, std::string>> RecordMemory;
+    // The record copy buffer of "&Memorizza": each field's name, value, tag
+    // and holdings position.
+    std::vector<MemoryEntry> RecordMemory;
     // The remembered values an acquisition hands on to its holdings record.
     std::vector<MemoryEntry> AcquiHoldings;
     // Set after a patron got an assigned password: shown once, never again.
@@ -212,6 +217,8 @@ public:
     forms::Menu M_Imposta{*this, "M_Imposta"};
     forms::Menu M_Single{*this, "M_Single", &M_Imposta};
     forms::Menu M_Multiple{*this, "M_Multiple", &M_Imposta};
+    forms::Menu MnuConfig{*this, "MnuConfig"};
+    forms::Menu M_PrintCfg{*this, "M_PrintCfg", &MnuConfig};
     // The order and link entries, made from the set's indexes and links.
     std::vector<std::unique_ptr<forms::Menu>> O_Order;
     std::vector<std::unique_ptr<forms::Menu>> M_Lnk;
@@ -234,6 +241,9 @@ private:
     bool IsPatronTable() const;
     RecGrid* LinkTarget() const;
     void LinkToFather();
+    bool CarryKeyOver(const KeyCarryOver& keys);
+    bool ApplyPatronRules(std::string& oldCard);
+    void MoveCardMovements(const std::string& oldCard, const std::string& newCard);
     bool IsPasswordField(const MaskField& f) const;
     std::string DisplayText(int row);
     void Fail(const std::string& text, int row);

@@ -14,6 +14,7 @@
 #include "data/access/DbObj.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/LinkedTbl.h"
+#include "data/definition/TagMaps.h"
 #include "platform/dao/Database.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
@@ -50,7 +51,8 @@ bool CardText(MaskCollection& mask, const std::string& recordId, std::string& te
 }
 
 // The holdings lines of the record shown by set, through the first
-// holdings link of its links; the set opened stays in holdingsSet.
+// holdings link of its links; the set opened stays in holdingsSet. A
+// holdings record that cannot be read (already shown) ends the display.
 std::string HoldingsLines(DbObj& db, const std::string& formId, const std::string& set,
                           bool showAll, std::string& holdingsSet) {
     std::string lines;
@@ -64,10 +66,20 @@ std::string HoldingsLines(DbObj& db, const std::string& formId, const std::strin
     holdingsSet = db.OpenRecordset(formId, sql, 4, {}, true, posse->TableName);
     auto mask = db.MFIELDS(holdingsSet);
     if (!mask || db.TbEmpty(holdingsSet)) return lines;
-    for (bool end = db.MoveFirst(holdingsSet); !end; end = db.MoveNext(holdingsSet)) {
+    // MoveFirst and MoveNext tell whether the set stayed, not its end.
+    const std::int32_t count = db.RecordCount(holdingsSet);
+    db.MoveFirst(holdingsSet);
+    for (std::int32_t i = 0; i < count && !db.TbEOF(holdingsSet); ++i, db.MoveNext(holdingsSet)) {
         db.LoadRecord(holdingsSet, *mask, 0);
-        if (!LoadTagsByFieldTag(*mask, true))
-            vb::Raise(32000, "CmdIsbd", "Posseduto non leggibile");
+        if (LoadTagsByFieldTag(*mask, true)) vb::Raise(32000, "CmdIsbd", "Posseduto non leggibile");
+        // A holdings record with a card of its own carries it as element
+        // 32000 of the holdings buffer.
+        StringsCollection isbdTags;
+        LoadTags(*mask, isbdTags);
+        if (isbdTags.Count() > 0) {
+            std::string card;
+            if (CardText(*mask, {}, card)) SetPosseTag(32000, card);
+        }
         if (!lines.empty()) lines += '\xFF';
         lines += PosseLine();
     }
@@ -111,7 +123,10 @@ void EditorParts::CmdIsbd_Click() {
             if (hasPosse) {
                 lines = HoldingsLines(*w.Db, w.MyID, w.MySet, w.ShowAll(), holdingsSet);
             } else if (books || acquisitions) {
-                if (LoadTagsByQPTag(*w.m_mask, true)) lines = PosseLine();
+                // The record holds its own copy.
+                if (!LoadTagsByQPTag(*w.m_mask, true) && PosseTagCount() > 0) {
+                    lines = PosseLine();
+                }
             }
         }
         std::string holdings = lines;

@@ -8,6 +8,7 @@
 #include "common/Dialogs.h"
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
+#include "common/ErrorLocks.h"
 #include "common/StringUtilities.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/TextMeasuring.h"
@@ -35,6 +36,7 @@ int EditorParts::Verifica(bool skip, const std::string& keyText, bool manual) {
     if (w.Tag() != "SEGNA" && !manual && w.Mode() == 0 && w.Db->TbEmpty(w.MySet)) return 0;
     SetDialogResult(0);
     VerifyEntries.clear();
+    const std::string entryOrder = w.tipo == 1 ? w.Db->Order(w.MySet) : std::string();
     int result = 0;
     std::string tables;
     auto copyEntries = [&](bool byTables) {
@@ -106,7 +108,28 @@ int EditorParts::Verifica(bool skip, const std::string& keyText, bool manual) {
         }
         const std::string verifyIndex = w.Db->TbGeneral(w.MySet, "VERIFYINDEX").Text;
         const bool directIndex = w.Db->TbGeneral(w.MySet, "DIRECTINDEX").Flag;
-        for (const std::string& table : SplitAt(tables, "-")) {
+        const bool linked = !manual && (w.Mode() == 5 || w.Mode() == 6 || w.Mode() == 7);
+        if (linked) {
+            // A window opened through a link looks in its whole table and
+            // may move onto the record found there.
+            set = w.Db->OpenRecordset(w.MyID, w.SetName, 1,
+                                      verifyIndex.empty() ? std::string("-1") : verifyIndex, true);
+            if (!w.Db->TbEmpty(set)) {
+                SetStatusText("Verifica esistenza [" + vb::UCase(check) + "]");
+                if (!verifyIndex.empty()) w.Db->RsSeek(set, seekKey, ">=");
+                answer = CheckListHook().IsInstalled() ? CheckListHook()(w, set, w.SetName, 2) : 1;
+                SetStatusText("");
+                if (answer == 3) {
+                    const std::string unk = Text(w.Db->FieldValue(set, "UNK"));
+                    w.Db->CloseRecordset(set);
+                    set.clear();
+                    w.Origine =
+                        "SELECT * FROM " + w.SetName + " WHERE UNK=" + SqlLiteral(unk, dao::dbLong);
+                    w.Db->RefreshRecordset(w.MySet, w.Origine);
+                }
+            }
+        }
+        for (const std::string& table : SplitAt(linked ? std::string() : tables, "-")) {
             if (table.empty()) continue;
             const bool own = SameTextTrimmed(table, w.SetName) && !manual;
             if (own) {
@@ -149,8 +172,9 @@ int EditorParts::Verifica(bool skip, const std::string& keyText, bool manual) {
                         w.RecordMemory.clear();
                         for (const MaskFieldRef& f : *mask) {
                             std::string value = Text(f->FieldValue);
-                            w.RecordMemory.emplace_back(f->Fieldname,
-                                                        value.empty() ? f->Default() : value);
+                            w.RecordMemory.push_back({f->Fieldname,
+                                                      value.empty() ? f->Default() : value,
+                                                      f->FieldTag, f->QPTag});
                         }
                     }
                 }
@@ -164,12 +188,46 @@ int EditorParts::Verifica(bool skip, const std::string& keyText, bool manual) {
         SetDialogResult(static_cast<std::int16_t>(answer));
         if (!set.empty()) w.Db->CloseRecordset(set);
         if (w.ChildForm) CloseForm(w.ChildForm, true);
+        {
+            ErrLockGuard quiet;
+            try {
+                RestoreOrder(entryOrder);
+            } catch (...) {
+            }
+        }
         ErrRaise();
     }
     SetDialogResult(static_cast<std::int16_t>(answer));
     if (w.ChildForm) CloseForm(w.ChildForm, true);
     if (!set.empty()) w.Db->CloseRecordset(set);
+    RestoreOrder(entryOrder);
     return result;
+}
+
+// The check may have put the window's set on its check index: the order the
+// window had comes back, or the default one when it was on no index.
+void EditorParts::RestoreOrder(const std::string& entryOrder) {
+    RecGrid& w = m_window;
+    if (w.tipo != 1 || !w.Db || w.MySet.empty()) return;
+    if (SameTextTrimmed(w.Db->Order(w.MySet), entryOrder)) return;
+    bool indexed = entryOrder.empty();
+    for (std::int16_t i = 0; !indexed; ++i) {
+        const std::string index = w.Db->Indexes(w.MySet, i);
+        if (index.empty()) break;
+        indexed = SameTextTrimmed(index, entryOrder);
+    }
+    // The record the check left the window on stays current.
+    const vb::Variant here = w.Db->BookMark(w.MySet);
+    if (indexed) {
+        w.Db->Order(w.MySet, entryOrder);
+    } else {
+        ShowMessage("L'ATTUALE INSIEME E' ORDINATO SU UNA COLONNA NON IN INDICE:\r\n"
+                    "VERRA' RIPRISTINATO L'ORDINAMENTO DI DEFAULT.",
+                    mb::Exclamation);
+        w.Db->Order(w.MySet, w.Db->Indexes(w.MySet, 0));
+    }
+    if (!here.IsNull() && !here.IsEmpty()) w.Db->BookMark(w.MySet, here);
+    RunVerb("SETORDER");
 }
 
 void EditorParts::CmdVerify_Click() {

@@ -81,7 +81,12 @@ std::string Statement(const std::string& select, const std::string& from,
 
 } // namespace
 
-std::size_t FindKeyword(const std::string& text, const std::string& keyword, std::size_t from) {
+namespace {
+
+// The first place of `word` at or after `from` outside quoted literals; with
+// `topLevel` outside parentheses too.
+std::size_t FindOutsideLiterals(const std::string& text, const std::string& word, std::size_t from,
+                                bool topLevel) {
     int depth = 0;
     char quote = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -96,28 +101,20 @@ std::size_t FindKeyword(const std::string& text, const std::string& keyword, std
         }
         if (c == '(') ++depth;
         if (c == ')') --depth;
-        if (i < from || depth != 0 || i + keyword.size() > text.size()) continue;
-        if (SameNoCase(text.substr(i, keyword.size()), keyword)) return i;
+        if (i < from || (topLevel && depth != 0) || i + word.size() > text.size()) continue;
+        if (SameNoCase(text.substr(i, word.size()), word)) return i;
     }
     return std::string::npos;
 }
 
+} // namespace
+
+std::size_t FindKeyword(const std::string& text, const std::string& keyword, std::size_t from) {
+    return FindOutsideLiterals(text, keyword, from, true);
+}
+
 bool ContainsOutsideLiterals(const std::string& text, const std::string& word) {
-    char quote = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            quote = c;
-            continue;
-        }
-        if (i + word.size() <= text.size() && SameNoCase(text.substr(i, word.size()), word))
-            return true;
-    }
-    return false;
+    return FindOutsideLiterals(text, word, 0, false) != std::string::npos;
 }
 
 LinkSqlParts SplitLinkSql(const std::string& sql) {

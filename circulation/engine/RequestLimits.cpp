@@ -37,12 +37,28 @@ struct Limit {
 
 } // namespace
 
-// The patron's open movements counted by flag in one query, with the loans
-// past due: the rows the history check takes as over (requests of earlier
-// days, lapsed notices, readings and deposits past due where the library
-// closes them) and the movement left out are not counted. The row tests are
-// plain null-safe comparisons, judged by the database engine alone.
-static std::string OpenMovementsSql(const std::string& cod, std::int32_t unk) {
+// The flags a request of class cls counts: its own class and the one it
+// includes (reservations stand for their request class), with deposits
+// for readings. Movements of other flags never change the verdict.
+static std::string CountedFlags(const std::string& cls, const std::string& classMore) {
+    std::string flags;
+    for (const char flag : std::string("12345678")) {
+        const std::string original(1, flag);
+        const std::string mapped = flag == '7' ? "1" : flag == '8' ? "2" : original;
+        if (mapped == cls || mapped == classMore || (flag == '5' && cls == "1")) flags += flag;
+    }
+    return flags;
+}
+
+// The patron's open movements of the counted flags, counted by flag in one
+// query, with the loans past due: the rows the history check takes as over
+// (requests of earlier days, lapsed notices, readings and deposits past due
+// where the library closes them) and the movement left out are not
+// counted. The flag list makes the index seek each counted flag's own
+// range, so the patron's other movements are never read; the row tests
+// are plain null-safe comparisons, judged by the database engine alone.
+static std::string OpenMovementsSql(const std::string& cod, std::int32_t unk,
+                                    const std::string& flags) {
     const LoanParmsRecord& p = LoanParms();
     const long today = static_cast<long>(std::floor(vb::Today()));
     const std::string t = std::to_string(today);
@@ -55,17 +71,30 @@ static std::string OpenMovementsSql(const std::string& cod, std::int32_t unk) {
                                ") OR (M_DATARES IS NULL AND (M_DATA IS NULL OR (M_GIORNI IS NULL "
                                "AND M_DATA >= " +
                                t + ") OR M_DATA + M_GIORNI >= " + t + ")))";
+    const std::string request = "M_DATA >= " + t + (p.TIPO_PREN ? " AND " + notLapsed : "");
+    const std::string reservation = p.TIPO_PREN ? notLapsed : "M_DATA >= " + t;
     // Loans and items to buy again are always open: tested first, they end
     // the test of most rows at once.
-    std::string open = "M_FLAG IN ('4', '6') OR (M_FLAG IN ('1', '2') AND M_DATA >= " + t;
-    if (p.TIPO_PREN) open += " AND " + notLapsed;
-    open += ") OR (M_FLAG IN ('7', '8') AND " + (p.TIPO_PREN ? notLapsed : "M_DATA >= " + t) + ")";
-    open += " OR (M_FLAG = '3'" + (p.P_MOVLET ? " AND " + notDue : std::string()) + ")";
-    open += " OR (M_FLAG = '5'" + (p.P_MOVDEP ? " AND " + notDue : std::string()) + ")";
+    std::string open, list;
+    auto add = [&](char flag, const std::string& test) {
+        if (flags.find(flag) == std::string::npos) return;
+        const std::string quoted = std::string("'") + flag + "'";
+        list += (list.empty() ? "" : ", ") + quoted;
+        open += (open.empty() ? "" : " OR ") + ("M_FLAG = " + quoted) +
+                (test.empty() ? "" : " AND (" + test + ")");
+    };
+    add('4', {});
+    add('6', {});
+    add('1', request);
+    add('2', request);
+    add('7', reservation);
+    add('8', reservation);
+    add('3', p.P_MOVLET ? notDue : std::string());
+    add('5', p.P_MOVDEP ? notDue : std::string());
     const std::string late = "(M_DATARES IS NULL OR M_DATARES < " + t + ")";
     std::string sql = "SELECT M_FLAG, SUM(" + late + ") AS LATE, COUNT(*) AS N FROM " +
                       LoanSet("MOVIM").Table + " WHERE M_CODICE = '" + EscapeQuotes(cod) +
-                      "' AND (" + open + ")";
+                      "' AND M_FLAG IN (" + list + ") AND (" + open + ")";
     if (unk != 0) sql += " AND UNK <> " + std::to_string(unk);
     return sql + " GROUP BY M_FLAG";
 }
@@ -102,9 +131,12 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
         DbObjRef db = LoanDb();
         if (!set.IsOpen() || !db) vb::Raise(ErrGeneral, {}, "Tabella dei movimenti non aperta");
         const std::string classMore = cls == "1" ? "3" : cls == "2" ? "4" : std::string();
-        dao::RecordsetPtr rs =
-            db->WorkDb()->OpenRecordset(OpenMovementsSql(Cod, unk), dao::dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext()) {
+        const std::string flags = CountedFlags(cls, classMore);
+        dao::RecordsetPtr rs;
+        if (!flags.empty())
+            rs =
+                db->WorkDb()->OpenRecordset(OpenMovementsSql(Cod, unk, flags), dao::dbOpenSnapshot);
+        for (; rs && !rs->Eof(); rs->MoveNext()) {
             const std::string original = vb::Trim(rs->Value("M_FLAG").ToString());
             const int n = rs->Value("N").ToLong();
             const bool reservation = original == "7" || original == "8";
@@ -122,7 +154,7 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
                 if (original == "4" && !late.IsNull() && !late.IsEmpty()) overdue += late.ToLong();
             }
         }
-        rs->Close();
+        if (rs) rs->Close();
 
         if (cls == "2" && overdue > 0) {
             message = overdue == 1 ? std::string("ATTENZIONE: un'opera in prestito non restituita")

@@ -143,7 +143,19 @@ void DbObj::LetActiveSet(const std::string& workSet) {
         m_activeRecs = nullptr;
         ErrSaveCurrent("LetActiveSet");
         ErrRaise();
+        // With the error routines silenced ErrRaise returns, but the caller
+        // must not go on to work on a set that is not there: the error still
+        // ends it, and its own handler keeps quiet about it.
+        throw;
     }
+}
+
+const dao::DatabasePtr& DbObj::AreaDb(const char* source) const {
+    if (!m_activeDb)
+        vb::Raise(3265, source,
+                  "Area del form mancante: " +
+                      (m_activeRecs ? m_activeRecs->FormId : std::string()));
+    return m_activeDb;
 }
 
 dao::RecordsetPtr DbObj::EditedRecordset() const {

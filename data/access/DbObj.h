@@ -329,6 +329,9 @@ private:
     std::int16_t RetrySeconds() const;
     std::int32_t Test_Unique(const dao::RecordsetPtr& rs, MaskCollection& mfields);
     void FillAcquisitionNames(Recs& set);
+    // The database of the active set's form area; 3265 when the area was
+    // ended under the set.
+    const dao::DatabasePtr& AreaDb(const char* source) const;
 
     // Active state.
     Recs* m_activeRecs = nullptr;

@@ -40,6 +40,9 @@ std::string DbObj::OpenRecordset(const std::string& formId, const std::string& o
     bool isQuery = false;
     try {
         if (!m_workDb) vb::Raise(ErrGeneral, "OpenRecordset", "Database non aperto");
+        // Every set works in its form's area; without a form id there is none
+        // to open it in.
+        if (formId.empty()) vb::Raise(ErrGeneral, "OpenRecordset", "Id form mancante");
         std::string kName = kNameIn;
         if (QueryDefs(origine)) {
             isQuery = true;
@@ -209,6 +212,7 @@ std::int16_t DbObj::RefreshRecordset(const std::string& workSet, const std::stri
     try {
         if (workSet != m_activeSet) LetActiveSet(workSet);
         Recs& set = *m_activeRecs;
+        const dao::DatabasePtr& areaDb = AreaDb("RefreshRecordset");
         std::string source = origine.empty() ? set.Origine() : origine;
         std::int16_t kind = tipo != 0 ? tipo : set.tipo;
         if (kind < 0) kind = static_cast<std::int16_t>(-kind);
@@ -231,7 +235,7 @@ std::int16_t DbObj::RefreshRecordset(const std::string& workSet, const std::stri
             kind != 1) {
             old->Requery();
         } else {
-            dao::RecordsetPtr rs = m_activeDb->OpenRecordset(source, kind, options);
+            dao::RecordsetPtr rs = areaDb->OpenRecordset(source, kind, options);
             if (kind != 4) rs->SetLockEdits(false);
             if (kind == 1) {
                 std::string index = set.Indice;

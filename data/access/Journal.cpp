@@ -380,9 +380,11 @@ void RecordLayerServices::LogDb_Write(DbObj& db, const dao::RecordsetPtr& rs,
                     if (v.IsNull() || v.ToLong() <= 0) continue;
                     std::string father =
                         rs->Fields().Find("TABLELNK") ? NullText(rs->Value("TABLELNK")) : "";
-                    if (father.empty())
-                        father =
-                            vb::Split(GetDbProperty(db.TableDefs(tbName), "Fathers"), "\t").front();
+                    if (father.empty()) {
+                        const std::vector<std::string> fathers =
+                            vb::Split(GetDbProperty(db.TableDefs(tbName), "Fathers"), "\t");
+                        if (!fathers.empty()) father = fathers.front();
+                    }
                     const std::string key =
                         NullText(db.OneValue(father, "UNIQUEKEY", "PRIMARY", NullText(v)));
                     links += "#UNIQUEKEYLNK#" + key + "#TABLELNK#" + father;

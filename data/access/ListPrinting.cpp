@@ -188,8 +188,10 @@ void RecordServicesListPrint(RecordLayerServices& services, DbObj& db, const std
         }
         auto widthOf = [&](const ListFieldRef& l) {
             int w = l->FieldLen;
+            const std::vector<std::string> names = vb::Split(l->Fieldname(), "/");
             const dao::FieldPtr f =
-                rs->Fields().Find(vb::UCase(BareFieldName(vb::Split(l->Fieldname(), "/").front())));
+                names.empty() ? nullptr
+                              : rs->Fields().Find(vb::UCase(BareFieldName(names.front())));
             if (w == 0 && f) w = FieldDisplayLen(f);
             return std::max<int>(w, static_cast<int>(l->FieldLabel.size()));
         };

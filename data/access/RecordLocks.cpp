@@ -296,7 +296,7 @@ void DbObj::RecLock(const std::string& workSet, bool autoincr, std::int32_t unk,
         } else if (flagBudget) {
             lockName = m_budgetName;
         } else {
-            if (!m_locksOn) return;
+            if (!m_locksOn || workSet.empty()) return;
             if (workSet != m_activeSet) LetActiveSet(workSet);
             lockName = m_activeRecs->SetName;
             const dao::RecordsetPtr& rs = m_activeRs;

@@ -41,6 +41,32 @@ std::string Today() {
     return NormDate(vb::Variant(vb::Date{vb::Now()}));
 }
 
+void DropTrailingEmpty(std::vector<std::string>& parts) {
+    while (parts.size() > 1 && vb::Trim(parts.back()).empty())
+        parts.pop_back();
+}
+
+// A joined value loses the empty occurrences at the end of each area piece
+// and the empty pieces at its end. The record right-trims what it stores, so
+// a separator left at the end would read back as part of the last value
+// ("Bianchi ;"); they come from occurrence counts of the loaded record that
+// outlive a value rewritten with fewer occurrences. Empty occurrences between
+// others stay: the fields of an area line up by position.
+std::string WithoutTrailingOccurrences(const MaskField& f, const std::string& text) {
+    if (text.empty()) return text;
+    const bool valuesInPieces = f.Replicable || (f.MainField && f.Level >= 2);
+    std::vector<std::string> pieces = vb::Split(text, AreaSep());
+    if (valuesInPieces && !FieldSep().empty()) {
+        for (std::string& piece : pieces) {
+            std::vector<std::string> values = vb::Split(piece, FieldSep());
+            DropTrailingEmpty(values);
+            piece = vb::Join(values, FieldSep());
+        }
+    }
+    DropTrailingEmpty(pieces);
+    return vb::Join(pieces, AreaSep());
+}
+
 } // namespace
 
 void DbObj::UpdateField(const std::string& workSet, MaskCollection& mfields,
@@ -112,6 +138,7 @@ void DbObj::UpdateField(const std::string& workSet, MaskCollection& mfields,
                     for (auto& occ : area)
                         occ = process(f, occ);
                 JoinFieldValues(f, table);
+                f.FieldValue = vb::Variant(WithoutTrailingOccurrences(f, VarText(f.FieldValue)));
             } else {
                 f.FieldValue = vb::Variant(process(f, VarText(f.FieldValue)));
             }
@@ -225,7 +252,8 @@ void DbObj::SaveKTable(const std::string& workSet, const std::string& fieldname,
                     cached->second->OwnerDatabase() == m_activeDb) {
                     k = cached->second;
                 } else {
-                    k = m_activeDb->OpenRecordset(table, dao::dbOpenTable, dao::dbSeeChanges);
+                    k = AreaDb("SaveKTable")
+                            ->OpenRecordset(table, dao::dbOpenTable, dao::dbSeeChanges);
                     k->SetIndex("LEGAME");
                     m_kSets[cacheKey] = k;
                     WriteLog("OPENRECORDSET " + table);
@@ -316,7 +344,7 @@ std::int32_t DbObj::Test_Unique(const dao::RecordsetPtr&, MaskCollection& mfield
         dao::TableDefPtr tdf = TableDefs(m_activeRecs->SetName);
         if (!tdf) return 0;
         dao::RecordsetPtr view =
-            Open_Recordset(m_activeDb, m_activeRecs->SetName, dao::dbOpenTable, true);
+            Open_Recordset(AreaDb("Test_Unique"), m_activeRecs->SetName, dao::dbOpenTable, true);
         const std::int32_t ownUnk =
             mfields.Find("UNK")
                 ? static_cast<std::int32_t>(vb::Val(VarText((*mfields.Find("UNK"))->FieldValue)))

@@ -66,7 +66,10 @@ void RecordLayerServices::ReplaceCurrent(DbObj& db, const std::string& workSet,
         db.RecEdit(workSet);
         db.UpdateField(workSet, *mask, vb::Variant(fldName), static_cast<std::int16_t>(mode));
         db.RecSave(workSet);
-        db.SaveKTable(workSet, (*field)->Fieldname, (*field)->FieldValue, current);
+        // A field without a search-key table has no rows to rewrite (and no
+        // "K_" table to open).
+        if (db.DoKTable(workSet, (*field)->Fieldname))
+            db.SaveKTable(workSet, (*field)->Fieldname, (*field)->FieldValue, current);
         db.CommitTrans(formId);
         inTransaction = false;
         db.RecUndo(workSet);

@@ -56,17 +56,18 @@ std::string RecordLayerServices::AddKField(DbObj& db, const std::string& workSet
         if (!f) return {};
         const std::string t = (*f)->Table;
         if (t.empty() || !db.HasKTable(t)) return {};
-        // Only a search through a key table has one to join to.
-        const std::vector<std::string> kNames = vb::Split(set.KName, "/");
-        if (kNames.empty() || kNames.front().empty()) return {};
-        set.KName = kNames.front() + "/K_" + vb::UCase(t);
-        const KJoinNames names = MakeKJoinNames(set.KName);
         const std::string s = set.Origine();
-        const std::string& k1 = names.Tables[1];
-        const std::string& k2 = names.Tables[2];
         const auto bad = [&] {
             vb::Raise(ErrGeneral, "AddKField", "Origine della ricerca non riconosciuta: " + s);
         };
+        // Only a search over a key table has one to join to; a plain set has
+        // no key table in its KName.
+        const std::vector<std::string> kNames = vb::Split(set.KName, "/");
+        if (kNames.empty() || kNames.front().empty()) bad();
+        set.KName = kNames.front() + "/K_" + vb::UCase(t);
+        const KJoinNames names = MakeKJoinNames(set.KName);
+        const std::string& k1 = names.Tables[1];
+        const std::string& k2 = names.Tables[2];
         if (k1 != k2) {
             const std::size_t from = FindText(s, "FROM ");
             const std::size_t where = FindText(s, " WHERE", from == std::string::npos ? 0 : from);

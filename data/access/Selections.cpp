@@ -85,7 +85,8 @@ std::string OrderText(Recs& set) {
     const std::string origine = set.Origine();
     const std::size_t at = vb::UCase(origine).find(" ORDER BY ");
     if (at == std::string::npos) return {};
-    return vb::Split(vb::Trim(origine.substr(at + 10)), " ").front();
+    const std::vector<std::string> items = vb::Split(vb::Trim(origine.substr(at + 10)), " ");
+    return items.empty() ? std::string() : items.front();
 }
 
 void SetSelections(DbObj& db, Recs& set, bool keep) {

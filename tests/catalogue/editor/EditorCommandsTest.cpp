@@ -216,6 +216,109 @@ TEST_F(EditorCommands, NewAsksTheCheckValuesFirstAndCanShowTheExistingRecord) {
     EXPECT_EQ(g->Rows().Row(0).Text, "");
 }
 
+// A window opened through a link looks in its whole table, moves onto the
+// record chosen there, and its table keeps the order it was in.
+TEST_F(EditorCommands, ALinkedWindowsCheckMovesOntoTheExistingRecord) {
+    AddAuthor("Calvino, Italo");
+    AddAuthor("Levi, Primo");
+    DbObj& db = *main->Database();
+    auto child = std::make_shared<RecGrid>();
+    child->Db = &db;
+    child->Origine = "SELECT * FROM AUTORI WHERE UNK=0";
+    child->SetName = "AUTORI";
+    child->tipo = 2;
+    child->SetMode(5);
+    child->SetTag("RECGRID");
+    opened.push_back(child);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+    ASSERT_TRUE(db.TbEmpty(child->MySet));
+    child->Mask().Item(vb::Variant(1))->Verify = -1;
+    child->Parts.InitVerifyFields();
+    std::string listed;
+    CheckListHook().Install(
+        [&](RecGrid& w, const std::string& set, const std::string& table, int mode) {
+            EXPECT_EQ(mode, 2);
+            EXPECT_EQ(table, "AUTORI");
+            EXPECT_NE(set, w.MySet) << "the whole table, not the window's selection";
+            listed = vb::CStr(w.Db->FieldValue(set, "NOME"));
+            return 3;
+        });
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        dialog->Text1(1).SetText("Levi");
+        QTest::mouseClick(dialog->CmdOk.Widget(), Qt::LeftButton);
+    });
+    Key(*child, Qt::Key_Insert);
+    EXPECT_FALSE(child->Editing());
+    EXPECT_EQ(listed, "Levi, Primo");
+    EXPECT_NE(child->Origine.find("WHERE UNK="), std::string::npos) << child->Origine;
+    EXPECT_EQ(child->Rows().Row(0).Text, "Levi, Primo");
+}
+
+// The check puts the set on its check index; a window that was ordered on a
+// column without index is told and gets the default order back.
+TEST_F(EditorCommands, ACheckOnAnOrderWithoutIndexRestoresTheDefaultOrder) {
+    RecGrid* g = Open("AUTORI");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Calvino, Italo");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    g->Mask().Item(vb::Variant(1))->Verify = -1;
+    g->Parts.InitVerifyFields();
+    DbObj& db = *main->Database();
+    db.Order(g->MySet, "DATE");
+    const std::string before = db.Order(g->MySet);
+    ASSERT_NE(before, "NOME");
+    std::string during;
+    CheckListHook().Install([&](RecGrid& w, const std::string& set, const std::string&, int) {
+        during = w.Db->Order(set);
+        return 2;
+    });
+    forms::QueueModalAction([](forms::Form& f) {
+        auto* dialog = dynamic_cast<FrmVerify*>(&f);
+        ASSERT_TRUE(dialog);
+        dialog->Text1(1).SetText("Calvino");
+        QTest::mouseClick(dialog->CmdOk.Widget(), Qt::LeftButton);
+    });
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_Insert);
+    EXPECT_FALSE(g->Editing());
+    EXPECT_EQ(during, "NOME");
+    EXPECT_EQ(LastShownMessage().text,
+              "L'ATTUALE INSIEME E' ORDINATO SU UNA COLONNA NON IN INDICE:\r\n"
+              "VERRA' RIPRISTINATO L'ORDINAMENTO DI DEFAULT.");
+    EXPECT_EQ(db.Order(g->MySet), "NOME");
+    EXPECT_EQ(g->CurrentOrder(), "NOME");
+}
+
+// On a selection the find asks a value of its order, named by the field's
+// label, and moves to the first record from there.
+TEST_F(EditorCommands, FindOnASelectionAsksAValueOfItsOrder) {
+    AddAuthor("Calvino, Italo");
+    AddAuthor("Levi, Primo");
+    AddAuthor("Moravia, Alberto");
+    DbObj& db = *main->Database();
+    auto g = std::make_shared<RecGrid>();
+    g->Db = &db;
+    g->Origine = "SELECT * FROM AUTORI ORDER BY NOME";
+    g->SetName = "AUTORI";
+    g->tipo = 2;
+    g->SetTag("RECGRID");
+    opened.push_back(g);
+    ASSERT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
+    ASSERT_EQ(g->Rows().Row(0).Text, "Calvino, Italo");
+    SetNextInput(mb::IdOk, "Le");
+    Key(*g, Qt::Key_F3);
+    EXPECT_EQ(LastShownMessage().text.rfind("Ordinamento: ", 0), 0u) << LastShownMessage().text;
+    EXPECT_EQ(g->Rows().Row(0).Text, "Levi, Primo");
+    // Cancelled: the window stays where it is.
+    SetNextInput(mb::IdCancel, "Mo");
+    Key(*g, Qt::Key_F3);
+    EXPECT_EQ(g->Rows().Row(0).Text, "Levi, Primo");
+}
+
 TEST_F(EditorCommands, TheLinkButtonUntiesAndTiesTheFathersRecord) {
     RecGrid* father = Open("Q_ORASAL");
     ASSERT_TRUE(father);
@@ -317,6 +420,28 @@ TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
     DbOptions().LoanOn = -1;
     EXPECT_EQ(LastShownMessage().text, "Vuoi visualizzare anche i legami?");
     EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.") << LastShownMessage().text;
+
+    // A copy on the shelf: its holdings line goes under the card.
+    const std::string unk = vb::CStr(main->Database()->FieldValue(g->MySet, "UNK"));
+    main->Database()->SqlExecute(g->MyID, "INSERT INTO POSSEDUTO (INV, COLLOCAZIONE, MAINUNK) "
+                                          "VALUES ('000123', 'SALA A 12', " +
+                                              unk + ")");
+    std::string posse;
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* view = dynamic_cast<IsbdCard*>(&f);
+        ASSERT_TRUE(view);
+        posse = view->txtPosse.Text();
+        card = view->txtIsbd.Text();
+        test::SaveScreenshot(view->Window(), "editor-isbd-holdings");
+        QTest::mouseClick(view->cmdClose.Widget(), Qt::LeftButton);
+    });
+    Mark();
+    QTest::mouseClick(g->CmdIsbd.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    EXPECT_EQ(LastShownMessage().text, "-");
+    EXPECT_NE(posse.find("SALA A 12"), std::string::npos) << posse;
+    EXPECT_EQ(posse.find('\xFF'), std::string::npos) << posse;
+    EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.");
 }
 
 // The value list between the editor that asks for a value and the capture

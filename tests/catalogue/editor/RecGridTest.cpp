@@ -8,6 +8,8 @@
 #include "data/access/DbObj.h"
 #include "data/definition/LinkedTbl.h"
 #include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
+#include "printing/windows/ParmsFrm.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
 
@@ -354,6 +356,13 @@ TEST_F(RecGridWindow, BrowsingKeysMoveFindCopyAndPaste) {
     // Ctrl+M keeps the record, Ctrl+I puts it into a new one.
     Key(*g, Qt::Key_M, Qt::ControlModifier);
     ASSERT_FALSE(g->RecordMemory.empty());
+    // Each kept value carries its field's tags for a holdings record.
+    for (const MemoryEntry& e : g->RecordMemory) {
+        MaskFieldRef* f = main->Database()->MFIELDS(g->MySet)->Find(e.Fieldname);
+        ASSERT_TRUE(f) << e.Fieldname;
+        EXPECT_EQ(e.FieldTag, (*f)->FieldTag) << e.Fieldname;
+        EXPECT_EQ(e.QPTag, (*f)->QPTag) << e.Fieldname;
+    }
     Key(*g, Qt::Key_Insert);
     ASSERT_TRUE(g->mbAddNewFlag);
     Key(*g, Qt::Key_I, Qt::ControlModifier);
@@ -518,5 +527,133 @@ TEST_F(RecGridWindow, TheOrderMenuListsTheIndexesAndChangesTheOrder) {
     EXPECT_TRUE(g->M_Order.Enabled());
 }
 
+} // namespace
+} // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+// The titles that took an author follow it when it is renamed, and lose it
+// when it is deleted with its uses.
+TEST_F(RecGridWindow, ARenamedOrDeletedAuthorIsCarriedIntoItsTitles) {
+    RecGrid* authors = Open("AUTORI");
+    ASSERT_TRUE(authors);
+    Key(*authors, Qt::Key_Insert);
+    Type(*authors, "Rossi, Mario");
+    Key(*authors, Qt::Key_F2);
+    ASSERT_FALSE(authors->Editing()) << LastShownMessage().text;
+
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Uno");
+    Key(*g, Qt::Key_Return);
+    Type(*g, "Rossi, Mario");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    const std::string titles = g->MySet;
+    DbObj& db = *main->Database();
+    auto author = [&] {
+        db.RefreshRecordset(titles, {}, true);
+        return vb::Trim(vb::CStr(db.FieldValue(titles, "AUTORE")));
+    };
+    ASSERT_EQ(author(), "Rossi, Mario");
+
+    BringToFront(*authors);
+    Key(*authors, Qt::Key_Return);
+    ASSERT_TRUE(authors->mbEditFlag);
+    authors->PutCurrentText("Rossi, Marco");
+    Key(*authors, Qt::Key_F2);
+    ASSERT_FALSE(authors->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(author(), "Rossi, Marco");
+
+    // Kept in the titles when the operator says No.
+    SetNextAnswer(mb::IdYes);
+    SetNextAnswer(mb::IdNo);
+    Key(*authors, Qt::Key_Delete);
+    EXPECT_EQ(LastShownMessage().text, "Vuoi eliminare il valore anche dai record collegati?");
+    EXPECT_EQ(author(), "Rossi, Marco");
+
+    // Taken out of them with Yes.
+    Key(*authors, Qt::Key_Insert);
+    Type(*authors, "Verdi, Anna");
+    Key(*authors, Qt::Key_F2);
+    ASSERT_FALSE(authors->Editing()) << LastShownMessage().text;
+    BringToFront(*g);
+    db.RefreshRecordset(titles, {}, true);
+    g->SetCurrentRow(0);
+    Key(*g, Qt::Key_Return);
+    ASSERT_TRUE(g->mbEditFlag);
+    const int row = RowOf(*g, "Autore");
+    ASSERT_GE(row, 0);
+    g->SetCurrentRow(row);
+    g->PutCurrentText("Verdi, Anna");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    ASSERT_EQ(author(), "Verdi, Anna");
+    BringToFront(*authors);
+    SetNextAnswer(mb::IdYes);
+    SetNextAnswer(mb::IdYes);
+    Key(*authors, Qt::Key_Delete);
+    EXPECT_EQ(author(), "");
+}
+
+// A new card may replace only a card reported lost; it then takes the old
+// card's movements and authorisation date, and its name is split.
+TEST_F(RecGridWindow, AReplacementCardMustReplaceALostCardAndTakesItsMovements) {
+    RecGrid* g = Open("Q_UTENTI");
+    ASSERT_TRUE(g);
+    DbObj& db = *main->Database();
+    db.SqlExecute(g->MyID, "INSERT INTO Q_MOVIM (M_NUMRIC, M_CODICE) VALUES (1, '00000001')");
+    auto movements = [&](const std::string& card) {
+        return db.SumExecute("Q_MOVIM", "1", "M_CODICE='" + card + "'");
+    };
+    ASSERT_EQ(movements("00000001"), 1);
+    Key(*g, Qt::Key_Insert);
+    ASSERT_TRUE(g->mbAddNewFlag);
+    Type(*g, "00000078");
+    Key(*g, Qt::Key_Return);
+    Type(*g, "Bianchi Luca");
+    MaskFieldRef* old = db.MFIELDS(g->MySet)->Find("U_OLDCOD");
+    ASSERT_TRUE(old);
+    (*old)->FieldValue = vb::Variant("00000001");
+    SetNextAnswer(mb::IdOk);
+    Key(*g, Qt::Key_F2);
+    EXPECT_EQ(LastShownMessage().text, "LA TESSERA 00000001 NON RISULTA SMARRITA");
+    ASSERT_TRUE(g->mbAddNewFlag);
+    EXPECT_EQ(movements("00000001"), 1);
+
+    db.SqlExecute(g->MyID, "UPDATE Q_UTENTI SET U_AUTORIZ='S', U_DATAUT=#2021-05-04# "
+                           "WHERE U_CODICE='00000001'");
+    (*old)->FieldValue = vb::Variant("00000001");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(movements("00000001"), 0);
+    EXPECT_EQ(movements("00000078"), 1);
+    EXPECT_EQ(vb::UCase(vb::Trim(vb::CStr(db.FieldValue(g->MySet, "U_COGNOME")))), "BIANCHI");
+    EXPECT_EQ(vb::UCase(vb::Trim(vb::CStr(db.FieldValue(g->MySet, "U_FNOME")))), "LUCA");
+    EXPECT_FALSE(db.FieldValue(g->MySet, "U_DATAUT").IsNull());
+}
+
+// "Con&figura" > "&Stampante" opens the printer settings, only while browsing.
+TEST_F(RecGridWindow, ThePrinterMenuOpensThePrinterSettings) {
+    RecGrid* g = Open("LINGUE");
+    ASSERT_TRUE(g);
+    EXPECT_TRUE(g->MnuConfig.Enabled());
+    bool shown = false;
+    forms::QueueModalAction([&shown](forms::Form& f) {
+        auto* settings = dynamic_cast<ParmsFrm*>(&f);
+        ASSERT_TRUE(settings);
+        shown = true;
+        test::SaveScreenshot(settings->Window(), "editor-printer-settings");
+        QTest::mouseClick(settings->CancelButton.Widget(), Qt::LeftButton);
+    });
+    g->M_PrintCfg.Click();
+    forms::DoEvents();
+    EXPECT_TRUE(shown);
+    Key(*g, Qt::Key_Return);
+    ASSERT_TRUE(g->mbEditFlag);
+    EXPECT_FALSE(g->MnuConfig.Enabled());
+}
 } // namespace
 } // namespace kora::editor

@@ -226,53 +226,56 @@ TEST_F(CountAgreementTest, CountsAgreeWithTheHistoryVerdicts) {
     Exec("UPDATE Q_MOVIM SET M_DATASOLL = " + DayValue(-10) + " WHERE UNK MOD 2 = 0");
     Exec("UPDATE Q_MOVIM SET M_DATASOLL = " + DayValue(-1) + " WHERE UNK MOD 2 = 1");
     User& user = Patron("");
-    LoanParms().TIPO_PREN = true;
-    LoanParms().P_MOVLET = LoanParms().P_MOVDEP = true;
     LoanParms().P_GGLEVPR = 5;
     LoanParms().P_FLLEVPR.clear();
     LoanHostMode() = HostOutside;
-    for (const char* cls : {"1", "2"}) {
-        SCOPED_TRACE(cls);
-        int ric = 0, pre = 0, late = 0;
-        dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(
-            "SELECT * FROM Q_MOVIM WHERE M_CODICE = '00000003'", dao::dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            std::string flag = rs->Value("M_FLAG").ToString();
-            if (flag == "0" || flag == "9") continue;
-            if ((flag == "1" || flag == "2") && rs->Value("M_DATA").ToDate() < Day()) continue;
-            if (TestStorico(*rs)) continue;
-            const bool reservation = flag == "7" || flag == "8";
-            const std::string original = flag;
-            if (flag == "7") flag = "1";
-            if (flag == "8") flag = "2";
-            const std::string more = std::string(cls) == "1" ? "3" : "4";
-            if (flag != cls && flag != more) {
-                if (flag == "5" && std::string(cls) == "1") ++ric;
-                continue;
+    // Each class under the library's settings for lapsed notices and for
+    // closing readings and deposits past due.
+    for (const bool closing : {true, false})
+        for (const char* cls : {"1", "2"}) {
+            SCOPED_TRACE(std::string(cls) + (closing ? " closing" : " open"));
+            LoanParms().TIPO_PREN = closing;
+            LoanParms().P_MOVLET = LoanParms().P_MOVDEP = closing;
+            int ric = 0, pre = 0, late = 0;
+            dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(
+                "SELECT * FROM Q_MOVIM WHERE M_CODICE = '00000003'", dao::dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext()) {
+                std::string flag = rs->Value("M_FLAG").ToString();
+                if (flag == "0" || flag == "9") continue;
+                if ((flag == "1" || flag == "2") && rs->Value("M_DATA").ToDate() < Day()) continue;
+                if (TestStorico(*rs)) continue;
+                const bool reservation = flag == "7" || flag == "8";
+                const std::string original = flag;
+                if (flag == "7") flag = "1";
+                if (flag == "8") flag = "2";
+                const std::string more = std::string(cls) == "1" ? "3" : "4";
+                if (flag != cls && flag != more) {
+                    if (flag == "5" && std::string(cls) == "1") ++ric;
+                    continue;
+                }
+                if (reservation) {
+                    ++pre;
+                } else {
+                    ++ric;
+                    const vb::Variant res = rs->Value("M_DATARES");
+                    if (original == "4" && (res.IsNull() || res.ToDate() < Day())) ++late;
+                }
             }
-            if (reservation) {
-                ++pre;
-            } else {
-                ++ric;
-                const vb::Variant res = rs->Value("M_DATARES");
-                if (original == "4" && (res.IsNull() || res.ToDate() < Day())) ++late;
+            rs->Close();
+            user.ClearLoans();
+            user.Cod = "00000003";
+            user.tipo = cls;
+            bool prenoObb = false;
+            std::int16_t permissive = 0;
+            const std::string answer = user.TestMaxNumRic(prenoObb, 0, permissive);
+            EXPECT_EQ(user.ContaRic(), ric);
+            EXPECT_EQ(user.ContaPre(), pre);
+            if (std::string(cls) == "2") {
+                EXPECT_NE(answer.find("ATTENZIONE: " + std::to_string(late) + " OPERE"),
+                          std::string::npos)
+                    << answer;
             }
         }
-        rs->Close();
-        user.ClearLoans();
-        user.Cod = "00000003";
-        user.tipo = cls;
-        bool prenoObb = false;
-        std::int16_t permissive = 0;
-        const std::string answer = user.TestMaxNumRic(prenoObb, 0, permissive);
-        EXPECT_EQ(user.ContaRic(), ric);
-        EXPECT_EQ(user.ContaPre(), pre);
-        if (std::string(cls) == "2") {
-            EXPECT_NE(answer.find("ATTENZIONE: " + std::to_string(late) + " OPERE"),
-                      std::string::npos)
-                << answer;
-        }
-    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "common/Paths.h"
 #include "common/TextUtilities.h"
 #include "data/definition/FieldValues.h"
+#include "platform/vb/Strings.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,55 @@ TEST_F(DbObjSaveTest, TypedNumbersCannotChangeACriterion) {
     EXPECT_EQ(ErrorOf([&] { m_db->RsSeek(set, {"1 OR 1=1"}, "="); }), ErrFieldFormat);
     EXPECT_FALSE(m_db->RsSeek(set, {"1"}, ">="));
     m_db->CloseRecordset(set);
+}
+
+// A value rewritten with fewer occurrences than the loaded record had, the
+// way the search-key upkeep and the fusion rewrite a linking field: what is
+// stored, and what its search keys hold.
+TEST_F(DbObjSaveTest, RewrittenOccurrencesLeaveNoSeparatorAtTheEnd) {
+    struct Case {
+        const char* field;
+        bool replicable; // the field's values repeat inside each area piece
+        const char* stored;
+        const char* rewritten;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"AUTORE", true, "Rossi ; Bianchi", "Bianchi", "Bianchi"},
+        {"AUTORE", true, "Primo ; Secondo ; Terzo", "Primo", "Primo"},
+        {"AUTORE", true, "Primo ; Secondo ; Terzo", "Primo ;  ; Terzo", "Primo ;  ; Terzo"},
+        {"AUTORE", true, "Primo ; Secondo", "", ""},
+        {"NUMCOLL", false, "12 | 7 | 3", "12 | 7", "12 | 7"},
+        {"NUMCOLL", false, "12 | 7 | 3", "12 |  | 3", "12 |  | 3"},
+        {"NUMCOLL", true, "1 ; 2 | 7 | 3", "1 | 7 | 3", "1 | 7 | 3"},
+        {"NUMCOLL", true, "1 | 7 ; 8 | 3", "1 | 7 | ", "1 | 7"},
+    };
+    AddTitles({{"Opera", "2000"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " '" + c.stored + "' -> '" + c.rewritten + "'");
+        m_db->MoveFirst(m_set);
+        m_db->RecEdit(m_set);
+        m_db->FieldValue(m_set, "COLLANA", vb::Variant("Classici | Moderni | Gialli"));
+        m_db->FieldValue(m_set, c.field, vb::Variant(c.stored));
+        m_db->RecSave(m_set);
+        MaskField& f = *m_mask->Item(vb::Variant(c.field));
+        f.Replicable = c.replicable ? -1 : 0;
+        m_db->LoadRecord(m_set, *m_mask, 0);
+        f.FieldValue = vb::Variant(c.rewritten);
+        m_db->RecUpdate(m_set, *m_mask, false);
+        EXPECT_EQ(VarText(m_db->FieldValue(m_set, c.field)), c.expected);
+        if (std::string(c.field) == "AUTORE") {
+            dao::RecordsetPtr k = m_db->WorkDb()->OpenRecordset(
+                "SELECT VALUE FROM K_AUTORI ORDER BY VALUE", dao::dbOpenSnapshot);
+            std::string values;
+            for (; !k->Eof(); k->MoveNext())
+                values += VarText(k->Value("VALUE")) + "/";
+            std::string expected;
+            for (const std::string& v : vb::Split(c.expected, " ; "))
+                if (!vb::Trim(v).empty()) expected += v + "/";
+            EXPECT_EQ(values, expected);
+        }
+    }
 }
 
 // A second station, run as a process of its own, locks a record and dies.

@@ -6,7 +6,11 @@
 #include "data/definition/Areas.h"
 #include "platform/vb/Strings.h"
 
+#include "platform/vb/Strings.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kora::test {
 namespace {
@@ -147,6 +151,173 @@ TEST_F(DbObjSetsTest, EmptyHandleAnswersEmpty) {
     EXPECT_EQ(m_db->RecordCount(""), 0);
     EXPECT_TRUE(m_db->FieldValue("", "TITOLO").IsEmpty());
     EXPECT_TRUE(m_db->OpenRecordset("F1", "").empty());
+}
+
+// Every entry point that takes a set handle or a form id, called with an
+// empty one and with one that names nothing: an empty argument does nothing,
+// an unknown one at most raises an error; none may bring the program down.
+TEST_F(DbObjSetsTest, EmptyOrUnknownSetAndFormIdsNeverCrash) {
+    using Call = std::function<void(DbObj&, const std::string&)>;
+    MaskCollection mask;
+    MaskField field;
+    std::string buffer;
+    std::int16_t rows = 0, action = 0;
+    struct Case {
+        const char* name;
+        Call call;
+    };
+    const std::vector<Case> sets = {
+        {"RefreshRecordset", [](DbObj& d, const std::string& h) { d.RefreshRecordset(h); }},
+        {"LetActiveSet", [](DbObj& d, const std::string& h) { d.LetActiveSet(h); }},
+        {"GetDb", [](DbObj& d, const std::string& h) { d.GetDb(h); }},
+        {"GetRs", [](DbObj& d, const std::string& h) { d.GetRs(h); }},
+        {"GetWs", [](DbObj& d, const std::string& h) { d.GetWs(h); }},
+        {"Flags", [](DbObj& d, const std::string& h) { d.Flags(h, d.Flags(h)); }},
+        {"MFIELDS", [](DbObj& d, const std::string& h) { d.MFIELDS(h, d.MFIELDS(h)); }},
+        {"LFIELDS", [](DbObj& d, const std::string& h) { d.LFIELDS(h, d.LFIELDS(h)); }},
+        {"LTABLES", [](DbObj& d, const std::string& h) { d.LTABLES(h, d.LTABLES(h)); }},
+        {"MTAGS", [](DbObj& d, const std::string& h) { d.MTAGS(h, d.MTAGS(h)); }},
+        {"MoveFirst", [](DbObj& d, const std::string& h) { d.MoveFirst(h); }},
+        {"MoveLast", [](DbObj& d, const std::string& h) { d.MoveLast(h); }},
+        {"MovePrevious", [](DbObj& d, const std::string& h) { d.MovePrevious(h); }},
+        {"RsSeek", [](DbObj& d, const std::string& h) { d.RsSeek(h, {"x"}, "="); }},
+        {"RecSeek", [&](DbObj& d, const std::string& h) { d.RecSeek(h, mask, {"x"}); }},
+        {"FindFirst", [](DbObj& d, const std::string& h) { d.FindFirst(h, "ANNO='1'"); }},
+        {"RsCompare",
+         [](DbObj& d, const std::string& h) { d.RsCompare(h, {"x"}, {"TITOLO"}, "="); }},
+        {"MakeKey", [&](DbObj& d, const std::string& h) { d.MakeKey(h, field); }},
+        {"BookMark", [](DbObj& d, const std::string& h) { d.BookMark(h, d.BookMark(h)); }},
+        {"TbEmpty", [](DbObj& d, const std::string& h) { d.TbEmpty(h); }},
+        {"FieldValue let",
+         [](DbObj& d, const std::string& h) { d.FieldValue(h, "TITOLO", vb::Variant("x")); }},
+        {"LoadRecord", [&](DbObj& d, const std::string& h) { d.LoadRecord(h, mask); }},
+        {"Field", [](DbObj& d, const std::string& h) { d.Field(h, vb::Variant("TITOLO")); }},
+        {"FieldsCount", [](DbObj& d, const std::string& h) { d.FieldsCount(h); }},
+        {"FieldSize", [](DbObj& d, const std::string& h) { d.FieldSize(h, "TITOLO"); }},
+        {"tipo", [](DbObj& d, const std::string& h) { d.tipo(h); }},
+        {"Name", [](DbObj& d, const std::string& h) { d.Name(h); }},
+        {"SetName", [](DbObj& d, const std::string& h) { d.SetName(h); }},
+        {"Origine", [](DbObj& d, const std::string& h) { d.Origine(h); }},
+        {"IndexName", [](DbObj& d, const std::string& h) { d.IndexName(h, "TITOLO"); }},
+        {"Indexes", [](DbObj& d, const std::string& h) { d.Indexes(h, 0) + d.IndexNames(h, 0); }},
+        {"TableDef", [](DbObj& d, const std::string& h) { d.TableDef(h); }},
+        {"UpdateField",
+         [&](DbObj& d, const std::string& h) { d.UpdateField(h, mask, vb::Variant(1)); }},
+        {"RecEdit", [](DbObj& d, const std::string& h) { d.RecEdit(h); }},
+        {"RecAddNew", [](DbObj& d, const std::string& h) { d.RecAddNew(h); }},
+        {"RecSave", [](DbObj& d, const std::string& h) { d.RecSave(h); }},
+        {"RecUndo", [](DbObj& d, const std::string& h) { d.RecUndo(h); }},
+        {"RecDelete", [](DbObj& d, const std::string& h) { d.RecDelete(h); }},
+        {"RecUpdate", [&](DbObj& d, const std::string& h) { d.RecUpdate(h, mask, true); }},
+        {"RecLock", [](DbObj& d, const std::string& h) { d.RecLock(h); }},
+        {"RecFreeLock", [](DbObj& d, const std::string& h) { d.RecFreeLock(h); }},
+        {"GetAutoIncr", [](DbObj& d, const std::string& h) { d.GetAutoIncr(h, "TITOLO"); }},
+        {"SaveAutoIncr", [](DbObj& d, const std::string& h) { d.SaveAutoIncr(h); }},
+        {"GetBudget", [](DbObj& d, const std::string& h) { d.GetBudget(h); }},
+        {"SaveBudget", [](DbObj& d, const std::string& h) { d.SaveBudget(h); }},
+        {"GetAcquiBudget", [](DbObj& d, const std::string& h) { d.GetAcquiBudget(h); }},
+        {"DoKTable", [](DbObj& d, const std::string& h) { d.DoKTable(h, "AUTORE"); }},
+        {"SaveKTable",
+         [](DbObj& d, const std::string& h) { d.SaveKTable(h, "AUTORE", vb::Variant("x"), 1); }},
+        {"AddKField", [](DbObj& d, const std::string& h) { d.AddKField(h, "AUTORE"); }},
+        {"DeleteKRows", [](DbObj& d, const std::string& h) { d.DeleteKRows(h, 1); }},
+        {"Order", [](DbObj& d, const std::string& h) { d.Order(h, d.Order(h)); }},
+        {"LoadRows",
+         [&](DbObj& d, const std::string& h) { d.LoadRows(h, buffer, rows, action); }},
+        {"ListFind", [](DbObj& d, const std::string& h) { d.ListFind(h, "ANNO='1'"); }},
+        {"ListHeader", [](DbObj& d, const std::string& h) { d.ListHeader(h);
+             d.ListSize(h); }},
+        {"Totals", [](DbObj& d, const std::string& h) { d.Totals(h); }},
+        {"InitSelections", [](DbObj& d, const std::string& h) { d.InitSelections(h); }},
+        {"Selected", [](DbObj& d, const std::string& h) { d.Selected(h); }},
+        {"SelElements", [](DbObj& d, const std::string& h) { d.SelElements(h); }},
+        {"SelectedBk", [](DbObj& d, const std::string& h) { d.SelectedBk(h, 1); }},
+        {"SelectedUnk", [](DbObj& d, const std::string& h) { d.SelectedUnk(h, 1); }},
+        {"SelStart", [](DbObj& d, const std::string& h) { d.SelStart(h) || d.SelNext(h); }},
+        {"SelectItem", [](DbObj& d, const std::string& h) { d.SelectItem(h, 1); }},
+        {"SelectGroup", [](DbObj& d, const std::string& h) { d.SelectGroup(h, 1); }},
+        {"SelectAll", [](DbObj& d, const std::string& h) { d.SelectAll(h); }},
+        {"BookMarkLSet", [](DbObj& d, const std::string& h) { d.BookMarkLSet(h, 1); }},
+        {"BookMarkLSelected", [](DbObj& d, const std::string& h) { d.BookMarkLSelected(h, 1); }},
+        {"ReplaceCurrent",
+         [](DbObj& d, const std::string& h) { d.ReplaceCurrent(h, "ANNO", vb::Variant("1")); }},
+        {"ReplaceSelected",
+         [](DbObj& d, const std::string& h) { d.ReplaceSelected(h, "ANNO", vb::Variant("1")); }},
+        {"ReplaceAll",
+         [](DbObj& d, const std::string& h) { d.ReplaceAll(h, "ANNO", vb::Variant("1")); }},
+        {"DeleteSelected", [](DbObj& d, const std::string& h) { d.DeleteSelected(h); }},
+        {"GetLastValue", [](DbObj& d, const std::string& h) { d.GetLastValue(h, "TITOLO"); }},
+        {"SearchValue",
+         [](DbObj& d, const std::string& h) { d.SearchValue(h, {"x"}, "=", "TITOLO"); }},
+        {"MaskFields", [](DbObj& d, const std::string& h) { d.MaskFields(h) + d.ListFields(h); }},
+        {"LinkedTables", [](DbObj& d, const std::string& h) { d.LinkedTables(h); }},
+        {"Tag2Index", [](DbObj& d, const std::string& h) { d.Tag2Index(h, "200"); }},
+        {"PTag2Field", [](DbObj& d, const std::string& h) { d.PTag2Field(h, "200"); }},
+        {"TbGeneral", [](DbObj& d, const std::string& h) { d.TbGeneral(h, "NOKTABLE"); }},
+        {"CloseRecordset",
+         [](DbObj& d, const std::string& h) {
+             std::string copy = h;
+             d.CloseRecordset(copy);
+         }},
+    };
+    const std::vector<Case> forms = {
+        {"OpenRecordset", [](DbObj& d, const std::string& f) { d.OpenRecordset(f, "CATALOGO"); }},
+        {"InitForm", [](DbObj& d, const std::string& f) { d.InitForm(f); }},
+        {"FormTerminate",
+         [](DbObj& d, const std::string& f) {
+             std::string copy = f;
+             d.FormTerminate(copy);
+         }},
+        {"BeginTrans", [](DbObj& d, const std::string& f) { d.BeginTrans(f); }},
+        {"CommitTrans", [](DbObj& d, const std::string& f) { d.CommitTrans(f); }},
+        {"RollBack", [](DbObj& d, const std::string& f) { d.RollBack(f); }},
+        {"FlagTrans", [](DbObj& d, const std::string& f) { d.FlagTrans(f); }},
+        {"SqlExecute",
+         [](DbObj& d, const std::string& f) {
+             d.SqlExecute(f, "UPDATE CATALOGO SET ANNO='1886' WHERE TITOLO='Cuore'");
+         }},
+        {"TbPurge", [](DbObj& d, const std::string& f) { d.TbPurge(f, "NESSUNA"); }},
+        {"OneValue",
+         [](DbObj& d, const std::string& f) {
+             d.OneValue("CATALOGO", "ANNO", "TITOLO", "Cuore", vb::Variant("1886"), f);
+         }},
+    };
+
+    std::string closed = m_db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
+    const std::string unknown = closed;
+    m_db->CloseRecordset(closed);
+    for (const Case& c : sets) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ErrorOf([&] { c.call(*m_db, ""); }), 0) << m_lastError;
+        ErrorOf([&] { c.call(*m_db, unknown); });
+    }
+    // A set whose form area was ended under it.
+    std::string orphan = m_db->OpenRecordset("F9", "CATALOGO", 1, "TITOLO");
+    std::string area = "F9";
+    m_db->FormTerminate(area);
+    m_db->LetActiveSet("");
+    EXPECT_EQ(ErrorOf([&] { m_db->RefreshRecordset(orphan, {}, false, true); }), 3265);
+    EXPECT_NE(vb::UCase(m_lastError).find("AREA DEL FORM MANCANTE: F9"), std::string::npos)
+        << m_lastError;
+    for (const Case& c : sets) {
+        SCOPED_TRACE(std::string("orphan ") + c.name);
+        ErrorOf([&] { c.call(*m_db, orphan); });
+    }
+    EXPECT_FALSE(m_db->Set(orphan)) << "closing still drops the set";
+    for (const Case& c : forms) {
+        SCOPED_TRACE(c.name);
+        ErrorOf([&] { c.call(*m_db, ""); });
+        ErrorOf([&] { c.call(*m_db, "MAI_APERTO"); });
+    }
+    EXPECT_EQ(ErrorOf([&] { m_db->OpenRecordset("", "CATALOGO", 1, "TITOLO"); }), ErrGeneral);
+    EXPECT_NE(vb::UCase(m_lastError).find("ID FORM MANCANTE"), std::string::npos) << m_lastError;
+    EXPECT_FALSE(m_db->FormArea(""));
+    // Nothing was left half-open: a set under a real form still works.
+    std::string set = m_db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
+    EXPECT_EQ(m_db->RecordCount(set), 3);
+    EXPECT_EQ(ErrorOf([&] { m_db->AddKField(set, "AUTORE"); }), ErrGeneral)
+        << "a plain table set is no search to join";
+    m_db->CloseRecordset(set);
 }
 
 } // namespace

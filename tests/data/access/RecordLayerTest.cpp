@@ -147,9 +147,9 @@ TEST_F(RecordLayerTest, KSearchJoinsTheKeyTableOfAnotherField) {
               "(SELECT UNKLNK FROM K_AUTORI WHERE VALUE='Eco')");
     EXPECT_EQ(m_db->AddKField(m_set, "TITOLO"), "") << "a field without a key table";
 
-    // A set that is no key search has nothing to join and keeps its name.
+    // A set that is no key search is refused and keeps its name.
     set->KName.clear();
-    EXPECT_EQ(m_db->AddKField(m_set, "AUTORE"), "");
+    EXPECT_THROW(m_db->AddKField(m_set, "AUTORE"), vb::Error);
     EXPECT_EQ(set->KName, "");
 }
 
@@ -346,6 +346,13 @@ TEST_F(ListPagesTest, ReplacingAFieldOnTheSelectionOnAllAndOnTheWrongRecord) {
         32000);
     EXPECT_NE(m_lastError.find("NON"), std::string::npos) << m_lastError;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE EDIZIONE='2a ed.'"), 0);
+
+    // A field of no lookup table keeps no search-key rows: the change is
+    // stored without looking for a key table.
+    m_db->MoveFirst(m_set);
+    EXPECT_EQ(ErrorOf([&] { m_db->ReplaceCurrent(m_set, "EDIZIONE", vb::Variant("3a ed.")); }), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE EDIZIONE='3a ed.'"), 1);
+    EXPECT_EQ(m_db->FlagTrans("F1"), 0);
 
     m_db->ReplaceAll(m_set, "EDIZIONE", vb::Variant("1a ed."));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE EDIZIONE='1a ed.'"), 25);
