@@ -18,6 +18,7 @@
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/TextUtilities.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/SystemFields.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/DateTime.h"
@@ -122,7 +123,6 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
 
     DbObjRef dbObj = LoanDb();
     const std::string formId = LoanFormId();
-    bool inTrans = false;
     std::vector<std::string> slips;
     std::string code;
     try {
@@ -172,8 +172,7 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
         tipo = code;
         AppendItem(messages, opening);
 
-        dbObj->BeginTrans(formId, true);
-        inTrans = true;
+        FormTransaction trans(*dbObj, formId, true);
         MakeNewInv();
 
         if (IsRequest()) {
@@ -302,18 +301,12 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
         row.Rs()->Close();
 
         if (!taken.empty()) {
-            dbObj->RollBack(formId, true);
-            inTrans = false;
+            trans.Rollback();
             return "STOP#MSG#" + vb::UCase(taken) + "#INV#" + m_inv + "#";
         }
-        dbObj->CommitTrans(formId, true);
-        inTrans = false;
+        trans.Commit();
     } catch (...) {
         ErrSaveCurrent("CommitRequest");
-        if (inTrans && dbObj) {
-            ErrLockGuard quiet;
-            IgnoreErrors([&] { dbObj->RollBack(formId, true); });
-        }
         ErrRaise();
         throw;
     }

@@ -19,6 +19,7 @@
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/TextUtilities.h"
+#include "data/access/FormTransaction.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
@@ -136,7 +137,6 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
 
     DbObjRef dbObj = LoanDb();
     const std::string formId = LoanFormId();
-    bool inTrans = false;
     WaitMessageGuard wait;
     try {
         SetDefaults();
@@ -383,14 +383,12 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
         if (renewing && totPre == 0) totPre = 1;
         if (IsConseGet() || m_isRinno) ++totPre;
 
-        dbObj->BeginTrans(formId, true);
-        inTrans = true;
+        FormTransaction trans(*dbObj, formId, true);
         // Another station may have changed the row while the operator was
         // asked: the stamp is compared again just before the write.
         row = RowWriter(db.OpenRecordset(movim.Table, dao::dbOpenTable));
         if (!SeekMovement(rs, unk) || !SameStamp(MovLastUpdate, rs->Value("DATELASTUPDATE"))) {
-            dbObj->RollBack(formId, true);
-            inTrans = false;
+            trans.Rollback();
             return Result("STOP", kChanged, {}, m_inv);
         }
         rs->Edit();
@@ -485,8 +483,7 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
         StampRow(row, false);
         rs->Update();
         if (IsConseGet() || m_isRinno) UpDateTotals(CodBib(), Cod, newCode);
-        dbObj->CommitTrans(formId, true);
-        inTrans = false;
+        trans.Commit();
         if (SeekMovement(rs, unk)) MovLastUpdate = rs->Value("DATELASTUPDATE");
         DataRes = DateText(dueDay);
         Giorni = days;
@@ -550,10 +547,6 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
         return Result(action, message, warning, m_inv);
     } catch (...) {
         ErrSaveCurrent("MovOpera");
-        if (inTrans && dbObj) {
-            ErrLockGuard quiet;
-            IgnoreErrors([&] { dbObj->RollBack(formId, true); });
-        }
         ErrRaise();
         throw;
     }

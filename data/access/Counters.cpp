@@ -9,6 +9,7 @@
 #include "common/ErrorNumbers.h"
 #include "common/TextUtilities.h"
 #include "data/access/DbObj.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/FieldValues.h"
 #include "platform/vb/Conversion.h"
@@ -194,12 +195,10 @@ void ApplyReservations(DbObj& db, const std::string& workSet, std::vector<Pendin
                        const char* member, const char* missingText, bool budget, Apply apply) {
     Recs& set = ActiveSet(db, workSet);
     const std::string formId = set.FormId;
-    bool inTransaction = false;
     try {
         if (!table) vb::Raise(ErrGeneral, member, missingText);
         table->SetIndex("PRIMARY");
-        db.BeginTrans(formId);
-        inTransaction = true;
+        FormTransaction trans(db, formId);
         bool othersPending = false;
         std::vector<std::int32_t> handled;
         for (PendingLock& lock : locks) {
@@ -225,18 +224,10 @@ void ApplyReservations(DbObj& db, const std::string& workSet, std::vector<Pendin
             db.RecFreeLock(workSet, lock.Unk, false, !budget, budget);
             lock.Unk = 0;
         }
-        db.CommitTrans(formId);
-        inTransaction = false;
+        trans.Commit();
         if (!othersPending) locks.clear();
     } catch (...) {
         ErrSaveCurrent(member);
-        {
-            ErrLockGuard quiet;
-            try {
-                if (inTransaction) db.RollBack(formId);
-            } catch (...) {
-            }
-        }
         ErrRaise();
     }
 }

@@ -6,6 +6,7 @@
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "common/TextUtilities.h"
+#include "data/access/FormTransaction.h"
 #include "data/access/RecordServices.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/DbOptions.h"
@@ -408,7 +409,6 @@ void DbObj::RecSave(const std::string& workSet, std::int32_t mode, std::optional
 void DbObj::RecDelete(const std::string& workSet, bool noLogDb) {
     if (workSet.empty()) return;
     std::string formId;
-    bool inTransaction = false;
     try {
         if (workSet != m_activeSet) LetActiveSet(workSet);
         RecUndo(workSet);
@@ -420,8 +420,7 @@ void DbObj::RecDelete(const std::string& workSet, bool noLogDb) {
             vb::Raise(3021, "RecDelete", "Nessun record corrente.");
         RecLock(workSet);
         set.EditMode = 1;
-        BeginTrans(formId);
-        inTransaction = true;
+        FormTransaction trans(*this, formId);
         if (m_isAcquisti) {
             GetBudget(workSet, true);
             SaveBudget(workSet);
@@ -437,8 +436,7 @@ void DbObj::RecDelete(const std::string& workSet, bool noLogDb) {
         const std::int32_t unk = CurrentUnk(set.Rs);
         DeleteKRows(workSet, unk);
         edited->Delete();
-        CommitTrans(formId);
-        inTransaction = false;
+        trans.Commit();
         RecFreeLock(workSet, unk);
         // The set stays where the engine leaves it after a delete, so that
         // MoveNext continues with the record that followed.
@@ -452,7 +450,6 @@ void DbObj::RecDelete(const std::string& workSet, bool noLogDb) {
         {
             ErrLockGuard quiet;
             try {
-                if (inTransaction) RollBack(formId);
                 RecUndo(workSet);
             } catch (...) {
             }

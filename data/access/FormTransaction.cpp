@@ -2,6 +2,7 @@
 
 #include "common/ErrorLocks.h"
 #include "common/IgnoreErrors.h"
+#include "platform/vb/Err.h"
 
 #include <utility>
 
@@ -14,9 +15,20 @@ FormTransaction::FormTransaction(DbObj& db, std::string formId, bool forceFlag)
 
 FormTransaction::~FormTransaction() {
     if (m_done) return;
-    // The error being raised is the caller's; the rollback must not replace it.
-    ErrLockGuard quiet;
-    IgnoreErrors([&] { m_db.RollBack(m_formId, m_forceFlag); });
+    // The error being raised is the caller's; the rollback must not replace
+    // it, not even when it records and swallows an error of its own.
+    const vb::ErrObject pending = vb::Err();
+    {
+        ErrLockGuard quiet;
+        IgnoreErrors([&] { m_db.RollBack(m_formId, m_forceFlag); });
+    }
+    vb::Err() = pending;
+}
+
+void FormTransaction::Rollback() {
+    if (m_done) return;
+    m_db.RollBack(m_formId, m_forceFlag);
+    m_done = true;
 }
 
 void FormTransaction::Commit() {

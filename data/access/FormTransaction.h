@@ -16,6 +16,9 @@ public:
     FormTransaction& operator=(const FormTransaction&) = delete;
 
     void Commit();
+    // Rolls back now, for a caller that gives up without an error; a failure
+    // is raised and the destructor tries once more.
+    void Rollback();
 
 private:
     DbObj& m_db;

@@ -8,6 +8,7 @@
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "data/access/FormTransaction.h"
 #include "data/access/RecordServices.h"
 #include "data/definition/Areas.h"
 #include "data/definition/DaoHelpers.h"
@@ -383,15 +384,13 @@ void DbObj::RecUpdate(const std::string& workSet, MaskCollection& mfields, bool 
                       std::int32_t mode, std::int16_t* index, std::optional<bool> mainUnk) {
     if (workSet.empty()) return;
     std::string formId;
-    bool inTransaction = false;
     std::int16_t lastTarget = 0;
     try {
         if (index) *index = 0;
         if (workSet != m_activeSet) LetActiveSet(workSet);
         formId = m_activeRecs->FormId;
         dao::engine().Idle(1);
-        BeginTrans(formId);
-        inTransaction = true;
+        FormTransaction trans(*this, formId);
         if (flagNew) {
             RecAddNew(workSet);
         } else {
@@ -440,15 +439,13 @@ void DbObj::RecUpdate(const std::string& workSet, MaskCollection& mfields, bool 
                 if (flagNew && vb::Trim(VarText(f.FieldValue)).empty()) continue;
                 SaveKTable(workSet, f.Fieldname, f.FieldValue, savedUnk);
             }
-        CommitTrans(formId);
-        inTransaction = false;
+        trans.Commit();
     } catch (...) {
         ErrSaveCurrent("RecUpdate");
         const int number = ErrState().SavedNumber;
         {
             ErrLockGuard quiet;
             try {
-                if (inTransaction) RollBack(formId);
                 if (number != ErrRecordUnlock) RecUndo(workSet);
             } catch (...) {
             }

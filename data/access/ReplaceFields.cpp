@@ -7,6 +7,7 @@
 #include "common/ErrorLocks.h"
 #include "common/ErrorNumbers.h"
 #include "data/access/DbObj.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/DaoHelpers.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
@@ -46,7 +47,6 @@ void RecordLayerServices::ReplaceCurrent(DbObj& db, const std::string& workSet,
                                          std::int32_t unk, std::int32_t mode) {
     Recs& set = SetOf(db, workSet);
     const std::string formId = set.FormId;
-    bool inTransaction = false;
     try {
         if (RsIsEmpty(set.RecordSet())) return;
         db.RecUndo(workSet);
@@ -60,8 +60,7 @@ void RecordLayerServices::ReplaceCurrent(DbObj& db, const std::string& workSet,
                           vb::Ansi(" non è il corrente o è stato rimosso"));
         std::shared_ptr<MaskCollection> mask = set.MFIELDS;
         db.LoadRecord(workSet, *mask, 0);
-        db.BeginTrans(formId);
-        inTransaction = true;
+        FormTransaction trans(db, formId);
         (*field)->FieldValue = fldValue;
         db.RecEdit(workSet);
         db.UpdateField(workSet, *mask, vb::Variant(fldName), static_cast<std::int16_t>(mode));
@@ -70,15 +69,13 @@ void RecordLayerServices::ReplaceCurrent(DbObj& db, const std::string& workSet,
         // "K_" table to open).
         if (db.DoKTable(workSet, (*field)->Fieldname))
             db.SaveKTable(workSet, (*field)->Fieldname, (*field)->FieldValue, current);
-        db.CommitTrans(formId);
-        inTransaction = false;
+        trans.Commit();
         db.RecUndo(workSet);
     } catch (...) {
         ErrSaveCurrent("ReplaceCurrent");
         {
             ErrLockGuard quiet;
             try {
-                if (inTransaction) db.RollBack(formId);
                 db.RecUndo(workSet);
             } catch (...) {
             }

@@ -8,6 +8,7 @@
 #include "common/TextUtilities.h"
 #include "common/WorkProgress.h"
 #include "data/access/DbObj.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/FieldValues.h"
 #include "platform/vb/Err.h"
@@ -436,11 +437,9 @@ bool RecordLayerServices::BookMarkLSelected(DbObj& db, const std::string& workSe
 void RecordLayerServices::DeleteSelected(DbObj& db, const std::string& workSet) {
     Recs& set = SetOf(db, workSet);
     const std::string formId = set.FormId;
-    bool inTransaction = false;
     try {
         db.RecUndo(workSet);
-        db.BeginTrans(formId);
-        inTransaction = true;
+        FormTransaction trans(db, formId);
         const std::int32_t n = SelElements(db, workSet);
         for (std::int32_t i = 1; i <= n; ++i) {
             const vb::Variant bk = SelectedBk(db, workSet, i);
@@ -449,14 +448,12 @@ void RecordLayerServices::DeleteSelected(DbObj& db, const std::string& workSet) 
             db.RecDelete(workSet);
         }
         ClearSelections(db, SetOf(db, workSet));
-        db.CommitTrans(formId);
-        inTransaction = false;
+        trans.Commit();
     } catch (...) {
         ErrSaveCurrent("DeleteSelected");
         {
             ErrLockGuard quiet;
             try {
-                if (inTransaction) db.RollBack(formId);
                 db.RecUndo(workSet);
             } catch (...) {
             }
