@@ -640,7 +640,6 @@ TEST_F(EditorCommands, TheListOfTheSetShowsItsRecordsInTheSameWindowAndSharesThe
     EXPECT_TRUE(list->Visible());
     EXPECT_EQ(list->MySet, g->MySet);
     EXPECT_EQ(list->FatherForm(), g);
-    test::SaveScreenshot(list->Window(), "editor-list-of-set");
     DbObj& db = *main->Database();
     for (int step = 0; step < 2; ++step) {
         list->List1.SetFocus();
@@ -659,6 +658,7 @@ TEST_F(EditorCommands, TheListOfTheSetShowsItsRecordsInTheSameWindowAndSharesThe
         EXPECT_EQ(g->LinkedForm.get(), list);
         EXPECT_TRUE(list->Visible());
     }
+    test::SaveScreenshot(list->Window(), "editor-list-of-set");
     auto listTicked = [list] {
         for (int i = 0; list->O_Order.Exists(i); ++i)
             if (list->O_Order(i).Checked()) return list->O_Order(i).Tag();
