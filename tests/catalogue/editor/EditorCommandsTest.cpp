@@ -630,8 +630,17 @@ TEST_F(EditorCommands, PrintFillsTheOptionsTemplateFromTheDatabasesFolder) {
 // the same window back on the chosen row, and the order menus of the two
 // windows follow each other.
 TEST_F(EditorCommands, TheListOfTheSetShowsItsRecordsInTheSameWindowAndSharesTheOrder) {
+    AddAuthor("Eco, Umberto");
     RecGrid* g = Open("CATALOGO");
     ASSERT_TRUE(g);
+    for (const char* title : {"Baudolino", "Il nome della rosa", "Numero zero"}) {
+        Key(*g, Qt::Key_Insert);
+        Type(*g, title);
+        Key(*g, Qt::Key_Return);
+        Type(*g, "Eco, Umberto");
+        Key(*g, Qt::Key_F2);
+        ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    }
     ASSERT_GE(g->O_Order.size(), 2u);
     QTest::mouseClick(g->cmdList.Widget(), Qt::LeftButton);
     forms::DoEvents();
@@ -646,6 +655,7 @@ TEST_F(EditorCommands, TheListOfTheSetShowsItsRecordsInTheSameWindowAndSharesThe
         QTest::keyClick(list->List1.Widget(), Qt::Key_Down);
         forms::DoEvents();
         const std::string chosen = list->List1.List(list->List1.ListIndex());
+        ASSERT_FALSE(vb::Trim(chosen).empty()) << list->List1.ListCount();
         QTest::mouseClick(list->Command1(0).Widget(), Qt::LeftButton);
         forms::DoEvents();
         EXPECT_FALSE(list->LinkedForm) << "no second record window";
