@@ -37,11 +37,7 @@ bool EditorParts::RunVerb(const std::string& text) {
                     VerifyEntries[i].Value =
                         vb::Variant(VerifyDialog->Value(static_cast<int>(i) + 1));
         } else if (verb == "SETORDER") {
-            const std::string order = w.Db->Order(w.MySet);
-            for (auto& item : w.O_Order)
-                item->SetChecked(SameTextTrimmed(item->Tag(), order));
-            w.m_order = order;
-            if (w.tipo == 1) w.Indice = order;
+            w.SyncOrderMenu();
         } else if (verb == "CONTINUEVALIDATE") {
             if (v.PickPending) {
                 BeginWait();

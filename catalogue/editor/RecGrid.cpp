@@ -196,6 +196,7 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     cmdDelete.OnClick = [this] { cmdDelete_Click(); };
     cmdUpDate.OnClick = [this] { cmdUpDate_Click(); };
     cmdSeek.OnClick = [this] { cmdSeek_Click(); };
+    cmdList.OnClick = [this] { cmdList_Click(); };
     cmdClose.OnClick = [this] { cmdClose_Click(); };
     Text1.OnChange = [this] { StoreEditBox(); };
     Text1.OnDblClick = [this] { ZoomCurrent(); };
@@ -1461,20 +1462,29 @@ void RecGrid::BuildMenus() {
 }
 
 void RecGrid::O_Order_Click(int index) {
-    if (Editing() || index < 0 || index >= static_cast<int>(O_Order.size())) return;
+    if (index < 0 || index >= static_cast<int>(O_Order.size())) return;
+    forms::Menu& chosen = *O_Order[static_cast<std::size_t>(index)];
+    const bool already = chosen.Checked();
+    if (!m_noEvents && !already && Editing()) return;
+    for (auto& item : O_Order)
+        item->SetChecked(item.get() == &chosen);
+    Indice = chosen.Tag();
+    m_order = Indice;
+    if (m_noEvents || already) return;
     try {
-        const std::string order = O_Order[static_cast<std::size_t>(index)]->Tag();
-        Db->Order(MySet, order);
-        m_order = order;
-        for (auto& item : O_Order)
-            item->SetChecked(item->Tag() == order);
+        BeginWait();
+        Db->Order(MySet, m_order);
+        SendSetOrder();
         Db->MoveFirst(MySet);
         lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
         DisplayRefresh();
+        EndWait();
     } catch (...) {
         ErrSaveCurrent("O_Order");
+        EndWait();
         ShowError(true);
     }
+    SetText();
 }
 
 void RecGrid::cmdDelete_Click() {
@@ -1893,6 +1903,12 @@ void RecGrid::Form_Unload(int& cancel) {
 
 void RecGrid::ShutDown() {
     if (!Db) return;
+    // The list of "E&lenco" works on this window's set, about to close.
+    if (LinkedForm) {
+        FormRef list = LinkedForm;
+        LinkedForm.reset();
+        if (list->IsLoaded()) CloseForm(list, true);
+    }
     Parts.Validation().CloseLookups();
     for (auto& [name, set] : m_lookupSets)
         Db->CloseRecordset(set);

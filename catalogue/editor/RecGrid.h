@@ -125,6 +125,10 @@ public:
     void RulesOverrideKey();
     // Sets the order of the set to its index of that position (from 0).
     void O_Order_Click(int index);
+    // Ticks the order item of the set's current order, reloading nothing.
+    void SyncOrderMenu();
+    // "E&lenco": the list window over this window's set.
+    void cmdList_Click();
     std::string CurrentOrder() const { return m_order; }
     // Follows the link of that position in the link collection (from 1).
     void FollowLink(int index);
@@ -226,6 +230,8 @@ public:
 private:
     void Init();
     void BuildMenus();
+    // Tells the related window on the same set to follow the new order.
+    void SendSetOrder();
     void LoadRecord();
     void ShowGrid();
     // Row heights, the value cells and the scroll bars.

@@ -5,14 +5,17 @@
 #include "catalogue/editor/IsbdCard.h"
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/lists/QueryTemplate.h"
+#include "catalogue/lists/TList.h"
 #include "common/BusyArchive.h"
 #include "common/Dialogs.h"
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "common/WorkProgress.h"
+#include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
 #include "data/definition/DbOptions.h"
+#include "data/definition/FieldValues.h"
 #include "data/definition/LinkedTbl.h"
 #include "data/definition/TagMaps.h"
 #include "platform/dao/Database.h"
@@ -254,6 +257,97 @@ void EditorParts::MnuActiveDb_Click() {
     if (w.Db && w.Db->WorkDb()) name = w.Db->WorkDb()->Name();
     ShowMessage(name.empty() ? std::string("Nessun database attivo") : name, mb::Information);
     w.SetText();
+}
+
+void RecGrid::cmdList_Click() {
+    if (!CanFire(cmdList)) return;
+    m_noResize = true;
+    BeginWait();
+    EventLock = true;
+    bool shown = false;
+    try {
+        if (LinkedForm && LinkedForm->IsLoaded()) {
+            FormRef ref = LinkedForm;
+            shown = ShowChild(ref, 0) == 0;
+        } else if (auto* father = dynamic_cast<lists::TList*>(m_father);
+                   father && father->LinkedForm && father->IsLoaded()) {
+            // A record window opened by its father's list goes back there;
+            // the father outlives this window, the reference must not own it.
+            FormRef ref(father, [](forms::Form*) {});
+            shown = ShowChild(ref, 0) == 0;
+        } else {
+            auto list = std::make_shared<lists::TList>(Db);
+            list->MySet = MySet;
+            list->SetName = SetName;
+            list->Origine = Origine;
+            list->tipo = tipo;
+            list->Indice = Indice;
+            list->MyCaption = MyCaption;
+            list->SetMode(m_mode);
+            list->SetTag(Tag());
+            list->SetFatherForm(this);
+            LinkedForm = list;
+            FormRef ref = list;
+            shown = ShowChild(ref, 1) == 0;
+            if (!shown) LinkedForm.reset();
+        }
+    } catch (...) {
+        ErrSaveCurrent("cmdList");
+    }
+    if (shown) return;
+    ShowError(true);
+    m_noResize = false;
+    EndWait();
+    EventLock = false;
+    SetText();
+}
+
+void RecGrid::SendSetOrder() {
+    auto sameSet = [this](forms::Form* form) -> ChildWindow* {
+        if (!form || !form->IsLoaded()) return nullptr;
+        if (auto* l = dynamic_cast<lists::TList*>(form); l && SameTextTrimmed(l->MySet, MySet))
+            return l;
+        if (auto* g = dynamic_cast<RecGrid*>(form); g && SameTextTrimmed(g->MySet, MySet)) return g;
+        return nullptr;
+    };
+    if (m_father) {
+        if (ChildWindow* w = sameSet(m_father)) w->LinkLabel("SETORDER");
+        return;
+    }
+    if (ChildWindow* w = sameSet(LinkedForm.get())) w->LinkLabel("SETORDER");
+    if (ChildWindow* w = sameSet(ChildForm.get())) w->LinkLabel("SETORDER");
+}
+
+void RecGrid::SyncOrderMenu() {
+    try {
+        std::string order = BareFieldName(Db->Order(MySet));
+        const dao::TableDefPtr tdf = Db->TableDef(MySet);
+        bool matched = false;
+        if (M_Order.Visible()) {
+            if (tdf) {
+                const std::string index = IndexByFields(tdf, order);
+                if (!index.empty()) order = index;
+            }
+            for (std::size_t i = 0; i < O_Order.size(); ++i) {
+                if (!SameTextTrimmed(O_Order[i]->Tag(), order)) continue;
+                matched = true;
+                if (!O_Order[i]->Checked()) {
+                    const bool was = m_noEvents;
+                    m_noEvents = true;
+                    O_Order_Click(static_cast<int>(i));
+                    m_noEvents = was;
+                }
+                break;
+            }
+        }
+        if (!matched)
+            for (auto& item : O_Order)
+                item->SetChecked(false);
+        m_order = order;
+        if (tipo == 1) Indice = order;
+    } catch (...) {
+        ErrClear(true);
+    }
 }
 
 } // namespace kora::editor

@@ -563,6 +563,10 @@ void TList::CheckSegna(const std::string& answer) {
 }
 
 void TList::DoActivate() {
+    // Shown again without a new layout, the list puts back what the show
+    // hid while it was being set up.
+    PictureList.SetVisible(true);
+    ScrollPanel.SetVisible(true);
     OpenSegnaSet();
     if (m_firstShow) {
         m_firstShow = false;

@@ -5,6 +5,7 @@
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/editor/RecGridRegistration.h"
 #include "catalogue/lists/ListResults.h"
+#include "catalogue/lists/TList.h"
 #include "common/StringUtilities.h"
 #include "common/TextKeys.h"
 #include "common/windows/ChildWindows.h"
@@ -623,6 +624,84 @@ TEST_F(EditorCommands, PrintFillsTheOptionsTemplateFromTheDatabasesFolder) {
         << LastShownMessage().text;
     PrinterSettings() = settings;
     print::SetRawOutput(nullptr);
+}
+
+// "E&lenco" opens one list over the window's own set: its "&Dettagli" brings
+// the same window back on the chosen row, and the order menus of the two
+// windows follow each other.
+TEST_F(EditorCommands, TheListOfTheSetShowsItsRecordsInTheSameWindowAndSharesTheOrder) {
+    AddAuthor("Eco, Umberto");
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    for (const char* title : {"Baudolino", "Il nome della rosa", "Numero zero"}) {
+        Key(*g, Qt::Key_Insert);
+        Type(*g, title);
+        Key(*g, Qt::Key_Return);
+        Type(*g, "Eco, Umberto");
+        Key(*g, Qt::Key_F2);
+        ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    }
+    ASSERT_GE(g->O_Order.size(), 2u);
+    QTest::mouseClick(g->cmdList.Widget(), Qt::LeftButton);
+    forms::DoEvents();
+    auto* list = dynamic_cast<lists::TList*>(g->LinkedForm.get());
+    ASSERT_TRUE(list) << LastShownMessage().text;
+    EXPECT_TRUE(list->Visible());
+    EXPECT_EQ(list->MySet, g->MySet);
+    EXPECT_EQ(list->FatherForm(), g);
+    DbObj& db = *main->Database();
+    for (int step = 0; step < 2; ++step) {
+        list->List1.SetFocus();
+        QTest::keyClick(list->List1.Widget(), Qt::Key_Down);
+        forms::DoEvents();
+        const std::string chosen = list->List1.List(list->List1.ListIndex());
+        ASSERT_FALSE(vb::Trim(chosen).empty()) << list->List1.ListCount();
+        QTest::mouseClick(list->Command1(0).Widget(), Qt::LeftButton);
+        forms::DoEvents();
+        EXPECT_FALSE(list->LinkedForm) << "no second record window";
+        EXPECT_TRUE(g->Visible());
+        EXPECT_NE(chosen.find(db.GetFieldValue(g->MySet, "TITOLO").ToString()), std::string::npos)
+            << chosen;
+        // The list comes back, not a second one.
+        QTest::mouseClick(g->cmdList.Widget(), Qt::LeftButton);
+        forms::DoEvents();
+        EXPECT_EQ(g->LinkedForm.get(), list);
+        EXPECT_TRUE(list->Visible());
+    }
+    test::SaveScreenshot(list->Window(), "editor-list-of-set");
+    auto listTicked = [list] {
+        for (int i = 0; list->O_Order.Exists(i); ++i)
+            if (list->O_Order(i).Checked()) return list->O_Order(i).Tag();
+        return std::string("-");
+    };
+    auto gridTicked = [g] {
+        for (auto& item : g->O_Order)
+            if (item->Checked()) return item->Tag();
+        return std::string("-");
+    };
+    ASSERT_TRUE(list->M_Order.Visible());
+    // The record window's choice reaches the list ...
+    g->O_Order[1]->Click();
+    forms::DoEvents();
+    EXPECT_EQ(gridTicked(), g->O_Order[1]->Tag());
+    EXPECT_EQ(listTicked(), g->O_Order[1]->Tag());
+    EXPECT_EQ(list->Indice, g->O_Order[1]->Tag());
+    // ... and the list's choice reaches the record window.
+    int other = -1;
+    for (int i = 0; list->O_Order.Exists(i); ++i)
+        if (list->O_Order(i).Tag() == g->O_Order[0]->Tag()) other = i;
+    ASSERT_GE(other, 0);
+    list->O_Order(other).Click();
+    forms::DoEvents();
+    EXPECT_EQ(listTicked(), g->O_Order[0]->Tag());
+    EXPECT_EQ(gridTicked(), g->O_Order[0]->Tag());
+    EXPECT_EQ(g->Indice, g->O_Order[0]->Tag());
+    EXPECT_EQ(g->CurrentOrder(), g->O_Order[0]->Tag());
+    // Closing the record window takes its list with it.
+    FormRef held = g->LinkedForm;
+    g->ForceUnload();
+    forms::DoEvents();
+    EXPECT_FALSE(held->IsLoaded());
 }
 
 } // namespace
