@@ -18,6 +18,7 @@
 #include "printing/PrinterSettings.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
+#include "support/RecordWindowDriver.h"
 
 #include <QApplication>
 #include <QTest>
@@ -47,37 +48,12 @@ protected:
         ValidListHook().Reset();
         CheckListHook().Reset();
     }
-    RecGrid* Open(const std::string& table) {
-        shell::OptionRequest request;
-        request.Kind = shell::KindRecGrid;
-        request.Origine = table;
-        request.tipo = 1;
-        request.SetName = table;
-        shell::OptionWindow made = shell::CreateOptionWindow(request);
-        if (!made.Window) {
-            ADD_FAILURE() << "no window for " << table;
-            return nullptr;
-        }
-        made.Window->SetTag(shell::KindRecGrid);
-        opened.push_back(made.Window);
-        EXPECT_EQ(ShowChild(opened.back(), 1), 0) << LastShownMessage().text;
-        forms::DoEvents();
-        return dynamic_cast<RecGrid*>(opened.back().get());
-    }
+    RecGrid* Open(const std::string& table) { return test::OpenRecordWindow(opened, table); }
     static void Key(RecGrid& g, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* target = g.Text1.Visible() ? g.Text1.Widget() : g.Window();
-        QTest::keyClick(target, key, mods);
-        forms::DoEvents();
+        test::PressKey(g, key, mods);
     }
-    static void Type(RecGrid& g, const std::string& text) {
-        QTest::keyClicks(g.Text1.Widget(), QString::fromLatin1(text.c_str()));
-        forms::DoEvents();
-    }
-    static int RowOf(RecGrid& g, const std::string& label) {
-        for (int r = 0; r < g.Rows().Count(); ++r)
-            if (g.Grid1.TextMatrix(r, 0) == label) return r;
-        return -1;
-    }
+    static void Type(RecGrid& g, const std::string& text) { test::TypeText(g, text); }
+    static int RowOf(RecGrid& g, const std::string& label) { return test::RowOfLabel(g, label); }
     void AddAuthor(const std::string& name) {
         RecGrid* authors = Open("AUTORI");
         ASSERT_TRUE(authors);

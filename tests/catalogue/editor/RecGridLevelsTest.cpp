@@ -10,6 +10,7 @@
 #include "platform/vb/Conversion.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
+#include "support/RecordWindowDriver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -123,9 +124,7 @@ protected:
         return Show(std::dynamic_pointer_cast<RecGrid>(made.Window));
     }
     static void Key(RecGrid& g, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWidget* target = g.Text1.Visible() ? g.Text1.Widget() : g.Window();
-        QTest::keyClick(target, key, mods);
-        forms::DoEvents();
+        test::PressKey(g, key, mods);
     }
     static std::vector<std::string> Labelled(RecGrid& g) {
         std::vector<std::string> out;
