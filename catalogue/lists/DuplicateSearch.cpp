@@ -7,26 +7,14 @@
 #include "data/access/DbObj.h"
 #include "data/access/FormTransaction.h"
 #include "platform/dao/Dao.h"
+#include "platform/vb/Strings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace kora::lists {
 
 namespace {
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 std::vector<std::string> ComparedFields(DbObj& db, const DuplicateRequest& request) {
     std::vector<std::string> fields;
@@ -36,23 +24,24 @@ std::vector<std::string> ComparedFields(DbObj& db, const DuplicateRequest& reque
     if (auto mask = db.MFIELDS(request.MySet)) {
         for (std::int32_t i = 1; i <= mask->Count(); ++i) {
             const auto& field = mask->Item(i);
-            if (!field || Upper(field->Name()) != Upper(first) || field->SourceField.empty())
+            if (!field || vb::UCase(field->Name()) != vb::UCase(first) ||
+                field->SourceField.empty())
                 continue;
             std::size_t at = 0;
             const std::string& list = field->SourceField;
             for (;;) {
                 const std::size_t comma = list.find(',', at);
                 const std::string item =
-                    Trimmed(list.substr(at, comma == std::string::npos ? comma : comma - at));
+                    vb::Trim(list.substr(at, comma == std::string::npos ? comma : comma - at));
                 if (item.empty()) break;
-                fields.push_back(Upper(item));
+                fields.push_back(vb::UCase(item));
                 if (comma == std::string::npos) break;
                 at = comma + 1;
             }
             return fields;
         }
     }
-    fields.push_back(Upper(first));
+    fields.push_back(vb::UCase(first));
     return fields;
 }
 
@@ -133,8 +122,8 @@ bool FindDuplicates(DbObj& db, const DuplicateRequest& request, std::int32_t* re
             db.LoadRecord(request.MySet, *mask);
             for (std::int32_t i = 1; i <= mask->Count(); ++i) {
                 const auto& field = mask->Item(i);
-                if (field &&
-                    std::find(fields.begin(), fields.end(), Upper(field->Name())) != fields.end())
+                if (field && std::find(fields.begin(), fields.end(), vb::UCase(field->Name())) !=
+                                 fields.end())
                     field->FieldValue = vb::Variant(std::string());
             }
             db.RecUpdate(request.MySet, *mask, false);

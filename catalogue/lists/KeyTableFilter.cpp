@@ -1,17 +1,11 @@
 #include "catalogue/lists/KeyTableFilter.h"
+#include "platform/vb/Strings.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace kora::lists {
 
 namespace {
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
 
 std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \r");
@@ -40,18 +34,18 @@ KeyTableFilter KeyTableFilter::Build(const std::string& otherFields,
         if (line.empty()) continue;
         const std::size_t tab = line.find('\t');
         const std::string table =
-            tab == std::string::npos ? "@" : Upper(Trimmed(line.substr(0, tab)));
+            tab == std::string::npos ? "@" : vb::UCase(Trimmed(line.substr(0, tab)));
         const std::string pairs = tab == std::string::npos ? line : line.substr(tab + 1);
         for (const std::string& pair : Split(pairs, ';')) {
             const std::size_t dash = pair.find('-');
             if (dash == std::string::npos) continue;
-            const std::string x = Upper(Trimmed(pair.substr(0, dash)));
+            const std::string x = vb::UCase(Trimmed(pair.substr(0, dash)));
             const std::string y = Trimmed(pair.substr(dash + 1));
             if (x.empty() || y.empty()) continue;
             auto& values = filter.m_entries[table][x];
             for (const RecordValue& record : records) {
                 const std::string value = record(y);
-                if (!value.empty()) values.insert(Upper(value));
+                if (!value.empty()) values.insert(vb::UCase(value));
             }
         }
     }
@@ -65,27 +59,27 @@ KeyTableFilter KeyTableFilter::FromFilterText(const std::string& text) {
         std::string table = "@";
         std::string pair = fields[0];
         if (pair.find('-') == std::string::npos && fields.size() > 1) {
-            table = Upper(Trimmed(pair));
+            table = vb::UCase(Trimmed(pair));
             pair = fields[1];
         }
         const std::size_t dash = pair.find('-');
         if (dash == std::string::npos) continue;
-        const std::string x = Upper(Trimmed(pair.substr(0, dash)));
+        const std::string x = vb::UCase(Trimmed(pair.substr(0, dash)));
         if (x.empty()) continue;
         auto& values = filter.m_entries[table][x];
         for (const std::string& value : Split(pair.substr(dash + 1), '\xFF'))
-            if (!Trimmed(value).empty()) values.insert(Upper(Trimmed(value)));
+            if (!Trimmed(value).empty()) values.insert(vb::UCase(Trimmed(value)));
     }
     return filter;
 }
 
 bool KeyTableFilter::Passes(const std::string& linkTable, const RecordValue& linkingValue) const {
-    for (const std::string& table : {std::string("@"), Upper(linkTable)}) {
+    for (const std::string& table : {std::string("@"), vb::UCase(linkTable)}) {
         auto entry = m_entries.find(table);
         if (entry == m_entries.end()) continue;
         for (const auto& [field, values] : entry->second) {
             // With no value to match, only an empty field matches.
-            const std::string value = Upper(linkingValue(field));
+            const std::string value = vb::UCase(linkingValue(field));
             if (values.empty() ? !value.empty() : values.count(value) == 0) return false;
         }
     }
