@@ -13,6 +13,7 @@
 #include "common/Dialogs.h"
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
+#include "common/IgnoreErrors.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/TextKeys.h"
@@ -338,6 +339,10 @@ void RecGrid::Init() {
         ErrSaveCurrent("Init");
         ErrRaise();
     }
+}
+
+bool RecGrid::IsGuideWindow() const {
+    return Tag() == "SEGNA" && m_guideMask && !MyDbs.empty();
 }
 
 void RecGrid::ApplyGuideRules() {
@@ -1141,6 +1146,16 @@ void RecGrid::CmdAdd_Click() {
         m_recordChanged = false;
         Parts.ApplyInsertValues();
         if (useVerify) Parts.ApplyVerifyEntries();
+        if (IsGuideWindow()) {
+            // The guide fills in the range's values or refuses it (its
+            // reason already shown).
+            BindGuide();
+            if (TESTINSER(*m_mask)) {
+                mbAddNewFlag = false;
+                Parts.ShowRecord();
+                return;
+            }
+        }
         m_currentRow = 0;
         LoadRecord();
         for (int r = 0; r < m_rows.Count(); ++r)
@@ -1164,7 +1179,27 @@ void RecGrid::cmdEdit_Click() {
             ShowMessage("Record corrente non pi\xF9 valido", mb::Critical);
             return;
         }
-        Db->RecEdit(MySet, true);
+        if (IsGuideWindow()) {
+            BindGuide();
+            const vb::Variant& oldForm = m_mask->Item(vb::Variant("ISRINVIO"))->FieldValue;
+            if (!oldForm.IsNull() && !oldForm.IsEmpty() && vb::CBool(oldForm))
+                ShowMessage("Questa segnatura \xE8 una forma vecchia: i dati utilizzati sono "
+                            "quelli di " +
+                            Text(m_mask->Item(vb::Variant("RINVIO"))->FieldValue));
+            BeginWait();
+            // The guide's own set takes the edit, so the range's two rows
+            // are written together on save.
+            if (EDITSEGNA(*m_mask)) {
+                EndWait();
+                AbandonEdit();
+                return;
+            }
+            EndWait();
+        } else {
+            BeginWait();
+            Db->RecEdit(MySet, true);
+            EndWait();
+        }
         mbEditFlag = true;
         m_recordChanged = false;
         // Mandatory fields start from their defaults.
@@ -1185,15 +1220,33 @@ void RecGrid::cmdEdit_Click() {
         EnabledButtons();
     } catch (...) {
         ErrSaveCurrent("cmdEdit");
+        EndWait();
         ShowError(true);
-        try {
-            Db->RecUndo(MySet);
-        } catch (...) {
-        }
-        mbEditFlag = false;
-        EnabledButtons();
-        SetText();
+        AbandonEdit();
     }
+}
+
+void RecGrid::AbandonEdit() {
+    UndoPendingEdit();
+    mbEditFlag = false;
+    IgnoreErrors([&] { Parts.ShowRecord(); });
+    EnabledButtons();
+    SetText();
+}
+
+void RecGrid::UndoPendingEdit() {
+    IgnoreErrors([&] {
+        if (IsGuideWindow()) {
+            BindGuide();
+            EDITUNDO();
+        } else {
+            Db->RecUndo(MySet);
+        }
+    });
+}
+
+void RecGrid::BindGuide() {
+    BindSegna(*Db, MyDbs, *m_guideMask);
 }
 
 void RecGrid::cmdUpDate_Click() {
@@ -1205,6 +1258,18 @@ void RecGrid::cmdUpDate_Click() {
         if (!ValidateAll()) return;
         m_rows.Compose(*m_mask);
         BeginWait();
+        if (IsGuideWindow()) {
+            if (!StoreGuideRow()) {
+                // Refused: the guide has shown why; the window keeps the
+                // typed values.
+                EndWait();
+                EnabledButtons();
+                SetText();
+                return;
+            }
+            EndSaved(assigned, oldCard, std::string());
+            return;
+        }
         if (!ApplyPatronRules(oldCard)) {
             EndWait();
             SetText();
@@ -1259,23 +1324,7 @@ void RecGrid::cmdUpDate_Click() {
         LinkToFather();
         Db->CommitTrans(MyID, true);
         transOpen = false;
-        mbAddNewFlag = mbEditFlag = false;
-        m_recordChanged = false;
-        EndWait();
-        if (!assigned.empty())
-            ShowMessage("La password assegnata \xE8: \r\n" + assigned, mb::Exclamation);
-        LastAssignedPassword = assigned;
-        if (!oldCard.empty())
-            ShowMessage("TUTTI I MOVIMENTI DELLA TESSERA " + oldCard +
-                            " SONO STATI ASSEGNATI ALLA TESSERA " + newCard,
-                        mb::Information);
-        const std::string given = AssignedValues(*m_mask);
-        if (!given.empty()) ShowMessage("Assegnato: \r\n" + given, mb::Information);
-        lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
-        SetDialogResult(3);
-        Parts.EndSave();
-        DisplayRefresh();
-        Parts.AfterSave();
+        EndSaved(assigned, oldCard, newCard);
     } catch (...) {
         ErrSaveCurrent("CmdUpdate");
         ShowWaitMessage();
@@ -1295,8 +1344,15 @@ void RecGrid::cmdUpDate_Click() {
                 if (IsPasswordField(*f)) f->FieldValue = vb::Variant(std::string());
         if (mbEditFlag) {
             try {
-                Db->RecUndo(MySet);
-                Db->RecEdit(MySet, true);
+                if (IsGuideWindow()) {
+                    // The range stays in edit on the guide's set.
+                    BindGuide();
+                    EDITUNDO();
+                    if (EDITSEGNA(*m_mask)) mbEditFlag = false;
+                } else {
+                    Db->RecUndo(MySet);
+                    Db->RecEdit(MySet, true);
+                }
             } catch (...) {
                 mbEditFlag = false;
             }
@@ -1304,6 +1360,44 @@ void RecGrid::cmdUpDate_Click() {
         EnabledButtons();
         SetText();
     }
+}
+
+// The guide writes a range's rows itself, keeping its two rows, keys and
+// fathers together; false when it refused.
+bool RecGrid::StoreGuideRow() {
+    BindGuide();
+    if (mbAddNewFlag) {
+        if (INSER(*m_mask)) return false;
+        const std::string unk = Text(Db->FieldValue(MyDbs, "UNK"));
+        Db->RefreshRecordset(MySet, {}, false, true);
+        if (!unk.empty()) Db->FindFirst(MySet, "UNK=" + SqlLiteral(unk, dao::dbLong));
+    } else if (MODIFY(*m_mask, true)) {
+        return false;
+    }
+    return true;
+}
+
+// What every stored record ends with: the operator told what the store
+// assigned, the record shown again, the opener told.
+void RecGrid::EndSaved(const std::string& assigned, const std::string& oldCard,
+                       const std::string& newCard) {
+    mbAddNewFlag = mbEditFlag = false;
+    m_recordChanged = false;
+    EndWait();
+    if (!assigned.empty())
+        ShowMessage("La password assegnata \xE8: \r\n" + assigned, mb::Exclamation);
+    LastAssignedPassword = assigned;
+    if (!oldCard.empty())
+        ShowMessage("TUTTI I MOVIMENTI DELLA TESSERA " + oldCard +
+                        " SONO STATI ASSEGNATI ALLA TESSERA " + newCard,
+                    mb::Information);
+    const std::string given = AssignedValues(*m_mask);
+    if (!given.empty()) ShowMessage("Assegnato: \r\n" + given, mb::Information);
+    lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 0, nullptr, true));
+    SetDialogResult(3);
+    Parts.EndSave();
+    DisplayRefresh();
+    Parts.AfterSave();
 }
 
 // The records that took the changed key (or a field copied with it) from
@@ -1501,7 +1595,8 @@ void RecGrid::cmdDelete_Click() {
             return;
         }
         BeginWait();
-        if (Db->HasKTable(SetName)) {
+        const bool guide = IsGuideWindow();
+        if (!guide && Db->HasKTable(SetName)) {
             Db->InitSelections(MySet);
             const bool linked = ShowMessage("Vuoi eliminare il valore anche dai record collegati?",
                                             mb::YesNo | mb::Question) == mb::IdYes;
@@ -1517,15 +1612,33 @@ void RecGrid::cmdDelete_Click() {
                 return;
             }
         } else {
+            if (guide) BindGuide();
             Db->BeginTrans(MyID, true);
             trans = true;
         }
-        Db->RecDelete(MySet);
-        Db->CommitTrans(MyID, true);
-        trans = false;
-        Db->MoveNext(MySet);
-        Db->RefreshRecordset(MySet, {}, true);
-        EndWait();
+        bool deleted = true;
+        if (guide) {
+            // The range goes with its end row through the guide, which
+            // re-parents the ranges it enclosed.
+            if (DELSEGNA(true, vb::RTrim(Text(Db->FieldValue(MySet, "KEYROW"))))) {
+                deleted = trans = false;
+                Db->RollBack(MyID, true);
+                EndWait();
+                ShowMessage("IMPOSSIBILE CANCELLARE: ESEGUIRE CONTROLLO SEGNATURE", mb::Critical);
+            }
+        } else {
+            Db->RecDelete(MySet);
+        }
+        if (deleted) {
+            Db->CommitTrans(MyID, true);
+            trans = false;
+            Db->MoveNext(MySet);
+            if (guide)
+                Db->RefreshRecordset(MySet, {}, false, true);
+            else
+                Db->RefreshRecordset(MySet, {}, true);
+            EndWait();
+        }
     } catch (...) {
         ErrSaveCurrent("cmdDelete");
         EndWait();
@@ -1557,10 +1670,7 @@ void RecGrid::cmdClose_Click() {
                 return;
             }
         }
-        try {
-            Db->RecUndo(MySet);
-        } catch (...) {
-        }
+        UndoPendingEdit();
         mbAddNewFlag = mbEditFlag = false;
         m_recordChanged = false;
         if (Parts.TellFatherOnClose(true)) return;
@@ -1885,10 +1995,7 @@ void RecGrid::Form_QueryUnload(int& cancel, int unloadMode) {
         Db->RollBack(MyID, true);
     } catch (...) {
     }
-    try {
-        Db->RecUndo(MySet);
-    } catch (...) {
-    }
+    UndoPendingEdit();
     mbAddNewFlag = mbEditFlag = false;
 }
 
@@ -1910,6 +2017,8 @@ void RecGrid::ShutDown() {
         if (list->IsLoaded()) CloseForm(list, true);
     }
     Parts.Validation().CloseLookups();
+    // The guide's set belongs to the list window and outlives this one.
+    if (Editing() && IsGuideWindow()) UndoPendingEdit();
     for (auto& [name, set] : m_lookupSets)
         Db->CloseRecordset(set);
     m_lookupSets.clear();

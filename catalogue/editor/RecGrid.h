@@ -240,6 +240,13 @@ private:
     void ScrollBy(forms::ScrollBar& bar, int step);
     void SetMultiple(bool on);
     void ApplyGuideRules();
+    bool IsGuideWindow() const;
+    void BindGuide();
+    bool StoreGuideRow();
+    void EndSaved(const std::string& assigned, const std::string& oldCard,
+                  const std::string& newCard);
+    void AbandonEdit();
+    void UndoPendingEdit();
     void StoreEditBox();
     bool ValidateRow(int row, bool reportEmpty);
     bool ValidateAll();

@@ -8,6 +8,7 @@
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
 #include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
 #include "support/RecordWindowDriver.h"
@@ -308,13 +309,20 @@ TEST_F(RecGridLevels, TheGuidesOwnWindowMayAddAndDeleteRangesAndBindsTheGuide) {
         const char* last;
         const char* sala;
     };
+    // Rows as the guide writes them: a start and an end row per range, the
+    // start row's shelf mark as father.
+    auto addRow = [&](const std::string& disp, const Range& r, bool begin) {
+        db.SqlExecute("GUIDETEST",
+                      "INSERT INTO Q_SEGNAT (DISPROW, FIRST, LAST, KEYROW, ISBEGIN, FATHER, "
+                      "ISRINVIO, COMPLETA, SALA) VALUES ('" +
+                          disp + "', '" + r.first + "', '" + r.last + "', '" +
+                          vb::RTrim(SegnaKey(disp)) + "', " + (begin ? "True" : "False") + ", '" +
+                          r.disp + "." + r.first + "', False, 'S', '" + r.sala + "')");
+    };
     for (const Range& r : {Range{"MAG.A", "1", "500", "MAG"}, Range{"MAG.B", "1", "999", "MAG"},
                            Range{"SALA.1", "1", "120", "LETT"}}) {
-        const std::string key = SegnaKey(std::string(r.disp) + "." + r.first);
-        db.SqlExecute("GUIDETEST", std::string("INSERT INTO Q_SEGNAT (DISPROW, FIRST, LAST, "
-                                               "KEYROW, ISBEGIN, COMPLETA, SALA) VALUES ('") +
-                                       r.disp + "', '" + r.first + "', '" + r.last + "', '" + key +
-                                       "', True, 'S', '" + r.sala + "')");
+        addRow(std::string(r.disp) + "." + r.first, r, true);
+        addRow(std::string(r.disp) + "." + r.last, r, false);
     }
     auto open = [&](const std::string& tag) {
         auto w = std::make_shared<RecGrid>();
@@ -342,9 +350,9 @@ TEST_F(RecGridLevels, TheGuidesOwnWindowMayAddAndDeleteRangesAndBindsTheGuide) {
     EXPECT_TRUE(guide->CmdAdd.Enabled());
     EXPECT_TRUE(guide->cmdDelete.Enabled());
     EXPECT_EQ(guide->Grid1.TextMatrix(0, 0), "Collocazione");
-    EXPECT_EQ(guide->Grid1.TextMatrix(0, 1), "MAG.A");
+    EXPECT_EQ(guide->Grid1.TextMatrix(0, 1), "MAG.A.1");
     Key(*guide, Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(guide->Grid1.TextMatrix(0, 1), "MAG.B");
+    EXPECT_EQ(guide->Grid1.TextMatrix(0, 1), "MAG.B.1");
     test::SaveScreenshot(guide->Window(), "editor-segna");
     // Closing the window releases the guide it bound.
     guide->ForceUnload();
