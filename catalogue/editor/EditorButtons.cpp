@@ -27,7 +27,7 @@ EditorButtons EnabledButtons(const EditorState& s) {
                   !s.Unattended) ||
                  s.RulesOverride;
         b.First = b.Previous = b.Next = b.Last = !browseBlocked && s.Mode != 5;
-        b.List = (s.Mode == 0) && !s.Unattended;
+        b.List = (s.Mode == 0 || (s.Mode == 10 && s.Holdings)) && !s.Unattended;
         b.Seek = !s.Empty && !s.Unattended;
         b.Show = s.HasAutoLinks && !s.Empty && !browseBlocked;
         b.MnuOrder = s.Mode == 0 && !s.Unattended;
@@ -44,6 +44,7 @@ EditorButtons EnabledButtons(const EditorState& s) {
                (editing ? (!s.NoEditable && !status7) : (b.Edit && s.Acquisitions && statusVerify));
     b.VerifyCaption =
         (s.Acquisitions && s.AcquiStatus == "6" && !editing) ? "Catal&oga" : "&Verifica";
+    b.Residuo = s.Acquisitions && s.HasResidual && !editing;
     if (s.Mode == 1) {
         b.MnuLink = false;
         b.List = false;

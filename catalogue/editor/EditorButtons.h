@@ -18,6 +18,8 @@ struct EditorState {
     bool NoInser = false, NoDelete = false, NoEditable = false, NoEmpty = false;
     bool RulesOverride = false;
     bool Acquisitions = false; // table option ACQUISTI
+    bool Holdings = false;     // table option ISPOSSE
+    bool HasResidual = false;  // the acquisition's budget line has a residual
     std::string AcquiStatus;   // the record's acquisition status
     bool HasLinks = false;
     bool HasAutoLinks = false;
@@ -32,6 +34,7 @@ struct EditorButtons {
     bool Verify = false, Isbd = false, Show = false;
     bool MnuCopy = false, MnuPaste = false, MnuFind = false, MnuPrint = false;
     bool MnuOrder = false, MnuLink = false, MnuConfig = false;
+    bool Residuo = false; // the "Residuo:" menu shows
     std::string CloseCaption;
     std::string VerifyCaption;
     std::string Status; // empty while browsing: the window shows the set's status

@@ -34,9 +34,11 @@
 #include "platform/forms/Keys.h"
 #include "platform/forms/MoreControls.h"
 #include "platform/vb/Conversion.h"
+#include "platform/vb/Format.h"
 #include "platform/vb/Strings.h"
 #include "platform/win/System.h"
 #include "printing/windows/ParmsFrm.h"
+#include "shell/OptionWindows.h"
 
 #include <QTableWidget>
 
@@ -110,6 +112,11 @@ Hook<bool(const std::string&)>& AccessCodeHook() {
     return hook;
 }
 
+Hook<void(RecGrid&)>& MaskConfigHook() {
+    static Hook<void(RecGrid&)> hook;
+    return hook;
+}
+
 RecGrid::RecGrid() : forms::Form("RecGrid") {
     SetMdiChild(true);
     SetControlBox(false);
@@ -179,8 +186,12 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     M_Multiple.SetChecked(true);
     M_Imposta.SetVisible(false);
     MnuConfig.SetCaption("Con&figura");
+    M_MaskCfg.SetCaption("&Maschera");
     M_PrintCfg.SetCaption("&Stampante");
+    M_MaskCfg.OnClick = [this] { M_MaskCfg_Click(); };
     M_PrintCfg.OnClick = [this] { M_PrintCfg_Click(); };
+    MnuResiduo.SetCaption("Residuo:");
+    MnuResiduo.SetVisible(false);
     M_Single.OnClick = [this] { SetMultiple(false); };
     M_Multiple.OnClick = [this] { SetMultiple(true); };
     MnuFind.OnClick = [this] { cmdSeek_Click(); };
@@ -813,7 +824,23 @@ void RecGrid::EnabledButtons() {
         s.HasIsbd = Rules.Isbd;
         s.CopyBufferFilled = !RecordMemory.empty();
         s.HasLinks = !M_Lnk.empty();
+        s.Acquisitions = m_tableOptions.Acquisti;
+        s.Holdings = m_tableOptions.IsPosse;
+        s.AcquiStatus = AcquiStatus();
+        double residuo = 0;
+        if (s.Acquisitions && !Editing() && Db && !MySet.empty()) {
+            try {
+                s.HasResidual = !Db->GetAcquiBudget(MySet, nullptr, &residuo);
+            } catch (...) {
+                ErrClear(true);
+            }
+        }
+        s.HasVerifyTables = !Parts.VerifyTables.empty();
         m_buttons = editor::EnabledButtons(s);
+        MnuResiduo.SetVisible(m_buttons.Residuo);
+        MnuResiduo.SetCaption(m_buttons.Residuo
+                                  ? "Residuo:" + vb::Format(vb::Variant(residuo), "#,##0.00")
+                                  : std::string("Residuo:"));
         M_Order.SetEnabled(m_buttons.MnuOrder);
         MnuLink.SetEnabled(m_buttons.MnuLink);
         MnuFind.SetEnabled(m_buttons.MnuFind);
@@ -841,8 +868,31 @@ void RecGrid::EnabledButtons() {
         cmdClose.SetCaption(m_buttons.CloseCaption);
         if (!m_buttons.Status.empty()) lblStatus.SetCaption(m_buttons.Status);
         Parts.EnabledButtons(m_buttons);
+        // The verify tables are known once the parts have run: the verify
+        // button follows the acquisition's status as well.
+        s.HasVerifyTables = !Parts.VerifyTables.empty();
+        const bool verify = editor::EnabledButtons(s).Verify;
+        set(Parts.CmdVerify, verify);
     } catch (...) {
     }
+}
+
+std::string RecGrid::AcquiStatus() const {
+    if (!m_tableOptions.Acquisti || !Db || MySet.empty() || Db->TbEmpty(MySet)) return {};
+    const std::string field = Fields("ACQUISTATUS");
+    if (field.empty()) return {};
+    try {
+        if (Editing() && m_mask)
+            if (MaskFieldRef* f = m_mask->Find(field)) return vb::Trim(Text((*f)->FieldValue));
+        return vb::Trim(Text(Db->FieldValue(MySet, field)));
+    } catch (...) {
+        ErrClear(true);
+        return {};
+    }
+}
+
+bool RecGrid::CatalogueMode() const {
+    return m_tableOptions.Acquisti && !Editing() && AcquiStatus() == "6";
 }
 
 // A button acts only when it shows as able to.
@@ -1120,14 +1170,18 @@ void RecGrid::RulesOverrideKey() {
 }
 
 void RecGrid::CmdAdd_Click() {
-    if (!CanFire(CmdAdd) || m_mode == 6) return;
+    // A holdings or acquisition window opened to create its record at once
+    // starts from the values its activation put in, without a check.
+    const bool opened = m_mode == 10 && m_keyDown == 45;
+    if ((!opened && !CanFire(CmdAdd)) || m_mode == 6) return;
     try {
-        for (const MaskFieldRef& f : *m_mask)
-            f->FieldValue =
-                IsAutoField(*f) ? vb::Variant(std::string()) : vb::Variant(f->Default());
-        const vb::Variant mark = Db->BookMark(MySet);
+        if (!opened)
+            for (const MaskFieldRef& f : *m_mask)
+                f->FieldValue =
+                    IsAutoField(*f) ? vb::Variant(std::string()) : vb::Variant(f->Default());
+        const vb::Variant mark = opened ? vb::Variant() : Db->BookMark(MySet);
         bool useVerify = false;
-        if (!(m_mode == 10 && m_keyDown == 45) &&
+        if (!opened &&
             Parts.Verifica(false, m_mode == 1 ? InsertValue : std::string(), false) != 0) {
             const int answer = TakeDialogResult();
             if (answer == 3) {
@@ -1966,6 +2020,35 @@ void RecGrid::MnuPaste_Click() {
 
 void RecGrid::MnuPrint_Click() {
     Parts.MnuPrint_Click();
+}
+
+// The mask of a table with areas is kept as its definition built it.
+void RecGrid::M_MaskCfg_Click() {
+    if (Editing() || !Db) return;
+    try {
+        if (Db->Flags(MySet) & 1) {
+            ShowMessage("La modifica su tabelle contenenti aree non \xE8 consentita", mb::Critical);
+            return;
+        }
+        if (!MaskConfigHook().IsInstalled()) {
+            ShowMessage(shell::NotAvailableText("DBCONFIG"), mb::Information);
+            return;
+        }
+        MaskConfigHook()(*this);
+        // The dialog may have stored a new mask for the set.
+        if (std::shared_ptr<MaskCollection> mask = Db->MFIELDS(MySet); mask && mask != m_mask) {
+            m_mask = mask;
+            Parts.InitVerifyFields();
+        }
+        lblStatus.SetCaption(Db->LoadRecord(MySet, *m_mask, 1, nullptr, true));
+        // The rows are laid out again, with the visibility rules applied.
+        DisplayRefresh();
+    } catch (...) {
+        ErrSaveCurrent("M_MaskCfg");
+        ShowError(true);
+        // Nothing is left to show: the window goes.
+        CloseForm(*this, true);
+    }
 }
 
 void RecGrid::M_PrintCfg_Click() {

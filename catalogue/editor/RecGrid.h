@@ -60,6 +60,9 @@ LinkedListHook();
 // The operator access code check of Shift+F12: the shell's hashed setting.
 // The default accepts nothing.
 Hook<bool(const std::string& typed)>& AccessCodeHook();
+// The list and mask configuration dialog of "&Maschera" over the window's
+// set, shown modally (the record-list subsystem installs it).
+Hook<void(RecGrid& window)>& MaskConfigHook();
 
 class RecGrid : public forms::Form, public ChildWindow {
 public:
@@ -122,6 +125,7 @@ public:
     void MnuPrint_Click();
     void MnuProperties_Click();
     void M_PrintCfg_Click();
+    void M_MaskCfg_Click();
     void RulesOverrideKey();
     // Sets the order of the set to its index of that position (from 0).
     void O_Order_Click(int index);
@@ -140,6 +144,19 @@ public:
     // The list over this window's set that its list command keeps.
     std::shared_ptr<forms::Form> LinkedForm;
     bool LinkState() const { return m_linkState; }
+    // After an acquisition is stored: the holdings window of its record,
+    // started on a new record with the remembered holdings values. 0 when
+    // there was nothing to do or the window is up, -1 when it is not.
+    int DoAcquiPosse();
+    // A new record window on a table of this database, with the rules and
+    // caption of the table's option (not shown yet).
+    std::shared_ptr<RecGrid> MakeRecordWindow(const std::string& table, const std::string& origine,
+                                              int kind, const std::string& index);
+    // The acquisition's status in the record shown ("" outside an
+    // acquisitions table).
+    std::string AcquiStatus() const;
+    // An acquisition in status "6" being browsed: "Catal&oga" catalogues it.
+    bool CatalogueMode() const;
 
     // ---- state for callers and tests ----
     MaskCollection& Mask() { return *m_mask; }
@@ -222,7 +239,10 @@ public:
     forms::Menu M_Single{*this, "M_Single", &M_Imposta};
     forms::Menu M_Multiple{*this, "M_Multiple", &M_Imposta};
     forms::Menu MnuConfig{*this, "MnuConfig"};
+    forms::Menu M_MaskCfg{*this, "M_MaskCfg", &MnuConfig};
     forms::Menu M_PrintCfg{*this, "M_PrintCfg", &MnuConfig};
+    // Caption only: the residual of the acquisition's budget line.
+    forms::Menu MnuResiduo{*this, "MnuResiduo"};
     // The order and link entries, made from the set's indexes and links.
     std::vector<std::unique_ptr<forms::Menu>> O_Order;
     std::vector<std::unique_ptr<forms::Menu>> M_Lnk;

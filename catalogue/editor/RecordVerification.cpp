@@ -18,6 +18,7 @@
 #include "data/definition/ValueMasks.h"
 #include "platform/dao/Field.h"
 #include "platform/vb/Conversion.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 
 namespace kora::editor {
@@ -65,6 +66,48 @@ int EditorParts::Verifica(bool skip, const std::string& keyText, bool manual) {
     }
     int answer = 1;
     std::string set;
+    // Cataloguing an acquisition: the other table's list may take a record
+    // or start a new one, in a window of its own that goes on to the
+    // holdings.
+    const bool catalogue = w.CatalogueMode();
+    auto catalogueIn = [&](const std::string& table, bool existing) {
+        w.MnuCopy_Click();
+        std::string origine = table;
+        std::string index;
+        if (existing)
+            origine = "SELECT * FROM " + table +
+                      " WHERE UNK=" + SqlLiteral(Text(w.Db->FieldValue(set, "UNK")), dao::dbLong);
+        else
+            index = w.Db->Order(set);
+        // The new window reads the table through a set of its own.
+        w.Db->CloseRecordset(set);
+        set.clear();
+        std::shared_ptr<RecGrid> window =
+            w.MakeRecordWindow(table, origine, existing ? 2 : 1, index);
+        window->SetMode(10);
+        window->SetFatherForm(&w);
+        window->SetTag(existing ? "ACQUIEDIT" : "ACQUINEW");
+        if (!existing) window->SetKeyDown(45);
+        window->RecordMemory = std::move(w.RecordMemory);
+        w.RecordMemory.clear();
+        if (w.ChildForm && w.ChildForm->IsLoaded()) CloseForm(w.ChildForm, true);
+        w.ChildForm = window;
+        w.m_noResize = true;
+        if (ShowChild(w.ChildForm, 1) != 0) {
+            w.m_noResize = false;
+            w.ChildForm.reset();
+            SetDialogResult(2);
+            w.LinkLabel("ACQUISTI");
+            return;
+        }
+        if (existing) {
+            if (window->DoAcquiPosse() != 0)
+                vb::Raise(32000, "Verifica", "Impossibile aggiornare il posseduto");
+            SetDialogResult(3);
+        } else {
+            SetDialogResult(1);
+        }
+    };
     try {
         if (!manual) {
             FrmVerify dialog;
@@ -156,11 +199,19 @@ int EditorParts::Verifica(bool skip, const std::string& keyText, bool manual) {
             // Another table: only a table of this database is opened.
             if (!w.Db->TableDefs(table)) continue;
             set = w.Db->OpenRecordset(w.MyID, table, 1, "-1", true);
-            if (!w.Db->TbEmpty(set)) {
+            if (catalogue || !w.Db->TbEmpty(set)) {
                 SetStatusText("Verifica esistenza [" + vb::UCase(check) + "]");
-                w.Db->RsSeek(set, seekKey, ">=");
-                answer = CheckListHook().IsInstalled() ? CheckListHook()(w, set, table, 2) : 1;
+                if (!w.Db->TbEmpty(set)) w.Db->RsSeek(set, seekKey, ">=");
+                answer = CheckListHook().IsInstalled()
+                             ? CheckListHook()(w, set, table, catalogue ? 10 : 2)
+                             : 1;
                 SetStatusText("");
+                if (catalogue && (answer == 3 || answer == 1)) {
+                    // The new window has taken over; this check is done.
+                    catalogueIn(table, answer == 3);
+                    RestoreOrder(entryOrder);
+                    return result;
+                }
                 if (answer == 3) {
                     if (SameTextTrimmed(table, w.SetName) &&
                         ShowMessage(
@@ -171,6 +222,8 @@ int EditorParts::Verifica(bool skip, const std::string& keyText, bool manual) {
                         w.Db->LoadRecord(set, *mask, 0);
                         w.RecordMemory.clear();
                         for (const MaskFieldRef& f : *mask) {
+                            // An acquisition keeps its own tag 43.
+                            if (w.Options().Acquisti && vb::Trim(f->FieldTag) == "43") continue;
                             std::string value = Text(f->FieldValue);
                             w.RecordMemory.push_back({f->Fieldname,
                                                       value.empty() ? f->Default() : value,
@@ -237,9 +290,15 @@ void EditorParts::CmdVerify_Click() {
     vb::Variant mark;
     try {
         mark = w.Db->BookMark(w.MySet);
-        if (Verifica(false, "", true) != 0 && TakeDialogResult() == 3) {
-            w.MnuPaste_Click();
-            w.RecordMemory.clear();
+        const bool catalogue = w.CatalogueMode();
+        if (Verifica(false, "", true) != 0) {
+            const int answer = TakeDialogResult();
+            // Cataloguing: the acquisition window opened carries on.
+            if (catalogue && (answer == 1 || answer == 3)) return;
+            if (answer == 3) {
+                w.MnuPaste_Click();
+                w.RecordMemory.clear();
+            }
         }
     } catch (...) {
         ErrSaveCurrent("CmdVerify");
@@ -380,6 +439,13 @@ void EditorParts::AfterSave() {
     RecGrid& w = m_window;
     auto* father = dynamic_cast<ChildWindow*>(w.FatherForm());
     if (!father || (w.Mode() != 1 && w.Mode() != 10)) return;
+    // A stored acquisition goes on to its holdings; the holdings window
+    // tells its father when it is done.
+    if (w.Mode() == 10 && !w.AcquiHoldings.empty() && father->Mode() != 10) {
+        if (w.DoAcquiPosse() != 0)
+            vb::Raise(32000, "CmdUpdate", "Impossibile aggiornare il posseduto");
+        return;
+    }
     auto* asking = dynamic_cast<RecGrid*>(father->FatherForm());
     const bool askingEdits = asking && asking->Editing();
     if (w.Mode() == 10 || father->Mode() == 9 || askingEdits) SetDialogResult(3);
