@@ -40,9 +40,11 @@ Hook<bool(RecGrid& window, int n)>& CompareRecordHook();
 // The merge window's mailbox.
 Hook<void(const std::string& verb)>& MergeWindowHook();
 // What the ISBD display hands the record card: the description, the
-// holdings text and the cards of the linked records, by kind.
+// holdings text, the availability lines of the holdings for the loan
+// service (TAB lines joined by CR LF, empty without loans) and the cards of
+// the linked records, by kind.
 struct RecordCardTexts {
-    std::string Isbd, Posse;
+    std::string Isbd, Posse, Gest;
     std::vector<std::string> Children, ChildrenPosse, Linked, SeeAlso;
 };
 // The record card of the ISBD display (the list windows' card installs

@@ -53,11 +53,38 @@ bool CardText(MaskCollection& mask, const std::string& recordId, std::string& te
     return LayoutCard(nullptr, &text) == 0;
 }
 
+// The display line of the holdings tag buffer. A holdings layout that stops
+// before the last tag of the line leaves the missing tags empty rather than
+// unreadable.
+std::string DisplayLine() {
+    constexpr int lastTag = 12;
+    if (PosseTagCount() < lastTag) SetPosseTag(lastTag, {});
+    return PosseLine();
+}
+
+// Appends the loan holdings line of the holdings record in fields to gest.
+// It reloads the holdings tag buffer, so it comes after the display line.
+// The loan service splits its holdings text at CR LF: character 255 there
+// would run two copies into one line.
+void AppendGest(MaskCollection& fields, const std::string& recordId, bool useQPTag,
+                std::string& gest) {
+    std::string line;
+    if (DoGestBuffer(fields, line, recordId, useQPTag))
+        vb::Raise(32000, "CmdIsbd", "Posseduto non leggibile");
+    const std::string loan = GestBufferToLines(line);
+    if (loan.empty()) return;
+    if (!gest.empty()) gest += "\r\n";
+    gest += loan;
+}
+
 // The holdings lines of the record shown by set, through the first
-// holdings link of its links; the set opened stays in holdingsSet. A
-// holdings record that cannot be read (already shown) ends the display.
+// holdings link of its links; the set opened stays in holdingsSet. With
+// gest, the loan holdings lines of the same records, owned by recordId,
+// go there. A holdings record that cannot be read (already shown) ends
+// the display.
 std::string HoldingsLines(DbObj& db, const std::string& formId, const std::string& set,
-                          bool showAll, std::string& holdingsSet) {
+                          bool showAll, std::string& holdingsSet, std::string* gest = nullptr,
+                          const std::string& recordId = {}) {
     std::string lines;
     const LinkedTbl* posse = nullptr;
     if (auto links = db.LTABLES(set))
@@ -84,7 +111,8 @@ std::string HoldingsLines(DbObj& db, const std::string& formId, const std::strin
             if (CardText(*mask, {}, card)) SetPosseTag(32000, card);
         }
         if (!lines.empty()) lines += '\xFF';
-        lines += PosseLine();
+        lines += DisplayLine();
+        if (gest) AppendGest(*mask, recordId, false, *gest);
     }
     return lines;
 }
@@ -123,12 +151,16 @@ void EditorParts::CmdIsbd_Click() {
                         if (links->Item(vb::Variant(k))->IsPosse) return true;
                 return false;
             }();
+            // The loan engine runs exactly when the database uses loans.
+            std::string* gest = DbOptions().LoanOn ? &texts.Gest : nullptr;
             if (hasPosse) {
-                lines = HoldingsLines(*w.Db, w.MyID, w.MySet, w.ShowAll(), holdingsSet);
+                lines =
+                    HoldingsLines(*w.Db, w.MyID, w.MySet, w.ShowAll(), holdingsSet, gest, recordId);
             } else if (books || acquisitions) {
                 // The record holds its own copy.
                 if (!LoadTagsByQPTag(*w.m_mask, true) && PosseTagCount() > 0) {
-                    lines = PosseLine();
+                    lines = DisplayLine();
+                    if (gest) AppendGest(*w.m_mask, recordId, true, *gest);
                 }
             }
         }

@@ -1,10 +1,12 @@
 #include "catalogue/lists/ListDeletion.h"
 
+#include "catalogue/editor/SegnaGuide.h"
 #include "common/Dialogs.h"
 #include "common/ErrorChain.h"
 #include "common/ErrorLocks.h"
 #include "data/access/DbObj.h"
 #include "data/access/FormTransaction.h"
+#include "platform/vb/Strings.h"
 
 namespace kora::lists {
 
@@ -32,6 +34,23 @@ DeleteOutcome DeleteItems(DbObj& db, const DeleteRequest& request,
         ~WaitEnd() { EndWait(); }
     } waitEnd;
     try {
+        if (request.GuideMask) {
+            if (ShowMessage(Question(0), AskYesNo) != mb::IdYes) return DeleteOutcome::Declined;
+            BindSegna(db, request.GuideSet, *request.GuideMask);
+            FormTransaction transaction(db, request.MyID, true);
+            const vb::Variant key = db.GetFieldValue(request.MySet, "KEYROW");
+            if (DELSEGNA(true, vb::RTrim(key.IsNull() || key.IsEmpty() ? std::string()
+                                                                       : key.ToString()))) {
+                transaction.Rollback();
+                ShowMessage("IMPOSSIBILE CANCELLARE: ESEGUIRE CONTROLLO SEGNATURE", mb::Critical);
+            } else {
+                transaction.Commit();
+            }
+            // Refused or not, the list shows the guide as it now stands.
+            if (db.MoveNext(request.MySet)) db.MoveLast(request.MySet);
+            db.RefreshRecordset(request.MySet, {}, false, true);
+            return DeleteOutcome::Deleted;
+        }
         const std::int32_t selected = db.SelElements(request.MySet);
         if (ShowMessage(Question(selected), AskYesNo) != mb::IdYes) return DeleteOutcome::Declined;
         bool cleanKeys = false;

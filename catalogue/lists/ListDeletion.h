@@ -4,6 +4,8 @@
 // clean-up of the values other records took from them through the
 // search-key tables.
 
+#include "data/definition/MaskField.h"
+
 #include <functional>
 #include <string>
 
@@ -17,6 +19,10 @@ struct DeleteRequest {
     std::string MySet;
     std::string MyID;
     std::string SetName;
+    // The shelf-mark guide list's own set on the guide and its mask: a
+    // range is deleted through the guide, with its end row.
+    std::string GuideSet;
+    MaskCollection* GuideMask = nullptr;
 };
 
 // Removes the values of the records being deleted from the records that use

@@ -590,7 +590,12 @@ void TList::DeleteItems() {
     try {
         if (m_engine->CurrentRow() >= 0)
             m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
-        const DeleteOutcome outcome = lists::DeleteItems(*m_db, {MySet, MyID, SetName}, KeyTables);
+        DeleteRequest request{MySet, MyID, SetName, {}, nullptr};
+        if (Tag() == "SEGNA" && m_segnaMask) {
+            request.GuideSet = m_segnaSet;
+            request.GuideMask = m_segnaMask.get();
+        }
+        const DeleteOutcome outcome = lists::DeleteItems(*m_db, request, KeyTables);
         if (outcome == DeleteOutcome::Declined) return;
         m_engine->LoadRecs(PageAction::Current);
         ShowPage();

@@ -15,10 +15,12 @@
 #include "platform/print/RawOutput.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
+#include "printing/HoldingsLines.h"
 #include "printing/PrinterSettings.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
 #include "support/RecordWindowDriver.h"
+#include "support/ScratchDir.h"
 
 #include <QApplication>
 #include <QTest>
@@ -419,6 +421,132 @@ TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
     EXPECT_NE(posse.find("SALA A 12"), std::string::npos) << posse;
     EXPECT_EQ(posse.find('\xFF'), std::string::npos) << posse;
     EXPECT_EQ(card, "     Il nome della rosa / Eco, Umberto.");
+}
+
+// The demo catalogue whose holdings carry their library (tag 4) and a note
+// (tag 5) as well, so that every field of the availability line is filled.
+class EditorIsbdHoldings : public EditorCommands {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::copy(test::Examples(), examples.path(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::string fld = test::ReadFile(examples.file("CATALOGO.Fld"));
+        for (const auto& [before, added] :
+             {std::pair<std::string, std::string>{"\t\t9,STATUS,[TXT],1\r\n",
+                                                  "\t\t4,BIBLIOTECA,[TXT],3\r\n"
+                                                  "\t\t5,NOTAPOSS,[TXT],60\r\n"},
+              {"\t\tSTATUS/L=Stato/D=D#1#\r\n",
+               "\t\tBIBLIOTECA/L=Biblioteca#3#\r\n\t\tNOTAPOSS/L=Nota#60#\r\n"}}) {
+            const std::size_t at = fld.find(before);
+            ASSERT_NE(at, std::string::npos) << before;
+            fld.insert(at, added);
+        }
+        test::WriteFile(examples.file("CATALOGO.Fld"), fld);
+        // The installation made with the plain demo is made again from this one.
+        fs::remove(fs::path(program.install.Home()) / "KORLIBRI.INI");
+        ASSERT_EQ(shell::PrepareDemoCatalogue(program.install.Home(), examples.str()), "");
+        EditorCommands::SetUp();
+    }
+    // A saved catalogue record with the holdings given as SQL value lists
+    // (INV, COLLOCAZIONE, SEZIONE, SPECIFICAZIONE, BIBLIOTECA, NOTAPOSS, STATUS).
+    RecGrid* RecordWithHoldings(const std::vector<std::string>& holdings) {
+        RecGrid* g = Open("CATALOGO");
+        if (!g) return nullptr;
+        Key(*g, Qt::Key_Insert);
+        Type(*g, "Il nome della rosa");
+        Key(*g, Qt::Key_F2);
+        EXPECT_FALSE(g->Editing()) << LastShownMessage().text;
+        g->Rules.Isbd = true;
+        // The title makes the record's card, a holdings note its copy's card.
+        main->Database()->Isbd("200,5,,\r\n5,5,,\r\n");
+        g->EnabledButtons();
+        EXPECT_TRUE(g->CmdIsbd.Enabled());
+        const std::string unk = vb::CStr(main->Database()->FieldValue(g->MySet, "UNK"));
+        for (const std::string& values : holdings)
+            main->Database()->SqlExecute(g->MyID,
+                                         "INSERT INTO POSSEDUTO (INV, COLLOCAZIONE, SEZIONE, "
+                                         "SPECIFICAZIONE, BIBLIOTECA, NOTAPOSS, STATUS, MAINUNK) "
+                                         "VALUES (" +
+                                             values + ", " + unk + ")");
+        return g;
+    }
+    // What the ISBD display hands the record card; nothing else may be
+    // shown but, without loans, the question about the links (answered No).
+    RecordCardTexts Display(RecGrid& g) {
+        RecordCardTexts shown;
+        int calls = 0;
+        ScopedHook card(RecordCardHook(), [&](RecGrid&, const RecordCardTexts& texts) {
+            shown = texts;
+            ++calls;
+        });
+        Mark();
+        const bool loans = DbOptions().LoanOn != 0;
+        if (!loans) SetNextAnswer(mb::IdNo);
+        QTest::mouseClick(g.CmdIsbd.Widget(), Qt::LeftButton);
+        forms::DoEvents();
+        EXPECT_EQ(LastShownMessage().text, loans ? "-" : "Vuoi visualizzare anche i legami?");
+        EXPECT_EQ(calls, 1);
+        return shown;
+    }
+    test::ScratchDir examples;
+};
+
+TEST_F(EditorIsbdHoldings, TheCardGetsTheAvailabilityLinesApartFromTheHoldingsText) {
+    RecGrid* g = RecordWithHoldings({
+        "'BIB000001', 'A 12', 'MAG', 'bis', 'BIB', 'dono', 'D'",
+        // No library of its own: the inventory's first three letters.
+        "'ABC000002', 'B 3', NULL, NULL, NULL, NULL, 'P'",
+        // No inventory: shown under the card, never offered for loan.
+        "NULL, 'C 1', NULL, NULL, 'BIB', NULL, 'D'",
+    });
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(DbOptions().LoanOn);
+    // The display lines alone: card, library, shelf mark, inventory, note,
+    // tag 9, section, number, specification. The first copy's card survives
+    // its availability line, which reloads the holdings tags.
+    std::string display = "     dono.\tBIB\tA 12\tBIB000001\tdono\tD\tMAG\t\tbis\xFF"
+                          "\tABC\tB 3\tABC000002\t\tP\t\t\t\xFF"
+                          "\tBIB\tC 1\t\t\tD\t\t\t";
+    FormatPosseText(display);
+
+    const RecordCardTexts withLoans = Display(*g);
+    EXPECT_EQ(withLoans.Isbd, "     Il nome della rosa.");
+    // In arrival order, one CR LF line per copy with an inventory: library,
+    // shelf mark, inventory, note, tag 9.
+    EXPECT_EQ(withLoans.Gest, "BIB\tMAG A 12 bis\tBIB000001\tdono\tD\r\n"
+                              "ABC\tB 3\tABC000002\t\tP");
+    EXPECT_EQ(withLoans.Posse, display);
+
+    // Without loans the same card and holdings, no availability.
+    DbOptions().LoanOn = 0;
+    const RecordCardTexts withoutLoans = Display(*g);
+    DbOptions().LoanOn = -1;
+    EXPECT_EQ(withoutLoans.Isbd, withLoans.Isbd);
+    EXPECT_EQ(withoutLoans.Gest, "");
+    EXPECT_EQ(withoutLoans.Posse, display);
+}
+
+TEST_F(EditorIsbdHoldings, HoldingsWithoutInventoryOfferNothingForLoan) {
+    RecGrid* g = RecordWithHoldings({"NULL, 'C 1', NULL, NULL, 'BIB', 'in restauro', 'D'"});
+    ASSERT_TRUE(g);
+    const RecordCardTexts texts = Display(*g);
+    EXPECT_EQ(texts.Gest, "");
+    EXPECT_NE(texts.Posse.find("Note: in restauro"), std::string::npos) << texts.Posse;
+}
+
+// The books table carries only an inventory and a shelf mark for its copy.
+TEST_F(EditorIsbdHoldings, ABooksRecordIsItsOwnCopy) {
+    RecGrid* g = Open("Q_LIBRI");
+    ASSERT_TRUE(g);
+    g->Rules.Isbd = true;
+    g->EnabledButtons();
+    ASSERT_TRUE(g->CmdIsbd.Enabled());
+    const RecordCardTexts texts = Display(*g);
+    EXPECT_EQ(texts.Gest, "\tA.1.1\tINV000001\t\t");
+    std::string display = "\tINV\tA.1.1\tINV000001\t\t\t\t\t";
+    FormatPosseText(display);
+    EXPECT_EQ(texts.Posse, display);
 }
 
 // The value list between the editor that asks for a value and the capture

@@ -111,6 +111,41 @@ TEST_F(SegnaList, TheFindKeyChecksTheShelfMarkAndGoesToItsRange) {
     }
 }
 
+TEST_F(SegnaList, DeletingARangeFromTheListTakesItsEndRowThroughTheGuide) {
+    SetNextInput(1, "MAG.A.1");
+    Key(Qt::Key_F3);
+    ASSERT_EQ(Current("DISPROW"), "MAG.A.1");
+    m_dialogs.messages.clear();
+    m_dialogs.answers = {mb::IdYes};
+    Key(Qt::Key_Delete);
+    ASSERT_FALSE(m_dialogs.messages.empty());
+    EXPECT_EQ(m_dialogs.messages.front(), "Eliminare il record corrente?");
+    auto rows = Rows();
+    EXPECT_FALSE(rows.count("MAG.A.1"));
+    EXPECT_FALSE(rows.count("MAG.A.500"));
+    EXPECT_TRUE(rows.count("SALA.1.50"));
+    // The list shows the guide as it now stands.
+    for (int i = 0; i < list->List1.ListCount(); ++i)
+        EXPECT_EQ(list->List1.List(i).find("MAG.A."), std::string::npos) << list->List1.List(i);
+
+    // A row another station removed meanwhile: the guide finds no range and
+    // nothing else is touched.
+    SetNextInput(1, "SALA.3");
+    Key(Qt::Key_F3);
+    ASSERT_EQ(Current("DISPROW"), "SALA.3");
+    {
+        dao::DatabasePtr other = dao::engine().OpenDatabase(m_folder.Mdb());
+        other->Execute("DELETE FROM Q_SEGNAT WHERE DISPROW = 'SALA.3'");
+        other->Close();
+    }
+    m_dialogs.messages.clear();
+    m_dialogs.answers = {mb::IdYes};
+    Key(Qt::Key_Delete);
+    ASSERT_FALSE(m_dialogs.messages.empty());
+    EXPECT_EQ(m_dialogs.messages.back(), "IMPOSSIBILE CANCELLARE: ESEGUIRE CONTROLLO SEGNATURE");
+    EXPECT_EQ(Rows().size(), rows.size() - 1);
+}
+
 // The record window of a guide row, opened from the list: every change goes
 // through the guide's own set, so a range's two rows move together.
 class SegnaRecord : public SegnaList {
