@@ -45,6 +45,9 @@ EditorButtons EnabledButtons(const EditorState& s) {
     b.VerifyCaption =
         (s.Acquisitions && s.AcquiStatus == "6" && !editing) ? "Catal&oga" : "&Verifica";
     b.Residuo = s.Acquisitions && s.HasResidual && !editing;
+    b.MnuFile = !s.Unattended && !s.Merging && !s.LoansOn;
+    b.MnuMerge = s.Mode == 0 && s.HasVerifyFields;
+    b.MnuLoad = s.Mode == 0 && s.MainTable;
     if (s.Mode == 1) {
         b.MnuLink = false;
         b.List = false;

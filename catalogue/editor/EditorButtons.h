@@ -26,6 +26,10 @@ struct EditorState {
     bool HasPrintTemplate = false;
     bool CopyBufferFilled = false;
     bool CanMerge = false, HasIsbd = false, HasVerifyTables = false;
+    bool HasVerifyFields = false;
+    bool Merging = false;   // a merge review is under way
+    bool LoansOn = false;   // the database enables loans
+    bool MainTable = false; // the set is on the database's main table
 };
 
 struct EditorButtons {
@@ -34,6 +38,8 @@ struct EditorButtons {
     bool Verify = false, Isbd = false, Show = false;
     bool MnuCopy = false, MnuPaste = false, MnuFind = false, MnuPrint = false;
     bool MnuOrder = false, MnuLink = false, MnuConfig = false;
+    // The legacy loaders and the automatic merge.
+    bool MnuFile = false, MnuLoad = false, MnuMerge = false;
     bool Residuo = false; // the "Residuo:" menu shows
     std::string CloseCaption;
     std::string VerifyCaption;

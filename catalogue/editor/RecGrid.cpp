@@ -170,6 +170,22 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
         b->SetTabStop(false);
     }
     cmdClose.SetCancel(true);
+    MnuClose.SetCaption("&Chiudi");
+    MnuClose.OnClick = [this] { cmdClose_Click(); };
+    MnuFile.SetCaption("&File");
+    struct Loader {
+        forms::Menu* menu;
+        const char* text;
+    };
+    for (auto [m, t] :
+         {Loader{&MnuLoadAuth, "Carica &Authorities"}, Loader{&MnuLoadKor, "Carica &Records"},
+          Loader{&MnuMerge, "&Merge automatico"}}) {
+        m->SetCaption(t);
+        m->SetEnabled(false);
+        // The loaders from the legacy archive and the merge run are not
+        // part of this program yet.
+        m->OnClick = [] { ShowMessage(shell::NotAvailableText(std::string()), mb::Information); };
+    }
     M_Action.SetCaption("&Azioni");
     MnuFind.SetCaption("&Trova");
     MnuCopy.SetCaption("&Memorizza");
@@ -836,7 +852,16 @@ void RecGrid::EnabledButtons() {
             }
         }
         s.HasVerifyTables = !Parts.VerifyTables.empty();
+        s.HasVerifyFields = !Parts.VerifyFields.empty() && m_mode != 1;
+        s.Unattended = Parts.Validation().Unattended;
+        s.Merging = Parts.Validation().MergeState != 0;
+        s.LoansOn = DbOptions().LoanOn != 0;
+        s.MainTable = m_isMainTable;
         m_buttons = editor::EnabledButtons(s);
+        MnuFile.SetEnabled(m_buttons.MnuFile);
+        MnuLoadAuth.SetEnabled(m_buttons.MnuLoad);
+        MnuLoadKor.SetEnabled(m_buttons.MnuLoad);
+        MnuMerge.SetEnabled(m_buttons.MnuMerge);
         MnuResiduo.SetVisible(m_buttons.Residuo);
         MnuResiduo.SetCaption(m_buttons.Residuo
                                   ? "Residuo:" + vb::Format(vb::Variant(residuo), "#,##0.00")
@@ -1715,6 +1740,12 @@ void RecGrid::cmdDelete_Click() {
 
 void RecGrid::cmdClose_Click() {
     if (!CanFire(cmdClose)) return;
+    if (Parts.Validation().Unattended) {
+        // A load in progress is asked to stop between two records.
+        if (ShowMessage("Interrompo caricamento?", mb::YesNo | mb::DefaultButton2) == mb::IdYes)
+            FlagStop = true;
+        return;
+    }
     if (Editing()) {
         if (m_recordChanged || mbAddNewFlag) {
             std::string q = mbAddNewFlag ? "Vuoi annullare l'inserimento?"

@@ -79,6 +79,8 @@ public:
     std::int16_t tipo = 1;
     std::string Indice;
     std::string SetName;
+    // Asks a load running unattended through this window to stop.
+    bool FlagStop = false;
     std::string InsertValue;
     std::string TableField;
     // The set of the shelf-mark guide in the guide's own windows ("SEGNA").
@@ -227,6 +229,11 @@ public:
     forms::CommandButton CmdIsbd{*this, "CmdIsbd"};
     forms::CommandButton cmdClose{*this, "cmdClose"};
 
+    forms::Menu MnuClose{*this, "MnuClose"};
+    forms::Menu MnuFile{*this, "MnuFile"};
+    forms::Menu MnuLoadAuth{*this, "MnuLoadAuth", &MnuFile};
+    forms::Menu MnuLoadKor{*this, "MnuLoadKor", &MnuFile};
+    forms::Menu MnuMerge{*this, "MnuMerge", &MnuFile};
     forms::Menu M_Action{*this, "M_Action"};
     forms::Menu MnuFind{*this, "MnuFind", &M_Action};
     forms::Menu MnuCopy{*this, "MnuCopy", &M_Action};

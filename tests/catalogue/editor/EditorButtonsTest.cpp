@@ -77,5 +77,34 @@ TEST(EditorButtons, AcquisitionStatusAndLinkModes) {
     EXPECT_TRUE(EnabledButtons(s).Next);
 }
 
+TEST(EditorButtons, TheLoadersAndTheMergeRun) {
+    struct Case {
+        int mode;
+        bool unattended, merging, loans, mainTable, verifyFields;
+        bool file, load, merge;
+    } cases[] = {
+        {0, false, false, false, true, true, true, true, true},
+        {0, false, false, false, false, false, true, false, false},
+        {3, false, false, false, true, true, true, false, false},
+        {0, true, false, false, true, true, false, true, true},
+        {0, false, true, false, true, true, false, true, true},
+        {0, false, false, true, true, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        EditorState s;
+        s.RecordCount = 3;
+        s.Mode = c.mode;
+        s.Unattended = c.unattended;
+        s.Merging = c.merging;
+        s.LoansOn = c.loans;
+        s.MainTable = c.mainTable;
+        s.HasVerifyFields = c.verifyFields;
+        const EditorButtons b = EnabledButtons(s);
+        EXPECT_EQ(b.MnuFile, c.file) << c.mode << c.unattended << c.merging << c.loans;
+        EXPECT_EQ(b.MnuLoad, c.load) << c.mode << c.mainTable;
+        EXPECT_EQ(b.MnuMerge, c.merge) << c.mode << c.verifyFields;
+    }
+}
+
 } // namespace
 } // namespace kora::editor

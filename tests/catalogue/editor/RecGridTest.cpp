@@ -6,6 +6,7 @@
 #include "circulation/engine/PasswordHash.h"
 #include "common/windows/ChildWindows.h"
 #include "data/access/DbObj.h"
+#include "data/definition/DbOptions.h"
 #include "data/definition/LinkedTbl.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
@@ -631,5 +632,30 @@ TEST_F(RecGridWindow, ThePrinterMenuOpensThePrinterSettings) {
     ASSERT_TRUE(g->mbEditFlag);
     EXPECT_FALSE(g->MnuConfig.Enabled());
 }
+TEST_F(RecGridWindow, ALoadInProgressIsAskedToStopAndChiudiClosesTheWindow) {
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->MnuClose.Caption(), "&Chiudi");
+    EXPECT_EQ(g->MnuLoadKor.Caption(), "Carica &Records");
+    // The loaders work on the main table of a database without loans.
+    EXPECT_TRUE(g->MnuLoadKor.Enabled());
+    EXPECT_EQ(g->MnuFile.Enabled(), DbOptions().LoanOn == 0);
+
+    g->Parts.Validation().Unattended = true;
+    SetNextAnswer(mb::IdNo);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_EQ(LastShownMessage().text, "Interrompo caricamento?");
+    EXPECT_FALSE(g->FlagStop);
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_TRUE(g->FlagStop);
+    EXPECT_TRUE(g->IsLoaded());
+
+    g->Parts.Validation().Unattended = false;
+    g->MnuClose.Click();
+    forms::DoEvents();
+    EXPECT_FALSE(g->IsLoaded());
+}
+
 } // namespace
 } // namespace kora::editor
