@@ -1,6 +1,7 @@
 #include "catalogue/lists/ListWindows.h"
 
 #include "catalogue/editor/RecGrid.h"
+#include "catalogue/lists/QList.h"
 #include "catalogue/lists/TList.h"
 #include "catalogue/lists/VList.h"
 #include "common/Dialogs.h"
@@ -79,17 +80,17 @@ std::shared_ptr<forms::Form> ShowLookupList(editor::RecGrid& editor, const std::
 int ShowCheckList(editor::RecGrid& editor, const std::string& set, const std::string& table,
                   int mode) {
     if (!editor.Db || set.empty()) return 1;
-    auto list = std::make_shared<VList>(editor.Db);
+    auto list = std::make_shared<QList>(editor.Db);
     list->SetMode(mode);
     list->MySet = set;
-    list->MyID = editor.MyID;
     list->Origine = table;
     list->SetName = vb::UCase(table);
     list->tipo = 1;
     list->Indice = editor.Db->Order(set);
+    list->Tdf = editor.Db->TableDef(set);
     list->SetFatherForm(&editor);
     SetDialogResult(0);
-    // Modal: the list hides itself with its answer.
+    // Modal: the list unloads itself with its answer.
     list->Show(1);
     const int code = TakeDialogResult();
     FormRef ref = list;

@@ -138,7 +138,7 @@ public:
     bool NoDelete = false;
     bool NoEditable = false;
     bool NoInser = false;
-    void EnabledButtons();
+    virtual void EnabledButtons();
     // Sums the totalled columns over the whole set into the totals strip.
     void SetTotals();
     bool HasTotals() const { return m_totals; }

@@ -4,6 +4,7 @@
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/editor/RecGridRegistration.h"
 #include "catalogue/lists/ListWindows.h"
+#include "catalogue/lists/QList.h"
 #include "catalogue/lists/VList.h"
 #include "common/Dialogs.h"
 #include "common/windows/ChildWindows.h"
@@ -173,10 +174,11 @@ TEST_F(ListHooks, TheExistenceCheckListAnswersTakenNewOrCancelled) {
         });
         std::string shown;
         forms::QueueModalAction([&](forms::Form& f) {
-            auto* list = dynamic_cast<VList*>(&f);
+            auto* list = dynamic_cast<QList*>(&f);
             ASSERT_TRUE(list);
             EXPECT_EQ(list->Mode(), 2);
-            EXPECT_EQ(list->ActionButt(1).Caption(), "&Nuovo");
+            EXPECT_EQ(list->Caption(), "VERIFICA ESISTENZA SU: Autori");
+            EXPECT_EQ(list->CmdNew.Caption(), "&Assente");
             shown = list->List1.ListIndex() >= 0 ? list->List1.List(list->List1.ListIndex()) : "";
             if (c.key == Qt::Key_Return)
                 test::SaveScreenshot(list->Window(), "existence-check-list");
