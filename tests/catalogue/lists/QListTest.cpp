@@ -270,7 +270,7 @@ TEST_F(QListCheck, TypingALetterFindsAndAReleaseWithoutItsPressIsDropped) {
     EXPECT_EQ(TakeDialogResult(), 2);
 }
 
-TEST_F(QListCheck, AnyOtherModeOpensNoSet) {
+TEST_F(QListCheck, AnyOtherModeOpensNoSetAndTheCloseBoxAnswersClosed) {
     auto list = std::make_shared<QList>(db.get());
     list->SetMode(4);
     list->Origine = "AUTORI";
@@ -278,7 +278,8 @@ TEST_F(QListCheck, AnyOtherModeOpensNoSet) {
         EXPECT_EQ(list->List1.ListCount(), 0);
         EXPECT_EQ(list->CmdConfirm.Caption(), "&Cattura");
         EXPECT_EQ(list->CmdNew.Caption(), "A&ssente");
-        Press(*list, Qt::Key_Escape);
+        // The close box is the close button.
+        list->Unload(forms::UnloadFromControlMenu);
     });
     SetDialogResult(0);
     list->Show(1);
