@@ -1,6 +1,7 @@
 #include "catalogue/lists/ListWindows.h"
 
 #include "catalogue/editor/RecGrid.h"
+#include "catalogue/lists/Notizia.h"
 #include "catalogue/lists/TList.h"
 #include "catalogue/lists/VList.h"
 #include "common/Dialogs.h"
@@ -143,6 +144,8 @@ void RegisterListWindows(std::function<DbObj*()> database) {
     });
     editor::ValidListHook().Install(ShowLookupList);
     editor::CheckListHook().Install(ShowCheckList);
+    // The record card of the ISBD display and of "&Mostra".
+    InstallNotizia();
 }
 
 } // namespace kora::lists
