@@ -4,6 +4,7 @@
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/editor/RecGridRegistration.h"
 #include "catalogue/lists/ListWindows.h"
+#include "circulation/engine/Loans.h"
 #include "circulation/engine/RequestLimits.h"
 #include "common/Dialogs.h"
 #include "common/FileAccess.h"
@@ -46,6 +47,12 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 const std::string Card = "     Il nome della rosa.";
 const std::string Dashes = std::string(50, '-') + "\r\n";
+
+// A message nobody shows, so that the last one shown can be told apart.
+void Mark() {
+    SetNextAnswer(mb::IdOk);
+    ShowMessage("-");
+}
 
 class NotiziaWindow : public ::testing::Test {
 protected:
@@ -169,6 +176,25 @@ TEST_F(NotiziaWindow, TheIsbdDisplayOpensTheCardWithItsHoldingsAndEscClosesIt) {
     }));
     EXPECT_TRUE(closed);
     EXPECT_EQ(LastShownMessage().text, "") << "nothing to report";
+}
+
+TEST_F(NotiziaWindow, WithoutTheLoanServiceTheCardHasNoButtonsAndF4DoesNothing) {
+    RecGrid* g = Record(true);
+    ASSERT_TRUE(g);
+    ScopedHook noLoans(NotiziaLoansHook(), [] { return static_cast<Loans*>(nullptr); });
+    int beeps = 0;
+    ScopedHook beep(BeepHook(), [&] { ++beeps; });
+    ASSERT_TRUE(Display(*g, [&](Notizia& card) {
+        EXPECT_FALSE(card.ActionButt.Exists(1));
+        EXPECT_FALSE(card.PicButts.Visible());
+        EXPECT_EQ(card.Caption(), " ");
+        Mark();
+        Key(card, Qt::Key_F4);
+        EXPECT_EQ(beeps, 0);
+        EXPECT_EQ(LastShownMessage().text, "-");
+        EXPECT_EQ(card.Availability(), "");
+        EXPECT_TRUE(card.IsLoaded());
+    }));
 }
 
 TEST_F(NotiziaWindow, AvailabilityNeedsTheHoldingsBufferAndShowsTheLoanServicesAnswer) {
