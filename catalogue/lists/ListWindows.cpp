@@ -2,6 +2,7 @@
 
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/lists/TList.h"
+#include "catalogue/lists/TblStruct.h"
 #include "catalogue/lists/VList.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -143,6 +144,9 @@ void RegisterListWindows(std::function<DbObj*()> database) {
     });
     editor::ValidListHook().Install(ShowLookupList);
     editor::CheckListHook().Install(ShowCheckList);
+    editor::TableStructureHook().Install([](editor::RecGrid& grid) {
+        if (grid.Db) ShowTableStructure(grid.Db->TableDef(grid.MySet), grid);
+    });
 }
 
 } // namespace kora::lists
