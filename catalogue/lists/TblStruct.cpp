@@ -27,10 +27,6 @@ std::shared_ptr<TblStruct>& Instance() {
     return instance;
 }
 
-std::string Number(long value) {
-    return std::to_string(value);
-}
-
 std::string Text(const vb::Variant& value) {
     return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
 }
@@ -200,14 +196,14 @@ void TblStruct::lstFields_Click() {
         const dao::Field& f = *m_field;
         txtFieldName.SetText(f.Name());
         cboFieldType.SetListIndex(TypeIndex(f.Type()));
-        txtFieldSize.SetText(Number(f.Size()));
-        txtCollatingOrder.SetText(Number(f.CollatingOrder()));
+        txtFieldSize.SetText(std::to_string(f.Size()));
+        txtCollatingOrder.SetText(std::to_string(f.CollatingOrder()));
         const int attributes = f.Attributes();
         chkFixedField.SetValue((attributes & dao::dbFixedField) != 0 ? 1 : 0);
         chkVariable.SetValue((attributes & dao::dbVariableField) != 0 ? 1 : 0);
         chkAutoInc.SetValue((attributes & dao::dbAutoIncrField) != 0 ? 1 : 0);
         chkAllowZeroLen.SetValue(f.AllowZeroLength() ? 1 : 0);
-        txtOrdinalPos.SetText(Number(f.OrdinalPosition()));
+        txtOrdinalPos.SetText(std::to_string(f.OrdinalPosition()));
         chkRequired.SetValue(f.Required() ? 1 : 0);
         txtValidationText.SetText(f.ValidationText());
         txtValidationRule.SetText(f.ValidationRule());
