@@ -3,6 +3,7 @@
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/lists/Notizia.h"
 #include "catalogue/lists/TList.h"
+#include "catalogue/lists/TblStruct.h"
 #include "catalogue/lists/VList.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -144,6 +145,9 @@ void RegisterListWindows(std::function<DbObj*()> database) {
     });
     editor::ValidListHook().Install(ShowLookupList);
     editor::CheckListHook().Install(ShowCheckList);
+    editor::TableStructureHook().Install([](editor::RecGrid& grid) {
+        if (grid.Db) ShowTableStructure(grid.Db->TableDef(grid.MySet), grid);
+    });
     // The record card of the ISBD display and of "&Mostra".
     InstallNotizia();
 }
