@@ -389,5 +389,20 @@ TEST_F(DbConfigWindows, TheRecordWindowShowsTheFieldsAndLabelsOfTheConfiguredMas
     db->CloseRecordset(other);
 }
 
+// A set the dialog cannot read: the error is reported at the first
+// activation and the dialog goes without being worked.
+TEST_F(DbConfigWindows, ASetThatCannotBeReadIsReportedAndTheDialogCloses) {
+    bool worked = false;
+    WhenShown([&](DbConfig&) { worked = true; });
+    SetNextAnswer(mb::IdOk);
+    ShowDbConfig(*db, "999", ListTab);
+    forms::DoEvents();
+    EXPECT_FALSE(worked);
+    EXPECT_NE(LastShownMessage().text.find("GetListFields"), std::string::npos)
+        << LastShownMessage().text;
+    for (forms::Form* f : forms::LoadedForms())
+        EXPECT_EQ(dynamic_cast<DbConfig*>(f), nullptr);
+}
+
 } // namespace
 } // namespace kora::lists
