@@ -3,6 +3,7 @@
 #include "catalogue/editor/RecGrid.h"
 #include "catalogue/lists/DbConfig.h"
 #include "catalogue/lists/TList.h"
+#include "catalogue/lists/TblStruct.h"
 #include "catalogue/lists/VList.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -147,6 +148,9 @@ void RegisterListWindows(std::function<DbObj*()> database) {
     // "&Maschera" of the record window: the configuration's mask tab.
     editor::MaskConfigHook().Install([](editor::RecGrid& grid) {
         if (grid.Db) ShowDbConfig(*grid.Db, grid.MySet, MaskTab);
+    });
+    editor::TableStructureHook().Install([](editor::RecGrid& grid) {
+        if (grid.Db) ShowTableStructure(grid.Db->TableDef(grid.MySet), grid);
     });
 }
 

@@ -114,6 +114,8 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     BuildConfigMenu();
     M_Elements.SetCaption("Elementi:");
     M_Sel.SetCaption("Selezionati:");
+    MnuProperties.SetCaption("Pr&opriet\xE0\tCtrl+O");
+    MnuProperties.OnClick = [this] { MnuProperties_Click(); };
     PictureHeader.SetBackColor(Cyan);
     List1.SetFont(ListFont());
     LabelHeader(0).SetFont(ListFont());
@@ -620,6 +622,11 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
     if (keyCode == 'F' && shift == 2) {
         keyCode = 0;
         Fusion();
+        return;
+    }
+    if (keyCode == 'O' && shift == 2) {
+        keyCode = 0;
+        MnuProperties_Click();
         return;
     }
     if (keyCode == F3 && shift == 0) {

@@ -154,6 +154,9 @@ public:
     // Prints the list's rows with the window's caption as title.
     void PrintRows();
     void ShowDatabaseName();
+    // Entry of "&Azioni": the structure viewer of the set's table.
+    forms::Menu MnuProperties{*this, "MnuProperties", &M_Action};
+    void MnuProperties_Click();
     // Fuses the selected records into the current one.
     void Fusion();
     void FindDuplicatesCommand(bool remove);

@@ -145,6 +145,7 @@ protected:
         editor::ValidListHook().Reset();
         editor::CheckListHook().Reset();
         editor::MaskConfigHook().Reset();
+        editor::TableStructureHook().Reset();
         if (db) db->ShutDown();
         db.reset();
         ClearNextAnswers();
