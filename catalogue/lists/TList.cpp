@@ -111,6 +111,7 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     M_Order.SetVisible(false);
     O_Order(0).SetCaption("&Naturale");
     O_Order.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { O_Order_Click(m.Index()); }; });
+    BuildConfigMenu();
     M_Elements.SetCaption("Elementi:");
     M_Sel.SetCaption("Selezionati:");
     MnuProperties.SetCaption("Pr&opriet\xE0\tCtrl+O");
