@@ -117,6 +117,11 @@ Hook<void(RecGrid&)>& MaskConfigHook() {
     return hook;
 }
 
+Hook<void(RecGrid&)>& TableStructureHook() {
+    static Hook<void(RecGrid&)> hook;
+    return hook;
+}
+
 RecGrid::RecGrid() : forms::Form("RecGrid") {
     SetMdiChild(true);
     SetControlBox(false);
@@ -2089,9 +2094,18 @@ void RecGrid::M_PrintCfg_Click() {
 }
 
 void RecGrid::MnuProperties_Click() {
-    std::string text = "Archivio: " + SetName + "\r\nRecord: " + lblStatus.Caption();
-    if (!Indice.empty()) text += "\r\nIndice: " + Indice;
-    ShowMessage(text, mb::Information, MyCaption);
+    try {
+        // A set without a table of its own has no structure to show.
+        if (!Db || MySet.empty() || !Db->TableDef(MySet)) return;
+        if (!TableStructureHook().IsInstalled()) {
+            ShowMessage(shell::NotAvailableText("TBLSTRUCT"), mb::Information);
+            return;
+        }
+        TableStructureHook()(*this);
+    } catch (...) {
+        ErrSaveCurrent("MnuProperties");
+        ShowError(true);
+    }
 }
 
 void RecGrid::Form_QueryUnload(int& cancel, int unloadMode) {

@@ -63,6 +63,9 @@ Hook<bool(const std::string& typed)>& AccessCodeHook();
 // The list and mask configuration dialog of "&Maschera" over the window's
 // set, shown modally (the record-list subsystem installs it).
 Hook<void(RecGrid& window)>& MaskConfigHook();
+// The table structure viewer over the window's table (Ctrl+R),
+// shown modally (the record-list subsystem installs it).
+Hook<void(RecGrid& window)>& TableStructureHook();
 
 class RecGrid : public forms::Form, public ChildWindow {
 public:

@@ -1,8 +1,11 @@
 #include "catalogue/lists/ListWindows.h"
 
 #include "catalogue/editor/RecGrid.h"
+#include "catalogue/lists/DbConfig.h"
+#include "catalogue/lists/Notizia.h"
 #include "catalogue/lists/QList.h"
 #include "catalogue/lists/TList.h"
+#include "catalogue/lists/TblStruct.h"
 #include "catalogue/lists/VList.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -144,6 +147,15 @@ void RegisterListWindows(std::function<DbObj*()> database) {
     });
     editor::ValidListHook().Install(ShowLookupList);
     editor::CheckListHook().Install(ShowCheckList);
+    // "&Maschera" of the record window: the configuration's mask tab.
+    editor::MaskConfigHook().Install([](editor::RecGrid& grid) {
+        if (grid.Db) ShowDbConfig(*grid.Db, grid.MySet, MaskTab);
+    });
+    editor::TableStructureHook().Install([](editor::RecGrid& grid) {
+        if (grid.Db) ShowTableStructure(grid.Db->TableDef(grid.MySet), grid);
+    });
+    // The record card of the ISBD display and of "&Mostra".
+    InstallNotizia();
 }
 
 } // namespace kora::lists

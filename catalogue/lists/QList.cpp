@@ -52,6 +52,21 @@ QList::QList(DbObj* db) : TList(db, "QList") {
         Command1(i).SetVisible(false);
     MnuPrint.SetCaption("&Stampa lista\tCtrl+P");
     FindMenu.OnClick = [this] { DoCommand(4); };
+    // The shared commands, after which the list comes back to the front.
+    MnuPrint.OnClick = [this] {
+        PrintRows();
+        BackToList();
+    };
+    MnuProperties.SetCaption("P&ropriet\xE0\tCtrl+I");
+    MnuProperties.OnClick = [this] { Properties(); };
+    M_PrintCfg.OnClick = [this] {
+        M_PrintCfg_Click();
+        BackToList();
+    };
+    M_ListCfg.OnClick = [this] {
+        M_ListCfg_Click();
+        BackToList();
+    };
     O_Order(0).SetCaption(std::string());
     const struct {
         forms::CommandButton* button;
@@ -336,6 +351,11 @@ void QList::ShowCard() {
     if (NotiziaFactoryHook().IsInstalled()) ShowNotizia(*this);
 }
 
+void QList::Properties() {
+    MnuProperties_Click();
+    BackToList();
+}
+
 void QList::DefaultCommand() {
     DoCommand(CmdConfirm.Visible() ? 1 : 3);
 }
@@ -499,6 +519,12 @@ void QList::LinkLabel(const std::string& message) {
 void QList::Form_KeyDown(int& keyCode, int shift) {
     if (m_noEvents || keyCode == 0) return;
     m_keyPressed = keyCode;
+    if (shift == 2 && (keyCode == 'I' || keyCode == 'O')) {
+        const bool properties = keyCode == 'I';
+        keyCode = 0;
+        if (properties) Properties();
+        return;
+    }
     // The commands act at the key's release; the table list's own keys
     // (restrictions, deletion) are none of this list's.
     if (keyCode == EnterKey || keyCode == EscKey || keyCode == InsertKey || keyCode == F3 ||

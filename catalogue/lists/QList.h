@@ -82,6 +82,7 @@ private:
     std::vector<std::string> SeekKeys(std::string answer);
     void ContinueValidate();
     void BackToList();
+    void Properties();
 
     int m_requestedRow = -1;
     // The key whose press this window saw; its release acts.

@@ -111,8 +111,11 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     M_Order.SetVisible(false);
     O_Order(0).SetCaption("&Naturale");
     O_Order.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { O_Order_Click(m.Index()); }; });
+    BuildConfigMenu();
     M_Elements.SetCaption("Elementi:");
     M_Sel.SetCaption("Selezionati:");
+    MnuProperties.SetCaption("Pr&opriet\xE0\tCtrl+O");
+    MnuProperties.OnClick = [this] { MnuProperties_Click(); };
     PictureHeader.SetBackColor(Cyan);
     List1.SetFont(ListFont());
     LabelHeader(0).SetFont(ListFont());
@@ -619,6 +622,11 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
     if (keyCode == 'F' && shift == 2) {
         keyCode = 0;
         Fusion();
+        return;
+    }
+    if (keyCode == 'O' && shift == 2) {
+        keyCode = 0;
+        MnuProperties_Click();
         return;
     }
     if (keyCode == F3 && shift == 0) {

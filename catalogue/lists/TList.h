@@ -110,6 +110,15 @@ public:
     forms::Menu M_Lock{*this, "M_Lock", &MnuInfo};
     forms::Menu M_Elements{*this, "M_Elements"};
     forms::Menu M_Sel{*this, "M_Sel"};
+    // "Con&figura": the printer settings, and the list's columns (after
+    // which the headers, the layout and the page are built again).
+    forms::Menu MnuConfig{*this, "MnuConfig"};
+    forms::Menu M_PrintCfg{*this, "M_PrintCfg", &MnuConfig};
+    forms::Menu M_ListCfg{*this, "M_ListCfg", &MnuConfig};
+    void BuildConfigMenu();
+    void M_PrintCfg_Click();
+    void M_ListCfg_Click();
+    void SetSize();
     forms::PictureBox PictureList{*this, "PictureList"};
     forms::PictureBox PictureHeader{*this, "PictureHeader", &PictureList};
     forms::ControlArray<forms::Label> LabelHeader{*this, "LabelHeader", &PictureHeader};
@@ -145,6 +154,9 @@ public:
     // Prints the list's rows with the window's caption as title.
     void PrintRows();
     void ShowDatabaseName();
+    // Entry of "&Azioni": the structure viewer of the set's table.
+    forms::Menu MnuProperties{*this, "MnuProperties", &M_Action};
+    void MnuProperties_Click();
     // Fuses the selected records into the current one.
     void Fusion();
     void FindDuplicatesCommand(bool remove);

@@ -43,6 +43,7 @@ VList::VList(DbObj* db) : TList(db, "VList") {
     // Its actions are the buttons; printing stays in the menu bar.
     for (forms::Menu* m : {&FindMenu, &FindDup, &RemoveDup, &MnuFusion})
         m->SetVisible(false);
+    MnuProperties.SetCaption("P&ropriet\xE0\tCtrl+O");
     for (int i = 0; i < 8; ++i)
         Command1(i).SetVisible(false);
     for (int i = 1; i <= 8; ++i)

@@ -72,6 +72,8 @@ inline constexpr int dbQDDL = 96;
 // CreateDatabase options and locale.
 inline constexpr int dbVersion30 = 32;
 inline constexpr const char* dbLangGeneral = ";LANGID=0x0409;CP=1252;COUNTRY=0";
+// Collating order of that locale.
+inline constexpr int dbSortGeneral = 1033;
 
 class DBEngine;
 class Workspace;

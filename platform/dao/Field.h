@@ -35,6 +35,8 @@ public:
     void SetValidationRule(const std::string& rule);
     const std::string& ValidationText() const { return m_info.validationText; }
     void SetValidationText(const std::string& text);
+    // Text compares in the general order every database is made with.
+    int CollatingOrder() const { return dbSortGeneral; }
     const std::string& SourceTable() const { return m_sourceTable; }
     const std::string& SourceField() const { return m_sourceField; }
     bool DataUpdatable() const;

@@ -96,6 +96,13 @@ protected:
         QListWidget::mouseReleaseEvent(e);
         Mouse(e, m_box->OnMouseUp);
     }
+    // The viewport takes a double-click on the items and keeps it from the
+    // list's own event filter: the control's event is raised here.
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QListWidget::mouseDoubleClickEvent(e);
+        e->accept();
+        Control::Fire(m_box->OnDblClick);
+    }
     void focusInEvent(QFocusEvent* event) override {
         if (currentRow() >= 0 || event->reason() == Qt::MouseFocusReason) {
             QListWidget::focusInEvent(event);

@@ -60,6 +60,24 @@ void TabControl::SetTabEnabled(int tab, bool on) {
     m_bar->setTabEnabled(tab, on);
 }
 
+bool TabControl::TabVisible(int tab) const {
+    if (tab < 0 || tab >= Tabs()) vb::Raise(380);
+    return m_bar->isTabVisible(tab);
+}
+
+void TabControl::SetTabVisible(int tab, bool on) {
+    if (tab < 0 || tab >= Tabs()) vb::Raise(380);
+    m_setting = true;
+    m_bar->setTabVisible(tab, on);
+    m_setting = false;
+    if (on || tab != m_current) return;
+    for (int t = 0; t < Tabs(); ++t)
+        if (m_bar->isTabVisible(t)) {
+            SetTab(t);
+            return;
+        }
+}
+
 void TabControl::PlaceOnTab(int tab, Control& control) {
     m_members[tab].push_back(&control);
     if (QWidget* w = control.Widget()) w->setVisible(tab == m_current && control.Visible());

@@ -24,6 +24,10 @@ public:
     void SetTabCaption(int tab, const std::string& caption);
     bool TabEnabled(int tab) const;
     void SetTabEnabled(int tab, bool on);
+    // A hidden tab keeps its controls but shows no header; hiding the
+    // current tab moves to the first visible one.
+    bool TabVisible(int tab) const;
+    void SetTabVisible(int tab, bool on);
     void PlaceOnTab(int tab, Control& control);
     // Raised with the previous tab.
     std::function<void(int previousTab)> OnTabClick;

@@ -352,11 +352,17 @@ TEST_F(RecGridWindow, BrowsingKeysMoveFindCopyAndPaste) {
     Key(*g, Qt::Key_Escape);
     EXPECT_FALSE(g->Editing());
 
-    // Ctrl+P and Ctrl+R answer with a box.
+    // Ctrl+R opens the structure viewer of the list windows; without them
+    // it says so. Ctrl+P answers with a box.
     SetNextAnswer(mb::IdOk);
     Key(*g, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_NE(LastShownMessage().text.find("Archivio: LINGUE"), std::string::npos)
-        << LastShownMessage().text;
+    EXPECT_EQ(LastShownMessage().text, shell::NotAvailableText("TBLSTRUCT"));
+    bool viewerAsked = false;
+    {
+        ScopedHook viewer(TableStructureHook(), [&](RecGrid& w) { viewerAsked = &w == g; });
+        Key(*g, Qt::Key_R, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(viewerAsked);
     SetNextAnswer(mb::IdOk);
     Key(*g, Qt::Key_P, Qt::ControlModifier);
     EXPECT_NE(LastShownMessage().text, "");

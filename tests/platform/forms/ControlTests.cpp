@@ -289,6 +289,32 @@ int FirstInkColumn(ListBox& list) {
     return -1;
 }
 
+// A double-click on a row raises the list's DblClick once, whichever row
+// the click before it chose.
+TEST(ListBoxTest, ADoubleClickOnARowRaisesDblClick) {
+    Panel form;
+    form.List1.Move(0, 0, 3000, 2000);
+    for (const char* item : {"a", "b", "c"})
+        form.List1.AddItem(item);
+    int raised = 0;
+    form.List1.OnDblClick = [&] { ++raised; };
+    form.Show();
+    DoEvents();
+    int expected = 0;
+    for (int row : {0, 1, 1, 2}) {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ASSERT_TRUE(form.List1.ItemRect(row, left, top, right, bottom));
+        const QPoint at((left + right) / 2, (top + bottom) / 2);
+        QWidget* viewport = form.List1.ListWidget()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        DoEvents();
+        EXPECT_EQ(raised, ++expected) << "row " << row;
+        EXPECT_EQ(form.List1.ListIndex(), row);
+    }
+    form.Unload();
+}
+
 TEST(ListBoxTest, TabsMoveTheColumnsToTheStops) {
     int unit = DialogBaseUnitX();
     struct Case {
@@ -554,6 +580,13 @@ TEST(TabControlTest, ControlsShowOnlyOnTheirTab) {
     EXPECT_TRUE(form.OnSecond.Widget()->isVisible());
     EXPECT_EQ(form.Tabs.TabCaption(0), "&Dati");
     EXPECT_THROW(form.Tabs.SetTab(5), vb::Error);
+    // Hiding the tab in use shows the first one still visible.
+    form.Tabs.SetTabVisible(1, false);
+    EXPECT_FALSE(form.Tabs.TabVisible(1));
+    EXPECT_EQ(form.Tabs.Tab(), 0);
+    EXPECT_TRUE(form.OnFirst.Widget()->isVisible());
+    EXPECT_FALSE(form.OnSecond.Widget()->isVisible());
+    EXPECT_THROW(form.Tabs.SetTabVisible(2, false), vb::Error);
     form.Unload();
 }
 
