@@ -27,7 +27,6 @@ namespace kora::lists {
 namespace {
 
 constexpr int EnterKey = 13, EscKey = 27, InsertKey = 45, DeleteKey = 46, F3 = 114, F12 = 123;
-constexpr int TextField = 10;
 
 // The caption of a database option, without its access keys.
 std::string OptionCaption(const std::string& key) {
@@ -366,76 +365,13 @@ void QList::FindCommand(const std::string& text) {
     m_findText.clear();
 }
 
-std::vector<std::string> QList::SeekKeys(std::string answer) {
-    dao::TableDefPtr tdf = Tdf ? Tdf : m_db->TableDef(MySet);
-    std::shared_ptr<MaskCollection> mask = m_db->MFIELDS(MySet);
-    dao::IndexPtr index;
-    try {
-        if (tdf) index = tdf->Indexes(vb::Trim(Indice));
-    } catch (...) {
-        ErrClear(true);
-    }
-    if (!index || !mask || index->Fields().Count() == 0) return {answer};
-    auto maskField = [&mask](const std::string& name) -> MaskField* {
-        for (const MaskFieldRef& f : *mask)
-            if (SameTextTrimmed(f->Fieldname, name)) return f.get();
-        return nullptr;
-    };
-    MaskField* first = maskField(index->Fields(0)->Name());
-    if (!first || first->FldType != TextField) return {answer};
-    if (!first->CopyField.empty() && IsAutoCopyField(*mask, first->CopyField) != 0) {
-        if (MaskField* copy = maskField(first->CopyField)) {
-            const vb::Variant value(answer);
-            answer = FieldFormat(*copy, &value);
-        }
-    }
-    // Text parts take their field's length of the answer; any other part
-    // the rest of it.
-    std::vector<std::string> keys;
-    for (int i = 0; i < index->Fields().Count(); ++i) {
-        MaskField* f = maskField(index->Fields(i)->Name());
-        if (f && f->FldType == TextField && f->FieldLen > 0) {
-            const std::size_t n = static_cast<std::size_t>(f->FieldLen);
-            keys.push_back(vb::Trim(answer.substr(0, std::min(n, answer.size()))));
-            answer = answer.size() > n ? answer.substr(n) : std::string();
-        } else {
-            keys.push_back(answer);
-            answer.clear();
-        }
-    }
-    return keys;
-}
-
 void QList::Find(const std::string& text) {
     if (!m_db || !m_engine || MySet.empty()) return;
     std::string answer;
-    std::string defaultText = text;
+    std::string label;
     const bool tableSet = m_db->tipo(MySet) == 1;
-    if (tableSet) {
-        if (AskPosition(answer, defaultText, this) != 1 || answer.empty()) return;
-        if (vb::Trim(Indice).empty()) answer.clear();
-    } else {
-        std::string order = m_source ? m_source->Order() : std::string();
-        if (order.empty()) {
-            const std::string upper = vb::UCase(Origine);
-            const std::size_t at = upper.find(" ORDER BY ");
-            if (at != std::string::npos)
-                order = vb::Trim(Origine.substr(at + 10));
-            else if (upper.find("SELECT ") == std::string::npos)
-                order = Origine;
-        }
-        order = vb::Trim(order.substr(0, order.find(',')));
-        if (!order.empty()) {
-            std::string label = BareFieldName(order.substr(0, order.find(' ')));
-            if (auto list = m_db->LFIELDS(MySet))
-                for (const auto& f : *list)
-                    if (SameTextTrimmed(f->Fieldname(), label) && !f->FieldLabel.empty())
-                        label = f->FieldLabel;
-            if (AskPosition(answer, defaultText, nullptr, "Ordinamento: " + label) != 1 ||
-                answer.empty())
-                return;
-        }
-    }
+    // This list compares without regard to case, its source text too.
+    if (!AskFindAnswer(answer, text, tableSet, true, label)) return;
     if (answer.empty()) {
         ShowMessage("NESSUN ORDINAMENTO ATTIVO");
         return;
@@ -443,7 +379,7 @@ void QList::Find(const std::string& text) {
     const int pointer = BeginWait();
     try {
         const std::vector<std::string> keys =
-            tableSet ? SeekKeys(answer) : std::vector<std::string>{answer};
+            tableSet ? SeekKeys(answer, Tdf) : std::vector<std::string>{answer};
         m_db->RsSeek(MySet, keys, ">=");
         m_engine->LoadRecs(PageAction::Reordered);
         ShowPage();

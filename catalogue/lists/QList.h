@@ -79,7 +79,6 @@ private:
     void Take();
     void ShowCard();
     void Find(const std::string& text);
-    std::vector<std::string> SeekKeys(std::string answer);
     void ContinueValidate();
     void BackToList();
     void Properties();

@@ -1206,35 +1206,12 @@ void TList::O_Order_Click(int index) {
 void TList::FindInList(const std::string& text) {
     if (!m_db || !m_engine) return;
     std::string answer;
-    std::string defaultText = text;
-    if (tipo == 1) {
-        if (AskPosition(answer, defaultText, this) != 1 || answer.empty()) return;
-        if (vb::Trim(Indice).empty()) answer.clear();
-    } else {
-        std::string order = m_source ? m_source->Order() : std::string();
-        if (order.empty()) {
-            const std::size_t at = Origine.find(" ORDER BY ");
-            if (at != std::string::npos)
-                order = vb::Trim(Origine.substr(at + 10));
-            else if (Origine.find("SELECT ") == std::string::npos)
-                order = Origine;
-        }
-        order = vb::Trim(order.substr(0, order.find(',')));
-        if (!order.empty()) {
-            std::string label = BareFieldName(order.substr(0, order.find(' ')));
-            if (auto list = m_db->LFIELDS(MySet))
-                for (const auto& f : *list)
-                    if (SameTextTrimmed(f->Fieldname(), label) && !f->FieldLabel.empty())
-                        label = f->FieldLabel;
-            if (AskPosition(answer, defaultText, nullptr, "Ordinamento: " + label) != 1 ||
-                answer.empty())
-                return;
-            // The guide list checks a shelf mark instead of seeking it.
-            if (Tag() == "SEGNA" && SameTextTrimmed(BareFieldName(label), "KEYROW")) {
-                CheckSegna(answer);
-                return;
-            }
-        }
+    std::string label;
+    if (!AskFindAnswer(answer, text, tipo == 1, false, label)) return;
+    // The guide list checks a shelf mark instead of seeking it.
+    if (!answer.empty() && Tag() == "SEGNA" && SameTextTrimmed(BareFieldName(label), "KEYROW")) {
+        CheckSegna(answer);
+        return;
     }
     if (answer.empty()) {
         ShowMessage("NESSUN ORDINAMENTO ATTIVO");
@@ -1242,7 +1219,9 @@ void TList::FindInList(const std::string& text) {
     }
     BeginWait();
     try {
-        if (m_db->RsSeek(MySet, {answer}, ">=")) forms::Beep();
+        const std::vector<std::string> keys =
+            tipo == 1 ? SeekKeys(answer, m_db->TableDef(MySet)) : std::vector<std::string>{answer};
+        if (m_db->RsSeek(MySet, keys, ">=")) forms::Beep();
         m_engine->LoadRecs(PageAction::Reordered);
         ShowPage();
     } catch (...) {

@@ -10,6 +10,7 @@
 #include "common/windows/ChildWindows.h"
 #include "data/definition/LinkedTbl.h"
 #include "data/definition/MaskField.h"
+#include "platform/dao/DaoTypes.h"
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
@@ -217,6 +218,12 @@ protected:
     void Report(const std::exception& e);
     void OpenRecord(bool newRecord);
     void FindInList(const std::string& text = {});
+    // The find prompt: false when the command ends there; an empty answer
+    // means there is no order to seek in. label is the order column's.
+    bool AskFindAnswer(std::string& answer, const std::string& defaultText, bool tableSet,
+                       bool ignoreCase, std::string& label);
+    // The answer cut into one part per field of the current index.
+    std::vector<std::string> SeekKeys(std::string answer, const dao::TableDefPtr& tdf);
     // The guide list's find: the typed shelf mark checked against the guide.
     void CheckSegna(const std::string& answer);
     void OpenSegnaSet();
