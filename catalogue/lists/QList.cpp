@@ -28,14 +28,6 @@ namespace {
 
 constexpr int EnterKey = 13, EscKey = 27, InsertKey = 45, DeleteKey = 46, F3 = 114, F12 = 123;
 
-// The caption of a database option, without its access keys.
-std::string OptionCaption(const std::string& key) {
-    shell::MainWindow* main = shell::MainWindow::Instance();
-    if (!main) return {};
-    const shell::MenuItemRef* found = main->DatabaseOptions().Find(key);
-    return found ? StripAmpersand((*found)->Caption) : std::string();
-}
-
 } // namespace
 
 QList::QList(DbObj* db) : TList(db, "QList") {

@@ -27,6 +27,7 @@
 #include "platform/forms/Font.h"
 #include "platform/vb/Error.h"
 #include "printing/ListPrinting.h"
+#include "shell/MenuItem.h"
 #include "shell/OptionWindows.h"
 #include "shell/Station.h"
 #include "shell/windows/MainWindow.h"
@@ -1201,6 +1202,13 @@ void TList::O_Order_Click(int index) {
     }
     ShowError(true);
     if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+std::string TList::OptionCaption(const std::string& key) {
+    shell::MainWindow* main = shell::MainWindow::Instance();
+    if (!main) return {};
+    const shell::MenuItemRef* found = main->DatabaseOptions().Find(key);
+    return found ? StripAmpersand((*found)->Caption) : std::string();
 }
 
 void TList::FindInList(const std::string& text) {

@@ -211,6 +211,8 @@ protected:
     forms::ControlArray<forms::Menu> m_auto{*this, "M_Auto", &m_popUpAuto};
 
 protected:
+    // The caption of a database option, without its access keys.
+    static std::string OptionCaption(const std::string& key);
     void Init();
     void ShowPage();
     void ShowCounters();

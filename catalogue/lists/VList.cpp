@@ -29,13 +29,6 @@ const struct {
 } Bar[] = {{0, "&Cattura"}, {1, "&Nuovo"}, {2, "&Elimina"}, {3, "&Trova"}, {4, "M&ostra"},
            {5, "Tutt&i"},   {6, "&Slega"}, {8, "Tota&li"},  {7, "Chi&udi"}};
 
-std::string OptionCaption(const std::string& key) {
-    shell::MainWindow* main = shell::MainWindow::Instance();
-    if (!main) return {};
-    const shell::MenuItemRef* found = main->DatabaseOptions().Find(key);
-    return found ? StripAmpersand((*found)->Caption) : std::string();
-}
-
 } // namespace
 
 VList::VList(DbObj* db) : TList(db, "VList") {

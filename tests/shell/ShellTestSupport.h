@@ -4,8 +4,12 @@
 
 #include "TestSupport.h"
 
+#include "shell/DemoCatalogue.h"
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -70,6 +74,21 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
 
 inline std::string Examples() {
     return std::string(KORA_SOURCE_DIR) + "/examples";
+}
+
+// Makes the program's demo catalogue from a copy of the examples in folder
+// whose definition text edit changes; the error text, empty when done.
+inline std::string PrepareEditedDemo(const std::string& home, const std::string& folder,
+                                     const std::function<void(std::string& definition)>& edit) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    fs::copy(Examples(), folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string fld = (fs::path(folder) / "CATALOGO.Fld").string();
+    std::string text = ReadFile(fld);
+    edit(text);
+    WriteFile(fld, text);
+    return shell::PrepareDemoCatalogue(home, folder);
 }
 
 } // namespace kora::test

@@ -101,21 +101,21 @@ protected:
     void SetUp() override {
         // The demo catalogue with the acquisitions added, and holdings that
         // point to the record they belong to.
-        namespace fs = std::filesystem;
-        const fs::path copy = fs::path(program.install.Home()) / "acquisitions-examples";
-        fs::create_directories(copy);
-        fs::copy(test::Examples(), copy, fs::copy_options::recursive);
-        const fs::path fld = copy / "CATALOGO.Fld";
-        std::string text = test::ReadFile(fld.string());
-        const std::size_t at = text.find("BEGIN TABLE POSSEDUTO");
-        ASSERT_NE(at, std::string::npos);
-        text.insert(at, AcquisitionTables);
-        const std::string lastField = "\t\t12,SPECIFICAZIONE,[TXT],20";
-        const std::size_t field = text.find(lastField);
-        ASSERT_NE(field, std::string::npos);
-        text.insert(field, "\t\t0,UNKLNK,4\r\n\t\t0,TABLELNK,[TXT],50\r\n");
-        std::ofstream(fld, std::ios::binary | std::ios::trunc) << text;
-        ASSERT_EQ(shell::PrepareDemoCatalogue(program.install.Home(), copy.string()), "");
+        const std::string copy = program.install.Home() + "/acquisitions-examples";
+        ASSERT_EQ(test::PrepareEditedDemo(program.install.Home(), copy,
+                                          [](std::string& text) {
+                                              const std::size_t at =
+                                                  text.find("BEGIN TABLE POSSEDUTO");
+                                              ASSERT_NE(at, std::string::npos);
+                                              text.insert(at, AcquisitionTables);
+                                              const std::string lastField =
+                                                  "\t\t12,SPECIFICAZIONE,[TXT],20";
+                                              const std::size_t field = text.find(lastField);
+                                              ASSERT_NE(field, std::string::npos);
+                                              text.insert(field, "\t\t0,UNKLNK,4\r\n\t\t0,"
+                                                                 "TABLELNK,[TXT],50\r\n");
+                                          }),
+                  "");
         RegisterRecGrid();
         main = &program.Start();
     }

@@ -428,24 +428,24 @@ TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
 class EditorIsbdHoldings : public EditorCommands {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        fs::copy(test::Examples(), examples.path(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        std::string fld = test::ReadFile(examples.file("CATALOGO.Fld"));
-        for (const auto& [before, added] :
-             {std::pair<std::string, std::string>{"\t\t9,STATUS,[TXT],1\r\n",
-                                                  "\t\t4,BIBLIOTECA,[TXT],3\r\n"
-                                                  "\t\t5,NOTAPOSS,[TXT],60\r\n"},
-              {"\t\tSTATUS/L=Stato/D=D#1#\r\n",
-               "\t\tBIBLIOTECA/L=Biblioteca#3#\r\n\t\tNOTAPOSS/L=Nota#60#\r\n"}}) {
-            const std::size_t at = fld.find(before);
-            ASSERT_NE(at, std::string::npos) << before;
-            fld.insert(at, added);
-        }
-        test::WriteFile(examples.file("CATALOGO.Fld"), fld);
         // The installation made with the plain demo is made again from this one.
-        fs::remove(fs::path(program.install.Home()) / "KORLIBRI.INI");
-        ASSERT_EQ(shell::PrepareDemoCatalogue(program.install.Home(), examples.str()), "");
+        std::filesystem::remove(std::filesystem::path(program.install.Home()) / "KORLIBRI.INI");
+        ASSERT_EQ(
+            test::PrepareEditedDemo(
+                program.install.Home(), examples.str(),
+                [](std::string& fld) {
+                    for (const auto& [before, added] :
+                         {std::pair<std::string, std::string>{"\t\t9,STATUS,[TXT],1\r\n",
+                                                              "\t\t4,BIBLIOTECA,[TXT],3\r\n"
+                                                              "\t\t5,NOTAPOSS,[TXT],60\r\n"},
+                          {"\t\tSTATUS/L=Stato/D=D#1#\r\n",
+                           "\t\tBIBLIOTECA/L=Biblioteca#3#\r\n\t\tNOTAPOSS/L=Nota#60#\r\n"}}) {
+                        const std::size_t at = fld.find(before);
+                        ASSERT_NE(at, std::string::npos) << before;
+                        fld.insert(at, added);
+                    }
+                }),
+            "");
         EditorCommands::SetUp();
     }
     // A saved catalogue record with the holdings given as SQL value lists

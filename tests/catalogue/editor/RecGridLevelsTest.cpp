@@ -83,17 +83,14 @@ class RecGridLevels : public ::testing::Test {
 protected:
     void SetUp() override {
         // The demo catalogue with the works table added to its definition.
-        namespace fs = std::filesystem;
-        const fs::path copy = fs::temp_directory_path() / "examples";
-        fs::create_directories(copy);
-        fs::copy(test::Examples(), copy, fs::copy_options::recursive);
-        const fs::path fld = copy / "CATALOGO.Fld";
-        std::string text = test::ReadFile(fld.string());
-        const std::size_t at = text.find("BEGIN TABLE POSSEDUTO");
-        ASSERT_NE(at, std::string::npos);
-        text.insert(at, WorksTable);
-        std::ofstream(fld, std::ios::binary | std::ios::trunc) << text;
-        ASSERT_EQ(shell::PrepareDemoCatalogue(program.install.Home(), copy.string()), "");
+        ASSERT_EQ(test::PrepareEditedDemo(
+                      program.install.Home(), program.install.Home() + "/levels-examples",
+                      [](std::string& text) {
+                          const std::size_t at = text.find("BEGIN TABLE POSSEDUTO");
+                          ASSERT_NE(at, std::string::npos);
+                          text.insert(at, WorksTable);
+                      }),
+                  "");
         RegisterRecGrid();
         main = &program.Start();
     }

@@ -12,6 +12,7 @@
 #include "common/ErrorConvention.h"
 #include "platform/forms/Application.h"
 #include "shell/OptionWindows.h"
+#include "support/ListWindowHooks.h"
 #include "support/RecordWindowDriver.h"
 #include "support/ScratchDir.h"
 
@@ -134,18 +135,11 @@ protected:
         RegisterListWindows([this] { return db.get(); });
     }
     void TearDown() override {
-        forms::ClearModalHooks();
+        kora::test::UnregisterListWindows();
         for (auto& w : windows)
             if (w->IsLoaded()) w->ForceUnload();
         windows.clear();
         forms::DoEvents();
-        for (const char* kind : {shell::KindTList, shell::KindQuery, shell::KindSegna})
-            shell::RegisterOptionWindow(kind, nullptr);
-        editor::PickListHook().Reset();
-        editor::ValidListHook().Reset();
-        editor::CheckListHook().Reset();
-        editor::MaskConfigHook().Reset();
-        editor::TableStructureHook().Reset();
         if (db) db->ShutDown();
         db.reset();
         ClearNextAnswers();

@@ -12,6 +12,7 @@
 #include "platform/vb/Conversion.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
+#include "support/ListWindowHooks.h"
 #include "support/RecordWindowDriver.h"
 
 #include <QTest>
@@ -35,13 +36,8 @@ protected:
         for (const shell::CommandItemRef& item : main->OpenOptionItems())
             if (item->frm) item->frm->ForceUnload();
         forms::DoEvents();
-        for (const char* kind :
-             {shell::KindRecGrid, shell::KindTList, shell::KindQuery, shell::KindSegna})
-            shell::RegisterOptionWindow(kind, nullptr);
-        editor::ValidListHook().Reset();
-        editor::CheckListHook().Reset();
-        editor::PickListHook().Reset();
-        forms::ClearModalHooks();
+        shell::RegisterOptionWindow(shell::KindRecGrid, nullptr);
+        kora::test::UnregisterListWindows();
     }
     RecGrid* Open(const std::string& table) { return test::OpenRecordWindow(opened, table); }
     static void Key(RecGrid& g, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {

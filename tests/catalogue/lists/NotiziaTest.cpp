@@ -18,6 +18,7 @@
 #include "printing/CardLayout.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
+#include "support/ListWindowHooks.h"
 #include "support/RecordWindowDriver.h"
 #include "support/ScratchDir.h"
 
@@ -69,15 +70,8 @@ protected:
         for (const shell::CommandItemRef& item : main->OpenOptionItems())
             if (item->frm) item->frm->ForceUnload();
         forms::DoEvents();
-        for (const char* kind :
-             {shell::KindRecGrid, shell::KindTList, shell::KindQuery, shell::KindSegna})
-            shell::RegisterOptionWindow(kind, nullptr);
-        editor::ValidListHook().Reset();
-        editor::CheckListHook().Reset();
-        editor::PickListHook().Reset();
-        editor::RecordCardHook().Reset();
-        NotiziaFactoryHook().Reset();
-        forms::ClearModalHooks();
+        shell::RegisterOptionWindow(shell::KindRecGrid, nullptr);
+        kora::test::UnregisterListWindows();
     }
     // A saved catalogue record whose card is its title, with one copy on
     // the shelf when asked.

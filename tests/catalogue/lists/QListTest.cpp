@@ -13,6 +13,7 @@
 #include "platform/forms/Application.h"
 #include "platform/vb/Conversion.h"
 #include "shell/OptionWindows.h"
+#include "support/ListWindowHooks.h"
 #include "support/RecordWindowDriver.h"
 #include "support/ScratchDir.h"
 
@@ -55,12 +56,7 @@ protected:
         RegisterListWindows([this] { return db.get(); });
     }
     void TearDown() override {
-        for (const char* kind : {shell::KindTList, shell::KindQuery, shell::KindSegna})
-            shell::RegisterOptionWindow(kind, nullptr);
-        editor::ValidListHook().Reset();
-        editor::CheckListHook().Reset();
-        editor::PickListHook().Reset();
-        forms::ClearModalHooks();
+        kora::test::UnregisterListWindows();
         for (std::string& set : sets)
             db->CloseRecordset(set);
         if (owner && owner->IsLoaded()) owner->ForceUnload();

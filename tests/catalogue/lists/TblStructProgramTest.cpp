@@ -11,6 +11,7 @@
 #include "platform/vb/Conversion.h"
 #include "shell/OptionWindows.h"
 #include "shell/ShellWindowSupport.h"
+#include "support/ListWindowHooks.h"
 #include "support/RecordWindowDriver.h"
 
 #include <QTest>
@@ -30,18 +31,12 @@ protected:
             AddAuthor(name);
     }
     void TearDown() override {
-        forms::ClearModalHooks();
+        kora::test::UnregisterListWindows();
         for (FormRef& f : opened)
             if (f && f->IsLoaded()) f->ForceUnload();
         opened.clear();
         forms::DoEvents();
-        for (const char* kind :
-             {shell::KindRecGrid, shell::KindTList, shell::KindQuery, shell::KindSegna})
-            shell::RegisterOptionWindow(kind, nullptr);
-        editor::ValidListHook().Reset();
-        editor::CheckListHook().Reset();
-        editor::PickListHook().Reset();
-        editor::TableStructureHook().Reset();
+        shell::RegisterOptionWindow(shell::KindRecGrid, nullptr);
     }
     void AddAuthor(const std::string& name) {
         RecGrid* authors = kora::test::OpenRecordWindow(opened, "AUTORI");

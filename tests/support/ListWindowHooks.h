@@ -1,0 +1,27 @@
+#pragma once
+// Takes back what the list windows install for the shell and the record
+// window, so that the next test starts without them. Only for suites that
+// link the list windows.
+
+#include "catalogue/editor/EditorParts.h"
+#include "catalogue/editor/RecGrid.h"
+#include "common/windows/ChildWindows.h"
+#include "platform/forms/Form.h"
+#include "shell/OptionWindows.h"
+
+namespace kora::test {
+
+inline void UnregisterListWindows() {
+    for (const char* kind : {shell::KindTList, shell::KindQuery, shell::KindSegna})
+        shell::RegisterOptionWindow(kind, nullptr);
+    editor::PickListHook().Reset();
+    editor::ValidListHook().Reset();
+    editor::CheckListHook().Reset();
+    editor::MaskConfigHook().Reset();
+    editor::TableStructureHook().Reset();
+    editor::RecordCardHook().Reset();
+    NotiziaFactoryHook().Reset();
+    forms::ClearModalHooks();
+}
+
+} // namespace kora::test
