@@ -8,6 +8,7 @@
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "platform/forms/Application.h"
+#include "platform/vb/Strings.h"
 #include "support/ScratchDir.h"
 
 #include <QListWidget>
@@ -116,6 +117,36 @@ TEST_F(TListCatalogue, ScrollsByKeysAndButtonsToTheEndAndBack) {
 }
 
 // The repetition runs only when the test asks for a pass.
+// On an index of two text fields the typed answer is cut by the first
+// field's length: series and number of an inventory.
+TEST_F(TListCatalogue, FindingOnATwoFieldIndexSeeksEachFieldItsPart) {
+    for (const char* row :
+         {"'BIB', '000100'", "'BIB', '000123'", "'BIB', '000200'", "'CAS', '000001'"})
+        db->SqlExecute("TEST", std::string("INSERT INTO Q_CTRINV (IN_SERIE, IN_NUMERO) VALUES (") +
+                                   row + ")");
+    TList list(db.get());
+    list.SetMdiChild(false);
+    list.Origine = "Q_CTRINV";
+    list.tipo = 1;
+    list.Indice = "INVENTARIO";
+    list.MyCaption = "Controllo inventari";
+    list.Load();
+    list.Show();
+    list.DoActivate();
+    forms::DoEvents();
+    ASSERT_GT(list.List1.ListCount(), 0) << LastShownMessage().text;
+    SetNextInput(1, "BIB000123");
+    QTest::keyClick(list.List1.Widget(), Qt::Key_F3);
+    forms::DoEvents();
+    auto text = [&](const char* field) {
+        const vb::Variant v = db->GetFieldValue(list.MySet, field);
+        return v.IsNull() ? std::string() : vb::RTrim(v.ToString());
+    };
+    EXPECT_EQ(text("IN_SERIE"), "BIB");
+    EXPECT_EQ(text("IN_NUMERO"), "000123");
+    list.ForceUnload();
+}
+
 TEST_F(TListCatalogue, AHeldPageKeyRepeatsUntilItsRelease) {
     window->RepeatInterval = 1000000;
     const int page = window->List1.ListCount();
