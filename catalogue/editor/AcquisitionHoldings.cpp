@@ -46,10 +46,7 @@ int RecGrid::DoAcquiPosse() {
     if (AcquiHoldings.empty()) return 0;
     int result = -1;
     try {
-        const LinkedTbl* posse = nullptr;
-        if (std::shared_ptr<LinkCollection> links = Db->LTABLES(MySet))
-            for (int i = 1; i <= links->Count() && !posse; ++i)
-                if (links->Item(vb::Variant(i))->IsPosse) posse = links->Item(vb::Variant(i)).get();
+        const LinkedTbl* posse = FirstHoldingsLink(Db->LTABLES(MySet).get());
         std::string origine;
         std::string table;
         if (posse) {

@@ -86,10 +86,7 @@ std::string HoldingsLines(DbObj& db, const std::string& formId, const std::strin
                           bool showAll, std::string& holdingsSet, std::string* gest = nullptr,
                           const std::string& recordId = {}) {
     std::string lines;
-    const LinkedTbl* posse = nullptr;
-    if (auto links = db.LTABLES(set))
-        for (int i = 1; i <= links->Count() && !posse; ++i)
-            if (links->Item(vb::Variant(i))->IsPosse) posse = links->Item(vb::Variant(i)).get();
+    const LinkedTbl* posse = FirstHoldingsLink(db.LTABLES(set).get());
     if (!posse) return lines;
     const std::string sql = lists::SetQuery(db, set, posse->SQL, showAll);
     if (sql.empty()) return lines;
@@ -145,12 +142,7 @@ void EditorParts::CmdIsbd_Click() {
         if (w.Mode() != 4 && !w.mbAddNewFlag) {
             const std::string unk = Text(w.Db->FieldValue(w.MySet, "UNK"));
             if (!unk.empty()) recordId = MakeBid(unk, books ? "KOR" : vb::Left(w.SetName, 3));
-            const bool hasPosse = [&] {
-                if (auto links = w.Db->LTABLES(w.MySet))
-                    for (int k = 1; k <= links->Count(); ++k)
-                        if (links->Item(vb::Variant(k))->IsPosse) return true;
-                return false;
-            }();
+            const bool hasPosse = FirstHoldingsLink(w.Db->LTABLES(w.MySet).get()) != nullptr;
             // The loan engine runs exactly when the database uses loans.
             std::string* gest = DbOptions().LoanOn ? &texts.Gest : nullptr;
             if (hasPosse) {

@@ -1136,27 +1136,22 @@ void TList::M_Lnk_Click(int index) {
         const std::string tableField = std::string("UNKLNK") + '\xFF' + "TABLELNK";
         const bool handOn = link.Special || !link.Search;
         const std::string caption = link.BackLink ? std::string() : StripAmpersand(link.Caption);
-        if (auto* grid = dynamic_cast<editor::RecGrid*>(window.get())) {
-            grid->Origine = sql;
-            grid->SetName = table;
-            grid->tipo = 2;
-            grid->Indice.clear();
+        // A record window and a linked list take the same source and values.
+        auto fill = [&](auto& target) {
+            target.Origine = sql;
+            target.SetName = table;
+            target.tipo = 2;
+            target.Indice.clear();
             if (handOn) {
-                grid->InsertValue = insertValue;
-                grid->TableField = tableField;
+                target.InsertValue = insertValue;
+                target.TableField = tableField;
             }
-            grid->MyCaption = caption;
-        } else if (auto* list = dynamic_cast<VList*>(window.get())) {
-            list->Origine = sql;
-            list->SetName = table;
-            list->tipo = 2;
-            list->Indice.clear();
-            if (handOn) {
-                list->InsertValue = insertValue;
-                list->TableField = tableField;
-            }
-            list->MyCaption = caption;
-        }
+            target.MyCaption = caption;
+        };
+        if (auto* grid = dynamic_cast<editor::RecGrid*>(window.get()))
+            fill(*grid);
+        else if (auto* list = dynamic_cast<VList*>(window.get()))
+            fill(*list);
         if (child) child->SetFatherForm(this);
         ChildWindowRef = window;
         m_noResize = true;

@@ -138,4 +138,11 @@ void DbDefinition::LinkedTables(const std::string& workSet, const std::string& t
     }
 }
 
+const LinkedTbl* FirstHoldingsLink(const LinkCollection* links) {
+    if (!links) return nullptr;
+    for (int i = 1; i <= links->Count(); ++i)
+        if (links->Item(vb::Variant(i))->IsPosse) return links->Item(vb::Variant(i)).get();
+    return nullptr;
+}
+
 } // namespace kora

@@ -44,4 +44,7 @@ using LinkCollection = vb::BasicCollection<LinkedTblRef>;
 // keyed "AUTO1", "AUTO2", ...
 void LTablesInit(const std::string& text, LinkCollection& links);
 
+// The first holdings link of a set's links; null when there is none.
+const LinkedTbl* FirstHoldingsLink(const LinkCollection* links);
+
 } // namespace kora
