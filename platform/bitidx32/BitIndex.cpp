@@ -225,7 +225,8 @@ int32_t Bloom_Count(BloomSet* set) {
 int32_t Bloom_Next(BloomSet* set, int32_t after) {
     std::lock_guard guard(Lib().lock);
     Storage* s = Find(set);
-    if (s == nullptr || s->counter || after >= s->capacity) return 0;
+    // An empty set has no word to start from, whatever number it is asked after.
+    if (s == nullptr || s->counter || s->bits.empty() || after >= s->capacity) return 0;
     std::size_t i =
         after < 0 ? 0 : static_cast<std::size_t>(after); // bit index of number after + 1
     std::size_t w = i / 64;
@@ -243,6 +244,7 @@ int32_t Bloom_Prev(BloomSet* set, int32_t before) {
     if (s == nullptr || s->counter || before <= 1) return 0;
     std::int64_t last =
         std::min<std::int64_t>(before - 1, s->capacity); // highest number to look at
+    if (last < 1 || s->bits.empty()) return 0;
     std::size_t i = static_cast<std::size_t>(last - 1);
     std::size_t w = i / 64;
     unsigned keep = static_cast<unsigned>(i % 64) + 1;
@@ -328,6 +330,9 @@ int32_t Bloom_Result(BloomSet* wordSet, BloomSet* counter) {
     if (c == nullptr || !c->counter || wordSet == nullptr) return -1;
     try {
         Storage* w = Find(wordSet);
+        // One record as both arguments: making the word set would free the
+        // counter that is being read.
+        if (w == c) return -1;
         if (w == nullptr || w->counter || w->capacity != c->capacity)
             w = Attach(wordSet, c->capacity, false);
         else

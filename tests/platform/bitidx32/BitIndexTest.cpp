@@ -121,6 +121,84 @@ TEST(BitIndex, CounterKeepsTheRecordsOfMostWords) {
     EXPECT_NE(Bloom_Merge(&counter.set, &w1.set), 0);
 }
 
+// Sets of no capacity (made empty, or loaded from an empty bitmap) and
+// numbers at the ends of the 32-bit range: every walk answers 0, none reads
+// past the storage.
+TEST(BitIndex, WalksOfEmptySetsAndExtremeNumbersAnswerNothing) {
+    Held empty;
+    ASSERT_EQ(Bloom_Init(&empty.set, 0), 0);
+    Held one;
+    ASSERT_EQ(Bloom_Init(&one.set, 1), 0);
+    ASSERT_EQ(Bloom_Set(&one.set, 1, 1), 0);
+    struct Case {
+        BloomSet* set;
+        int32_t number;
+        int32_t next;
+        int32_t prev;
+    } const cases[] = {
+        {&empty.set, -1, 0, 0}, {&empty.set, 0, 0, 0},         {&empty.set, 1, 0, 0},
+        {&empty.set, 2, 0, 0},  {&empty.set, INT32_MAX, 0, 0}, {&empty.set, INT32_MIN, 0, 0},
+        {&one.set, -1, 1, 0},   {&one.set, 0, 1, 0},           {&one.set, 1, 0, 0},
+        {&one.set, 2, 0, 1},    {&one.set, INT32_MAX, 0, 1},   {&one.set, INT32_MIN, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(Bloom_Next(c.set, c.number), c.next);
+        EXPECT_EQ(Bloom_Prev(c.set, c.number), c.prev);
+    }
+    EXPECT_EQ(Bloom_Count(&empty.set), 0);
+    EXPECT_NE(Bloom_Set(&empty.set, 1, 1), 0);
+    EXPECT_EQ(Bloom_Test(&empty.set, 1), 0);
+}
+
+// Calls given null records, or one record for two roles, refuse or do
+// nothing, and leave the record as it was.
+TEST(BitIndex, CallsCheckTheirRecords) {
+    Held word, counter;
+    ASSERT_EQ(Bloom_Init(&word.set, 20), 0);
+    Bloom_Set(&word.set, 4, 1);
+    ASSERT_EQ(Bloom_Merge(&word.set, &counter.set), 0);
+    // The counter as its own word set: the counter must survive the call.
+    EXPECT_LT(Bloom_Result(&counter.set, &counter.set), 0);
+    BloomSet copy = counter.set;
+    EXPECT_LT(Bloom_Result(&copy, &counter.set), 0);
+    Held result;
+    EXPECT_EQ(Bloom_Result(&result.set, &counter.set), 1);
+    EXPECT_EQ(Members(result.set), (std::vector<int32_t>{4}));
+    EXPECT_NE(Bloom_Merge(&word.set, &word.set), 0);
+    EXPECT_EQ(Members(word.set), (std::vector<int32_t>{4}));
+    Bloom_And(&word.set, &word.set);
+    Bloom_Or(&word.set, &word.set);
+    EXPECT_EQ(Members(word.set), (std::vector<int32_t>{4}));
+
+    EXPECT_NE(Bloom_Init(nullptr, 5), 0);
+    EXPECT_NE(Bloom_Init(&result.set, -1), 0);
+    Bloom_Free(nullptr);
+    EXPECT_EQ(Bloom_Count(nullptr), 0);
+    EXPECT_EQ(Bloom_Next(nullptr, -1), 0);
+    EXPECT_EQ(Bloom_Prev(nullptr, 5), 0);
+    EXPECT_NE(Bloom_Set(nullptr, 1, 1), 0);
+    EXPECT_EQ(Bloom_Test(nullptr, 1), 0);
+    Bloom_And(nullptr, &word.set);
+    Bloom_And(&word.set, nullptr);
+    Bloom_Or(nullptr, &word.set);
+    Bloom_Or(&word.set, nullptr);
+    EXPECT_EQ(Members(word.set), (std::vector<int32_t>{}));
+    EXPECT_NE(Index_Read(nullptr, nullptr, 0), 0);
+    int32_t one[] = {1};
+    EXPECT_NE(Index_Read(&word.set, one, -1), 0);
+    EXPECT_NE(Bloom_Merge(nullptr, &counter.set), 0);
+    EXPECT_NE(Bloom_Merge(&word.set, nullptr), 0);
+    EXPECT_LT(Bloom_Result(nullptr, &counter.set), 0);
+    EXPECT_LT(Bloom_Result(&result.set, nullptr), 0);
+    EXPECT_EQ(Bloom_Open(nullptr, 0), -1);
+    EXPECT_EQ(Bloom_Open("x", 5), -1);
+    EXPECT_NE(Bloom_Load(nullptr, 1), 0);
+    EXPECT_NE(Bloom_Load_Old(&word.set, -1), 0);
+    EXPECT_NE(Bloom_Save(nullptr, 1), 0);
+    EXPECT_NE(Bloom_Close(-1), 0);
+}
+
 TEST(BitIndex, SavedSetsLoadBackWithTheirCapacity) {
     kora::test::ScratchDir dir;
     std::string path = dir.file("sets.bix");
