@@ -88,9 +88,16 @@ std::vector<std::string> ReadHoldingsFields(ArchiveFile& indexL, ArchiveFile& db
 // The first call of a holdings sequence: field count and posting count.
 void StartHoldings(ArchiveFile& indexI, ArchiveFile& indexL, ArchiveFile& dbg,
                    const std::string& keyTable, const std::string& recordId, std::int32_t& count) {
+    // An archive without any holdings may have an empty ".DBG" and an empty
+    // pair 996: no record of it has holdings, which is no read error.
+    if (dbg.Size() == 0) {
+        HoldingsFieldCount() = 4;
+        return;
+    }
     dbg.Seek(0);
     std::uint8_t first = dbg.ReadByte();
     HoldingsFieldCount() = first == 0 ? dbg.ReadByte() : 4;
+    if (indexI.Size() == 0) return;
     if (IndexSeek(recordId, indexI, indexL, keyTable, 1) != 0) {
         std::int32_t postings = indexL.ReadI32();
         if (postings < 0)

@@ -124,6 +124,34 @@ TEST(ArchiveReaders, HoldingsSequenceForFourAndSixFields) {
     }
 }
 
+// An archive that has no holdings at all: its ".DBG" and pair 996 may be
+// empty files, or hold only a header and an index of no entries.
+TEST(ArchiveReaders, HoldingsOfAnArchiveWithoutAnyAreNone) {
+    using test::I16;
+    using test::I32;
+    struct Case {
+        const char* name;
+        std::string i996;
+        std::string l996;
+        std::string dbg;
+    } const cases[] = {
+        {"all three empty", "", "", ""},
+        {"empty holdings file", I32(0) + I16(2), "", ""},
+        {"empty index", "", "", std::string("\0\6", 2)},
+        {"index of no entries", I32(0) + I16(2), "", std::string("\0\6", 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveFile i996 = ArchiveFile::FromBytes(c.i996), l996 = ArchiveFile::FromBytes(c.l996),
+                    dbg = ArchiveFile::FromBytes(c.dbg);
+        ErrClear(true);
+        std::int32_t count = 0;
+        EXPECT_EQ(LoadDbg(i996, l996, dbg, ArchiveWriter::KeyTable(), "CAT0000001", count), 0);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
+    }
+}
+
 TEST(ArchiveReaders, IndexSeekExactAndNearest) {
     test::ScratchDir dir;
     ArchiveWriter w;

@@ -71,7 +71,7 @@ protected:
 
     // Library members: 2 (child of 1), 4, 5 (child of 1), 7 (child of 6)
     // and 9..30. Record 3 (child of 1, not in the library) has holdings.
-    void MakeArchive(bool damageRecord12 = false) {
+    void MakeArchive(bool damageRecord12 = false, bool withHoldings = true) {
         ArchiveWriter w;
         auto add = [&](int n, int father, const std::string& title) {
             ArchiveRecord r;
@@ -90,13 +90,20 @@ protected:
         add(8, 7, "Sezione A");
         for (int n = 9; n <= 30; ++n)
             add(n, 0, "Titolo numero " + std::to_string(n) + "\r\ncon a capo");
-        w.AddHoldings(Id(1), {Id(1), "BIB0001", "COLL 1", "BIB"});
-        w.AddHoldings(Id(3), {Id(3), "ALT0003", "COLL 3", "ALT"});
-        w.AddHoldings(Id(4), {Id(4), "BIB0004", "COLL \"4\"", "BIB"});
-        for (int n = 9; n <= 30; ++n)
-            w.AddHoldings(Id(n), {Id(n), "BIB00" + std::to_string(n), "S", "BIB"});
-        w.AddHoldings(Id(7), {Id(7), "BIB0007", "P", "BIB"});
+        if (withHoldings) {
+            w.AddHoldings(Id(1), {Id(1), "BIB0001", "COLL 1", "BIB"});
+            w.AddHoldings(Id(3), {Id(3), "ALT0003", "COLL 3", "ALT"});
+            w.AddHoldings(Id(4), {Id(4), "BIB0004", "COLL \"4\"", "BIB"});
+            for (int n = 9; n <= 30; ++n)
+                w.AddHoldings(Id(n), {Id(n), "BIB00" + std::to_string(n), "S", "BIB"});
+            w.AddHoldings(Id(7), {Id(7), "BIB0007", "P", "BIB"});
+        }
         w.Write(m_dir.file("ARCH"));
+        if (!withHoldings) {
+            // As an archive that never had holdings leaves them: empty files.
+            for (const char* name : {"ARCH.DBG", "ARCH_I.996", "ARCH_L.996"})
+                test::WriteBytes(m_dir.file(name), "");
+        }
         if (damageRecord12) {
             // Record 12's directory entry points past the end of the records.
             std::string dbi = test::ReadBytes(m_dir.file("ARCH.DBI"));
@@ -179,6 +186,25 @@ TEST_F(ExtractionTest, FamiliesComeWholeWithTheFatherFirst) {
     EXPECT_NE(dat.find("\\La \\\\storia d'Italia\r\n"), std::string::npos);
     EXPECT_NE(dat.find("Citt\x85 e campagna"), std::string::npos);
     EXPECT_NE(dat.find("Titolo numero 9con a capo\r\n"), std::string::npos);
+    EXPECT_EQ(Ini("INTERRUPTED"), "0");
+}
+
+TEST_F(ExtractionTest, AnArchiveWithoutHoldingsGivesItsRecordsAndNoHoldingsLines) {
+    MakeArchive(false, false);
+    StoreParameters("BARE.DAT", true);
+    JobArgs mute;
+    mute.Mute = true;
+    DbExtr2Dat(mute);
+    EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
+    EXPECT_EQ(TakeDialogResult(), 3);
+    // Without holdings no child counts as having them: every child is written
+    // (also 3, not in the library), and so is the grandchild.
+    std::vector<std::string> expected = {Id(1), Id(2), Id(3), Id(5), Id(4), Id(6), Id(7), Id(8)};
+    for (int n = 9; n <= 30; ++n)
+        expected.push_back(Id(n));
+    EXPECT_EQ(Records(test::ReadBytes(m_dir.file("BARE.DAT"))), expected);
+    EXPECT_EQ(test::ReadBytes(m_dir.file("BARE.NRE")), "");
+    EXPECT_EQ(Ini("ADDED"), std::to_string(expected.size()));
     EXPECT_EQ(Ini("INTERRUPTED"), "0");
 }
 
