@@ -579,8 +579,13 @@ IsbdServices& CurrentIsbdServices() {
 std::int16_t BuildIsbd(MaskCollection& fields, StringsCollection* tags, bool forDisplay,
                        const std::string& recordId) {
     try {
-        if (!CurrentIsbdServices().IsbdDefinition().empty())
-            return BuildIsbdTemplate(fields, tags, forDisplay);
+        if (!CurrentIsbdServices().IsbdDefinition().empty()) {
+            // The identifier belongs to the record, whichever rules compose it:
+            // the dumps join holdings and records by it.
+            const std::int16_t result = BuildIsbdTemplate(fields, tags, forDisplay);
+            if (result == 0 && !recordId.empty()) SetTag(1, recordId, 1);
+            return result;
+        }
         TagList list(fields, tags);
         ResetTagBuffer();
         IsbdBuilder(fields, list, forDisplay).Run();

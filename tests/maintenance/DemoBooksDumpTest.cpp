@@ -8,6 +8,7 @@
 
 #include "DemoDumpSupport.h"
 #include "maintenance/DbObjBooksDump.h"
+#include "maintenance/TagConversion.h"
 
 #include <map>
 
@@ -66,6 +67,42 @@ TEST_F(DemoBooksDumpTest, TheProvisionalBooksOfTheDemo) {
     // The books' holdings tags come from the definition's QPTAG options.
     EXPECT_NE(files.find("\"KOR0000004\",\"INV000004\",\"B.2.4\"\r\n"), std::string::npos) << files;
     EXPECT_EQ(std::count(files.begin(), files.end(), '\n'), 98 * 4 + 4);
+}
+
+// The demo composes its descriptions by its own ISBD definition: each record
+// still begins with its identifier, which its holdings lines repeat, so the
+// conversion into layout 4.0 gives every book with its holdings.
+TEST_F(DemoBooksDumpTest, RecordsBeginWithTheirIdentifierAndConvertWithTheirHoldings) {
+    Dump("LIBR.DAT");
+    Close();
+    const std::string dat = test::ReadBytes(m_dir.file("LIBR.DAT"));
+    const std::string nre = test::ReadBytes(m_dir.file("LIBR.NRE"));
+    std::vector<std::string> ids;
+    std::size_t pos = 0;
+    for (int line = 0; pos < dat.size(); ++line) {
+        const std::size_t end = dat.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos);
+        if (line % 98 == 0) ids.push_back(dat.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    ASSERT_EQ(ids.size(), 4u) << dat;
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(id.rfind("KOR", 0), 0u);
+        EXPECT_NE(nre.find("\"" + id + "\","), std::string::npos) << nre;
+    }
+
+    WriteIni("DAT2TAG", "DATNAME", m_dir.file("LIBR.DAT"), DbIni());
+    WriteIni("DAT2TAG", "FILENAME", m_dir.file("LIBR.TAG"), DbIni());
+    JobArgs mute;
+    mute.Mute = true;
+    DbDat2Tag(mute);
+    EXPECT_EQ(TakeDialogResult(), 3);
+    const std::string tag = test::ReadBytes(m_dir.file("LIBR.TAG"));
+    EXPECT_EQ(std::count(tag.begin(), tag.end(), '\x0c'), 4) << tag;
+    for (const std::string& id : ids)
+        EXPECT_NE(tag.find("01000:" + id + "\r\n"), std::string::npos) << tag;
+    EXPECT_NE(tag.find("INV000004"), std::string::npos) << "the holdings joined their book";
 }
 
 TEST_F(DemoBooksDumpTest, KilledAtItsCheckpointAndResumedGivesTheSameFiles) {

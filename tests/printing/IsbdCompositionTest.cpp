@@ -231,6 +231,12 @@ TEST_F(IsbdTest, DefinitionLinesComposeTheirTargetTags) {
     EXPECT_EQ(GetTag(5), "A : B : C");
     EXPECT_EQ(StoredTag(11, 1), " : [S.n.]");
     EXPECT_EQ(GetTag(12), "") << "a line whose tag no field carries is ignored";
+    EXPECT_EQ(GetTag(1), "");
+    // The record's identifier is stored under either rules: the dumps join
+    // a record and its holdings by it.
+    ASSERT_EQ(BuildIsbd(mask, &tags, false, "KOR0000007"), 0);
+    EXPECT_EQ(GetTag(1), "KOR0000007");
+    EXPECT_EQ(GetTag(5), "A : B : C");
 }
 
 TEST_F(IsbdTest, DefinitionFaults) {
