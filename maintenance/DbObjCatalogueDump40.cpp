@@ -4,6 +4,7 @@
 #include "common/ErrorNumbers.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/StoredProperties.h"
+#include "data/definition/TagMaps.h"
 #include "exchange/TestFilter.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Error.h"
@@ -154,13 +155,24 @@ bool DbObjCatalogueDump40::PassesFilters(int entry) {
 std::vector<Dump40Value> DbObjCatalogueDump40::LoadValues(int entry, bool display) {
     MaskCollection& fields = Fields(entry);
     m_db.LoadRecord(Set(entry), fields, 0);
+    // One entry per value, in mask order area occurrence by area occurrence,
+    // empty values included: an empty head field still holds its area's marker.
+    StringsCollection tags;
+    LoadTags(fields, tags, true);
     std::vector<Dump40Value> values;
-    for (std::int32_t i = 1; i <= fields.Count(); ++i) {
-        MaskField* field = fields.Item(i).get();
-        if (!field) continue;
-        const std::string value = Text(field->FieldValue);
-        if (value.empty()) continue;
-        values.push_back({field, display ? m_db.GetDisplay(*field, field->FieldValue) : value});
+    values.reserve(static_cast<std::size_t>(tags.Count()));
+    for (const StringsRef& tag : tags) {
+        const std::string& key = tag->Name;
+        const std::size_t from = key.find("#NAME#");
+        const std::size_t to = key.find("#TAG#");
+        if (from == std::string::npos || to == std::string::npos || to < from + 6) continue;
+        MaskFieldRef* found = fields.Find(key.substr(from + 6, to - from - 6));
+        if (!found || !*found) continue;
+        MaskField* field = found->get();
+        const std::string& value = tag->Stringa;
+        values.push_back({field, display && !value.empty()
+                                     ? m_db.GetDisplay(*field, vb::Variant(value))
+                                     : value});
     }
     return values;
 }

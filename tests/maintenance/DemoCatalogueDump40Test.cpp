@@ -67,6 +67,33 @@ TEST_F(DemoCatalogueDump40Test, BlocksWithHoldingsAndTheirCards) {
     EXPECT_NE(plain.find("INV000003"), std::string::npos);
 }
 
+// Cuore gets two authors and a series area of two occurrences, the first
+// without its series title: one line per value, in mask order, each area
+// occurrence opened by its marker, the empty head field holding it.
+TEST_F(DemoCatalogueDump40Test, OneLinePerValueAreaByAreaWithTheirMarkers) {
+    dao::DatabasePtr raw = dao::engine().OpenDatabase(m_folder.Mdb());
+    raw->Execute("UPDATE CATALOGO SET AUTORE='De Amicis ; Rossi', COLLANA=' | Oscar', "
+                 "NUMCOLL='12 | 3' WHERE UNK=2");
+    raw->Close();
+    SetNextAnswer(mb::IdNo);
+    const std::string file = Dump("AREE.TAG", false);
+    Close();
+    const std::size_t at = file.find("01000:CAT0000002");
+    ASSERT_NE(at, std::string::npos) << file;
+    const std::string block = file.substr(at, file.find("\x0c", at) - at);
+    EXPECT_NE(block.find("00200:Cuore\r\n00700:De Amicis\r\n00700:Rossi\r\n"), std::string::npos)
+        << block;
+    EXPECT_NE(block.find("00212:1886\r\n10225:*\r\n00226:12\r\n"
+                         "10225:*\r\n00225:Oscar\r\n00226:3\r\n"),
+              std::string::npos)
+        << block;
+    // A record without any series value has no marker.
+    const std::size_t other = file.find("01000:CAT0000003");
+    ASSERT_NE(other, std::string::npos);
+    EXPECT_EQ(file.substr(other, file.find("\x0c", other) - other).find("10225"),
+              std::string::npos);
+}
+
 TEST_F(DemoCatalogueDump40Test, FiltersOnRecordsAndOnHoldings) {
     DbObj& db = Open();
     ProcFilter years;
