@@ -67,10 +67,10 @@ void PrintToFile(const std::string& text, std::string folder, std::int16_t& file
 int SerialPortOf(const std::string& port) {
     const std::string first = TokenAt(port, ":", 1);
     if (first.size() < 4 || !SameTextTrimmed(first.substr(0, 3), "COM")) return 0;
-    const std::string digits = first.substr(3);
-    if (!AllDigits(digits) || digits.size() > 2) return 0;
-    const int n = std::stoi(digits);
-    return n >= 1 ? n : 0;
+    // Only COM1 to COM3 are serial ports; "COM4:" and up are printer names.
+    const std::string digits = vb::RTrim(first.substr(3));
+    if (digits.size() != 1 || digits[0] < '1' || digits[0] > '3') return 0;
+    return digits[0] - '0';
 }
 
 std::string NormalizePort(const std::string& port) {

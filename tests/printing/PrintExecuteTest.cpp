@@ -27,10 +27,14 @@ TEST_F(PrintExecuteTest, DesignationsChooseTheDestination) {
         {"COM1:", "serial", "9600,N,8,1"},
         {"COM1", "serial", "9600,N,8,1"},
         {"COM2:4800-E-7-1", "serial", "4800,E,7,1"},
-        // COM and a number exactly: port 4 and up are serial ports too, a
-        // printer named COM or M1 is a printer.
-        {"com4:", "serial", "9600,N,8,1"},
-        {"COM12:19200-N-8-2", "serial", "19200,N,8,2"},
+        {"com3:", "serial", "9600,N,8,1"},
+        // Only COM1 to COM3 are serial ports: COM4 and up, and a printer
+        // named COM or M1, are printers.
+        {"com4:", "queue", "com4:"},
+        {"COM4:9600-N-8-1", "queue", "COM4:9600-N-8-1"},
+        {"COM12:19200-N-8-2", "queue", "COM12:19200-N-8-2"},
+        {"COM0:", "queue", "COM0:"},
+        {"COM01:", "queue", "COM01:"},
         {"COM", "queue", "COM"},
         {"M1", "queue", "M1"},
         {"COMX:", "queue", "COMX:"},
@@ -50,6 +54,7 @@ TEST_F(PrintExecuteTest, DesignationsChooseTheDestination) {
     PrintExecute("DATI", "");
     EXPECT_TRUE(output.jobs.empty()) << "an empty port prints nothing";
     EXPECT_EQ(SerialPortOf("COM2:4800-E-7-1"), 2);
+    EXPECT_EQ(SerialPortOf("COM4:"), 0);
     EXPECT_EQ(NormalizePort("lpt2"), "lpt2:");
 }
 
@@ -146,6 +151,10 @@ TEST_F(PrintExecuteDevicesTest, QueueJobsArriveWithTheSoftFontFirst) {
     std::string text;
     EXPECT_EQ(ErrorOf([] { PrintExecute("X", "NESSUNA"); }, &text), ErrPrinting);
     EXPECT_NE(text.find("ERRORE DI ACCESSO ALLA STAMPANTE: NESSUNA"), std::string::npos) << text;
+    // COM4 is no serial port: the spooler has no such printer.
+    ErrClear(true);
+    EXPECT_EQ(ErrorOf([] { PrintExecute("X", "COM4:"); }, &text), ErrPrinting);
+    EXPECT_NE(text.find("ERRORE DI ACCESSO ALLA STAMPANTE: COM4:"), std::string::npos) << text;
 }
 
 TEST_F(PrintExecuteDevicesTest, SerialJobReachesThePortAndABadPortIs32009) {
