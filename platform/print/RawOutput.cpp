@@ -41,45 +41,59 @@ std::string CupsReason() {
     return text && *text ? std::string(" (") + vb::Utf8ToAnsi(text) + ")" : std::string();
 }
 
+} // namespace
+
+void SpoolJob(const std::string& queue, const std::string& document, const char* format,
+              const std::string& bytes) {
+    // "\\host\queue" (or with "/") names a queue on another print server.
+    std::string host = cupsServer();
+    std::string name = queue;
+    if (queue.size() > 2 && (queue[0] == '\\' || queue[0] == '/') &&
+        (queue[1] == '\\' || queue[1] == '/')) {
+        const std::size_t cut = queue.find_first_of("\\/", 2);
+        if (cut != std::string::npos) {
+            host = queue.substr(2, cut - 2);
+            name = queue.substr(cut + 1);
+        }
+    }
+    const std::string access = "Errore di accesso alla stampante: " + queue;
+    if (name.empty() || name.find_first_of("/\\ #") != std::string::npos) RaisePrinting(access);
+    // The scheduler refuses a job without data, and would keep it waiting.
+    if (bytes.empty())
+        RaisePrinting("Errore di stampa sulla stampante: " + queue + " (niente da stampare)");
+    const std::string utf8Name = vb::AnsiToUtf8(name);
+    HttpConnection http(httpConnect2(host.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                     1, 10000, nullptr));
+    if (!http.get()) RaisePrinting(access + CupsReason());
+    const std::string utf8Document = vb::AnsiToUtf8(document);
+    const int job = cupsCreateJob(http.get(), utf8Name.c_str(), utf8Document.c_str(), 0, nullptr);
+    if (job <= 0) RaisePrinting(access + CupsReason());
+    const std::string failed = "Errore di stampa sulla stampante: " + queue;
+    // A job that did not get its whole document is cancelled, so that it
+    // never waits in the queue for data that will not come.
+    auto fail = [&]() {
+        const std::string reason = CupsReason();
+        cupsCancelJob2(http.get(), utf8Name.c_str(), job, 0);
+        RaisePrinting(failed + reason);
+    };
+    if (cupsStartDocument(http.get(), utf8Name.c_str(), job, utf8Document.c_str(), format, 1) !=
+        HTTP_STATUS_CONTINUE)
+        fail();
+    if (!bytes.empty() &&
+        cupsWriteRequestData(http.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
+        cupsFinishDocument(http.get(), utf8Name.c_str());
+        fail();
+    }
+    if (cupsFinishDocument(http.get(), utf8Name.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) fail();
+}
+
+namespace {
+
 class SystemOutput : public RawOutput {
 public:
     void QueueJob(const std::string& queue, const std::string& document,
                   const std::string& bytes) override {
-        // "\\host\queue" (or with "/") names a queue on another print server.
-        std::string host = cupsServer();
-        std::string name = queue;
-        if (queue.size() > 2 && (queue[0] == '\\' || queue[0] == '/') &&
-            (queue[1] == '\\' || queue[1] == '/')) {
-            const std::size_t cut = queue.find_first_of("\\/", 2);
-            if (cut != std::string::npos) {
-                host = queue.substr(2, cut - 2);
-                name = queue.substr(cut + 1);
-            }
-        }
-        const std::string access = "Errore di accesso alla stampante: " + queue;
-        if (name.empty() || name.find_first_of("/\\ #") != std::string::npos) RaisePrinting(access);
-        const std::string utf8Name = vb::AnsiToUtf8(name);
-        HttpConnection http(httpConnect2(host.c_str(), ippPort(), nullptr, AF_UNSPEC,
-                                         cupsEncryption(), 1, 10000, nullptr));
-        if (!http.get()) RaisePrinting(access + CupsReason());
-        const std::string utf8Document = vb::AnsiToUtf8(document);
-        const int job =
-            cupsCreateJob(http.get(), utf8Name.c_str(), utf8Document.c_str(), 0, nullptr);
-        if (job <= 0) RaisePrinting(access + CupsReason());
-        const std::string failed = "Errore di stampa sulla stampante: " + queue;
-        if (cupsStartDocument(http.get(), utf8Name.c_str(), job, utf8Document.c_str(),
-                              CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE) {
-            cupsCancelJob2(http.get(), utf8Name.c_str(), job, 0);
-            RaisePrinting(failed + CupsReason());
-        }
-        if (!bytes.empty() &&
-            cupsWriteRequestData(http.get(), bytes.data(), bytes.size()) != HTTP_STATUS_CONTINUE) {
-            cupsFinishDocument(http.get(), utf8Name.c_str());
-            cupsCancelJob2(http.get(), utf8Name.c_str(), job, 0);
-            RaisePrinting(failed + CupsReason());
-        }
-        if (cupsFinishDocument(http.get(), utf8Name.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-            RaisePrinting(failed + CupsReason());
+        SpoolJob(queue, document, CUPS_FORMAT_RAW, bytes);
     }
 
     void ParallelWrite(int port, const std::string& bytes) override {

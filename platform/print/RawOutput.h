@@ -39,6 +39,13 @@ public:
     virtual SerialDevice& Serial() = 0;
 };
 
+// One job of the scheduler on the queue (a name "\\host\queue" is the queue
+// on that print server) holding the bytes in the format ("application/
+// vnd.cups-raw" for raw data). 32009 when it cannot be sent; a job that was
+// started and not completed is cancelled.
+void SpoolJob(const std::string& queue, const std::string& document, const char* format,
+              const std::string& bytes);
+
 // The destinations in force: the real ones unless a test set another.
 RawOutput& CurrentRawOutput();
 // Installs a sink (not owned); nullptr puts the real destinations back.

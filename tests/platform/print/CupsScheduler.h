@@ -129,6 +129,40 @@ public:
         return ok;
     }
 
+    // The queue stops taking jobs, as a printer set to refuse them does.
+    bool RejectJobs(const std::string& name) {
+        http_t* http = httpConnect2("127.0.0.1", m_port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1,
+                                    5000, nullptr);
+        if (!http) return false;
+        ipp_t* request = ippNewRequest(IPP_OP_CUPS_REJECT_JOBS);
+        char uri[512];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                         "/printers/%s", name.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippDelete(cupsDoRequest(http, request, "/admin/"));
+        const bool ok = cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+        httpClose(http);
+        return ok;
+    }
+
+    // The jobs of the queue that have not ended (pending, held, incoming,
+    // processing), after waiting a few seconds for them to end.
+    static int UnfinishedJobs(const std::string& queue) {
+        int left = 0;
+        for (int tries = 0; tries < 50; ++tries) {
+            cups_job_t* jobs = nullptr;
+            const int count =
+                cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+            left = count < 0 ? 0 : count;
+            cupsFreeJobs(count, jobs);
+            if (left == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return left;
+    }
+
     // Waits until the file holds at least size bytes (the backend runs on its own).
     static std::string WaitForFile(const std::string& file, std::size_t size, int seconds = 15) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -54,6 +54,28 @@ TEST(RawQueueTest, JobArrivesByteForByteAndAMissingQueueIsRefused) {
     }
 }
 
+// The scheduler takes no job without data: an empty text is a clear error,
+// and no job of it is left waiting in the queue.
+TEST(RawQueueTest, AnEmptyTextIsAClearErrorAndNoJobIsLeftBehind) {
+    CupsScheduler cups;
+    if (!cups.Available()) GTEST_SKIP() << cups.Reason();
+    ScratchDir out;
+    const std::string file = out.file("vuota.bin");
+    ASSERT_TRUE(cups.AddRawQueue("VUOTA", file));
+    try {
+        SystemRawOutput().QueueJob("VUOTA", "KoraPrinter", "");
+        FAIL() << "an empty text was taken for a job";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.Number(), 32009);
+        EXPECT_EQ(e.Description(), "Errore di stampa sulla stampante: VUOTA (niente da stampare)");
+    }
+    EXPECT_EQ(CupsScheduler::UnfinishedJobs("VUOTA"), 0) << "a job waits for data for ever";
+    // The queue goes on taking jobs after it.
+    SystemRawOutput().QueueJob("VUOTA", "KoraPrinter", "DOPO");
+    EXPECT_EQ(CupsScheduler::WaitForFile(file, 4), "DOPO");
+    EXPECT_EQ(CupsScheduler::UnfinishedJobs("VUOTA"), 0);
+}
+
 TEST(RawQueueTest, NoSchedulerIsAnErrorNotASuccess) {
     // A port where nothing listens: the job must fail, never vanish.
     setenv("CUPS_SERVER", "127.0.0.1:1", 1);
