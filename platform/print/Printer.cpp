@@ -1,14 +1,18 @@
 #include "platform/print/Printer.h"
 
+#include "platform/print/RawOutput.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Error.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 #include <cups/cups.h>
 
@@ -87,6 +91,9 @@ struct Printer::State {
     int page = 0;
     std::unique_ptr<QPrinter> printer;
     std::unique_ptr<QPainter> painter;
+    // A document for a device is drawn into this file and sent at EndDoc,
+    // so that a queue that refuses it is reported to the caller.
+    std::unique_ptr<QTemporaryFile> spool;
 
     QFont Font() const {
         QFont f(FamilyOf(fontName));
@@ -99,10 +106,20 @@ struct Printer::State {
     QPrinter& Device() {
         if (!printer) {
             printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            if (printFile.empty()) {
+            spool.reset();
+            // The device's page layout, drawn as PDF: the scheduler's answer
+            // to the job is then ours to see (Qt's own submission drops it).
+            if (printFile.empty() && !device.DeviceName.empty())
                 printer->setPrinterName(ToQString(device.DeviceName));
+            const QPageLayout layout = printer->pageLayout();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setPageLayout(layout);
+            if (printFile.empty()) {
+                spool =
+                    std::make_unique<QTemporaryFile>(QDir::tempPath() + "/kora-stampa-XXXXXX.pdf");
+                if (spool->open()) spool->close();
+                printer->setOutputFileName(spool->fileName());
             } else {
-                printer->setOutputFormat(QPrinter::PdfFormat);
                 printer->setOutputFileName(ToQString(printFile));
             }
             printer->setPageOrientation(orientation == 2 ? QPageLayout::Landscape
@@ -225,8 +242,9 @@ void Printer::Begin() {
     if (m_state->painter) return;
     QPrinter& device = m_state->Device();
     auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(&device)) {
+    if ((m_state->spool && m_state->spool->fileName().isEmpty()) || !painter->begin(&device)) {
         m_state->printer.reset();
+        m_state->spool.reset();
         throw vb::Error(482, "Printer",
                         "Errore della stampante: " + m_state->device.DeviceName +
                             m_state->printFile);
@@ -241,14 +259,25 @@ void Printer::Print(const std::string& text, bool newLine) {
     QPainter& painter = *m_state->painter;
     const double perDot = m_state->TwipsPerDot();
     const QFontMetricsF metrics(painter.font(), painter.device());
-    const QString line = ToQString(text);
-    painter.drawText(
-        QPointF(m_state->currentX / perDot, m_state->currentY / perDot + metrics.ascent()), line);
-    if (newLine) {
+    // A text of several lines (CR LF, or LF alone) is drawn line under line.
+    std::size_t from = 0;
+    while (true) {
+        std::size_t end = text.find('\n', from);
+        const bool last = end == std::string::npos;
+        std::size_t cut = last ? text.size() : end;
+        if (cut > from && text[cut - 1] == '\r') --cut;
+        const QString line = ToQString(text.substr(from, cut - from));
+        painter.drawText(
+            QPointF(m_state->currentX / perDot, m_state->currentY / perDot + metrics.ascent()),
+            line);
+        if (last && !newLine) {
+            m_state->currentX += metrics.horizontalAdvance(line) * perDot;
+            break;
+        }
         m_state->currentX = 0;
         m_state->currentY += metrics.height() * perDot;
-    } else {
-        m_state->currentX += metrics.horizontalAdvance(line) * perDot;
+        if (last) break;
+        from = end + 1;
     }
 }
 
@@ -275,10 +304,22 @@ void Printer::EndDoc() {
         m_state->page = 0;
         m_state->currentX = 0;
         m_state->currentY = 0;
-        if (!ended)
-            throw vb::Error(482, "Printer",
-                            "Errore della stampante: " + m_state->device.DeviceName +
-                                m_state->printFile);
+        // The spooled document leaves with this call whatever happens to it.
+        const std::unique_ptr<QTemporaryFile> spool = std::move(m_state->spool);
+        const std::string failed =
+            "Errore della stampante: " + m_state->device.DeviceName + m_state->printFile;
+        if (!ended) throw vb::Error(482, "Printer", failed);
+        if (spool) {
+            QFile file(spool->fileName());
+            if (!file.open(QIODevice::ReadOnly)) throw vb::Error(482, "Printer", failed);
+            const QByteArray pdf = file.readAll();
+            try {
+                SpoolJob(m_state->device.DeviceName, "KoraPrinter", "application/pdf",
+                         std::string(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+            } catch (const vb::Error& e) {
+                throw vb::Error(482, "Printer", e.Description());
+            }
+        }
     }
 }
 
@@ -289,6 +330,7 @@ void Printer::KillDoc() {
         m_state->painter.reset();
     }
     m_state->printer.reset();
+    m_state->spool.reset();
     m_state->page = 0;
     m_state->currentX = 0;
     m_state->currentY = 0;

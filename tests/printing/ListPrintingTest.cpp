@@ -2,6 +2,7 @@
 
 #include "PrintingFixture.h"
 #include "common/IniProfile.h"
+#include "platform/print/CupsScheduler.h"
 #include "platform/print/PdfText.h"
 #include "platform/print/Printer.h"
 #include "printing/PrinterSettings.h"
@@ -103,6 +104,21 @@ TEST_F(ListPrintingTest, PrinterGetsTheRoleFontAndOrientationAndPagesInThePdf) {
     EXPECT_EQ(pages[0].find("Titolo " + std::to_string(perPage) + "\n"), std::string::npos);
     EXPECT_NE(pages[1].find("Elenco titoli - pagina 2"), std::string::npos);
     EXPECT_NE(pages[1].find("Titolo " + std::to_string(perPage + 10) + "\n"), std::string::npos);
+}
+
+TEST_F(ListPrintingTest, AQueueThatRefusesTheListIsShownToTheLibrarian) {
+    test::CupsScheduler cups;
+    if (!cups.Available()) GTEST_SKIP() << cups.Reason();
+    ASSERT_TRUE(cups.AddRawQueue("TESTI", dir.file("testi.pdf")));
+    ASSERT_TRUE(cups.RejectJobs("TESTI"));
+    SetListPrintHook([](const std::string&, const std::optional<std::string>& title,
+                        const std::string&) { PagedLines(3, title); });
+    SetNextAnswer(mb::IdNo);
+    PrintList(window, "Elenco titoli");
+    EXPECT_NE(LastShownMessage().text.find("TESTI"), std::string::npos) << LastShownMessage().text;
+    EXPECT_EQ(print::CurrentPrinter().Page(), 0) << "the document is ended";
+    EXPECT_EQ(test::CupsScheduler::UnfinishedJobs("TESTI"), 0);
+    EXPECT_EQ(window.focused, 1);
 }
 
 TEST_F(ListPrintingTest, FileOutputRemembersItsFolderAndAWriteFailureIsShown) {

@@ -43,6 +43,70 @@ TEST(PrinterTest, PagesGoToThePdfFileWithTheirText) {
     EXPECT_NE(pages[1].find("Riga " + std::to_string(lines) + " "), std::string::npos);
 }
 
+// A text of several lines, however its lines end, is drawn line under line.
+TEST(PrinterTest, ATextOfSeveralLinesIsDrawnLineByLine) {
+    if (!kora::test::PdfToolsAvailable())
+        GTEST_SKIP() << "pdftotext e pdfinfo mancano (poppler-utils)";
+    ScratchDir dir;
+    const std::string pdf = dir.file("righe.pdf");
+    Printer printer;
+    printer.SetPrintFile(pdf);
+    const double line = printer.TextHeight("fg");
+    printer.Print("Gentile utente,\r\n\r\nla informiamo\nche il libro");
+    EXPECT_DOUBLE_EQ(printer.CurrentY(), 4 * line);
+    EXPECT_EQ(printer.CurrentX(), 0);
+    printer.Print("scade\r\noggi", false);
+    EXPECT_DOUBLE_EQ(printer.CurrentY(), 5 * line);
+    EXPECT_GT(printer.CurrentX(), 0) << "the last line leaves the position after it";
+    printer.EndDoc();
+    const auto pages = kora::test::PdfPageTexts(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = pages[0].find('\n', from)) != std::string::npos; from = at + 1) {
+        std::string text = pages[0].substr(from, at - from);
+        while (!text.empty() && text.front() == ' ')
+            text.erase(0, 1);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        if (!text.empty()) lines.push_back(text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Gentile utente,", "la informiamo", "che il libro",
+                                               "scade", "oggi"}))
+        << pages[0];
+}
+
+TEST(PrinterTest, ADocumentGoesToItsQueueAndARefusalReachesTheCaller) {
+    kora::test::CupsScheduler cups;
+    if (!cups.Available()) GTEST_SKIP() << cups.Reason();
+    ScratchDir out;
+    const std::string file = out.file("testi.bin");
+    ASSERT_TRUE(cups.AddRawQueue("TESTI", file));
+    ASSERT_TRUE(cups.AddRawQueue("RIFIUTA", out.file("rifiuta.bin")));
+    ASSERT_TRUE(cups.RejectJobs("RIFIUTA"));
+    Printer printer;
+    printer.Select({"TESTI", "", "", 1});
+    printer.Print("Pagina di prova");
+    printer.EndDoc();
+    EXPECT_EQ(kora::test::CupsScheduler::WaitForFile(file, 5).substr(0, 5), "%PDF-");
+    EXPECT_EQ(kora::test::CupsScheduler::UnfinishedJobs("TESTI"), 0);
+
+    for (const char* queue : {"RIFIUTA", "NESSUNA"}) {
+        SCOPED_TRACE(queue);
+        printer.Select({queue, "", "", 1});
+        printer.Print("Pagina rifiutata");
+        try {
+            printer.EndDoc();
+            FAIL() << "the refused document was taken for printed";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Number(), 482);
+            EXPECT_NE(e.Description().find(queue), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(printer.Page(), 0) << "the document is over";
+        EXPECT_EQ(kora::test::CupsScheduler::UnfinishedJobs(queue), 0);
+    }
+}
+
 TEST(PrinterTest, MeasuresLandscapeAndRefusesWhatItCannotSet) {
     ScratchDir dir;
     Printer printer;
