@@ -13,8 +13,6 @@
 #include "printing/PrintExecute.h"
 #include "printing/PrinterSettings.h"
 
-#include <cctype>
-
 namespace kora {
 namespace {
 
@@ -23,16 +21,6 @@ constexpr std::size_t SliceLength = 8;
 FieldDisplayHook& DisplayHook() {
     static FieldDisplayHook hook;
     return hook;
-}
-
-// "Psss,lll": start and length of the slice, each three digits.
-bool ReadSlice(const std::string& text, std::size_t& start, std::size_t& length) {
-    if (text.size() < SliceLength || (text[0] != 'P' && text[0] != 'p')) return false;
-    for (std::size_t i : {1u, 2u, 3u, 5u, 6u, 7u})
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    start = static_cast<std::size_t>(std::stoi(text.substr(1, 3)));
-    length = static_cast<std::size_t>(std::stoi(text.substr(5, 3)));
-    return true;
 }
 
 std::string TodayShort() {
@@ -87,21 +75,6 @@ std::string FieldDisplay(MaskCollection& mask, MaskField& field) {
     return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
 }
 
-std::size_t ReplaceStpToken(std::string& text, std::size_t position, std::size_t length,
-                            const std::string& value, std::size_t width) {
-    std::string converted = AnsiToOem(value);
-    const std::size_t nameStart = position + 2;
-    const std::size_t nameLength = length >= 3 ? length - 3 : 0;
-    std::size_t start = 0;
-    std::size_t count = 0;
-    if (nameLength >= width + SliceLength &&
-        ReadSlice(text.substr(nameStart + width, SliceLength), start, count))
-        converted = start >= 1 && start <= converted.size() ? converted.substr(start - 1, count)
-                                                            : std::string();
-    text.replace(position, length, converted);
-    return converted.size();
-}
-
 bool StripTemplate(std::string& text) {
     std::size_t open;
     while ((open = text.find("/*")) != std::string::npos) {
@@ -127,7 +100,7 @@ void PrintStp(MaskCollection& mask, const std::string& templatePath, const std::
                 return ReplaceStpToken(text, position, length, value, length);
             }
             if (name.size() < 2 || name[0] != '<' || name.find('>') == std::string::npos)
-                return ReplaceStpToken(text, position, length, {}, 0);
+                return ReplaceStpToken(text, position, length, {}, length);
             const std::size_t close = name.find('>');
             std::string fieldName = name.substr(1, close - 1);
             const std::string display = GetSwitch(fieldName, "/TD=", true).Text;
@@ -194,9 +167,9 @@ bool PrintEtic(const std::string& templatePath, const std::string& port, const s
             } const fields[] = {{"<U_CODICE>", code}, {"<U_NOME>", text1}, {"<U_PASS>", text2}};
             for (const FieldToken& f : fields) {
                 const std::string tokenName = f.name;
+                // The name alone, or followed by its slice (a faulty one fails).
                 if (name.compare(0, tokenName.size(), tokenName) == 0 &&
-                    (name.size() == tokenName.size() ||
-                     name.size() == tokenName.size() + SliceLength))
+                    (name.size() == tokenName.size() || name[tokenName.size()] == 'P'))
                     return ReplaceStpToken(text, position, length, f.value, tokenName.size());
             }
             return ReplaceStpToken(text, position, length, {}, length);

@@ -4,6 +4,7 @@
 // PrintStp fills a record template from the fields of a record; PrintEtic a
 // label or card template from a code, two free texts and the current item.
 
+#include "common/TemplateTokens.h"
 #include "data/definition/MaskField.h"
 
 #include <cstdint>
@@ -27,13 +28,6 @@ CurrentItemRecord& CurrentItem();
 using FieldDisplayHook = std::function<std::string(MaskCollection& mask, MaskField& field)>;
 void SetFieldDisplayHook(FieldDisplayHook hook);
 std::string FieldDisplay(MaskCollection& mask, MaskField& field);
-
-// `ReplaceStpToken` (Text, Position, Length, Value, Width): the token of
-// Length characters at Position (0-based) becomes Value in the OEM code
-// page, cut to the slice "Psss,lll" that follows the first Width characters
-// of the token's name when there is one. Answers the length put in.
-std::size_t ReplaceStpToken(std::string& text, std::size_t position, std::size_t length,
-                            const std::string& value, std::size_t width);
 
 // Comments and CR LF pairs taken out; false for a "/*" with no "*/" after it.
 bool StripTemplate(std::string& text);

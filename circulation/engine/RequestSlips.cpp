@@ -6,6 +6,7 @@
 #include "common/DateTexts.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "common/TemplateTokens.h"
 #include "common/TextUtilities.h"
 #include "common/WorkProgress.h"
 #include "data/access/DbObj.h"
@@ -28,24 +29,14 @@ namespace {
     vb::Raise(ErrGeneral, {}, "Errore file STP");
 }
 
-int SliceNumber(const std::string& text, int from) {
-    const std::string digits = vb::Mid(text, from, 3);
-    if (!IsNumberText(vb::Trim(digits))) TemplateError();
-    return static_cast<int>(vb::Val(digits));
-}
-
 } // namespace
 
 int ReplaceStpToken(std::string& text, int pos, int len, const std::string& value, int nameLen) {
-    std::string v = AnsiToOem(value);
-    if (vb::Mid(text, pos + 2 + nameLen, 1) == "P") {
-        const int start = SliceNumber(text, pos + 3 + nameLen);
-        const int length = SliceNumber(text, pos + 7 + nameLen);
-        if (start < 1) TemplateError();
-        v = vb::Mid(v, start, length);
-    }
-    text = vb::Left(text, pos - 1) + v + vb::Mid(text, pos + len);
-    return vb::Len(v);
+    // One rule for slips and templates; pos counts from 1 here.
+    if (pos < 1 || len < 0 || nameLen < 0) return 0;
+    return static_cast<int>(kora::ReplaceStpToken(text, static_cast<std::size_t>(pos - 1),
+                                                  static_cast<std::size_t>(len), value,
+                                                  static_cast<std::size_t>(nameLen)));
 }
 
 std::string User::SlipToken(const std::string& name) {

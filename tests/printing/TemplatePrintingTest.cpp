@@ -113,6 +113,59 @@ TEST_F(TemplatePrintingTest, LabelThatCannotPrintSaysSo) {
     EXPECT_EQ(ErrorOf([&] { PrintEtic(file, "NESSUNA", "AB1"); }), ErrPrinting);
 }
 
+// Record prints, labels and request slips share one slice rule: "P", three
+// digits of start (from 1), any character, three digits of length; anything
+// else after a "P" is a fault of the template and prints nothing.
+TEST_F(TemplatePrintingTest, SlicesOfFieldTokensAndTheirFaults) {
+    AddField("TITOLO", "Il nome della rosa"); // 18 characters
+    struct Case {
+        const char* token;
+        const char* printed; // nullptr: the print fails as a fault of the template
+    } const cases[] = {
+        {"$$<TITOLO>P005,010$", "ome della "},
+        {"$$<TITOLO>P001.003$", "Il "},
+        {"$$<TITOLO>P015,010$", "rosa"},
+        {"$$<TITOLO>P019,005$", ""},
+        {"$$<TITOLO>P001,000$", ""},
+        {"$$<TITOLO>P000,005$", nullptr},
+        {"$$<TITOLO>P0A1,005$", nullptr},
+        {"$$<TITOLO>P001,05$", nullptr},
+        {"$$<TITOLO>P$", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        output.jobs.clear();
+        ErrClear(true);
+        const std::string file = WriteFile("slice.stp", std::string("[") + c.token + "]");
+        std::string text;
+        const int error = ErrorOf([&] { PrintStp(mask, file, "TEXTPRINTER"); }, &text);
+        if (c.printed) {
+            EXPECT_EQ(error, 0) << text;
+            EXPECT_EQ(Printed(), std::string("[") + c.printed + "]");
+        } else {
+            EXPECT_EQ(error, ErrGeneral);
+            EXPECT_NE(text.find("ERRORE FILE STP"), std::string::npos) << text;
+            EXPECT_TRUE(output.jobs.empty());
+        }
+        // The same token in a card template, with the patron code in its place.
+        output.jobs.clear();
+        ErrClear(true);
+        std::string card = c.token;
+        card.replace(card.find("TITOLO"), 6, "U_CODICE");
+        const std::string label = WriteFile("tessera.txt", "[" + card + "]");
+        const int labelError =
+            ErrorOf([&] { PrintEtic(label, "TESSERE", "Il nome della rosa"); }, &text);
+        if (c.printed) {
+            EXPECT_EQ(labelError, 0) << text;
+            EXPECT_EQ(Printed(), std::string("[") + c.printed + "]");
+        } else {
+            EXPECT_EQ(labelError, ErrGeneral);
+            EXPECT_TRUE(output.jobs.empty());
+        }
+    }
+    ErrClear(true);
+}
+
 TEST_F(TemplatePrintingTest, ReplaceStpTokenCutsTheSliceAfterTheNameWidth) {
     std::string text = "x$$<NOME>P002,003$y";
     EXPECT_EQ(ReplaceStpToken(text, 1, 17, "ABCDEF", 6), 3u);

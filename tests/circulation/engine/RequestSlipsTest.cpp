@@ -49,7 +49,8 @@ TEST_F(RequestSlipsTest, TemplatesFilledByteForByte) {
     EXPECT_EQ(user.SlipText("$$IFP$uno$$ENP$$$IFL$due$$ENL$"), "");
     user.NumRic(0);
     EXPECT_EQ(user.SlipText("[$$BC$$$NR$]"), "[]");
-    for (const char* bad : {"/* senza fine", "$$IFP$senza chiusura", "$$IFQ$x$$ENQ$"})
+    for (const char* bad : {"/* senza fine", "$$IFP$senza chiusura", "$$IFQ$x$$ENQ$",
+                            "$$TIP000,005$", "$$TIP0X1,005$", "$$TIP001$"})
         EXPECT_NE(ErrorOf([&] { user.SlipText(bad); }).find("Errore file STP"), std::string::npos)
             << bad;
 }
