@@ -54,9 +54,9 @@ TEST(RawQueueTest, JobArrivesByteForByteAndAMissingQueueIsRefused) {
     }
 }
 
-// The scheduler takes no job without data: an empty text is a clear error,
-// and no job of it is left waiting in the queue.
-TEST(RawQueueTest, AnEmptyTextIsAClearErrorAndNoJobIsLeftBehind) {
+// The scheduler takes no job without data: an empty text is a clear error;
+// a job that fails once started is cancelled, never left waiting.
+TEST(RawQueueTest, AnEmptyTextIsAClearErrorAndAFailedJobIsCancelled) {
     CupsScheduler cups;
     if (!cups.Available()) GTEST_SKIP() << cups.Reason();
     ScratchDir out;
@@ -70,6 +70,9 @@ TEST(RawQueueTest, AnEmptyTextIsAClearErrorAndNoJobIsLeftBehind) {
         EXPECT_EQ(e.Description(), "Errore di stampa sulla stampante: VUOTA (niente da stampare)");
     }
     EXPECT_EQ(CupsScheduler::UnfinishedJobs("VUOTA"), 0) << "a job waits for data for ever";
+    // A document the scheduler refuses once it has it: the job is cancelled.
+    EXPECT_THROW(SpoolJob("VUOTA", "KoraPrinter", "application/x-kora-ignota", "DATI"), vb::Error);
+    EXPECT_EQ(CupsScheduler::UnfinishedJobs("VUOTA"), 0) << "a refused job stays in the queue";
     // The queue goes on taking jobs after it.
     SystemRawOutput().QueueJob("VUOTA", "KoraPrinter", "DOPO");
     EXPECT_EQ(CupsScheduler::WaitForFile(file, 4), "DOPO");
