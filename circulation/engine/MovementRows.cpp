@@ -30,6 +30,10 @@ void StampRow(RowWriter& row, bool created) {
     row.Set("IDLASTUPDATE", station);
 }
 
+void TakeWriteLock(dao::Database& db, const std::string& table) {
+    db.Execute("UPDATE " + table + " SET M_FLAG = M_FLAG WHERE UNK = 0");
+}
+
 vb::Variant DateOf(double day) {
     return vb::Variant(vb::Date{day});
 }
