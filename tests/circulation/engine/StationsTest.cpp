@@ -136,52 +136,59 @@ TEST_F(StationsTest, LoanRenewedByAnotherStationMeanwhileIsNotRenewedAgain) {
     const std::int32_t unk =
         static_cast<std::int32_t>(Number("SELECT MAX(UNK) FROM Q_MOVIM WHERE M_FLAG='4'"));
     ASSERT_GT(unk, 0);
-    ASSERT_EQ(TokenAt(loans.ReadMovim(h, unk), "#", 1), "OK");
 
     // The other station writes the loan's row and holds its transaction
-    // open while this one renews.
-    Channel ready;
-    const std::string mdb = Mdb();
-    const pid_t pid = Station([&] {
-        ready.KeepWriteEnd();
-        dao::WorkspacePtr ws = dao::engine().CreateWorkspace("other", "admin", "");
-        dao::DatabasePtr db = ws->OpenDatabase(mdb);
-        ws->BeginTrans();
-        dao::RecordsetPtr rs = db->OpenRecordset("Q_MOVIM", dao::dbOpenTable);
-        rs->SetIndex("PRIMARY");
-        rs->Seek("=", {vb::Variant(unk)});
-        rs->Edit();
-        rs->SetValue("M_GIORNI", vb::Variant(40));
-        rs->SetValue("DATELASTUPDATE", vb::Variant(vb::Date{vb::Now() + 1}));
-        rs->Update();
-        rs->Close();
-        ready.Send("ready");
-        usleep(150 * 1000);
-        ws->CommitTrans();
-        db->Close();
-    });
-    ASSERT_GT(pid, 0);
-    ready.KeepReadEnd();
-    ASSERT_EQ(ready.Receive(), "ready");
-    SetNextInput(mb::IdOk, "10");
-    SetNextAnswer(mb::IdNo);
-    std::string answer, error;
-    try {
-        answer = loans.MovOpera(h, 4, unk);
-    } catch (const vb::Error& e) {
-        error = e.Description();
+    // open while this one renews: briefly, and longer than the engine's
+    // own wait for a lock.
+    int days = 40;
+    for (int hold : {150, 900}) {
+        SCOPED_TRACE(hold);
+        ASSERT_EQ(TokenAt(loans.ReadMovim(h, unk), "#", 1), "OK");
+        ++days;
+        Channel ready;
+        const std::string mdb = Mdb();
+        const pid_t pid = Station([&] {
+            ready.KeepWriteEnd();
+            dao::WorkspacePtr ws = dao::engine().CreateWorkspace("other", "admin", "");
+            dao::DatabasePtr db = ws->OpenDatabase(mdb);
+            ws->BeginTrans();
+            dao::RecordsetPtr rs = db->OpenRecordset("Q_MOVIM", dao::dbOpenTable);
+            rs->SetIndex("PRIMARY");
+            rs->Seek("=", {vb::Variant(unk)});
+            rs->Edit();
+            rs->SetValue("M_GIORNI", vb::Variant(days));
+            rs->SetValue("DATELASTUPDATE", vb::Variant(vb::Date{vb::Now() + days}));
+            rs->Update();
+            rs->Close();
+            ready.Send("ready");
+            usleep(static_cast<useconds_t>(hold) * 1000);
+            ws->CommitTrans();
+            db->Close();
+        });
+        ASSERT_GT(pid, 0);
+        ready.KeepReadEnd();
+        ASSERT_EQ(ready.Receive(), "ready");
+        SetNextInput(mb::IdOk, "10");
+        SetNextAnswer(mb::IdNo);
+        std::string answer, error;
+        try {
+            answer = loans.MovOpera(h, 4, unk);
+        } catch (const vb::Error& e) {
+            error = e.Description();
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(answer.rfind("STOP#MSG#IL RECORD RISULTA VARIATO: IMPOSSIBILE COMPLETARE "
+                               "L'OPERAZIONE#",
+                               0),
+                  0u)
+            << answer;
+        EXPECT_EQ(Number("SELECT M_GIORNI FROM Q_MOVIM WHERE UNK=" + std::to_string(unk)), days)
+            << "the other station's renewal stays";
+        ClearNextAnswers();
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(answer.rfind("STOP#MSG#IL RECORD RISULTA VARIATO: IMPOSSIBILE COMPLETARE "
-                           "L'OPERAZIONE#",
-                           0),
-              0u)
-        << answer;
-    EXPECT_EQ(Number("SELECT M_GIORNI FROM Q_MOVIM WHERE UNK=" + std::to_string(unk)), 40)
-        << "the other station's renewal stays";
 }
 
 TEST_F(StationsTest, StationKilledWhileRegisteringLeavesNoHalfRequest) {
