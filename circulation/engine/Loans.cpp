@@ -8,6 +8,7 @@
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/PasswordHash.h"
 #include "circulation/engine/Passwords.h"
+#include "circulation/engine/PatronPasswords.h"
 #include "circulation/engine/ShelfGuide.h"
 #include "common/DatabaseLog.h"
 #include "common/Dialogs.h"

@@ -22,8 +22,5 @@ bool AskPassword(const std::string& expected, int attempts);
 // confirmed: it is returned in password.
 bool ChangePassWord(std::string& password, bool hasCurrent, const PasswordCheck& check,
                     int attempts);
-// The password change a patron runs at the desk; the new password is stored
-// as a salted hash. False when it was changed.
-bool Change_UserPassword();
 
 } // namespace kora

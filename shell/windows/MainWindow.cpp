@@ -5,6 +5,7 @@
 #include "circulation/engine/PasswordHash.h"
 #include "circulation/engine/Passwords.h"
 #include "circulation/engine/PatronCode.h"
+#include "circulation/engine/PatronPasswords.h"
 #include "common/DatabaseLog.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
