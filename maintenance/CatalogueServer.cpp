@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/Dialogs.h"
-#include "maintenance/ShellCatalogueServer.h"
+#include "shell/ShellCatalogueServer.h"
 
 namespace kora {
 

@@ -1,11 +1,11 @@
 #include "circulation/engine/PatronPasswords.h"
 
-#include "circulation/engine/PasswordHash.h"
-#include "circulation/engine/Passwords.h"
 #include "circulation/engine/PatronCode.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/Neighbours.h"
+#include "common/PasswordHash.h"
+#include "common/Passwords.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/DbOpen.h"

@@ -2,8 +2,6 @@
 
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanState.h"
-#include "circulation/engine/PasswordHash.h"
-#include "circulation/engine/Passwords.h"
 #include "circulation/engine/PatronCode.h"
 #include "circulation/engine/PatronPasswords.h"
 #include "common/DatabaseLog.h"
@@ -11,6 +9,8 @@
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "common/Neighbours.h"
+#include "common/PasswordHash.h"
+#include "common/Passwords.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/windows/ScreenScaling.h"
