@@ -8,6 +8,7 @@
 #include "common/Dialogs.h"
 #include "common/windows/WindowedDialogs.h"
 #include "data/access/print/PrinterListSurface.h"
+#include "maintenance/CatalogueServer.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
 #include "platform/win/Folders.h"
@@ -16,6 +17,7 @@
 #include "printing/ReminderPrinting.h"
 #include "printing/windows/LabelDialogRegistration.h"
 #include "shell/DemoCatalogue.h"
+#include "shell/ShellCatalogueServer.h"
 #include "shell/windows/ButtonPictures.h"
 #include "shell/windows/MainWindow.h"
 
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     kora::InstallReminderPrinting();
     kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();
+    kora::CatalogueServerHook().Install(kora::MakeShellCatalogueServer);
     const std::string examples = kora::shell::ExamplesFolder();
     kora::shell::SetPicturesFolder(examples + "/pictures");
     if (!forms::App::PrevInstance()) {

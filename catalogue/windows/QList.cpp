@@ -6,6 +6,7 @@
 #include "common/RetryPauses.h"
 #include "common/StringUtilities.h"
 #include "common/windows/ChildWindows.h"
+#include "common/windows/MainWindow.h"
 #include "common/windows/WindowPlacement.h"
 #include "data/access/DbObj.h"
 #include "data/definition/Areas.h"
@@ -17,8 +18,6 @@
 #include "platform/forms/Application.h"
 #include "platform/vb/Strings.h"
 #include "printing/IsbdComposition.h"
-#include "shell/MenuItem.h"
-#include "shell/windows/MainWindow.h"
 
 #include <algorithm>
 
@@ -114,18 +113,21 @@ void QList::Place() {
     const double screenWidth = forms::Screen::Width();
     const double screenHeight = forms::Screen::Height();
     Move(0, Top(), screenWidth, Height());
-    shell::MainWindow* main = shell::MainWindow::Instance();
+    forms::Form* main = MainWindow();
+    MainWindowHost* host = MainWindowServices();
+    forms::PictureBox* bar = host ? host->ToolBar() : nullptr;
+    forms::PictureBox* status = host ? host->StatusBar() : nullptr;
     if (!m_father) {
         CenterForm(*this);
-    } else if (!main || !m_father->MdiChild()) {
+    } else if (!main || !bar || !status || !m_father->MdiChild()) {
         SetHeight(static_cast<double>(static_cast<long>(screenHeight) / 4 * 3));
         CenterForm(*this);
     } else {
         // Between the main window's tool bar and its status line; a status
         // line docked at the bottom stands at the foot of the inside height.
-        const double barBottom = main->HPic.Top() + main->HPic.Height();
-        double statusTop = main->StatusPic.Top();
-        if (statusTop <= barBottom) statusTop = main->ScaleHeight() - main->StatusPic.Height();
+        const double barBottom = bar->Top() + bar->Height();
+        double statusTop = status->Top();
+        if (statusTop <= barBottom) statusTop = main->ScaleHeight() - status->Height();
         const double height = statusTop - barBottom;
         const double frame =
             static_cast<double>(static_cast<long>(main->Height() - main->ScaleHeight()) / 4);

@@ -20,6 +20,7 @@
 #include "common/StringUtilities.h"
 #include "common/TextUtilities.h"
 #include "common/windows/ChildWindows.h"
+#include "common/windows/MainWindow.h"
 #include "common/windows/OptionWindows.h"
 #include "data/access/DbObj.h"
 #include "data/definition/Areas.h"
@@ -28,9 +29,6 @@
 #include "platform/forms/Font.h"
 #include "platform/vb/Error.h"
 #include "printing/ListPrinting.h"
-#include "shell/MenuItem.h"
-#include "shell/Station.h"
-#include "shell/windows/MainWindow.h"
 
 #include <algorithm>
 
@@ -104,7 +102,7 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     for (forms::Menu* entry : {&M_Login, &M_Lock}) {
         const std::string verb = entry == &M_Login ? "LOGIN" : "LOCK";
         entry->OnClick = [this, verb] {
-            if (shell::MainWindow* main = shell::MainWindow::Instance()) main->LinkLabel(verb);
+            if (MainWindowHost* main = MainWindowServices()) main->LinkLabel(verb);
             if (!m_unloading && IsLoaded()) List1.SetFocus();
         };
     }
@@ -819,9 +817,8 @@ void TList::EnabledButtons() {
 void TList::LiftRestrictions() {
     // The code is the station's configured one (a salted hash in the
     // application INI); its use is logged there. There is no built-in code.
-    const bool refused = AskPassword(
-        [](const std::string& typed) { return shell::IsOperatorAccessCode(typed, AppProfile()); },
-        1);
+    const bool refused =
+        AskPassword([](const std::string& typed) { return editor::AccessCodeHook()(typed); }, 1);
     if (refused) return;
     NoEmpty = NoDelete = NoEditable = NoInser = false;
     EnabledButtons();
@@ -1200,10 +1197,8 @@ void TList::O_Order_Click(int index) {
 }
 
 std::string TList::OptionCaption(const std::string& key) {
-    shell::MainWindow* main = shell::MainWindow::Instance();
-    if (!main) return {};
-    const shell::MenuItemRef* found = main->DatabaseOptions().Find(key);
-    return found ? StripAmpersand((*found)->Caption) : std::string();
+    MainWindowHost* main = MainWindowServices();
+    return main ? StripAmpersand(main->OptionCaption(key)) : std::string();
 }
 
 void TList::FindInList(const std::string& text) {
@@ -1261,8 +1256,8 @@ void TList::PrintRows() {
 }
 
 void TList::ShowDatabaseName() {
-    shell::MainWindow* main = shell::MainWindow::Instance();
-    const std::string name = main ? main->DbName : std::string();
+    MainWindowHost* main = MainWindowServices();
+    const std::string name = main ? main->DatabaseName() : std::string();
     ShowMessage(name.empty() ? "Nessun database attivo" : name);
     if (!m_unloading && IsLoaded()) List1.SetFocus();
 }

@@ -12,8 +12,6 @@
 #include "data/definition/MaskField.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Strings.h"
-#include "shell/MenuItem.h"
-#include "shell/windows/MainWindow.h"
 
 #include <algorithm>
 #include <cctype>

@@ -233,6 +233,11 @@ forms::Form* MainWindow::Blank() const {
     return m_emptyForm.get();
 }
 
+std::string MainWindow::OptionCaption(const std::string& key) {
+    const MenuItemRef* found = m_dbOptions.Find(key);
+    return found ? (*found)->Caption : std::string();
+}
+
 std::string MainWindow::BaseCaption() const {
     return m_baseCaption;
 }

@@ -74,6 +74,10 @@ public:
     forms::Label* LabelFont() override { return &LabelFontLabel; }
     forms::Label* StatusLab() override { return &StatusText; }
     forms::Form* ActiveForm() override { return forms::MdiForm::ActiveForm(); }
+    forms::PictureBox* ToolBar() override { return &HPic; }
+    forms::PictureBox* StatusBar() override { return &StatusPic; }
+    std::string DatabaseName() override { return DbName; }
+    std::string OptionCaption(const std::string& key) override;
 
     // ---- window events ------------------------------------------------------
     void Form_Load() override;

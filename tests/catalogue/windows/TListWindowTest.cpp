@@ -1,6 +1,7 @@
 #include "ListTestSupport.h"
 #include "catalogue/lists/MemoryListSource.h"
 #include "catalogue/windows/ListWindows.h"
+#include "catalogue/windows/RecGrid.h"
 #include "catalogue/windows/TList.h"
 #include "common/Dialogs.h"
 #include "common/IniProfile.h"
@@ -164,6 +165,10 @@ TEST_F(TListWindow, DetailsAndNewOpenTheShellsRecordWindowOverTheList) {
 }
 
 TEST_F(TListWindow, ShiftF12LiftsTheRestrictionsOnlyWithTheConfiguredCode) {
+    // The program checks the code against the station's setting.
+    ScopedHook code(editor::AccessCodeHook(), [](const std::string& typed) {
+        return shell::IsOperatorAccessCode(typed, AppProfile());
+    });
     const IniProfile saved = AppProfile();
     kora::test::ScratchDir dir;
     InitIni(AppProfile(), dir.file("KORLIBRI.INI"));
