@@ -1,6 +1,7 @@
 #include "app/RecGridRegistration.h"
 
 #include "catalogue/windows/RecGrid.h"
+#include "circulation/engine/PatronSave.h"
 #include "common/IniProfile.h"
 #include "common/windows/OptionWindows.h"
 #include "shell/MenuItem.h"
@@ -14,6 +15,7 @@
 namespace kora::editor {
 
 void RegisterRecGrid() {
+    InstallPatronSaveRules();
     AccessCodeHook().Install(
         [](const std::string& typed) { return shell::IsOperatorAccessCode(typed, AppProfile()); });
     shell::RegisterOptionWindow(shell::KindRecGrid, [](const shell::OptionRequest& r) {

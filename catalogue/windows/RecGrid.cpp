@@ -6,13 +6,13 @@
 #include "catalogue/windows/ButtonFiring.h"
 #include "catalogue/windows/Zoom.h"
 
+#include "circulation/engine/PatronSave.h"
 #include "common/DatabaseLog.h"
 #include "common/DateTexts.h"
 #include "common/Dialogs.h"
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
 #include "common/IgnoreErrors.h"
-#include "common/PasswordHash.h"
 #include "common/Passwords.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kora::editor {
 
@@ -387,14 +388,11 @@ void RecGrid::ApplyGuideRules() {
 }
 
 bool RecGrid::IsPatronTable() const {
-    if (!Db) return false;
-    std::string users = Tables("USERS");
-    return SameTextTrimmed(SetName, users) ||
-           (!Db->UsersName().empty() && SameTextTrimmed(SetName, Db->UsersName()));
+    return Db && IsPatronSet(*Db, SetName);
 }
 
 bool RecGrid::IsPasswordField(const MaskField& f) const {
-    return IsPatronTable() && SameTextTrimmed(f.Fieldname, Fields("UTEPASS"));
+    return Db && IsPatronPasswordField(*Db, SetName, f);
 }
 
 void RecGrid::GridInit() {
@@ -1336,8 +1334,9 @@ void RecGrid::BindGuide() {
 void RecGrid::cmdUpDate_Click() {
     if (!CanFire(cmdUpDate) && !Parts.Validation().SavePass) return;
     bool transOpen = false;
-    std::string assigned;
     std::string oldCard;
+    std::optional<RecordSave> save;
+    RecordSaveRules& rules = RecordSaveRulesHook()();
     try {
         if (!ValidateAll()) return;
         m_rows.Compose(*m_mask);
@@ -1351,7 +1350,7 @@ void RecGrid::cmdUpDate_Click() {
                 SetText();
                 return;
             }
-            EndSaved(assigned, oldCard, std::string());
+            EndSaved(std::string(), oldCard, std::string());
             return;
         }
         if (!ApplyPatronRules(oldCard)) {
@@ -1359,22 +1358,10 @@ void RecGrid::cmdUpDate_Click() {
             SetText();
             return;
         }
-        // The patron's password: a new patron without one gets a random
-        // password, shown once; only its salted hash is stored.
-        bool passwordInMask = false;
-        if (IsPatronTable()) {
-            for (const MaskFieldRef& f : *m_mask) {
-                if (!IsPasswordField(*f)) continue;
-                passwordInMask = true;
-                std::string value = Text(f->FieldValue);
-                if (value.empty() && mbAddNewFlag) {
-                    assigned = RandomToken(4);
-                    f->FieldValue = vb::Variant(HashPassword(assigned));
-                } else if (!value.empty() && !IsPasswordHash(value)) {
-                    f->FieldValue = vb::Variant(HashPassword(value));
-                }
-            }
-        }
+        // The owner's rules of the table (the patron's password, a replaced
+        // card's movements) run around the write.
+        save.emplace(RecordSave{*Db, MyID, MySet, SetName, *m_mask, mbAddNewFlag, oldCard, {}, {}});
+        rules.BeforeWrite(*save);
         Db->BeginTrans(MyID, true);
         transOpen = true;
         std::int16_t failing = 0;
@@ -1389,26 +1376,13 @@ void RecGrid::cmdUpDate_Click() {
             SetText();
             return;
         }
-        if (IsPatronTable() && mbAddNewFlag && !passwordInMask) {
-            // The password column is not in the mask: the new record takes
-            // the hash in the same transaction.
-            const std::string column = Fields("UTEPASS");
-            if (Db->FieldExist(SetName, column) && Text(Db->FieldValue(MySet, column)).empty()) {
-                assigned = RandomToken(4);
-                Db->RecEdit(MySet);
-                Db->FieldValue(MySet, column, vb::Variant(HashPassword(assigned)));
-                Db->RecSave(MySet);
-            }
-        }
-        const std::string newCard =
-            oldCard.empty() ? std::string() : Text(Db->FieldValue(MySet, Fields("UTECOD")));
-        if (!oldCard.empty()) MoveCardMovements(oldCard, newCard);
+        rules.AfterWrite(*save);
         // Links to the father's records belong to the same transaction as
         // the record, so a failure leaves neither.
         LinkToFather();
         Db->CommitTrans(MyID, true);
         transOpen = false;
-        EndSaved(assigned, oldCard, newCard);
+        EndSaved(save->AssignedPassword, oldCard, save->NewCard);
     } catch (...) {
         ErrSaveCurrent("CmdUpdate");
         ShowWaitMessage();
@@ -1422,10 +1396,12 @@ void RecGrid::cmdUpDate_Click() {
             }
         }
         ShowError(true);
-        // The typed values stay in the grid; the hashed password does not.
-        if (!assigned.empty())
-            for (const MaskFieldRef& f : *m_mask)
-                if (IsPasswordField(*f)) f->FieldValue = vb::Variant(std::string());
+        if (save) {
+            try {
+                rules.Failed(*save);
+            } catch (...) {
+            }
+        }
         if (mbEditFlag) {
             try {
                 if (IsGuideWindow()) {
@@ -1559,15 +1535,6 @@ bool RecGrid::ApplyPatronRules(std::string& oldCard) {
 }
 
 // Every movement of the replaced card passes to the new card code.
-void RecGrid::MoveCardMovements(const std::string& oldCard, const std::string& newCard) {
-    ShowWaitMessage(std::string("FUSIONE MOVIMENTI..."));
-    const std::string card = Fields("MOVCOD");
-    Db->SqlExecute(MyID, "UPDATE [" + Tables("MOVIM") + "] SET [" + card +
-                             "]=" + SqlLiteral(newCard, dao::dbText) + " WHERE [" + card +
-                             "]=" + SqlLiteral(oldCard, dao::dbText));
-    ShowWaitMessage();
-}
-
 RecGrid* RecGrid::LinkTarget() const {
     auto* father = dynamic_cast<RecGrid*>(m_father);
     if (!father || m_mode == 9 || father->Mode() == 9 || m_linkState) return nullptr;

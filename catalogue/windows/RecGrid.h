@@ -286,7 +286,6 @@ private:
     void LinkToFather();
     bool CarryKeyOver(const KeyCarryOver& keys);
     bool ApplyPatronRules(std::string& oldCard);
-    void MoveCardMovements(const std::string& oldCard, const std::string& newCard);
     bool IsPasswordField(const MaskField& f) const;
     std::string DisplayText(int row);
     void Fail(const std::string& text, int row);
