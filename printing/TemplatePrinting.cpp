@@ -20,11 +20,6 @@ namespace {
 
 constexpr std::size_t SliceLength = 8;
 
-FieldDisplayHook& DisplayHook() {
-    static FieldDisplayHook hook;
-    return hook;
-}
-
 // "Psss,lll": start and length of the slice, each three digits.
 bool ReadSlice(const std::string& text, std::size_t& start, std::size_t& length) {
     if (text.size() < SliceLength || (text[0] != 'P' && text[0] != 'p')) return false;
@@ -77,14 +72,21 @@ CurrentItemRecord& CurrentItem() {
     return item;
 }
 
+Hook<std::string(MaskCollection& mask, MaskField& field)>& RecordFieldDisplayHook() {
+    static Hook<std::string(MaskCollection&, MaskField&)> hook(
+        [](MaskCollection& mask, MaskField& field) {
+            const vb::Variant value = MaskValue(mask, field.Fieldname, true);
+            return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
+        });
+    return hook;
+}
+
 void SetFieldDisplayHook(FieldDisplayHook hook) {
-    DisplayHook() = std::move(hook);
+    RecordFieldDisplayHook().Install(std::move(hook));
 }
 
 std::string FieldDisplay(MaskCollection& mask, MaskField& field) {
-    if (DisplayHook()) return DisplayHook()(mask, field);
-    const vb::Variant value = MaskValue(mask, field.Fieldname, true);
-    return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
+    return RecordFieldDisplayHook()(mask, field);
 }
 
 std::size_t ReplaceStpToken(std::string& text, std::size_t position, std::size_t length,
