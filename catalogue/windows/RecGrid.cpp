@@ -22,6 +22,7 @@
 #include "common/windows/OptionWindows.h"
 #include "common/windows/TextMeasuring.h"
 #include "data/access/DbObj.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/Areas.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/FieldValues.h"
@@ -1333,7 +1334,7 @@ void RecGrid::BindGuide() {
 
 void RecGrid::cmdUpDate_Click() {
     if (!CanFire(cmdUpDate) && !Parts.Validation().SavePass) return;
-    bool transOpen = false;
+    std::optional<FormTransaction> trans;
     std::string oldCard;
     std::optional<RecordSave> save;
     RecordSaveRules& rules = RecordSaveRulesHook()();
@@ -1362,15 +1363,13 @@ void RecGrid::cmdUpDate_Click() {
         // card's movements) run around the write.
         save.emplace(RecordSave{*Db, MyID, MySet, SetName, *m_mask, mbAddNewFlag, oldCard, {}, {}});
         rules.BeforeWrite(*save);
-        Db->BeginTrans(MyID, true);
-        transOpen = true;
+        trans.emplace(*Db, MyID, true);
         std::int16_t failing = 0;
         KeyCarryOver keys;
         if (mbEditFlag) keys.Read(*Db, MySet, SetName);
         Db->RecUpdate(MySet, *m_mask, mbAddNewFlag, 8, &failing);
         if (keys.Active() && keys.Changed(*m_mask) && !CarryKeyOver(keys)) {
-            Db->RollBack(MyID, true);
-            transOpen = false;
+            trans->Rollback();
             EndWait();
             EnabledButtons();
             SetText();
@@ -1380,8 +1379,7 @@ void RecGrid::cmdUpDate_Click() {
         // Links to the father's records belong to the same transaction as
         // the record, so a failure leaves neither.
         LinkToFather();
-        Db->CommitTrans(MyID, true);
-        transOpen = false;
+        trans->Commit();
         EndSaved(save->AssignedPassword, oldCard, save->NewCard);
     } catch (...) {
         ErrSaveCurrent("CmdUpdate");
@@ -1389,12 +1387,7 @@ void RecGrid::cmdUpDate_Click() {
         Parts.EndSave();
         SetDialogResult(2);
         EndWait();
-        if (transOpen) {
-            try {
-                Db->RollBack(MyID, true);
-            } catch (...) {
-            }
-        }
+        trans.reset();
         ShowError(true);
         if (save) {
             try {
@@ -1639,7 +1632,7 @@ void RecGrid::cmdDelete_Click() {
         SetText();
         return;
     }
-    bool trans = false;
+    std::optional<FormTransaction> trans;
     try {
         if (Db->BookMark(MySet).IsNull()) {
             ShowMessage("Record corrente non pi\xF9 valido", mb::Critical);
@@ -1651,29 +1644,26 @@ void RecGrid::cmdDelete_Click() {
             Db->InitSelections(MySet);
             const bool linked = ShowMessage("Vuoi eliminare il valore anche dai record collegati?",
                                             mb::YesNo | mb::Question) == mb::IdYes;
-            Db->BeginTrans(MyID, true);
-            trans = true;
+            trans.emplace(*Db, MyID, true);
             // The records that took this value lose it first; a stop keeps
             // the record.
             if (linked && lists::TestKTable(*Db, MyID, MySet, SetName, std::string())) {
-                trans = false;
-                Db->RollBack(MyID, true);
+                trans->Rollback();
                 EndWait();
                 SetText();
                 return;
             }
         } else {
             if (guide) BindGuide();
-            Db->BeginTrans(MyID, true);
-            trans = true;
+            trans.emplace(*Db, MyID, true);
         }
         bool deleted = true;
         if (guide) {
             // The range goes with its end row through the guide, which
             // re-parents the ranges it enclosed.
             if (DELSEGNA(true, vb::RTrim(Text(Db->FieldValue(MySet, "KEYROW"))))) {
-                deleted = trans = false;
-                Db->RollBack(MyID, true);
+                deleted = false;
+                trans->Rollback();
                 EndWait();
                 ShowMessage("IMPOSSIBILE CANCELLARE: ESEGUIRE CONTROLLO SEGNATURE", mb::Critical);
             }
@@ -1681,8 +1671,7 @@ void RecGrid::cmdDelete_Click() {
             Db->RecDelete(MySet);
         }
         if (deleted) {
-            Db->CommitTrans(MyID, true);
-            trans = false;
+            trans->Commit();
             Db->MoveNext(MySet);
             if (guide)
                 Db->RefreshRecordset(MySet, {}, false, true);
@@ -1693,12 +1682,7 @@ void RecGrid::cmdDelete_Click() {
     } catch (...) {
         ErrSaveCurrent("cmdDelete");
         EndWait();
-        if (trans) {
-            try {
-                Db->RollBack(MyID, true);
-            } catch (...) {
-            }
-        }
+        trans.reset();
         ShowError(true);
     }
     try {

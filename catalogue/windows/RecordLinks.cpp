@@ -7,6 +7,7 @@
 #include "common/ErrorChain.h"
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/FieldValues.h"
 #include "platform/dao/Field.h"
 #include "platform/vb/Conversion.h"
@@ -31,12 +32,11 @@ void EditorParts::CmdDelLnk_Click() {
             ? "Vuoi slegare " + object + " dell'archivio " + target->SetName + " da questa scheda?"
             : "Vuoi legare " + object + " dell'archivio " + target->SetName + " a questa scheda?";
     if (ShowMessage(question, mb::YesNo | mb::Question) != mb::IdYes) return;
-    bool trans = false;
+    std::optional<FormTransaction> trans;
     try {
         BeginWait();
         if (unlink) target->LinkLabel("GETORIGINE");
-        w.Db->BeginTrans(w.MyID, true);
-        trans = true;
+        trans.emplace(*w.Db, w.MyID, true);
         const vb::Variant unk =
             unlink ? vb::Variant(std::int32_t{0}) : w.Db->FieldValue(w.MySet, "UNK");
         const vb::Variant table = vb::Variant(unlink ? std::string() : w.SetName);
@@ -59,17 +59,11 @@ void EditorParts::CmdDelLnk_Click() {
         // The father's answer is the source of its own records: this
         // window's set is re-read on its own source.
         w.Db->RefreshRecordset(w.MySet);
-        w.Db->CommitTrans(w.MyID, true);
-        trans = false;
+        trans->Commit();
         w.m_linkState = !w.m_linkState;
     } catch (...) {
         ErrSaveCurrent("cmdDelLnk");
-        if (trans) {
-            try {
-                w.Db->RollBack(w.MyID, true);
-            } catch (...) {
-            }
-        }
+        trans.reset();
         ShowError(true);
     }
     ShowRecord();

@@ -13,6 +13,7 @@
 #include "common/DateTexts.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/SystemFields.h"
 #include "platform/dao/Dao.h"
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace kora {
 
@@ -197,7 +199,7 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
     if (code != "3" && code != "4") return;
     DbObjRef dbObj = LoanDb();
     const std::string formId = LoanFormId();
-    bool inTrans = false;
+    std::optional<FormTransaction> trans;
     dao::RecordsetPtr users, counters;
     try {
         const bool reading = code == "3";
@@ -206,8 +208,7 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
                                     : vb::Variant(vb::Date{std::floor(vb::CDate(datePre))});
         const auto count = static_cast<std::int32_t>(Number(totPre));
         dao::Database& db = EngineDatabase();
-        dbObj->BeginTrans(formId);
-        inTrans = true;
+        trans.emplace(*dbObj, formId);
 
         CirculationSet& patrons = LoanSet("USERS");
         if (!patrons.Table.empty()) {
@@ -274,15 +275,14 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
             counters->Close();
             counters.reset();
         }
-        dbObj->CommitTrans(formId);
-        inTrans = false;
+        trans->Commit();
     } catch (...) {
         ErrSaveCurrent("UpDateTotals");
         {
             ErrLockGuard quiet;
             CancelEdit(users);
             CancelEdit(counters);
-            if (inTrans && dbObj) IgnoreErrors([&] { dbObj->RollBack(formId); });
+            trans.reset();
         }
         ErrRaise();
         throw;
@@ -292,14 +292,13 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
 void User::UpDateLoanStat() {
     DbObjRef dbObj = LoanDb();
     const std::string formId = LoanFormId();
-    bool inTrans = false;
+    std::optional<FormTransaction> trans;
     dao::RecordsetPtr rs;
     try {
         CirculationSet& stats = LoanSet("LOANSSTAT");
         if (stats.Table.empty()) vb::Raise(ErrGeneral, {}, "Archivio statistiche non aperto");
         dao::Database& db = EngineDatabase();
-        dbObj->BeginTrans(formId);
-        inTrans = true;
+        trans.emplace(*dbObj, formId);
         rs = db.OpenRecordset(stats.Table, dao::dbOpenTable);
         RowWriter row(rs);
         rs->AddNew();
@@ -316,14 +315,13 @@ void User::UpDateLoanStat() {
         rs->Update();
         rs->Close();
         rs.reset();
-        dbObj->CommitTrans(formId);
-        inTrans = false;
+        trans->Commit();
     } catch (...) {
         ErrSaveCurrent("UpDateLoanStat");
         {
             ErrLockGuard quiet;
             CancelEdit(rs);
-            if (inTrans && dbObj) IgnoreErrors([&] { dbObj->RollBack(formId); });
+            trans.reset();
         }
         ErrRaise();
         throw;
