@@ -4,6 +4,7 @@
 // transaction of its own against the movement writer's: they all work in the
 // engine's form area, nested in the writer's transaction when it has one.
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
@@ -148,8 +149,9 @@ void User::SaveQLibri(bool totals, bool forceUpdate, const vb::Variant& dateTest
         if (totals) {
             const std::string flag = Text(moved("M_FLAG"));
             const std::string oldFlag = isInternal ? Text(moved("M_OLDFLAG")) : std::string();
-            const bool loan = flag == "4" || oldFlag == "4";
-            const bool reading = !loan && (flag == "3" || oldFlag == "3" || oldFlag == "5");
+            const bool loan = flag == circ::InPrestito || oldFlag == circ::InPrestito;
+            const bool reading = !loan && (flag == circ::InLettura || oldFlag == circ::InLettura ||
+                                           oldFlag == circ::InDeposito);
             if (loan || reading) {
                 const std::string total = loan ? "TOTPRE" : "TOTLET";
                 const std::string last = loan ? "LASTPRE" : "LASTLET";
@@ -196,13 +198,13 @@ void User::SaveQLibri(bool totals, bool forceUpdate, const vb::Variant& dateTest
 void User::UpDateTotals(const std::string& bib, const std::string& cod, const std::string& code,
                         const vb::Variant& datePre, const vb::Variant& totPre,
                         const vb::Variant& totSoll) {
-    if (code != "3" && code != "4") return;
+    if (code != circ::InLettura && code != circ::InPrestito) return;
     DbObjRef dbObj = LoanDb();
     const std::string formId = LoanFormId();
     std::optional<FormTransaction> trans;
     dao::RecordsetPtr users, counters;
     try {
-        const bool reading = code == "3";
+        const bool reading = code == circ::InLettura;
         const vb::Variant day = IsMissing(datePre)
                                     ? vb::Variant(vb::Date{std::floor(vb::Today())})
                                     : vb::Variant(vb::Date{std::floor(vb::CDate(datePre))});
