@@ -7,13 +7,14 @@ Floors, from the bottom:
       < the subsystems' logic: circulation/engine, exchange
           < printing, the catalogue's logic (catalogue/editor, catalogue/lists)
           < maintenance, lendwork
-      < the subsystems' windows (every subsystem's windows/ folder)
+      < the subsystems' windows (every subsystem's windows/ folder, the desk)
       < shell < app (the program: main and the wiring)
 
 A file may include its own floor and the floors below it. Besides:
   - a logic file (any folder above platform that is not a windows folder)
     includes no window header and no Qt header; the windows folders are
-    platform/forms, common/windows, every subsystem's windows/, shell and app;
+    platform/forms, common/windows, every subsystem's windows/,
+    circulation/desk, shell and app;
   - nothing outside app includes the program;
   - no two folders include each other, not even on one floor.
 What a lower floor needs from a higher one is a kora::Hook that the higher
@@ -26,7 +27,7 @@ import pathlib
 import re
 import sys
 
-# Folder prefix -> floor; the longest prefix of a path decides. A folder
+# Top folder -> floor. A folder
 # named windows below a subsystem is on the windows floor (WINDOWS_FLOOR).
 FLOORS = {
     "platform": 0,
@@ -45,8 +46,9 @@ FLOORS = {
 WINDOWS_FLOOR = 7
 PROGRAM = "app"
 
-# Folders whose code is window code (Qt allowed) besides every windows/.
-WINDOW_FOLDERS = ("platform/forms", "shell", "app")
+# Folders whose code is window code (Qt allowed) besides every windows/:
+# the loans desk is the circulation's window.
+WINDOW_FOLDERS = ("platform/forms", "circulation/desk", "shell", "app")
 # Floors whose windows/ folders stay on their own floor (common's windows
 # serve every floor above common).
 OWN_FLOOR_WINDOWS = ("common", "shell", "app")

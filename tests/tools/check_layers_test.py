@@ -98,7 +98,7 @@ class LayerRules(unittest.TestCase):
             ("exchange/ProcParms.h", 4), ("printing/CardLayout.h", 5),
             ("catalogue/editor/SegnaGuide.h", 5), ("catalogue/lists/TablePlan.h", 5),
             ("maintenance/Dump30.h", 6), ("circulation/windows/GenericDisp.h", 7),
-            ("printing/windows/ParmsFrm.h", 7), ("catalogue/windows/RecGrid.h", 7),
+            ("printing/windows/ParmsFrm.h", 7), ("circulation/desk/Desk.h", 7), ("catalogue/windows/RecGrid.h", 7),
             ("maintenance/windows/Console.h", 7), ("shell/Station.h", 8),
             ("shell/windows/MainWindow.h", 8), ("app/Kora62.cpp", 9), ("tests/x.cpp", None),
         ]
