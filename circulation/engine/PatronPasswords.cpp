@@ -19,15 +19,6 @@ namespace kora {
 
 namespace {
 
-void Critical(const std::string& text) {
-    std::string message = text;
-    ShowLoanMessage(message, mb::Critical);
-}
-
-} // namespace
-
-namespace {
-
 // Writes the hash into the patron's row directly: the change journal and the
 // log never see the password.
 void StorePassword(DbDefinition& db, const std::string& code, const std::string& password) {
@@ -76,7 +67,8 @@ bool Change_UserPassword() {
             }
             EndWait();
             if (GetParam(result, "ACTION") != "OK") {
-                Critical(GetParam(result, "MSG"));
+                std::string message = GetParam(result, "MSG");
+                ShowLoanMessage(message, mb::Critical);
                 continue;
             }
             code = GetParam(result, "COD");
