@@ -388,6 +388,15 @@ void RecGrid::ApplyGuideRules() {
     if (Tag() == "QUERY") Rules.NoDelete = Rules.NoEditable = Rules.NoInser = true;
 }
 
+// Puts the cursor on the row of a field of the mask, when it has one.
+void RecGrid::SetCurrentField(const std::string& fieldname) {
+    for (int r = 0; r < m_rows.Count(); ++r)
+        if (SameTextTrimmed(m_mask->Item(vb::Variant(m_rows.Row(r).Field))->Fieldname, fieldname)) {
+            SetCurrentRow(r);
+            break;
+        }
+}
+
 bool RecGrid::IsPatronTable() const {
     return Db && IsPatronSet(*Db, SetName);
 }
@@ -1354,15 +1363,17 @@ void RecGrid::cmdUpDate_Click() {
             EndSaved(std::string(), oldCard, std::string());
             return;
         }
-        if (!ApplyPatronRules(oldCard)) {
+        // The owner's rules of the table (the patron card's: its name, its
+        // password, a replaced card's movements) run around the write.
+        save.emplace(RecordSave{
+            *Db, MyID, MySet, SetName, *m_mask, mbAddNewFlag, mbEditFlag, {}, {}, {}, {}});
+        if (!rules.BeforeWrite(*save)) {
             EndWait();
+            if (!save->RefusedField.empty()) SetCurrentField(save->RefusedField);
             SetText();
             return;
         }
-        // The owner's rules of the table (the patron's password, a replaced
-        // card's movements) run around the write.
-        save.emplace(RecordSave{*Db, MyID, MySet, SetName, *m_mask, mbAddNewFlag, oldCard, {}, {}});
-        rules.BeforeWrite(*save);
+        oldCard = save->OldCard;
         trans.emplace(*Db, MyID, true);
         std::int16_t failing = 0;
         KeyCarryOver keys;
@@ -1469,62 +1480,6 @@ bool RecGrid::CarryKeyOver(const KeyCarryOver& keys) {
                     vb::Val(Text(owner->Db->FieldValue(owner->MySet, "UNK"))));
     return !lists::TestKTable(*Db, MyID, MySet, SetName, keys.NewKey(*m_mask), keys.OldValues(),
                               ownerUnk);
-}
-
-// The patron card rules before a save: the name split, the defaults of a
-// first card, and the check of the card this one replaces. False refuses the
-// save; oldCard is the replaced card whose movements move to this one.
-bool RecGrid::ApplyPatronRules(std::string& oldCard) {
-    oldCard.clear();
-    if (!IsPatronTable()) return true;
-    const bool loans = DbOptions().LoanOn != 0;
-    if (!loans) {
-        if (mbAddNewFlag && !Db->UsersName().empty() && SameTextTrimmed(SetName, Db->UsersName()))
-            SplitPatronName(*m_mask);
-        return true;
-    }
-    SplitPatronName(*m_mask);
-    if (mbEditFlag && Text(Db->FieldValue(MySet, Fields("UTECOD"))).empty()) {
-        for (const char* name : {"UTEDAUT", "UTEDINI", "UTEBIB"}) {
-            MaskFieldRef* f = m_mask->Find(Fields(name));
-            if (!f) continue;
-            if (Text((*f)->FieldValue).empty() || (*f)->NoEditable || (*f)->NoVisible()) {
-                std::string none;
-                SetMaskValue(*m_mask, Fields(name), none, 1, 1, true);
-            }
-        }
-    }
-    MaskFieldRef* oldField = m_mask->Find(Fields("OLDCOD"));
-    if (!oldField) return true;
-    std::string old = vb::Trim(Text(MaskValue(*m_mask, Fields("OLDCOD"))));
-    if (!old.empty()) {
-        const vb::Variant typed(old);
-        const std::string formatted = FieldFormat(**oldField, &typed);
-        if (!formatted.empty()) old = formatted;
-    }
-    if (mbEditFlag && !old.empty() &&
-        SameTextTrimmed(old, Text(Db->FieldValue(MySet, Fields("OLDCOD")))))
-        old.clear();
-    if (old.empty()) return true;
-    const std::string lost =
-        vb::Trim(Text(Db->OneValue(Tables("USERS"), Fields("UTEAUTO"), Indexes("UTECOD"), old)));
-    if (!vb::SameText(lost, "S")) {
-        forms::Beep();
-        EndWait();
-        ShowMessage("LA TESSERA " + old + " NON RISULTA SMARRITA", mb::Critical);
-        for (int r = 0; r < m_rows.Count(); ++r)
-            if (SameTextTrimmed(m_mask->Item(vb::Variant(m_rows.Row(r).Field))->Fieldname,
-                                Fields("OLDCOD"))) {
-                SetCurrentRow(r);
-                break;
-            }
-        return false;
-    }
-    std::string since =
-        vb::Trim(Text(Db->OneValue(Tables("USERS"), Fields("UTEDAUT"), Indexes("UTECOD"), old)));
-    if (!since.empty()) SetMaskValue(*m_mask, Fields("UTEDAUT"), since);
-    oldCard = old;
-    return true;
 }
 
 // Every movement of the replaced card passes to the new card code.

@@ -285,7 +285,7 @@ private:
     RecGrid* LinkTarget() const;
     void LinkToFather();
     bool CarryKeyOver(const KeyCarryOver& keys);
-    bool ApplyPatronRules(std::string& oldCard);
+    void SetCurrentField(const std::string& fieldname);
     bool IsPasswordField(const MaskField& f) const;
     std::string DisplayText(int row);
     void Fail(const std::string& text, int row);

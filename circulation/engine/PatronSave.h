@@ -1,7 +1,8 @@
 #pragma once
-// The patron card's rules of a record save: its password (a new patron
-// without one gets a random password, shown once; only salted hashes are
-// stored) and the movements of the lost card it replaces.
+// The patron card's rules of a record save: the name split, the defaults of
+// a first card, its password (a new patron without one gets a random
+// password, shown once; only salted hashes are stored) and the movements of
+// the lost card it replaces.
 
 #include "data/access/RecordSaveRules.h"
 
@@ -17,9 +18,13 @@ bool IsPatronSet(DbDefinition& db, const std::string& setName);
 // True for the password field of the patron table.
 bool IsPatronPasswordField(DbDefinition& db, const std::string& setName, const MaskField& field);
 
+// Surname and first names of a patron's full name, into COGNOME and FNOME.
+void SplitPatronName(MaskCollection& mask);
+
 class PatronSaveRules : public RecordSaveRules {
 public:
-    void BeforeWrite(RecordSave& save) override;
+    // Refuses a replacement of a card that is not lost.
+    bool BeforeWrite(RecordSave& save) override;
     void AfterWrite(RecordSave& save) override;
     void Failed(RecordSave& save) override;
 };

@@ -21,7 +21,9 @@ struct RecordSave {
     std::string WorkSet;
     std::string SetName;
     MaskCollection& Mask;
+    // A new record, or a change of the current one.
     bool AddNew = false;
+    bool Edit = false;
     // The lost patron card the saved one replaces ("" none): its movements
     // move to the saved card.
     std::string OldCard;
@@ -30,13 +32,19 @@ struct RecordSave {
     // replaced card's movements.
     std::string AssignedPassword;
     std::string NewCard;
+    // The field whose value refused the save, for the window's cursor.
+    std::string RefusedField;
 };
 
 class RecordSaveRules {
 public:
     virtual ~RecordSaveRules() = default;
-    // Before the transaction opens, on the mask's values.
-    virtual void BeforeWrite(RecordSave& save) { (void)save; }
+    // Before the transaction opens, on the mask's values. False refuses the
+    // save; the rules have told the operator why.
+    virtual bool BeforeWrite(RecordSave& save) {
+        (void)save;
+        return true;
+    }
     // Inside the transaction, after the record was written.
     virtual void AfterWrite(RecordSave& save) { (void)save; }
     // The save failed and was rolled back: the mask drops what the rules

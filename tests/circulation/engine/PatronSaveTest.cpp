@@ -24,7 +24,8 @@ protected:
         return m_db->MFIELDS(set)->Find(Fields("UTEPASS"));
     }
     RecordSave Save(const std::string& set, const std::string& table, bool addNew) {
-        return RecordSave{*m_db, "T1", set, table, *m_db->MFIELDS(set), addNew, {}, {}, {}};
+        return RecordSave{*m_db, "T1", set, table, *m_db->MFIELDS(set), addNew, !addNew,
+                          {},    {},   {},  {}};
     }
     static std::string Text(const vb::Variant& v) {
         return v.IsNull() || v.IsEmpty() ? std::string() : vb::CStr(v);
@@ -66,10 +67,14 @@ TEST_F(PatronSaveTest, ThePasswordIsStoredOnlyAsAHash) {
             EXPECT_TRUE(IsPasswordHash(stored)) << stored;
             EXPECT_TRUE(PasswordMatches(stored, c.matches));
         }
-        if (!c.assigns && c.matches.empty()) EXPECT_EQ(stored, "");
+        if (!c.assigns && c.matches.empty()) {
+            EXPECT_EQ(stored, "");
+        }
         // A failed save drops an assigned password from the mask.
         rules.Failed(save);
-        if (c.assigns) EXPECT_EQ(Text((*field)->FieldValue), "");
+        if (c.assigns) {
+            EXPECT_EQ(Text((*field)->FieldValue), "");
+        }
     }
 }
 
@@ -90,20 +95,39 @@ TEST_F(PatronSaveTest, OtherTablesAreLeftAlone) {
     EXPECT_EQ(save.NewCard, "");
 }
 
-TEST_F(PatronSaveTest, AReplacementCardTakesTheLostCardsMovements) {
-    m_db->SqlExecute("T0", "INSERT INTO Q_MOVIM (M_NUMRIC, M_CODICE) VALUES (1, '00000099')");
+TEST_F(PatronSaveTest, AReplacementCardMustReplaceALostCardAndTakesItsMovements) {
+    m_db->SqlExecute("T0", "INSERT INTO Q_MOVIM (M_NUMRIC, M_CODICE) VALUES (1, '00000001')");
     const std::string set = Open("Q_UTENTI");
     ASSERT_FALSE(set.empty());
     ASSERT_FALSE(m_db->FindFirst(set, "U_CODICE='00000002'")); // true: no match
+    MaskFieldRef* old = m_db->MFIELDS(set)->Find("U_OLDCOD");
+    ASSERT_TRUE(old);
     PatronSaveRules rules;
+    auto movements = [&](const std::string& card) {
+        return m_db->SumExecute("Q_MOVIM", "1", "M_CODICE='" + card + "'");
+    };
+
+    // A card that is not lost cannot be replaced: the save is refused on
+    // the field, and nothing moves.
+    (*old)->FieldValue = vb::Variant(std::string("00000001"));
+    RecordSave refused = Save(set, "Q_UTENTI", false);
+    SetNextAnswer(mb::IdOk);
+    EXPECT_FALSE(rules.BeforeWrite(refused));
+    EXPECT_EQ(LastShownMessage().text, "LA TESSERA 00000001 NON RISULTA SMARRITA");
+    EXPECT_EQ(refused.RefusedField, "U_OLDCOD");
+    EXPECT_EQ(refused.OldCard, "");
+
+    m_db->SqlExecute("T0", "UPDATE Q_UTENTI SET U_AUTORIZ='S' WHERE U_CODICE='00000001'");
+    (*old)->FieldValue = vb::Variant(std::string("00000001"));
     RecordSave save = Save(set, "Q_UTENTI", false);
-    save.OldCard = "00000099";
+    ASSERT_TRUE(rules.BeforeWrite(save));
+    EXPECT_EQ(save.OldCard, "00000001");
     m_db->BeginTrans("T1", true);
     rules.AfterWrite(save);
     m_db->CommitTrans("T1", true);
     EXPECT_EQ(save.NewCard, "00000002");
-    EXPECT_EQ(m_db->SumExecute("Q_MOVIM", "1", "M_CODICE='00000099'"), 0);
-    EXPECT_EQ(m_db->SumExecute("Q_MOVIM", "1", "M_CODICE='00000002'"), 1);
+    EXPECT_EQ(movements("00000001"), 0);
+    EXPECT_EQ(movements("00000002"), 1);
 }
 
 TEST_F(PatronSaveTest, TheRecordLayerRunsTheInstalledRules) {
