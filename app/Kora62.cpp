@@ -1,5 +1,6 @@
 // The program: the main window is its start; the program runs until the
 // main window unloads.
+#include "app/OperatorAccessCode.h"
 #include "app/RecGridRegistration.h"
 #include "catalogue/editor/SegnaGuideHooks.h"
 #include "catalogue/windows/ListWindows.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     kora::InstallReminderPrinting();
     kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();
+    // The desk's limits ask for the same code as the record windows.
+    kora::InstallOperatorAccessCode();
     kora::CatalogueServerHook().Install(kora::MakeShellCatalogueServer);
     const std::string examples = kora::shell::ExamplesFolder();
     kora::shell::SetPicturesFolder(examples + "/pictures");

@@ -1,5 +1,6 @@
 #include "app/RecGridRegistration.h"
 
+#include "app/OperatorAccessCode.h"
 #include "catalogue/windows/RecGrid.h"
 #include "circulation/engine/PatronSave.h"
 #include "common/IniProfile.h"
@@ -16,8 +17,7 @@ namespace kora::editor {
 
 void RegisterRecGrid() {
     InstallPatronSaveRules();
-    AccessCodeHook().Install(
-        [](const std::string& typed) { return shell::IsOperatorAccessCode(typed, AppProfile()); });
+    InstallOperatorAccessCode();
     shell::RegisterOptionWindow(shell::KindRecGrid, [](const shell::OptionRequest& r) {
         auto w = std::make_shared<RecGrid>();
         shell::MainWindow* main = shell::MainWindow::Instance();
