@@ -4,10 +4,10 @@
 //   last page: the time at 10^6 records within 2 x the time at 10^3.
 // Run by hand: build/bin/listwindow_bench (KORA_BENCH_ROWS sets the large size).
 
-#include "catalogue/lists/TList.h"
+#include "catalogue/windows/TList.h"
 #include "data/access/DbObj.h"
 #include "platform/forms/Application.h"
-#include "tests/catalogue/lists/ListCatalogue.h"
+#include "tests/catalogue/windows/ListCatalogue.h"
 
 #include <unistd.h>
 

@@ -7,8 +7,8 @@
 
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
-#include "circulation/engine/PasswordHash.h"
 #include "common/ErrorConvention.h"
+#include "common/PasswordHash.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
 

@@ -2,10 +2,10 @@
 
 #include "common/ErrorConvention.h"
 #include "common/TextKeys.h"
+#include "platform/vb/CharClass.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
-#include "platform/win/CharClass.h"
 #include "platform/win/FilePath.h"
 
 #include <fstream>

@@ -2,11 +2,11 @@
 
 #include "common/IgnoreErrors.h"
 #include "common/TaggedStrings.h"
+#include "platform/vb/CharClass.h"
 #include "platform/vb/Clock.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
-#include "platform/win/CharClass.h"
 #include "platform/win/CodePage.h"
 
 #include <cmath>

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/Dialogs.h"
-#include "maintenance/ShellCatalogueServer.h"
 
 namespace kora {
 
@@ -29,7 +28,7 @@ bool Ask(const std::string& prompt, const std::string& title, std::string& value
 } // namespace
 
 Hook<std::unique_ptr<CatalogueServer>()>& CatalogueServerHook() {
-    static Hook<std::unique_ptr<CatalogueServer>()> hook(MakeShellCatalogueServer);
+    static Hook<std::unique_ptr<CatalogueServer>()> hook;
     return hook;
 }
 

@@ -33,8 +33,8 @@ public:
     virtual void ReportError() = 0;
 };
 
-// A new connection to the server. By default the shell's client of
-// "QCLISVR.QSRV"; a test installs its own. nullptr: no server.
+// A new connection to the server: the program installs the shell's client
+// of "QCLISVR.QSRV", a test its own. nullptr (the default): no server.
 Hook<std::unique_ptr<CatalogueServer>()>& CatalogueServerHook();
 std::unique_ptr<CatalogueServer> CreateCatalogueServer();
 

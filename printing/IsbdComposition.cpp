@@ -17,8 +17,6 @@
 namespace kora {
 namespace {
 
-IsbdServices* g_services = nullptr;
-
 std::string Key(const std::string& field, const std::string& tag, int area, int occurrence) {
     return "#NAME#" + field + "#TAG#" + tag + "#AREA#" + std::to_string(area) + "#OCC#" +
            std::to_string(occurrence) + "#";
@@ -567,13 +565,21 @@ std::int16_t IsbdServices::Tag2Index(MaskCollection& fields, const std::string& 
     return 0;
 }
 
+Hook<IsbdServices&()>& IsbdServicesHook() {
+    static IsbdServices defaults;
+    static Hook<IsbdServices&()> hook(ServiceOf(defaults));
+    return hook;
+}
+
 void SetIsbdServices(IsbdServices* services) {
-    g_services = services;
+    if (services)
+        IsbdServicesHook().Install(ServiceOf(*services));
+    else
+        IsbdServicesHook().Reset();
 }
 
 IsbdServices& CurrentIsbdServices() {
-    static IsbdServices defaults;
-    return g_services ? *g_services : defaults;
+    return IsbdServicesHook()();
 }
 
 std::int16_t BuildIsbd(MaskCollection& fields, StringsCollection* tags, bool forDisplay,

@@ -3,6 +3,7 @@
 // buffer from the record's tag list: by the built-in rules, or by the
 // database's own ISBD definition when it has one.
 
+#include "common/Hook.h"
 #include "data/definition/MaskField.h"
 #include "data/definition/Strings.h"
 
@@ -24,7 +25,9 @@ public:
     // `DbObj.Tag2Index`: the mask index of the field carrying the tag, 0 when none.
     virtual std::int16_t Tag2Index(MaskCollection& fields, const std::string& tag);
 };
-// Installs the database's services (not owned); nullptr puts the default back.
+// The database's services (not owned); the default has no database.
+Hook<IsbdServices&()>& IsbdServicesHook();
+// Shorthand: installs the services; nullptr puts the default back.
 void SetIsbdServices(IsbdServices* services);
 IsbdServices& CurrentIsbdServices();
 

@@ -9,26 +9,30 @@
 #include "printing/PrinterSettings.h"
 
 namespace kora {
+Hook<void(const std::string& workSet, const std::optional<std::string>& title,
+          const std::string& printFile)>&
+MainListPrintHook() {
+    static Hook<void(const std::string&, const std::optional<std::string>&, const std::string&)>
+        hook;
+    return hook;
+}
+
+Hook<void(const std::string& text)>& MainStatusTextHook() {
+    static Hook<void(const std::string&)> hook;
+    return hook;
+}
+
 namespace {
 
-ListPrintHook& ListPrintCall() {
-    static ListPrintHook hook;
-    return hook;
-}
-
-StatusTextHook& StatusCall() {
-    static StatusTextHook hook;
-    return hook;
-}
-
 void Status(const std::string& text) {
-    if (StatusCall()) StatusCall()(text);
+    MainStatusTextHook()(text);
 }
 
 void ListPrint(const std::string& workSet, const std::optional<std::string>& title,
                const std::string& file) {
-    if (!ListPrintCall()) vb::Raise(ErrGeneral, "PrintList", "Stampa delle liste non disponibile");
-    ListPrintCall()(workSet, title, file);
+    if (!MainListPrintHook().IsInstalled())
+        vb::Raise(ErrGeneral, "PrintList", "Stampa delle liste non disponibile");
+    MainListPrintHook()(workSet, title, file);
 }
 
 std::string WithSeparator(std::string folder) {
@@ -52,11 +56,11 @@ template <class Step> void Reported(Step step) {
 } // namespace
 
 void SetListPrintHook(ListPrintHook hook) {
-    ListPrintCall() = std::move(hook);
+    MainListPrintHook().Install(std::move(hook));
 }
 
 void SetStatusTextHook(StatusTextHook hook) {
-    StatusCall() = std::move(hook);
+    MainStatusTextHook().Install(std::move(hook));
 }
 
 void PrintList(ListPrintWindow& window, const std::string& title) {

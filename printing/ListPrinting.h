@@ -3,6 +3,8 @@
 // into a text file of the operator's choice. The pages and the file lines
 // are made by the record layer's list printing, reached through a hook.
 
+#include "common/Hook.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,9 +26,14 @@ public:
 using ListPrintHook =
     std::function<void(const std::string& workSet, const std::optional<std::string>& title,
                        const std::string& printFile)>;
-void SetListPrintHook(ListPrintHook hook);
+Hook<void(const std::string& workSet, const std::optional<std::string>& title,
+          const std::string& printFile)>&
+MainListPrintHook();
 // The main window's status text.
 using StatusTextHook = std::function<void(const std::string& text)>;
+Hook<void(const std::string& text)>& MainStatusTextHook();
+// Shorthands: install the hooks; nullptr resets them.
+void SetListPrintHook(ListPrintHook hook);
 void SetStatusTextHook(StatusTextHook hook);
 
 void PrintList(ListPrintWindow& window, const std::string& title);

@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::size_t SliceLength = 8;
 
-FieldDisplayHook& DisplayHook() {
-    static FieldDisplayHook hook;
-    return hook;
-}
-
 std::string TodayShort() {
     return vb::Format(vb::Variant(vb::Date{vb::Today()}), "Short Date");
 }
@@ -65,14 +60,21 @@ CurrentItemRecord& CurrentItem() {
     return item;
 }
 
+Hook<std::string(MaskCollection& mask, MaskField& field)>& RecordFieldDisplayHook() {
+    static Hook<std::string(MaskCollection&, MaskField&)> hook(
+        [](MaskCollection& mask, MaskField& field) {
+            const vb::Variant value = MaskValue(mask, field.Fieldname, true);
+            return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
+        });
+    return hook;
+}
+
 void SetFieldDisplayHook(FieldDisplayHook hook) {
-    DisplayHook() = std::move(hook);
+    RecordFieldDisplayHook().Install(std::move(hook));
 }
 
 std::string FieldDisplay(MaskCollection& mask, MaskField& field) {
-    if (DisplayHook()) return DisplayHook()(mask, field);
-    const vb::Variant value = MaskValue(mask, field.Fieldname, true);
-    return value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
+    return RecordFieldDisplayHook()(mask, field);
 }
 
 bool StripTemplate(std::string& text) {

@@ -4,6 +4,7 @@
 // PrintStp fills a record template from the fields of a record; PrintEtic a
 // label or card template from a code, two free texts and the current item.
 
+#include "common/Hook.h"
 #include "common/TemplateTokens.h"
 #include "data/definition/MaskField.h"
 
@@ -26,6 +27,8 @@ CurrentItemRecord& CurrentItem();
 // its table included). The definition layer's display value unless the
 // record layer installs its own; nullptr puts the default back.
 using FieldDisplayHook = std::function<std::string(MaskCollection& mask, MaskField& field)>;
+Hook<std::string(MaskCollection& mask, MaskField& field)>& RecordFieldDisplayHook();
+// Shorthand: installs the hook; nullptr resets it.
 void SetFieldDisplayHook(FieldDisplayHook hook);
 std::string FieldDisplay(MaskCollection& mask, MaskField& field);
 

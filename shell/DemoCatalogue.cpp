@@ -1,7 +1,7 @@
 #include "shell/DemoCatalogue.h"
 
-#include "circulation/engine/PasswordHash.h"
-#include "circulation/engine/Passwords.h"
+#include "common/PasswordHash.h"
+#include "circulation/engine/PatronPasswords.h"
 #include "common/ErrorConvention.h"
 #include "common/IgnoreErrors.h"
 #include "data/access/DbObj.h"

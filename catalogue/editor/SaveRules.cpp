@@ -2,7 +2,6 @@
 
 #include "catalogue/editor/SaveRules.h"
 
-#include "common/TaggedStrings.h"
 #include "data/access/DbObj.h"
 #include "data/definition/Areas.h"
 #include "data/definition/StoredProperties.h"
@@ -96,15 +95,6 @@ bool KeyCarryOver::Changed(MaskCollection& mask) const {
 
 std::string KeyCarryOver::OldValues() const {
     return m_oldKey + "\r\n" + m_descriptions;
-}
-
-void SplitPatronName(MaskCollection& mask) {
-    const std::string full = Fields("UTENOME");
-    if (!mask.Find(full)) return;
-    std::string first, surname;
-    SplitNameParticle(vb::Trim(Text(MaskValue(mask, full))), first, surname);
-    if (mask.Find(Fields("COGNOME"))) SetMaskValue(mask, Fields("COGNOME"), surname);
-    if (mask.Find(Fields("FNOME"))) SetMaskValue(mask, Fields("FNOME"), first);
 }
 
 std::string AssignedValues(MaskCollection& mask) {

@@ -1,7 +1,7 @@
 #pragma once
 // The parts of a record save that depend on what the table is: the search-key
-// carry-over of a lookup record whose key changes, the patron card rules and
-// the list of values the store assigned by itself.
+// carry-over of a lookup record whose key changes and the list of values the
+// store assigned by itself. The patron card's rules are the loan engine's.
 
 #include "data/definition/MaskField.h"
 
@@ -36,9 +36,6 @@ private:
     std::vector<std::string> m_oldValues;
     std::string m_descriptions;
 };
-
-// Surname and first names of a patron's full name, into COGNOME and FNOME.
-void SplitPatronName(MaskCollection& mask);
 
 // The lines of the values the store assigned (label, blank, value), for the
 // "Assegnato:" box; empty when it assigned nothing.

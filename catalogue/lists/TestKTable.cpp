@@ -6,6 +6,7 @@
 #include "common/StringUtilities.h"
 #include "common/WorkProgress.h"
 #include "data/access/DbObj.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/Areas.h"
 #include "data/definition/FieldValues.h"
 #include "data/definition/StoredProperties.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace kora::lists {
 
@@ -198,11 +200,10 @@ bool TestKTable(DbObj& db, const std::string& formId, const std::string& workSet
     std::string kSet;
     bool stopped = false;
     bool progress = false;
-    bool inTransaction = false;
+    std::optional<FormTransaction> transaction;
     std::optional<LinkingSets> linking;
     try {
-        db.BeginTrans(formId);
-        inTransaction = true;
+        transaction.emplace(db, formId);
         const dao::TableDefPtr kdef = db.TableDefs(kName);
         const std::string tableField = GetDbProperty(kdef, "TableField");
         const std::string otherFields = GetDbProperty(kdef, "OtherField");
@@ -343,16 +344,11 @@ bool TestKTable(DbObj& db, const std::string& formId, const std::string& workSet
                 }
             }
         }
-        if (!stopped) {
-            db.CommitTrans(formId);
-            inTransaction = false;
-        }
+        if (!stopped) transaction->Commit();
     } catch (...) {
         ErrSaveCurrent("TestKTable");
     }
-    IgnoreErrors([&] {
-        if (inTransaction) db.RollBack(formId);
-    });
+    transaction.reset();
     IgnoreErrors([&] {
         if (!kSet.empty()) db.RecUndo(kSet);
     });

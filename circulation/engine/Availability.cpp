@@ -1,5 +1,6 @@
 #include "circulation/engine/Availability.h"
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanMessages.h"
@@ -117,8 +118,9 @@ MovementRow ReadRow(dao::Recordset& rs) {
 // The request class: reading "1", loan "2" (requests, deliveries and
 // reservations of either kind; a deposit counts as a reading).
 std::string RequestClass(const std::string& tipo) {
-    if (tipo == "3" || tipo == "5" || tipo == "7") return "1";
-    if (tipo == "4" || tipo == "8") return "2";
+    if (tipo == circ::InLettura || tipo == circ::InDeposito || tipo == circ::PrenotatoLettura)
+        return "1";
+    if (tipo == circ::InPrestito || tipo == circ::PrenotatoPrestito) return "2";
     return tipo;
 }
 
@@ -284,7 +286,7 @@ bool User::TestStatus(int caseNumber, int state, DispoEntry& entry, bool shortCh
             break;
         }
         case 10: {
-            if (tipo != "1" && tipo != "7") return false;
+            if (tipo != circ::RichiestoLettura && tipo != circ::PrenotatoLettura) return false;
             std::string code = Control;
             if (TestControl(code)) {
                 action = "STOP";
@@ -331,7 +333,7 @@ std::string User::TestDoPreno(bool& force, bool noService) {
         const LoanParmsRecord& p = LoanParms();
         m_dataFmt = FormatDate(TodayText());
         if (!(IsRequest() || (IsConseGet() && !m_movPreno))) return "OK#MSG#";
-        const bool reading = tipo == "1" || tipo == "7";
+        const bool reading = tipo == circ::RichiestoLettura || tipo == circ::PrenotatoLettura;
         auto take = [&](const std::string& answer) {
             action = TokenAt(answer, "#", 1);
             message = GetParam(answer, "MSG");
@@ -467,9 +469,10 @@ std::string User::TestScaffale() {
         const long year = static_cast<long>(vb::Val(Anno));
         if ((nature == "M" && (year == 0 || year >= fromYear)) ||
             (nature == "S" && fromYear == 0)) {
-            message = !given.empty()        ? given
-                      : requestClass == "1" ? "Opera consultabile direttamente dallo scaffale"
-                                            : "Opera a scaffale aperto" + loanNote;
+            message = !given.empty() ? given
+                      : requestClass == circ::ClasseLettura
+                          ? "Opera consultabile direttamente dallo scaffale"
+                          : "Opera a scaffale aperto" + loanNote;
         } else if (nature == "S") {
             std::vector<std::string> years;
             for (const std::string& y : m_serAnno)
@@ -482,12 +485,14 @@ std::string User::TestScaffale() {
                 message = given;
             else if (years.size() > 1)
                 message = "Anni " + list +
-                          (requestClass == "1" ? " consultabili direttamente dallo scaffale"
-                                               : " a scaffale aperto" + loanNote);
+                          (requestClass == circ::ClasseLettura
+                               ? " consultabili direttamente dallo scaffale"
+                               : " a scaffale aperto" + loanNote);
             else
                 message = "Anno " + list +
-                          (requestClass == "1" ? " consultabile direttamente dallo scaffale"
-                                               : " a scaffale aperto" + loanNote);
+                          (requestClass == circ::ClasseLettura
+                               ? " consultabile direttamente dallo scaffale"
+                               : " a scaffale aperto" + loanNote);
         }
         action = "SCAFFALE";
         m_scafFlag = true;
@@ -587,8 +592,8 @@ std::string User::TestDispo(bool shortCheck, const std::optional<std::int32_t>& 
                 if (byLibrary && !SameTextTrimmed(RowText(*rs.Get(), "M_BIB"), p.IDBIB)) break;
                 MovementRow row = ReadRow(*rs.Get());
                 // A request of an earlier day is stale.
-                if ((row.Flag == "1" || row.Flag == "2") && row.Data &&
-                    std::floor(*row.Data) < today)
+                if ((row.Flag == circ::RichiestoLettura || row.Flag == circ::RichiestoPrestito) &&
+                    row.Data && std::floor(*row.Data) < today)
                     continue;
                 if (TestStorico(*rs.Get())) continue;
                 rows.push_back(row);
@@ -601,11 +606,12 @@ std::string User::TestDispo(bool shortCheck, const std::optional<std::int32_t>& 
                              });
             for (const MovementRow& row : rows) {
                 // A cancellation ends the open movements.
-                if (row.Flag == "9") break;
+                if (row.Flag == circ::Annullato) break;
                 lastFlag = row.Flag;
                 if (unk > 0 && row.Unk == unk) {
-                    ownNotifiedReservation =
-                        (row.Flag == "7" || row.Flag == "8") && row.Solle == "A";
+                    ownNotifiedReservation = (row.Flag == circ::PrenotatoLettura ||
+                                              row.Flag == circ::PrenotatoPrestito) &&
+                                             row.Solle == "A";
                     continue;
                 }
                 if (row.Flag.size() != 1 || row.Flag[0] < '0' || row.Flag[0] > '8') continue;
@@ -649,7 +655,7 @@ std::string User::TestDispo(bool shortCheck, const std::optional<std::int32_t>& 
                 st.NotifiedState = st.NotifiedState || row.Solle == "A";
                 st.Since = row.Data;
                 st.Due = row.Due;
-                if (row.Flag == "0") {
+                if (row.Flag == circ::Riconsegnato) {
                     if (row.Data) {
                         if (p.ORERIDISP == 24) {
                             st.AvailDate = std::floor(*row.Data) + 1;
@@ -736,7 +742,7 @@ std::string User::TestDispo(bool shortCheck, const std::optional<std::int32_t>& 
                 TestStatus(5, -1, e, shortCheck);
             }
             if (!shortCheck) {
-                if (!(lastFlag == "5" && delivering)) TestStatus(8, -1, e, shortCheck);
+                if (!(lastFlag == circ::InDeposito && delivering)) TestStatus(8, -1, e, shortCheck);
                 if (AsksReservation(e.Action) && !m_movPreno) {
                     if (IsRequest()) TestStatus(9, -1, e, shortCheck);
                     if (AsksReservation(e.Action) && (IsRequest() || delivering))

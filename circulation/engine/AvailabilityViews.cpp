@@ -1,5 +1,6 @@
 #include "circulation/engine/AvailabilityViews.h"
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanParameters.h"
@@ -190,7 +191,7 @@ std::string User::VisStatus(const std::string& segnaIn) {
                     due = std::floor(*data) + days;
             }
             std::string from, at;
-            if (flag == "0") {
+            if (flag == circ::Riconsegnato) {
                 const double data = FieldDate(rs.Value("M_DATA")).value_or(0);
                 double moment;
                 if (p.ORERIDISP == 24) {
@@ -217,9 +218,11 @@ std::string User::VisStatus(const std::string& segnaIn) {
             else
                 entry = vb::Trim(Text(rs, "M_DESCR") + " " + Text(rs, "M_ANNO"));
             entry += "\r\n Stato: " + Capitalize(TipoMov(flag));
-            if (flag == "7" || flag == "8") {
+            if (flag == circ::PrenotatoLettura || flag == circ::PrenotatoPrestito) {
                 entry += " (prenotazione del " + NormDate(rs.Value("M_DATA")) + ")";
-            } else if ((flag == "3" || flag == "4" || flag == "5") && due && *due < today) {
+            } else if ((flag == circ::InLettura || flag == circ::InPrestito ||
+                        flag == circ::InDeposito) &&
+                       due && *due < today) {
                 entry += " (non restituito dal " + DayText(*due) + ")";
             } else {
                 entry += " (indicativamente disponibile dal " + from;

@@ -4,6 +4,7 @@
 // transaction of its own against the movement writer's: they all work in the
 // engine's form area, nested in the writer's transaction when it has one.
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
@@ -13,6 +14,7 @@
 #include "common/DateTexts.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/SystemFields.h"
 #include "platform/dao/Dao.h"
@@ -23,6 +25,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace kora {
 
@@ -146,8 +149,9 @@ void User::SaveQLibri(bool totals, bool forceUpdate, const vb::Variant& dateTest
         if (totals) {
             const std::string flag = Text(moved("M_FLAG"));
             const std::string oldFlag = isInternal ? Text(moved("M_OLDFLAG")) : std::string();
-            const bool loan = flag == "4" || oldFlag == "4";
-            const bool reading = !loan && (flag == "3" || oldFlag == "3" || oldFlag == "5");
+            const bool loan = flag == circ::InPrestito || oldFlag == circ::InPrestito;
+            const bool reading = !loan && (flag == circ::InLettura || oldFlag == circ::InLettura ||
+                                           oldFlag == circ::InDeposito);
             if (loan || reading) {
                 const std::string total = loan ? "TOTPRE" : "TOTLET";
                 const std::string last = loan ? "LASTPRE" : "LASTLET";
@@ -194,20 +198,19 @@ void User::SaveQLibri(bool totals, bool forceUpdate, const vb::Variant& dateTest
 void User::UpDateTotals(const std::string& bib, const std::string& cod, const std::string& code,
                         const vb::Variant& datePre, const vb::Variant& totPre,
                         const vb::Variant& totSoll) {
-    if (code != "3" && code != "4") return;
+    if (code != circ::InLettura && code != circ::InPrestito) return;
     DbObjRef dbObj = LoanDb();
     const std::string formId = LoanFormId();
-    bool inTrans = false;
+    std::optional<FormTransaction> trans;
     dao::RecordsetPtr users, counters;
     try {
-        const bool reading = code == "3";
+        const bool reading = code == circ::InLettura;
         const vb::Variant day = IsMissing(datePre)
                                     ? vb::Variant(vb::Date{std::floor(vb::Today())})
                                     : vb::Variant(vb::Date{std::floor(vb::CDate(datePre))});
         const auto count = static_cast<std::int32_t>(Number(totPre));
         dao::Database& db = EngineDatabase();
-        dbObj->BeginTrans(formId);
-        inTrans = true;
+        trans.emplace(*dbObj, formId);
 
         CirculationSet& patrons = LoanSet("USERS");
         if (!patrons.Table.empty()) {
@@ -274,15 +277,14 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
             counters->Close();
             counters.reset();
         }
-        dbObj->CommitTrans(formId);
-        inTrans = false;
+        trans->Commit();
     } catch (...) {
         ErrSaveCurrent("UpDateTotals");
         {
             ErrLockGuard quiet;
             CancelEdit(users);
             CancelEdit(counters);
-            if (inTrans && dbObj) IgnoreErrors([&] { dbObj->RollBack(formId); });
+            trans.reset();
         }
         ErrRaise();
         throw;
@@ -292,14 +294,13 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
 void User::UpDateLoanStat() {
     DbObjRef dbObj = LoanDb();
     const std::string formId = LoanFormId();
-    bool inTrans = false;
+    std::optional<FormTransaction> trans;
     dao::RecordsetPtr rs;
     try {
         CirculationSet& stats = LoanSet("LOANSSTAT");
         if (stats.Table.empty()) vb::Raise(ErrGeneral, {}, "Archivio statistiche non aperto");
         dao::Database& db = EngineDatabase();
-        dbObj->BeginTrans(formId);
-        inTrans = true;
+        trans.emplace(*dbObj, formId);
         rs = db.OpenRecordset(stats.Table, dao::dbOpenTable);
         RowWriter row(rs);
         rs->AddNew();
@@ -316,14 +317,13 @@ void User::UpDateLoanStat() {
         rs->Update();
         rs->Close();
         rs.reset();
-        dbObj->CommitTrans(formId);
-        inTrans = false;
+        trans->Commit();
     } catch (...) {
         ErrSaveCurrent("UpDateLoanStat");
         {
             ErrLockGuard quiet;
             CancelEdit(rs);
-            if (inTrans && dbObj) IgnoreErrors([&] { dbObj->RollBack(formId); });
+            trans.reset();
         }
         ErrRaise();
         throw;

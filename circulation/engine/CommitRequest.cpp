@@ -2,6 +2,7 @@
 // inventory number, the copy's loan-book row, the patron's and the library's
 // totals, and the slip, printed once the rows are stored.
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanParameters.h"
@@ -192,8 +193,10 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
             if (units.empty()) units.push_back({Anno, "", "", ""});
         }
 
-        const bool delivered = code == "3" || code == "4" || code == "5";
-        const bool dueLater = code == "2" || code == "4" || code == "5";
+        const bool delivered =
+            code == circ::InLettura || code == circ::InPrestito || code == circ::InDeposito;
+        const bool dueLater =
+            code == circ::RichiestoPrestito || code == circ::InPrestito || code == circ::InDeposito;
         const double due = dueLater ? today + days : today;
         const std::string descr = Aut.empty() ? Tit : vb::Left(Aut, 15) + "-" + Tit;
         const bool monograph = Natura == "M" || Natura.empty();
@@ -324,7 +327,7 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
 
     const LoanParmsRecord& p = LoanParms();
     if (m_consImme) {
-        if (code == "4") AppendItem(messages, "Restituire il " + DataRes);
+        if (code == circ::InPrestito) AppendItem(messages, "Restituire il " + DataRes);
         if (m_newInv != 0 && !m_inv.empty()) AppendItem(messages, "Inventario generato: " + m_inv);
     } else {
         AppendItem(messages, m_preno || m_serChiuso ? "Prenotazione inoltrata con successo"
@@ -337,7 +340,7 @@ std::string User::CommitRequest(std::int16_t tipoAction) {
         if (m_serChiuso && !m_serChiusoData.empty())
             AppendItem(messages, "La consegna sar\xE0 effettuata il giorno " + m_serChiusoData);
         if (auto room = ParmSaleCollection().Find(Sala)) {
-            const bool reading = code == "1" || code == "7";
+            const bool reading = code == circ::RichiestoLettura || code == circ::PrenotatoLettura;
             AppendItem(messages, reading ? (m_preno ? room->MESPLET : room->MESSLET)
                                          : (m_preno ? room->MESPPRE : room->MESSPRE));
         }

@@ -1,5 +1,6 @@
 #include "circulation/engine/ItemChecks.h"
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
@@ -58,7 +59,7 @@ bool User::TestControl(std::string& code) {
                     SeekCode(set, code);
                     MaskFieldOf(set, "MS_LETTURA")->FieldValue = vb::Variant(lettura);
                     MaskFieldOf(set, "MS_PRESTIT")->FieldValue = vb::Variant(prestito);
-                    if (vb::UCase(lettura) == "N" || vb::UCase(prestito) == "N")
+                    if (vb::UCase(lettura) == circ::Negato || vb::UCase(prestito) == circ::Negato)
                         MaskFieldOf(set, "MS_BLOCCA")->FieldValue = vb::Variant(blocca);
                     Beep();
                 }

@@ -1,10 +1,10 @@
 #include "circulation/engine/LoanParameters.h"
 
-#include "circulation/engine/SettingSecret.h"
 #include "common/ErrorConvention.h"
 #include "common/IgnoreErrors.h"
 #include "common/IniProfile.h"
 #include "common/Neighbours.h"
+#include "common/SettingSecret.h"
 #include "common/StringUtilities.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/DbOptions.h"

@@ -1,6 +1,7 @@
 // Operations on an existing movement: delivery, return with lateness and
 // fine, cancellation, renewal, deposit, restore, re-buy and changes.
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanMessages.h"
@@ -86,8 +87,9 @@ std::string OperationLabel(std::int16_t tipoAction, const std::string& oldCode) 
     case 2:
         return "Restituzione opera";
     case 3:
-        return oldCode == "7" || oldCode == "8" ? "Annullamento prenotazione"
-                                                : "Annullamento richiesta";
+        return oldCode == circ::PrenotatoLettura || oldCode == circ::PrenotatoPrestito
+                   ? "Annullamento prenotazione"
+                   : "Annullamento richiesta";
     case 4:
         return "Rinnovo prestito";
     case 7:
@@ -172,7 +174,9 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             action = "OK";
             message.clear();
             oldCode = Text(rs->Value("M_FLAG"));
-            base = oldCode == "7" ? "1" : oldCode == "8" ? "2" : oldCode;
+            base = oldCode == circ::PrenotatoLettura    ? "1"
+                   : oldCode == circ::PrenotatoPrestito ? "2"
+                                                        : oldCode;
             oldOld = Text(rs->Value("M_OLDFLAG"));
             data = rs->Value("M_DATA");
             ora = rs->Value("M_ORA");
@@ -206,7 +210,9 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             case 6: {
                 m_isConse = true;
                 totPre = 0;
-                const std::string plusTwo = base == "1" ? "3" : base == "2" ? "4" : base;
+                const std::string plusTwo = base == circ::RichiestoLettura    ? "3"
+                                            : base == circ::RichiestoPrestito ? "4"
+                                                                              : base;
                 newCode = tipoAction == 1 ? plusTwo : tipoAction == 5 ? "3" : "4";
                 tipo = newCode;
                 for (const char* name : {"TestDatiRic", "TestDispo", "TestMaxNumRic"}) {
@@ -258,9 +264,11 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             }
             case 3:
                 newCode = "9";
-                message = std::string(oldCode == "7" || oldCode == "8" ? "Prenotazione di "
-                                                                       : "Richiesta di ") +
-                          (base == "1" ? "lettura" : "prestito") + " annullata";
+                message = std::string(oldCode == circ::PrenotatoLettura ||
+                                              oldCode == circ::PrenotatoPrestito
+                                          ? "Prenotazione di "
+                                          : "Richiesta di ") +
+                          (base == circ::RichiestoLettura ? "lettura" : "prestito") + " annullata";
                 break;
             case 4: {
                 newCode = base;
@@ -506,7 +514,8 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             bool print = false;
             if (m_consImme)
                 print = true;
-            else if (IsConseGet() && (oldCode == "7" || oldCode == "8"))
+            else if (IsConseGet() &&
+                     (oldCode == circ::PrenotatoLettura || oldCode == circ::PrenotatoPrestito))
                 question = "Vuoi ristampare la scheda?";
             else if (renewing)
                 question = "Vuoi ristampare la scheda?";
@@ -536,15 +545,18 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
         }
 
         const bool reservationCancel =
-            tipoAction == 3 && (oldCode == "7" || oldCode == "8") && (solle == "A" || solle == "D");
+            tipoAction == 3 &&
+            (oldCode == circ::PrenotatoLettura || oldCode == circ::PrenotatoPrestito) &&
+            (solle == "A" || solle == "D");
         if (tipoAction == 2 || reservationCancel) {
             std::string notice;
             // The next reservation of the copy the context holds: the
             // movement itself is closed now and must not be read again.
             Check(*this, "SetPrenoD", 0, permissive, notice);
             AppendItem(message, notice);
-        } else if (tipoAction != 15 && (newCode == "3" || newCode == "4" || newCode == "5")) {
-            if (newCode == "4") AppendItem(message, "Restituire entro il " + DataRes);
+        } else if (tipoAction != 15 && (newCode == circ::InLettura || newCode == circ::InPrestito ||
+                                        newCode == circ::InDeposito)) {
+            if (newCode == circ::InPrestito) AppendItem(message, "Restituire entro il " + DataRes);
             if (IsConseGet() && m_newInv != 0 && !m_inv.empty())
                 AppendItem(message, "Inventario generato: " + m_inv);
         }

@@ -1,5 +1,6 @@
 #include "circulation/engine/MovementHistory.h"
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanParameters.h"
 #include "common/ErrorConvention.h"
@@ -62,12 +63,12 @@ bool TestStorico(dao::Recordset& rs) {
             due = std::floor(*data) + (days.IsNull() || days.IsEmpty() ? 0 : days.ToLong());
         }
         bool reservation = false;
-        if (flag == "7" || flag == "8") {
+        if (flag == circ::PrenotatoLettura || flag == circ::PrenotatoPrestito) {
             reservation = true;
-            flag = flag == "7" ? "1" : "2";
+            flag = flag == circ::PrenotatoLettura ? "1" : "2";
         }
         const bool before = data && std::floor(*data) < today;
-        if (flag == "0") {
+        if (flag == circ::Riconsegnato) {
             if (!ora || (p.ORERIDISP == 0 && p.P_GGLEVRES == 0) || !data) {
                 over = true;
             } else {
@@ -75,16 +76,16 @@ bool TestStorico(dao::Recordset& rs) {
                 const double endDay = std::max(std::floor(back), std::floor(*data) + p.P_GGLEVRES);
                 over = endDay < today || (endDay == today && !(Frac(back) > Frac(now)));
             }
-        } else if (flag == "1" || flag == "2") {
+        } else if (flag == circ::RichiestoLettura || flag == circ::RichiestoPrestito) {
             if (!p.TIPO_PREN)
                 over = before;
             else
                 over = (!reservation && before) || LapsedNotice(solle, notice, today);
-        } else if (flag == "3") {
+        } else if (flag == circ::InLettura) {
             over = p.P_MOVLET && due && *due < today;
-        } else if (flag == "5") {
+        } else if (flag == circ::InDeposito) {
             over = p.P_MOVDEP && due && *due < today;
-        } else if (flag == "9") {
+        } else if (flag == circ::Annullato) {
             over = true;
         }
     } catch (...) {

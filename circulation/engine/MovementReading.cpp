@@ -1,5 +1,6 @@
 #include "circulation/engine/MovementReading.h"
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanParameters.h"
@@ -80,12 +81,12 @@ std::string User::ReadMovim(std::int32_t unk) {
 
         const std::optional<double> due = DueDate(set);
         status = Capitalize(TipoMov(flag));
-        if (flag == "3" || flag == "4" || flag == "5") {
+        if (flag == circ::InLettura || flag == circ::InPrestito || flag == circ::InDeposito) {
             const bool late = due && std::floor(*due) < std::floor(vb::Today());
             status += std::string(": ") + (late ? "non restituito dal " : "restituire il ") +
                       (due ? DayText(*due) : std::string());
             if (reminded) status += " (utente sollecitato)";
-        } else if (flag == "7" || flag == "8") {
+        } else if (flag == circ::PrenotatoLettura || flag == circ::PrenotatoPrestito) {
             if (vb::UCase(solle) == "A") status += " (utente avvisato)";
         }
         m_movStato = status;
@@ -152,9 +153,10 @@ std::string User::ReadMovim(std::int32_t unk) {
         }
 
         const LoanParmsRecord& p = LoanParms();
-        if (flag == "0" || flag == "9" || vb::Val(flag) == 0) {
+        if (flag == circ::Riconsegnato || flag == circ::Annullato || vb::Val(flag) == 0) {
             action = "STOP";
-        } else if (flag == "1" || flag == "2" || flag == "7" || flag == "8") {
+        } else if (flag == circ::RichiestoLettura || flag == circ::RichiestoPrestito ||
+                   flag == circ::PrenotatoLettura || flag == circ::PrenotatoPrestito) {
             m_isConse = true;
             const bool known = InCatalogo() || InProvvisorio();
             if ((!Inv().empty() && known) || p.TIPO_GEST) {

@@ -1,3 +1,4 @@
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanMessages.h"
 #include "circulation/engine/LoanParameters.h"
@@ -47,8 +48,9 @@ bool BeforeToday(const vb::Variant& value) {
 // The request class: reservations, deliveries and deposits are checked as
 // the reading or loan request they stand for.
 static std::string RequestClass(const std::string& code) {
-    if (code == "7" || code == "3" || code == "5") return "1";
-    if (code == "8" || code == "4") return "2";
+    if (code == circ::PrenotatoLettura || code == circ::InLettura || code == circ::InDeposito)
+        return "1";
+    if (code == circ::PrenotatoPrestito || code == circ::InPrestito) return "2";
     return code;
 }
 
@@ -96,9 +98,11 @@ std::string User::TestDatiRic() {
             return finish();
         }
         // Ignoring a disabled service lets the remaining checks run.
-        if (cls == "1" && !p.LETTURA && warn("Richieste in lettura non abilitate", "ASKTIPORIC"))
+        if (cls == circ::ClasseLettura && !p.LETTURA &&
+            warn("Richieste in lettura non abilitate", "ASKTIPORIC"))
             return finish();
-        if (cls == "2" && !p.PRESTITO && warn("Richieste in prestito non abilitate", "ASKTIPORIC"))
+        if (cls == circ::ClassePrestito && !p.PRESTITO &&
+            warn("Richieste in prestito non abilitate", "ASKTIPORIC"))
             return finish();
         if (Cod.empty()) {
             message = "Numero di tessera dell'utente non specificato";
@@ -122,10 +126,10 @@ std::string User::TestDatiRic() {
             action = invAction;
             return finish();
         }
-        if (cls == "2" && UteAutoriz != "A" &&
+        if (cls == circ::ClassePrestito && UteAutoriz != "A" &&
             warn("Utente non autorizzato al prestito", "ASKTIPORIC"))
             return finish();
-        if (cls == "2" && UteSospeso) {
+        if (cls == circ::ClassePrestito && UteSospeso) {
             const std::optional<double> end = FieldDate(UteSospFine);
             const bool running =
                 (end && std::floor(*end) >= std::floor(vb::Today())) || (end && UteGioSosp == 0);
@@ -135,11 +139,11 @@ std::string User::TestDatiRic() {
                                 "ASKTIPORIC"))
                 return finish();
         }
-        if (cls == "1") {
-            if (card->AUTORIZ_L == "N" &&
+        if (cls == circ::ClasseLettura) {
+            if (card->AUTORIZ_L == circ::Negato &&
                 warn("Tessera non autorizzata a richieste in lettura", "ASKTIPORIC"))
                 return finish();
-        } else if (card->AUTORIZ_P == "N" &&
+        } else if (card->AUTORIZ_P == circ::Negato &&
                    warn("Tessera non autorizzata a richieste in prestito", "ASKTIPORIC")) {
             return finish();
         }
@@ -175,15 +179,15 @@ std::string User::TestDatiRic() {
                     return finish();
             }
         }
-        if (cls == "2" && AfterToday(DispoDal) &&
+        if (cls == circ::ClassePrestito && AfterToday(DispoDal) &&
             warn("Opera prestabile solo a partire dal:" + DayText(DispoDal), "STOP"))
             return finish();
         auto yearWarning = [&](long year, const char* stopAction) {
-            if (cls == "1" && year < card->ANNOLET)
+            if (cls == circ::ClasseLettura && year < card->ANNOLET)
                 return warn("Tessera non abilitata a richiedere in lettura opere prima del " +
                                 std::to_string(card->ANNOLET),
                             stopAction);
-            if (cls != "1" && year < card->ANNOPRE)
+            if (cls != circ::ClasseLettura && year < card->ANNOPRE)
                 return warn("Tessera non abilitata a richiedere in prestito opere prima del " +
                                 std::to_string(card->ANNOPRE),
                             stopAction);
@@ -194,12 +198,12 @@ std::string User::TestDatiRic() {
             if (year > 0 && yearWarning(year, "STOP")) return finish();
             m_numVol = 1;
         }
-        if (cls == "1" && vb::UCase(Text(codeRow, "MS_LETTURA")) != "S") {
+        if (cls == circ::ClasseLettura && vb::UCase(Text(codeRow, "MS_LETTURA")) != "S") {
             const std::string block = Text(codeRow, "MS_BLOCCA");
             if (warn(block.empty() ? std::string("Opera non richiedibile in lettura") : block,
                      "ASKTIPORIC"))
                 return finish();
-        } else if (cls == "2" && vb::UCase(Text(codeRow, "MS_PRESTIT")) != "S") {
+        } else if (cls == circ::ClassePrestito && vb::UCase(Text(codeRow, "MS_PRESTIT")) != "S") {
             const std::string block = Text(codeRow, "MS_BLOCCA");
             if (warn(block.empty() ? std::string("Opera non richiedibile in prestito") : block,
                      "ASKTIPORIC"))
@@ -250,7 +254,7 @@ std::string User::TestDatiRic() {
             Note = range + " " + Note;
             if (m_volA > 0) m_numVol = static_cast<std::int16_t>(m_volA - m_volDa + 1);
         }
-        if (cls == "2") {
+        if (cls == circ::ClassePrestito) {
             const long day = vb::Val(Text(codeRow, "MS_GIORNO")) > 0
                                  ? static_cast<long>(vb::Val(Text(codeRow, "MS_GIORNO")))
                                  : 0;

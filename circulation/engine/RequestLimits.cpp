@@ -1,14 +1,15 @@
 #include "circulation/engine/RequestLimits.h"
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanMessages.h"
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/MovementChecks.h"
 #include "circulation/engine/MovementHistory.h"
-#include "circulation/engine/Passwords.h"
 #include "circulation/engine/User.h"
 #include "common/ErrorConvention.h"
+#include "common/Passwords.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "platform/vb/Conversion.h"
@@ -45,7 +46,8 @@ static std::string CountedFlags(const std::string& cls, const std::string& class
     for (const char flag : std::string("12345678")) {
         const std::string original(1, flag);
         const std::string mapped = flag == '7' ? "1" : flag == '8' ? "2" : original;
-        if (mapped == cls || mapped == classMore || (flag == '5' && cls == "1")) flags += flag;
+        if (mapped == cls || mapped == classMore || (flag == '5' && cls == circ::ClasseLettura))
+            flags += flag;
     }
     return flags;
 }
@@ -115,13 +117,13 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
             action = "STOP";
             return finish();
         }
-        if (tipo == "5") {
+        if (tipo == circ::InDeposito) {
             label = "Consegna in deposito";
             return finish();
         }
         std::string cls = tipo;
-        if (cls == "7" || cls == "3") cls = "1";
-        if (cls == "8" || cls == "4") cls = "2";
+        if (cls == circ::PrenotatoLettura || cls == circ::InLettura) cls = "1";
+        if (cls == circ::PrenotatoPrestito || cls == circ::InPrestito) cls = "2";
         if (Natura == "S")
             m_numVol = static_cast<std::int16_t>(std::max<std::size_t>(1, m_serAnno.size()));
 
@@ -130,7 +132,9 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
         CirculationSet& set = LoanSet("MOVIM");
         DbObjRef db = LoanDb();
         if (!set.IsOpen() || !db) vb::Raise(ErrGeneral, {}, "Tabella dei movimenti non aperta");
-        const std::string classMore = cls == "1" ? "3" : cls == "2" ? "4" : std::string();
+        const std::string classMore = cls == circ::ClasseLettura    ? "3"
+                                      : cls == circ::ClassePrestito ? "4"
+                                                                    : std::string();
         const std::string flags = CountedFlags(cls, classMore);
         dao::RecordsetPtr rs;
         if (!flags.empty())
@@ -139,10 +143,13 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
         for (; rs && !rs->Eof(); rs->MoveNext()) {
             const std::string original = vb::Trim(rs->Value("M_FLAG").ToString());
             const int n = rs->Value("N").ToLong();
-            const bool reservation = original == "7" || original == "8";
-            const std::string flag = original == "7" ? "1" : original == "8" ? "2" : original;
+            const bool reservation =
+                original == circ::PrenotatoLettura || original == circ::PrenotatoPrestito;
+            const std::string flag = original == circ::PrenotatoLettura    ? "1"
+                                     : original == circ::PrenotatoPrestito ? "2"
+                                                                           : original;
             if (flag != cls && flag != classMore) {
-                if (flag == "5" && cls == "1")
+                if (flag == circ::InDeposito && cls == circ::ClasseLettura)
                     m_contaRic = static_cast<std::int16_t>(m_contaRic + n);
                 continue;
             }
@@ -151,12 +158,13 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
             } else {
                 m_contaRic = static_cast<std::int16_t>(m_contaRic + n);
                 const vb::Variant late = rs->Value("LATE");
-                if (original == "4" && !late.IsNull() && !late.IsEmpty()) overdue += late.ToLong();
+                if (original == circ::InPrestito && !late.IsNull() && !late.IsEmpty())
+                    overdue += late.ToLong();
             }
         }
         if (rs) rs->Close();
 
-        if (cls == "2" && overdue > 0) {
+        if (cls == circ::ClassePrestito && overdue > 0) {
             message = overdue == 1 ? std::string("ATTENZIONE: un'opera in prestito non restituita")
                                    : "ATTENZIONE: " + std::to_string(overdue) +
                                          " opere in prestito non restituite";
@@ -193,7 +201,7 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
         static const Limit readingRequest{nullptr, &ParmTes::RICLET, false, " movimenti di lettura",
                                           "La tessera non \xE8 abilitata a richiedere in lettura "
                                           "pi\xF9 di "};
-        const bool reading = cls == "1";
+        const bool reading = cls == circ::ClasseLettura;
         const Limit& row = m_preno ? (reading ? readingReservation : loanReservation)
                                    : (reading ? readingRequest : loanRequest);
         label = row.label ? row.label

@@ -1,5 +1,6 @@
 #include "circulation/engine/RequestSlips.h"
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/User.h"
@@ -58,16 +59,19 @@ std::string User::SlipToken(const std::string& name) {
     if (name == "VL") return Natura == "S" ? VolText : std::string();
     if (name == "WB") return (MovFlags & 256) ? "RICHIESTA VIA WEB" : std::string();
     if (name == "TR") {
-        if (tipo == "7" || tipo == "8") return "PRENOTAZIONE";
-        if (tipo == "5") return "DEPOSITO";
-        if (tipo == "2" || tipo == "4") return "PRESTITO";
-        if (tipo == "1" || tipo == "3") return "LETTURA";
+        if (tipo == circ::PrenotatoLettura || tipo == circ::PrenotatoPrestito)
+            return "PRENOTAZIONE";
+        if (tipo == circ::InDeposito) return "DEPOSITO";
+        if (tipo == circ::RichiestoPrestito || tipo == circ::InPrestito) return "PRESTITO";
+        if (tipo == circ::RichiestoLettura || tipo == circ::InLettura) return "LETTURA";
         return {};
     }
     if (name == "DR") return FormatDate(Data);
     if (name == "OR") return vb::Left(Ora, 5);
     if (name == "DP") return FormatDate(m_dataFmt);
-    if (name == "DS") return tipo == "2" || tipo == "4" ? FormatDate(DataRes) : std::string();
+    if (name == "DS")
+        return tipo == circ::RichiestoPrestito || tipo == circ::InPrestito ? FormatDate(DataRes)
+                                                                           : std::string();
     if (name == "UC") return Cod;
     if (name == "UN") return UteNome;
     if (name == "UT") return UteTessera;
@@ -106,9 +110,11 @@ std::string User::SlipText(std::string text) {
         const std::string letter = text.substr(open + 4, 1);
         bool keep = false;
         if (letter == "P")
-            keep = tipo == "2" || tipo == "4" || tipo == "8";
+            keep = tipo == circ::RichiestoPrestito || tipo == circ::InPrestito ||
+                   tipo == circ::PrenotatoPrestito;
         else if (letter == "L")
-            keep = tipo == "1" || tipo == "3" || tipo == "7";
+            keep = tipo == circ::RichiestoLettura || tipo == circ::InLettura ||
+                   tipo == circ::PrenotatoLettura;
         else if (letter == "M")
             keep = Natura == "M";
         else if (letter == "S")

@@ -1,5 +1,6 @@
 #include "circulation/engine/ReservationNotices.h"
 
+#include "circulation/engine/CirculationCodes.h"
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanMessages.h"
@@ -108,7 +109,7 @@ bool User::FindNextPreno() {
     DbObjRef db = LoanDb();
     const LoanParmsRecord& p = LoanParms();
     const std::string flag = vb::Trim(MaskText(set, "M_FLAG"));
-    const bool reference = flag == "7" || flag == "8";
+    const bool reference = flag == circ::PrenotatoLettura || flag == circ::PrenotatoPrestito;
     const std::optional<double> refDate =
         reference ? FieldDate(MaskValue(set, "M_DATA")) : std::nullopt;
     double refTime = 0;
@@ -151,7 +152,7 @@ bool User::FindNextPreno() {
                                  !SameTextTrimmed(Text(rs, "M_DAY"), day)))
             continue;
         const std::string rowFlag = vb::Trim(Text(rs, "M_FLAG"));
-        if (rowFlag != "7" && rowFlag != "8") continue;
+        if (rowFlag != circ::PrenotatoLettura && rowFlag != circ::PrenotatoPrestito) continue;
         if (TestStorico(rs)) continue;
         const double date = FieldDate(rs.Value("M_DATA")).value_or(0);
         const std::optional<double> time = FieldDate(rs.Value("M_ORA"));

@@ -14,6 +14,7 @@
 #include "common/IgnoreErrors.h"
 #include "common/StringUtilities.h"
 #include "common/WorkProgress.h"
+#include "data/access/FormTransaction.h"
 #include "data/definition/SupportRoutines.h"
 #include "data/definition/SystemFields.h"
 #include "platform/vb/Conversion.h"
@@ -215,7 +216,7 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
                             const vb::Variant& var) {
     DbObjRef dbObj = LoanDb();
     const std::string formId = LoanFormId();
-    bool inTrans = false;
+    std::optional<FormTransaction> trans;
     std::string action = "OK", message;
     try {
         if (myAction != 6 && myAction != 7 && myAction != 8 && myAction != 12 && myAction != 13)
@@ -252,11 +253,10 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
             if (key == 116) {
                 action = "DOAGAIN";
             } else if (key == 113 || key == 117) {
-                dbObj->BeginTrans(formId);
-                inTrans = true;
+                trans.emplace(*dbObj, formId);
                 message = Register(db, row, r);
-                dbObj->CommitTrans(formId);
-                inTrans = false;
+                trans->Commit();
+                trans.reset();
             } else {
                 action = "STOP";
             }
@@ -304,10 +304,7 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
                     ++end;
             std::string blocks[2];
             Reminded first;
-            if (registers) {
-                dbObj->BeginTrans(formId);
-                inTrans = true;
-            }
+            if (registers) trans.emplace(*dbObj, formId);
             for (std::size_t k = i; k < end; ++k) {
                 const Reminded r = Load(*this, db, row.Rs(), entries[k].unk);
                 if (k == i) first = r;
@@ -322,16 +319,16 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
             if (stopped) {
                 // The group the operator stopped in is neither registered
                 // nor printed.
-                if (inTrans) {
-                    dbObj->RollBack(formId);
-                    inTrans = false;
+                if (trans) {
+                    trans->Rollback();
+                    trans.reset();
                 }
                 break;
             }
             // Letters go out once the group's reminders are stored.
             if (registers) {
-                dbObj->CommitTrans(formId);
-                inTrans = false;
+                trans->Commit();
+                trans.reset();
                 committed = message;
             }
             if (print) {
@@ -348,7 +345,7 @@ std::string User::Sollecita(std::int32_t unk, const std::string& mySet, std::int
         {
             ErrLockGuard quiet;
             IgnoreErrors([&] { WorkClose(); });
-            if (inTrans && dbObj) IgnoreErrors([&] { dbObj->RollBack(formId); });
+            trans.reset();
         }
         ErrRaise();
         throw;

@@ -3,8 +3,8 @@
 #include "common/IniProfile.h"
 #include "common/Paths.h"
 #include "platform/forms/MdiForm.h"
+#include "platform/vb/CharClass.h"
 #include "platform/vb/Conversion.h"
-#include "platform/win/CharClass.h"
 
 #include <algorithm>
 #include <cctype>

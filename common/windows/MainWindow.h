@@ -13,8 +13,8 @@
 
 namespace kora {
 
-// Members of the main window that the common windows use. The shell's main
-// window implements them; the message box and the input box offer the
+// Members of the main window that the windows below the shell use. The
+// shell's main window implements them; the message box and the input box offer the
 // measuring label while they stand in for a missing main window.
 class MainWindowHost {
 public:
@@ -26,6 +26,17 @@ public:
     // The main window's message bus; only the main window has verbs.
     virtual void LinkLabel(const std::string& verb) { (void)verb; }
     virtual forms::CommonDialog* CommonDialog1() { return nullptr; }
+    // The tool bar over the child windows and the status line under them,
+    // between which a list window of the whole width is fitted.
+    virtual forms::PictureBox* ToolBar() { return nullptr; }
+    virtual forms::PictureBox* StatusBar() { return nullptr; }
+    // The open database's name ("" when none is open) and the caption of
+    // one of its options ("" when it has no such option).
+    virtual std::string DatabaseName() { return {}; }
+    virtual std::string OptionCaption(const std::string& key) {
+        (void)key;
+        return {};
+    }
 };
 
 // The main-window reference (nullptr while none exists).

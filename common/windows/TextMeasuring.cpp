@@ -4,7 +4,7 @@
 #include "common/TextUtilities.h"
 #include "common/windows/MainWindow.h"
 #include "common/windows/WindowPlacement.h"
-#include "platform/win/CharClass.h"
+#include "platform/vb/CharClass.h"
 
 #include <QScrollBar>
 #include <QTextEdit>

@@ -4,9 +4,9 @@
 #include "common/windows/MainWindow.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/MdiForm.h"
+#include "platform/vb/CharClass.h"
 #include "platform/vb/Clock.h"
 #include "platform/vb/Err.h"
-#include "platform/win/CharClass.h"
 
 #include <QApplication>
 #include <QPainter>

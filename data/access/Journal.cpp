@@ -41,8 +41,8 @@ namespace kora {
 
 namespace fs = std::filesystem;
 
-std::function<void(DbObj&, int)>& JournalReplayProbe() {
-    static std::function<void(DbObj&, int)> probe;
+Hook<void(DbObj&, int)>& JournalReplayProbe() {
+    static Hook<void(DbObj&, int)> probe;
     return probe;
 }
 

@@ -2,6 +2,8 @@
 // The change journal's files: where the temporary journals of a database
 // live, and the reader's seam for tests.
 
+#include "common/Hook.h"
+
 #include <functional>
 #include <string>
 
@@ -18,6 +20,6 @@ std::string JournalPath(const DbObj& db);
 std::string JournalBehindMarker(const DbObj& db);
 
 // Called by the replay after each record it applied, with the count so far.
-std::function<void(DbObj&, int)>& JournalReplayProbe();
+Hook<void(DbObj&, int)>& JournalReplayProbe();
 
 } // namespace kora

@@ -309,7 +309,7 @@ bool RecordLayerServices::LogDb_Read(DbObj& db, const std::string& logName,
                 } else {
                     Mark(file, markAt);
                 }
-                if (JournalReplayProbe()) JournalReplayProbe()(db, applied);
+                JournalReplayProbe()(db, applied);
                 if (db.LogDbStop || db.LogDbPause) {
                     stopped = true;
                     break;

@@ -27,12 +27,12 @@
 
 namespace kora {
 
-namespace {
-
-ListPrintSurfaceHook& SurfaceHook() {
-    static ListPrintSurfaceHook hook;
+Hook<ListPrintSurface*()>& ListSurfaceHook() {
+    static Hook<ListPrintSurface*()> hook;
     return hook;
 }
+
+namespace {
 
 std::string NumberText(double value) {
     std::ostringstream out;
@@ -141,7 +141,7 @@ private:
 } // namespace
 
 void SetListPrintSurface(ListPrintSurfaceHook hook) {
-    SurfaceHook() = std::move(hook);
+    ListSurfaceHook().Install(std::move(hook));
 }
 
 void RecordServicesListPrint(RecordLayerServices& services, DbObj& db, const std::string& workSet,
@@ -182,7 +182,7 @@ void RecordServicesListPrint(RecordLayerServices& services, DbObj& db, const std
                 if (c == '|') c = '\t';
             file->Line(first);
         } else {
-            printer = SurfaceHook() ? SurfaceHook()() : nullptr;
+            printer = ListSurfaceHook()();
             if (!printer) vb::Raise(ErrGeneral, "ListSeek", "Stampante non disponibile");
             paged = std::make_unique<PagedOutput>(*printer, head);
         }

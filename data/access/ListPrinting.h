@@ -3,6 +3,8 @@
 // the printer's units, a line at a time, and page breaks. The program binds
 // it to its paged printer; tests bind a fake one.
 
+#include "common/Hook.h"
+
 #include <functional>
 #include <string>
 
@@ -23,6 +25,8 @@ public:
 // The surface lists are printed on; without one, printing to the printer
 // fails with 32000.
 using ListPrintSurfaceHook = std::function<ListPrintSurface*()>;
+Hook<ListPrintSurface*()>& ListSurfaceHook();
+// Shorthand: installs the hook; nullptr resets it.
 void SetListPrintSurface(ListPrintSurfaceHook hook);
 
 } // namespace kora

@@ -1,6 +1,6 @@
 #include "native/kitlib32/CharClasses.h"
 
-#include "platform/win/CharClass.h"
+#include "platform/vb/CharClass.h"
 
 namespace kitlib {
 

@@ -1,7 +1,7 @@
 #include "platform/vb/Strings.h"
 
+#include "platform/vb/CharClass.h"
 #include "platform/vb/Error.h"
-#include "platform/win/CharClass.h"
 
 #include <algorithm>
 #include <array>

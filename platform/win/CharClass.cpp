@@ -1,4 +1,4 @@
-#include "platform/win/CharClass.h"
+#include "platform/vb/CharClass.h"
 
 namespace win {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/win/CharClass.h"
+#include "platform/vb/CharClass.h"
 #include "platform/win/CodePage.h"
 
 namespace win {

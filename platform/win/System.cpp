@@ -4,8 +4,8 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "platform/vb/CharClass.h"
 #include "platform/vb/Clock.h"
-#include "platform/win/CharClass.h"
 #include "platform/win/CodePage.h"
 
 namespace win {

@@ -1,10 +1,10 @@
 #include "printing/windows/LabelDialogRegistration.h"
 
 #include "common/Dialogs.h"
+#include "common/windows/OptionWindows.h"
 #include "data/access/DbObj.h"
 #include "printing/windows/FrmEtics.h"
 #include "printing/windows/ParmsFrm.h"
-#include "shell/OptionWindows.h"
 
 namespace kora {
 

@@ -2,14 +2,15 @@
 
 #include "circulation/engine/LoanCodes.h"
 #include "circulation/engine/LoanState.h"
-#include "circulation/engine/PasswordHash.h"
-#include "circulation/engine/Passwords.h"
 #include "circulation/engine/PatronCode.h"
+#include "circulation/engine/PatronPasswords.h"
 #include "common/DatabaseLog.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "common/Neighbours.h"
+#include "common/PasswordHash.h"
+#include "common/Passwords.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/windows/ScreenScaling.h"
@@ -230,6 +231,11 @@ void MainWindow::LayoutVerticalBox() {
 
 forms::Form* MainWindow::Blank() const {
     return m_emptyForm.get();
+}
+
+std::string MainWindow::OptionCaption(const std::string& key) {
+    const MenuItemRef* found = m_dbOptions.Find(key);
+    return found ? (*found)->Caption : std::string();
 }
 
 std::string MainWindow::BaseCaption() const {

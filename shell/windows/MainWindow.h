@@ -6,13 +6,13 @@
 #include "circulation/engine/Loans.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/MainWindow.h"
+#include "common/windows/OptionWindows.h"
 #include "data/access/DbObj.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/MdiForm.h"
 #include "platform/forms/Menu.h"
 #include "shell/DbList.h"
 #include "shell/MenuTree.h"
-#include "shell/OptionWindows.h"
 #include "shell/windows/ToolMenu.h"
 #include "shell/windows/ToolPan.h"
 
@@ -74,6 +74,10 @@ public:
     forms::Label* LabelFont() override { return &LabelFontLabel; }
     forms::Label* StatusLab() override { return &StatusText; }
     forms::Form* ActiveForm() override { return forms::MdiForm::ActiveForm(); }
+    forms::PictureBox* ToolBar() override { return &HPic; }
+    forms::PictureBox* StatusBar() override { return &StatusPic; }
+    std::string DatabaseName() override { return DbName; }
+    std::string OptionCaption(const std::string& key) override;
 
     // ---- window events ------------------------------------------------------
     void Form_Load() override;

@@ -4,7 +4,7 @@
 #include "ShellTestSupport.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
-#include "circulation/engine/PasswordHash.h"
+#include "common/PasswordHash.h"
 #include "common/DateTexts.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"

@@ -3,11 +3,11 @@
 // window, so that the next test starts without them. Only for suites that
 // link the list windows.
 
-#include "catalogue/editor/EditorParts.h"
-#include "catalogue/editor/RecGrid.h"
+#include "catalogue/windows/EditorParts.h"
+#include "catalogue/windows/RecGrid.h"
 #include "common/windows/ChildWindows.h"
+#include "common/windows/OptionWindows.h"
 #include "platform/forms/Form.h"
-#include "shell/OptionWindows.h"
 
 namespace kora::test {
 

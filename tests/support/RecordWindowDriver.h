@@ -4,11 +4,11 @@
 // keys pressed where the operator's focus is, text typed into the edit box,
 // rows found by their label. Only for suites that link the record window.
 
-#include "catalogue/editor/RecGrid.h"
+#include "catalogue/windows/RecGrid.h"
 #include "common/Dialogs.h"
 #include "common/windows/ChildWindows.h"
+#include "common/windows/OptionWindows.h"
 #include "platform/forms/Application.h"
-#include "shell/OptionWindows.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

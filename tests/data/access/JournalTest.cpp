@@ -110,7 +110,7 @@ protected:
         }
     }
     void TearDown() override {
-        JournalReplayProbe() = nullptr;
+        JournalReplayProbe().Reset();
         DefinitionTest::TearDown();
     }
     std::string Journal() const { return fs::path(m_one.Mdb()).replace_extension(".R&V").string(); }
@@ -194,13 +194,13 @@ TEST_F(JournalTest, StoppedReplayResumesToTheSameResult) {
     }
     const std::string update = UpdateFile();
     Station two(m_two.Mdb());
-    JournalReplayProbe() = [](DbObj& db, int applied) {
+    JournalReplayProbe().Install([](DbObj& db, int applied) {
         if (applied == 2) db.LogDbStop = -1;
-    };
+    });
     two.Db().LogDb_Read(update);
     ASSERT_TRUE(fs::exists(update)) << "a stopped replay keeps its file";
     EXPECT_LT(two.Content().size(), expected.size());
-    JournalReplayProbe() = nullptr;
+    JournalReplayProbe().Reset();
     two.Db().LogDb_Read(update);
     EXPECT_EQ(two.Content(), expected);
 }
@@ -220,9 +220,9 @@ TEST_F(JournalTest, ReplayKilledHalfWayResumesToTheSameResult) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         Station two(m_two.Mdb());
-        JournalReplayProbe() = [](DbObj&, int applied) {
+        JournalReplayProbe().Install([](DbObj&, int applied) {
             if (applied == 3) ::kill(::getpid(), SIGKILL);
-        };
+        });
         two.Db().LogDb_Read(update);
         ::_exit(0);
     }

@@ -1,7 +1,7 @@
 // The one 1252 table: accented letters are letters with their case partner,
 // and the runtime's UCase/LCase agree with it on every byte.
 
-#include "platform/win/CharClass.h"
+#include "platform/vb/CharClass.h"
 #include "platform/vb/Strings.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/vb/Ansi.h"
-#include "platform/win/CharClass.h"
+#include "platform/vb/CharClass.h"
 #include "platform/win/CodePage.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include "TestSupport.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
+#include "common/windows/OptionWindows.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/SupportRoutines.h"
 #include "printing/windows/LabelDialogRegistration.h"
-#include "shell/OptionWindows.h"
 
 #include <QTest>
 #include <filesystem>

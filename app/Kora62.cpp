@@ -1,0 +1,84 @@
+// The program: the main window is its start; the program runs until the
+// main window unloads.
+#include "app/OperatorAccessCode.h"
+#include "app/RecGridRegistration.h"
+#include "catalogue/editor/SegnaGuideHooks.h"
+#include "catalogue/windows/ListWindows.h"
+#include "circulation/engine/RequestLimits.h"
+#include "circulation/windows/CirculationWindows.h"
+#include "common/Dialogs.h"
+#include "common/windows/WindowedDialogs.h"
+#include "data/access/print/PrinterListSurface.h"
+#include "maintenance/CatalogueServer.h"
+#include "platform/com/Com.h"
+#include "platform/forms/Application.h"
+#include "platform/win/Folders.h"
+#include "platform/win/Profile.h"
+#include "printing/PrinterSettings.h"
+#include "printing/ReminderPrinting.h"
+#include "printing/windows/LabelDialogRegistration.h"
+#include "shell/DemoCatalogue.h"
+#include "shell/ShellCatalogueServer.h"
+#include "shell/windows/ButtonPictures.h"
+#include "shell/windows/MainWindow.h"
+
+#include <QTimer>
+
+#include <filesystem>
+
+namespace {
+
+// The catalogue server comes with the program: a Windows folder that does
+// not know it yet gets its registration, as an installation would.
+void RegisterBundledServer() {
+    if (!win::ProfileString("QCLISVR.QSRV", "Library", "", com::RegistrationFile()).empty()) return;
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    std::filesystem::path library = exe.parent_path().parent_path() / "lib" / "libqclisvr.so";
+    if (std::filesystem::exists(library, ec)) {
+        try {
+            com::RegisterProgId("QCLISVR.QSRV", library.string());
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    forms::Application app(argc, argv);
+    kora::InstallWindowedDialogs();
+    kora::InstallSegnaGuideHooks();
+    kora::InstallRequestChecks();
+    kora::InstallCirculationWindows();
+    kora::InstallReminderPrinting();
+    kora::BindListPrintingToCurrentPrinter();
+    kora::editor::RegisterRecGrid();
+    // The desk's limits ask for the same code as the record windows.
+    kora::InstallOperatorAccessCode();
+    kora::CatalogueServerHook().Install(kora::MakeShellCatalogueServer);
+    const std::string examples = kora::shell::ExamplesFolder();
+    kora::shell::SetPicturesFolder(examples + "/pictures");
+    if (!forms::App::PrevInstance()) {
+        RegisterBundledServer();
+        std::string problem = kora::shell::PrepareDemoCatalogue(win::ProgramFolder(), examples);
+        if (!problem.empty()) kora::ShowMessage(problem, kora::mb::Critical);
+    }
+    kora::shell::MainWindow::QuitOnShutDown = true;
+    auto main = std::make_unique<kora::shell::MainWindow>();
+    // The list windows open their sets on the database the main window holds.
+    kora::lists::RegisterListWindows([&main] { return main ? main->Database() : nullptr; });
+    kora::RegisterLabelDialog([&main] { return main ? main->LoanService() : nullptr; },
+                              [&main] { return main ? main->Database() : nullptr; });
+    kora::RegisterPrinterSetup();
+    main->Load();
+    // The printer roles of this workstation, once its INI is known.
+    kora::LoadPrinterSettings();
+    main->Show();
+    forms::ActivateWindow(main->Window());
+    QTimer::singleShot(0, [&] { main->Form_Activate(); });
+    int code = app.exec();
+    main.reset();
+    return code;
+}

@@ -1,0 +1,51 @@
+#include "app/RecGridRegistration.h"
+
+#include "app/OperatorAccessCode.h"
+#include "catalogue/windows/RecGrid.h"
+#include "circulation/engine/PatronSave.h"
+#include "common/IniProfile.h"
+#include "common/windows/OptionWindows.h"
+#include "shell/MenuItem.h"
+#include "shell/Station.h"
+#include "shell/windows/MainWindow.h"
+
+#include "platform/vb/Strings.h"
+
+#include <memory>
+
+namespace kora::editor {
+
+void RegisterRecGrid() {
+    InstallPatronSaveRules();
+    InstallOperatorAccessCode();
+    shell::RegisterOptionWindow(shell::KindRecGrid, [](const shell::OptionRequest& r) {
+        auto w = std::make_shared<RecGrid>();
+        shell::MainWindow* main = shell::MainWindow::Instance();
+        w->Db = main ? main->Database() : nullptr;
+        w->Origine = r.Origine;
+        w->tipo = static_cast<std::int16_t>(r.tipo == 0 ? 1 : r.tipo);
+        w->Indice = r.Indice;
+        w->MyCaption = r.MyCaption;
+        w->SetName = r.SetName.empty() ? r.Origine : r.SetName;
+        if (main) {
+            std::string key = vb::UCase(w->SetName) + "2";
+            if (const shell::MenuItemRef* found = main->DatabaseOptions().Find(key)) {
+                const shell::MenuItem& item = **found;
+                w->Rules.NoEmpty = item.NoEmpty;
+                w->Rules.NoDelete = item.NoDelete;
+                w->Rules.NoEditable = item.NoEditable;
+                w->Rules.NoInser = item.NoInser;
+                w->Rules.Isbd = item.Isbd;
+                w->Rules.Merge = item.Merge;
+                w->Rules.CopyFields = item.CopyFields;
+                w->Rules.Caption = item.Caption;
+                w->Rules.PrintFile = item.PrintFile;
+                w->Rules.PrinterName = item.PrinterName;
+            }
+        }
+        if (!w->Db) return shell::OptionWindow{};
+        return shell::OptionWindow{w, nullptr};
+    });
+}
+
+} // namespace kora::editor

@@ -1,0 +1,92 @@
+#pragma once
+// The generic record list: a top-level list that another window shows
+// modally when the operator must pick one record of a set, and that answers
+// through the dialog result code (1 absent, 2 closed, 3 taken). It pages,
+// sorts and selects as the table list does. The record editor's existence
+// check shows it in mode 2, and in mode 10 when an acquisition is
+// catalogued; any other mode opens no set.
+
+#include "catalogue/windows/TList.h"
+#include "platform/dao/DaoTypes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kora::lists {
+
+class QList : public TList {
+public:
+    explicit QList(DbObj* db = nullptr);
+
+    // Opener's properties beside the table list's.
+    std::string QDbRule;
+    // Records in the list after the last load.
+    std::int32_t Recs = 0;
+    std::string qFlds;
+    std::string InsertValue;
+    std::string ListHeader;
+    int IH = 0;
+    int LH = 0;
+    int DBI = 0;
+    int DBR = 0;
+    std::int32_t StartTid = 0;
+    dao::TableDefPtr Tdf;
+    bool NoEvents() const { return m_noEvents; }
+
+    // The current row; the row asked for the first load.
+    int ListIndex() const { return List1.ListIndex(); }
+    void SetListIndex(int row) { m_requestedRow = row; }
+
+    forms::CommandButton CmdConfirm{*this, "CmdConfirm", &PicButts};
+    forms::CommandButton CmdShow{*this, "CmdShow", &PicButts};
+    forms::CommandButton CmdNew{*this, "CmdNew", &PicButts};
+    forms::CommandButton CmdFind{*this, "CmdFind", &PicButts};
+    forms::CommandButton CmdTotals{*this, "CmdTotals", &PicButts};
+    forms::CommandButton CmdClose{*this, "CmdClose", &PicButts};
+
+    // 0 close, 1 take, 2 absent, 3 show, 4 find.
+    void DoCommand(int index);
+    void EnabledButtons() override;
+    void ShowObjects(bool show);
+
+    void LinkLabel(const std::string& verb) override;
+    void DoActivate() override;
+    void DoResize() override;
+    void Form_Load() override;
+    void Form_Activate() override;
+    void Form_KeyDown(int& keyCode, int shift) override;
+    void Form_KeyUp(int& keyCode, int shift) override;
+    void Form_QueryUnload(int& cancel, int unloadMode) override;
+    void Form_Unload(int& cancel) override;
+
+protected:
+    void DefaultCommand() override;
+    void InsertCommand() override { DoCommand(2); }
+    void EscapeCommand() override { DoCommand(0); }
+    void DeleteCommand() override {}
+    void DirectCommand() override {}
+    void FindCommand(const std::string& text) override;
+    bool CanShowLinks() override { return false; }
+    bool TableCommands() const override { return false; }
+    void LayoutBar(double width, double barHeight) override;
+    void AfterInit() override;
+
+private:
+    bool Served() const { return m_mode == 2 || m_mode == 10; }
+    void Place();
+    void PrepareInit();
+    void Finish(int code);
+    void Take();
+    void ShowCard();
+    void Find(const std::string& text);
+    void ContinueValidate();
+    void BackToList();
+    void Properties();
+
+    int m_requestedRow = -1;
+    // The key whose press this window saw; its release acts.
+    int m_keyPressed = 0;
+    bool m_failed = false;
+};
+
+} // namespace kora::lists

@@ -1,0 +1,1355 @@
+#include "catalogue/windows/TList.h"
+
+#include "catalogue/editor/SegnaGuide.h"
+#include "catalogue/windows/RecGrid.h"
+#include "catalogue/windows/VList.h"
+#include "common/ErrorConvention.h"
+#include "common/StringUtilities.h"
+#include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
+
+#include "catalogue/lists/DbObjListSource.h"
+#include "catalogue/lists/DuplicateSearch.h"
+#include "catalogue/lists/ListFusion.h"
+#include "catalogue/lists/ListResults.h"
+#include "catalogue/lists/QueryTemplate.h"
+#include "catalogue/lists/TestKTable.h"
+#include "common/Dialogs.h"
+#include "common/IniProfile.h"
+#include "common/Passwords.h"
+#include "common/StringUtilities.h"
+#include "common/TextUtilities.h"
+#include "common/windows/ChildWindows.h"
+#include "common/windows/MainWindow.h"
+#include "common/windows/OptionWindows.h"
+#include "data/access/DbObj.h"
+#include "data/definition/Areas.h"
+#include "data/definition/FieldValues.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Font.h"
+#include "platform/vb/Error.h"
+#include "printing/ListPrinting.h"
+
+#include <algorithm>
+
+namespace kora::lists {
+
+namespace {
+
+constexpr int DeleteKey = 46;
+constexpr std::int32_t Cyan = forms::RGB(0, 255, 255);
+const char* const ButtonCaptions[6] = {"|<", "<<", "<", ">", ">>", ">|"};
+constexpr int F3 = 114, F12 = 123, EnterKey = 13, EscKey = 27, InsertKey = 45;
+constexpr int PageUpKey = 33, PageDownKey = 34, EndKey = 35, HomeKey = 36, LeftKey = 37, UpKey = 38,
+              RightKey = 39, DownKey = 40;
+constexpr int CmdDetails = 0, CmdFind = 1, CmdClose = 2, CmdDelete = 3, CmdNew = 6;
+// The bar left to right: index and caption. The totals button stays hidden
+// until its command exists.
+const struct {
+    int index;
+    const char* caption;
+} BarButtons[] = {{0, "&Dettagli"}, {6, "&Nuovo"}, {3, "&Elimina"}, {1, "&Trova"},
+                  {4, "M&ostra"},   {5, "Tutt&i"}, {7, "Tota&li"},  {2, "Chi&udi"}};
+
+forms::Font ListFont() {
+    forms::Font font;
+    font.name = "Courier New";
+    font.size = 9;
+    return font;
+}
+
+std::vector<std::string> SplitColumns(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t bar = text.find('|', at);
+        if (bar == std::string::npos) {
+            parts.push_back(text.substr(at));
+            return parts;
+        }
+        parts.push_back(text.substr(at, bar - at));
+        at = bar + 1;
+    }
+}
+
+} // namespace
+
+TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) {
+    SetMdiChild(true);
+    SetKeyPreview(true);
+    SetCaption("Elenco");
+    Move(0, 0, 9600, 6000);
+    M_Action.SetCaption("&Azioni");
+    FindMenu.SetCaption("&Trova\tF3");
+    FindMenu.OnClick = [this] { Command1_Click(CmdFind); };
+    FindDup.SetCaption("Tro&va duplicazioni\tShift+F3");
+    FindDup.OnClick = [this] { FindDuplicatesCommand(false); };
+    RemoveDup.SetCaption("&Rimuove duplicazioni\tCtrl+F3");
+    RemoveDup.OnClick = [this] { FindDuplicatesCommand(true); };
+    MnuFusion.SetCaption("&Fonde/Sostituisce\tCtrl+F");
+    MnuFusion.OnClick = [this] { Fusion(); };
+    MnuPrint.SetCaption("Stam&pa lista\tCtrl+P");
+    MnuPrint.OnClick = [this] { PrintRows(); };
+    MnuClose.SetCaption("Chi&udi");
+    MnuClose.OnClick = [this] { EscapeCommand(); };
+    MnuInfo.SetCaption("&Informazioni");
+    MnuActiveDb.SetCaption("&Nome Db");
+    MnuActiveDb.OnClick = [this] { ShowDatabaseName(); };
+    M_Login.SetCaption("&Login");
+    M_Lock.SetCaption("&Blocca stazione");
+    // The station lock belongs to databases that lend.
+    M_Lock.SetVisible(false);
+    for (forms::Menu* entry : {&M_Login, &M_Lock}) {
+        const std::string verb = entry == &M_Login ? "LOGIN" : "LOCK";
+        entry->OnClick = [this, verb] {
+            if (MainWindowHost* main = MainWindowServices()) main->LinkLabel(verb);
+            if (!m_unloading && IsLoaded()) List1.SetFocus();
+        };
+    }
+    M_Order.SetCaption("&Ordina");
+    M_Order.SetVisible(false);
+    O_Order(0).SetCaption("&Naturale");
+    O_Order.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { O_Order_Click(m.Index()); }; });
+    BuildConfigMenu();
+    M_Elements.SetCaption("Elementi:");
+    M_Sel.SetCaption("Selezionati:");
+    MnuProperties.SetCaption("Pr&opriet\xE0\tCtrl+O");
+    MnuProperties.OnClick = [this] { MnuProperties_Click(); };
+    PictureHeader.SetBackColor(Cyan);
+    List1.SetFont(ListFont());
+    LabelHeader(0).SetFont(ListFont());
+    LabelHeader(0).SetBackColor(Cyan);
+    PictureTotals.SetBackColor(Cyan);
+    PictureTotals.SetVisible(false);
+    LabelTotal(0).SetFont(ListFont());
+    LabelTotal(0).SetBackColor(Cyan);
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) ListButt.Load(i);
+        ListButt(i).SetCaption(ButtonCaptions[i]);
+        ListButt(i).SetVisible(true);
+    }
+    ListButt.Wire([this](forms::CommandButton& b) {
+        b.OnClick = [this, &b] {
+            if (m_noEvents || !m_engine) return;
+            try {
+                m_engine->PressScrollButton(b.Index());
+                ShowPage();
+            } catch (const std::exception& e) {
+                Report(e);
+            }
+            List1.SetFocus();
+        };
+    });
+    List1.OnClick = [this] {
+        if (m_noEvents || !m_engine || m_showing) return;
+        try {
+            m_engine->ClickRow(List1.ListIndex());
+        } catch (const std::exception& e) {
+            Report(e);
+        }
+    };
+    for (int i = 1; i < 8; ++i)
+        Command1.Load(i);
+    for (const auto& b : BarButtons) {
+        Command1(b.index).SetCaption(b.caption);
+        Command1(b.index).SetVisible(b.index != 7);
+        Command1(b.index).SetTag("-1");
+    }
+    Command1.Wire(
+        [this](forms::CommandButton& b) { b.OnClick = [this, &b] { Command1_Click(b.Index()); }; });
+    List1.OnMouseDown = [this](int button, int shift, double, double y) {
+        ListMouseDown(button, shift, y);
+    };
+    List1.OnMouseMove = [this](int, int, double, double y) { m_pointerY = y; };
+    List1.OnMouseUp = [this](int, int, double, double) {
+        if (m_dragging) StopRepeat();
+    };
+    ScrollPanel.OnMouseDown = [this](int button, int, double, double y) {
+        if (button == 1) PanelClick(y);
+    };
+    HScroll1.SetVisible(false);
+    HScroll1.OnChange = [this] { PlaceColumns(); };
+    HScroll1.OnScroll = [this] { PlaceColumns(); };
+    RepeatTimer.SetEnabled(false);
+    RepeatTimer.OnTimer = [this] { RepeatStep(); };
+    List1.OnDblClick = [this] {
+        // The window it opens takes the button's release.
+        StopRepeat();
+        if (!m_noEvents && m_engine) DefaultCommand();
+    };
+    m_mnuLink.SetCaption("Colle&gamenti");
+    m_mnuLink.SetVisible(false);
+    m_popUpAuto.SetCaption("PopUpAuto");
+    m_popUpAuto.SetVisible(false);
+    m_lnk.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { M_Lnk_Click(m.Index()); }; });
+    m_auto.Wire([this](forms::Menu& m) { m.OnClick = [this, &m] { M_Auto_Click(m.Index()); }; });
+    // Deleted lookup values leave the records that used them.
+    KeyTables = [](DbObj& db, const DeleteRequest& r) {
+        return TestKTable(db, r.MyID, r.MySet, r.SetName, std::string());
+    };
+    CommLabel.SetVisible(false);
+    CommLabel.OnChange = [this] { LinkLabel(CommLabel.Caption()); };
+}
+
+TList::~TList() = default;
+
+void TList::SetSource(std::unique_ptr<ListSource> source) {
+    m_source = std::move(source);
+    m_engine = std::make_unique<ListEngine>(*m_source);
+    m_engine->OnBeep = [] { forms::Beep(); };
+    m_setGiven = true;
+}
+
+void TList::Report(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const vb::Error*>(&e))
+        ShowMessage(error->Description(), mb::Critical);
+    else
+        ShowMessage(e.what(), mb::Critical);
+}
+
+void TList::Form_Load() {
+    if (MyID.empty()) MyID = std::to_string(UniqueTick());
+    SetFont(ListFont());
+}
+
+void TList::Init() {
+    m_initDone = true;
+    if (!m_source && m_db) {
+        if (SetName.empty()) SetName = Origine;
+        std::transform(SetName.begin(), SetName.end(), SetName.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (MySet.empty()) {
+            MySet = m_db->OpenRecordset(MyID, Origine, static_cast<std::int16_t>(tipo), Indice,
+                                        false, SetName, OptName);
+        } else {
+            m_setGiven = true;
+        }
+        m_source = std::make_unique<DbObjListSource>(*m_db, MySet);
+        m_engine = std::make_unique<ListEngine>(*m_source);
+        m_engine->OnBeep = [] { forms::Beep(); };
+    }
+    if (!m_engine) return;
+    if (m_db && m_setGiven && !MySet.empty()) m_savedBookmark = m_db->BookMark(MySet);
+    if (Tag() == "QUERY") NoDelete = NoEditable = NoInser = true;
+    if (m_db && !MySet.empty()) {
+        try {
+            if (auto links = m_db->LTABLES(MySet)) m_links = *links;
+        } catch (...) {
+            ErrClear(true);
+        }
+    }
+    LoadLinks(m_links);
+    if (m_db && !MySet.empty()) {
+        // The list columns, read with the header, set the totals flag.
+        m_engine->Header();
+        m_totals = (m_db->Flags(MySet) & 4) != 0;
+    }
+    Command1(7).SetVisible(m_totals);
+    BuildOrderMenu();
+    BuildHeader();
+    AfterInit();
+    EnabledButtons();
+}
+
+void TList::LoadLinks(const LinkCollection& links) {
+    if (&links != &m_links) m_links = links;
+    BuildLinkMenusFrom(*this, m_links);
+    m_mnuLink.SetVisible(m_mnuLink.Tag() == "True" && m_mode != 1);
+}
+
+void TList::BuildOrderMenu() {
+    if (!m_db || MySet.empty() || tipo != 1) {
+        M_Order.SetVisible(false);
+        return;
+    }
+    try {
+        for (std::int16_t i = 0;; ++i) {
+            const std::string name = m_db->Indexes(MySet, i);
+            if (name.empty()) break;
+            if (Indice.empty() && !m_setGiven) {
+                Indice = name;
+                m_db->Order(MySet, name);
+                m_db->MoveFirst(MySet);
+            }
+            if (!O_Order.Exists(i)) O_Order.Load(i);
+            forms::Menu& entry = O_Order(i);
+            entry.SetCaption(Capitalize(vb::LCase(m_db->IndexNames(MySet, i))));
+            entry.SetTag(name);
+            entry.SetVisible(true);
+            entry.SetEnabled(true);
+            entry.SetChecked(false);
+        }
+    } catch (...) {
+        ErrClear(true);
+    }
+    M_Order.SetVisible(!vb::Trim(Indice).empty());
+    if (M_Order.Visible()) SetOrderMark();
+}
+
+void TList::SetOrderNotice() {
+    auto sameSet = [this](forms::Form* form) -> ChildWindow* {
+        if (!form) return nullptr;
+        if (auto* l = dynamic_cast<TList*>(form); l && SameTextTrimmed(l->MySet, MySet)) return l;
+        if (auto* g = dynamic_cast<editor::RecGrid*>(form); g && SameTextTrimmed(g->MySet, MySet))
+            return g;
+        return nullptr;
+    };
+    try {
+        if (m_father) {
+            if (ChildWindow* w = sameSet(m_father)) w->LinkLabel("SETORDER");
+            return;
+        }
+        if (ChildWindow* w = sameSet(LinkedForm.get())) w->LinkLabel("SETORDER");
+        if (ChildWindow* w = sameSet(ChildWindowRef.get())) w->LinkLabel("SETORDER");
+    } catch (...) {
+        ErrClear(true);
+    }
+}
+
+void TList::HeaderSort(int column) {
+    if (!m_db || !m_source) {
+        m_engine->SortByColumn(column);
+        ShowPage();
+        return;
+    }
+    try {
+        std::string field = vb::UCase(m_source->ListFieldName(column));
+        if (field.empty()) return;
+        if (tipo == 1) {
+            const dao::TableDefPtr tdf = m_db->TableDef(MySet);
+            std::string index = tdf ? IndexByFields(tdf, field) : std::string();
+            if (index.empty() && tdf) {
+                if (auto mask = m_db->MFIELDS(MySet)) {
+                    for (const MaskFieldRef& f : *mask)
+                        if (SameTextTrimmed(f->Fieldname, field) && !f->CopyField.empty() &&
+                            IsAutoCopyField(*mask, f->CopyField) != 0)
+                            index = IndexByFields(tdf, f->CopyField);
+                }
+            }
+            if (!index.empty()) {
+                if (m_db->tipo(MySet) == 1 && SameTextTrimmed(index, Indice)) {
+                    ShowMessage(index + " \xE8 l'indice attivo per questa tabella. L'ordinamento "
+                                        "non pu\xF2 essere invertito.");
+                    return;
+                }
+                field = index;
+            } else if (ShowMessage(field + " non \xE8 in indice per questa tabella. Vuoi ordinare "
+                                           "lo stesso?",
+                                   mb::YesNo | mb::Question | mb::DefaultButton2) != mb::IdYes) {
+                return;
+            }
+        }
+        BeginWait();
+        MoveToCurrentRow();
+        m_db->Order(MySet, "[" + field + "]");
+        SetOrderMark();
+        SetOrderNotice();
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+        EndWait();
+    } catch (...) {
+        m_noEvents = false;
+        EndWait();
+        ErrSaveCurrent("LabelHeader");
+        ShowError(true);
+    }
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+void TList::BuildHeader() {
+    const std::vector<std::string> columns = SplitColumns(m_engine->Header());
+    const double charWidth = TextWidth("M");
+    double left = 0;
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        if (i >= LabelHeader.Count()) LabelHeader.Load(i);
+        forms::Label& label = LabelHeader(i);
+        const std::string caption =
+            columns[i] + (i + 1 < static_cast<int>(columns.size()) ? "|" : "");
+        label.SetCaption(caption);
+        const double width = charWidth * static_cast<double>(caption.size());
+        label.Move(left, 0, width, TextHeight("M") + 30);
+        label.SetVisible(true);
+        // The first header stands above the mark; the others are list columns.
+        label.OnDblClick = [this, i] {
+            if (m_noEvents || !m_engine || i == 0) return;
+            try {
+                HeaderSort(i - 1);
+            } catch (const std::exception& e) {
+                Report(e);
+            }
+        };
+        if (m_totals) {
+            if (i >= LabelTotal.Count()) LabelTotal.Load(i);
+            forms::Label& total = LabelTotal(i);
+            total.SetCaption(std::string(caption.size(), ' '));
+            total.Move(left, 0, width, TextHeight("M") + 30);
+            total.SetVisible(true);
+        }
+        left += width;
+    }
+    m_lineWidth = left + 60;
+}
+
+void TList::DoResize() {
+    // The opener sets the properties between construction and Load.
+    if (m_noResize || !IsLoaded()) return;
+    // The set, its columns and its totals flag decide the layout.
+    if (!m_initDone) {
+        try {
+            Init();
+        } catch (const std::exception& e) {
+            Report(e);
+        }
+    }
+    const double buttons = 450;
+    const double barHeight = 450;
+    const double headerHeight = TextHeight("M") + 60;
+    const double listHeight = std::max(0.0, ScaleHeight() - barHeight);
+    PicButts.Move(0, listHeight, ScaleWidth(), barHeight);
+    LayoutBar(ScaleWidth(), barHeight);
+    const double inside = std::max(0.0, ScaleWidth() - buttons);
+    PictureList.Move(0, 0, inside, listHeight);
+    // Lines wider than the window scroll sideways under the bar.
+    const bool wide = m_lineWidth > inside;
+    const double barSize = wide ? 255 : 0;
+    const double lineWidth = wide ? m_lineWidth : inside;
+    PictureHeader.Move(0, 0, lineWidth, headerHeight);
+    const double totalsHeight = m_totals ? headerHeight : 0;
+    List1.Move(0, headerHeight, lineWidth,
+               std::max(0.0, listHeight - barSize - headerHeight - totalsHeight));
+    PictureTotals.SetVisible(m_totals);
+    if (m_totals) PictureTotals.Move(0, headerHeight + List1.Height(), lineWidth, totalsHeight);
+    HScroll1.SetVisible(wide);
+    if (wide) {
+        HScroll1.Move(0, listHeight - barSize, inside, barSize);
+        const int max = std::max(0, static_cast<int>(m_lineWidth - inside - 60) / 10);
+        const int large = std::max(1, std::min(max / 2, static_cast<int>(inside) / 20));
+        HScroll1.SetMin(0);
+        HScroll1.SetMax(max);
+        HScroll1.SetLargeChange(large);
+        HScroll1.SetSmallChange(std::max(1, large / 5));
+        HScroll1.SetValue(0);
+    }
+    PlaceColumns();
+    ScrollPanel.Move(PictureList.Width(), 0, buttons, listHeight);
+    const double buttonHeight = std::min(600.0, listHeight / 6);
+    for (int i = 0; i < 6; ++i) {
+        // Row and page moves stand together in the middle of the panel.
+        const double top = i < 3 ? i * buttonHeight : listHeight - (6 - i) * buttonHeight;
+        ListButt(i).Move(0, top, buttons, buttonHeight);
+    }
+    if (!m_engine) return;
+    const int itemHeight = std::max(1, List1.ItemHeightPixels());
+    // The borders take a few pixels; a row cut at the bottom is no row.
+    const int rows =
+        (static_cast<int>(List1.Height() / forms::Screen::TwipsPerPixelY()) - 4) / itemHeight;
+    if (rows != m_engine->PageRows() || m_engine->Rows().empty()) {
+        m_engine->SetPageRows(rows);
+        try {
+            m_engine->LoadRecs(PageAction::Current);
+            ShowPage();
+        } catch (const std::exception& e) {
+            Report(e);
+        }
+    }
+}
+
+void TList::LayoutBar(double width, double barHeight) {
+    (void)width;
+    double left = 60;
+    for (const auto& b : BarButtons) {
+        if (!Command1(b.index).Visible()) continue;
+        Command1(b.index).Move(left, 45, 1100, barHeight - 90);
+        left += 1140;
+    }
+}
+
+void TList::Form_Resize() {
+    DoResize();
+}
+
+void TList::ShowPage() {
+    if (!m_engine) return;
+    m_showing = true;
+    const auto& rows = m_engine->Rows();
+    // A one-row scroll changes two lines of the list box, not the page.
+    switch (m_engine->LastChange()) {
+    case PageChange::None:
+        break;
+    case PageChange::RowAtTop:
+        List1.RemoveItem(List1.ListCount() - 1);
+        List1.AddItem(rows.front(), 0);
+        break;
+    case PageChange::RowAtBottom:
+        List1.RemoveItem(0);
+        List1.AddItem(rows.back());
+        break;
+    case PageChange::OneRow:
+        List1.SetList(m_engine->LastChangedRow(), rows[m_engine->LastChangedRow()]);
+        break;
+    case PageChange::Whole:
+        List1.SetRedraw(false);
+        List1.Clear();
+        for (const std::string& row : rows)
+            List1.AddItem(row);
+        List1.SetRedraw(true);
+        break;
+    }
+    if (m_engine->CurrentRow() >= 0 && m_engine->CurrentRow() < List1.ListCount())
+        List1.SetListIndex(m_engine->CurrentRow());
+    m_showing = false;
+    ShowCounters();
+    EnabledButtons();
+}
+
+void TList::ShowCounters() {
+    M_Elements.SetCaption(m_engine->ElementsCaption());
+    M_Sel.SetCaption(m_engine->SelectedCaption());
+}
+
+void TList::OpenSegnaSet() {
+    if (Tag() != "SEGNA" || !m_segnaSet.empty() || !m_db) return;
+    try {
+        m_segnaSet = m_db->OpenRecordset(MyID, SetName, 1, "SEGNATURA");
+        m_segnaMask = m_db->MFIELDS(m_segnaSet);
+        if (m_segnaMask) BindSegna(*m_db, m_segnaSet, *m_segnaMask);
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+void TList::CloseSegnaSet() {
+    if (m_segnaMask && IsSegnaBoundTo(*m_segnaMask)) ReleaseSegna();
+    m_segnaMask.reset();
+    if (m_db && !m_segnaSet.empty()) {
+        try {
+            m_db->CloseRecordset(m_segnaSet);
+        } catch (...) {
+            ErrClear(true);
+        }
+    }
+    m_segnaSet.clear();
+}
+
+void TList::CheckSegna(const std::string& answer) {
+    BeginWait();
+    try {
+        if (m_segnaSet.empty() || !m_segnaMask) vb::Raise(32000, "CheckSegna", "Guida non aperta");
+        BindSegna(*m_db, m_segnaSet, *m_segnaMask);
+        std::string typed = answer;
+        const std::string normal = NormalizeSegna(typed);
+        std::string checked = answer;
+        std::int32_t unk = 0;
+        const int result = Verify(checked, &unk);
+        std::string lines;
+        if (result == SegnaWrong) {
+            lines = "COLLOCAZIONE " + checked + " ERRATA";
+        } else if (result == SegnaIncomplete) {
+            lines = "COLLOCAZIONE " + checked + " INCOMPLETA";
+        } else {
+            lines = "COLLOCAZIONE " + normal + " CORRETTA";
+            if (result == SegnaReferral) lines += "\r\nFORMA ACCETTATA: " + checked;
+            if (result == SegnaComplete || result == SegnaReferral)
+                lines += "\r\nINTERVALLO: " + GetRangeFirst() + "-" + GetRangeLast();
+        }
+        if (unk != 0) m_db->ListFind(MySet, "UNK=" + std::to_string(unk));
+        ShowMessage(lines);
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+    } catch (...) {
+        ErrSaveCurrent("FindInList");
+    }
+    EndWait();
+    ShowError(true);
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+void TList::DoActivate() {
+    // Shown again without a new layout, the list puts back what the show
+    // hid while it was being set up.
+    PictureList.SetVisible(true);
+    ScrollPanel.SetVisible(true);
+    OpenSegnaSet();
+    if (m_firstShow) {
+        m_firstShow = false;
+        if (!MyCaption.empty()) SetCaption(MyCaption);
+        if (m_keyDown != 0) {
+            int key = m_keyDown;
+            m_keyDown = 0;
+            Form_KeyDown(key, 0);
+        }
+    }
+    List1.SetFocus();
+}
+
+void TList::Form_Activate() {
+    if (m_noEvents) return;
+    DoActivate();
+}
+
+void TList::DeleteItems() {
+    if (!m_db || !m_engine) return;
+    try {
+        if (m_engine->CurrentRow() >= 0)
+            m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
+        DeleteRequest request{MySet, MyID, SetName, {}, nullptr};
+        if (Tag() == "SEGNA" && m_segnaMask) {
+            request.GuideSet = m_segnaSet;
+            request.GuideMask = m_segnaMask.get();
+        }
+        const DeleteOutcome outcome = lists::DeleteItems(*m_db, request, KeyTables);
+        if (outcome == DeleteOutcome::Declined) return;
+        m_engine->LoadRecs(PageAction::Current);
+        ShowPage();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+void TList::Form_KeyDown(int& keyCode, int shift) {
+    if (m_noEvents || !m_engine) return;
+    if (keyCode == F3 && (shift & 3) != 0 && m_db) {
+        keyCode = 0;
+        FindDuplicatesCommand((shift & 2) != 0);
+        return;
+    }
+    if (keyCode == 'P' && shift == 2) {
+        keyCode = 0;
+        PrintRows();
+        return;
+    }
+    if (keyCode == 'F' && shift == 2) {
+        keyCode = 0;
+        Fusion();
+        return;
+    }
+    if (keyCode == 'O' && shift == 2) {
+        keyCode = 0;
+        MnuProperties_Click();
+        return;
+    }
+    if (keyCode == F3 && shift == 0) {
+        keyCode = 0;
+        FindCommand({});
+        return;
+    }
+    if (keyCode == F12 && (shift & 1) != 0) {
+        keyCode = 0;
+        LiftRestrictions();
+        return;
+    }
+    if (keyCode == DeleteKey && shift == 0) {
+        keyCode = 0;
+        DeleteCommand();
+        return;
+    }
+    if (shift == 0 &&
+        (keyCode == EnterKey || keyCode == InsertKey || keyCode == EscKey || keyCode == -32000)) {
+        const int key = keyCode;
+        keyCode = 0;
+        if (key == EnterKey) DefaultCommand();
+        if (key == InsertKey) InsertCommand();
+        if (key == EscKey) EscapeCommand();
+        if (key == -32000) DirectCommand();
+        return;
+    }
+    // Sideways moves belong to the horizontal bar, at the key's release.
+    if ((keyCode == LeftKey || keyCode == RightKey) && shift == 0) {
+        keyCode = 0;
+        return;
+    }
+    // The key's own repeats while the list repeats it are dropped.
+    if (m_keyInProgress != 0 && keyCode == m_keyInProgress) {
+        keyCode = 0;
+        return;
+    }
+    int button = -1;
+    if (shift == 0) {
+        const int last = static_cast<int>(m_engine->Rows().size()) - 1;
+        const int row = m_engine->CurrentRow();
+        if (keyCode == PageUpKey) button = 1;
+        if (keyCode == PageDownKey) button = 4;
+        if (keyCode == HomeKey) button = 0;
+        if (keyCode == EndKey) button = 5;
+        if (keyCode == UpKey && row <= 0) button = 2;
+        if (keyCode == DownKey && (row < 0 || row >= last)) button = 3;
+    }
+    try {
+        if (m_engine->KeyDown(keyCode, shift)) {
+            const int key = keyCode;
+            keyCode = 0;
+            ShowPage();
+            if (button >= 0) {
+                m_keyInProgress = key;
+                StartRepeat(button);
+            }
+        }
+    } catch (const std::exception& e) {
+        keyCode = 0;
+        StopRepeat();
+        Report(e);
+    }
+}
+
+void TList::StartRepeat(int button) {
+    m_repeatButton = button;
+    m_repeatState = 1;
+    RepeatTimer.SetInterval(RepeatInterval);
+    RepeatTimer.SetEnabled(true);
+}
+
+void TList::StopRepeat() {
+    RepeatTimer.SetEnabled(false);
+    m_repeatState = 0;
+    m_repeatButton = -1;
+    m_keyInProgress = 0;
+    m_dragging = false;
+}
+
+void TList::RepeatStep() {
+    if (m_repeatState == 0 || !m_engine || m_unloading || !IsLoaded()) {
+        StopRepeat();
+        return;
+    }
+    try {
+        int button = m_repeatButton;
+        if (m_dragging) {
+            const int last = static_cast<int>(m_engine->Rows().size()) - 1;
+            if (m_pointerY < 0) {
+                m_repeatState = 2;
+                m_engine->SetCurrentRow(0);
+                button = 2;
+            } else if (m_pointerY > List1.Height()) {
+                m_repeatState = 2;
+                m_engine->SetCurrentRow(std::max(0, last));
+                button = 3;
+            } else {
+                // Back inside the list after scrolling: the drag is over.
+                if (m_repeatState == 2) StopRepeat();
+                return;
+            }
+        }
+        if (button < 0) return;
+        // The end of the set stops the repetition.
+        const bool moved = m_engine->PressScrollButton(button);
+        ShowPage();
+        if (!moved) StopRepeat();
+    } catch (const std::exception& e) {
+        StopRepeat();
+        Report(e);
+    }
+}
+
+void TList::ListMouseDown(int button, int shift, double y) {
+    (void)shift;
+    if (m_noEvents || !m_engine) return;
+    if (button == 2 && Tag() != "SEGNA") {
+        if (CanShowLinks()) ShowAutoLinks(false);
+        return;
+    }
+    m_pointerY = y;
+    m_dragging = true;
+    m_repeatButton = -1;
+    m_repeatState = 1;
+    RepeatTimer.SetInterval(RepeatInterval);
+    RepeatTimer.SetEnabled(true);
+}
+
+bool TList::CanShowLinks() {
+    return CanFireButton(Command1, 4);
+}
+
+void TList::PanelClick(double y) {
+    if (m_noEvents || !m_engine) return;
+    // The free track between the row buttons: its upper half pages up.
+    const double top = ListButt(2).Top() + ListButt(2).Height();
+    const double bottom = ListButt(3).Top();
+    if (y < top || y > bottom) return;
+    int key = y < (top + bottom) / 2 ? PageUpKey : PageDownKey;
+    Form_KeyDown(key, 0);
+    StopRepeat();
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+void TList::PlaceColumns() {
+    const double left = HScroll1.Visible() ? -10.0 * HScroll1.Value() : 0.0;
+    List1.Move(left, List1.Top(), List1.Width(), List1.Height());
+    PictureHeader.Move(left, PictureHeader.Top(), PictureHeader.Width(), PictureHeader.Height());
+    if (m_totals)
+        PictureTotals.Move(left, PictureTotals.Top(), PictureTotals.Width(),
+                           PictureTotals.Height());
+}
+
+void TList::LinkLabel(const std::string& verb) {
+    if (!m_engine) return;
+    try {
+        if (m_engine->KeyVerb(verb)) {
+            ShowPage();
+        } else if (verb == "REFRESH") {
+            m_engine->LoadRecs(PageAction::Again);
+            ShowPage();
+        } else if (verb == "CURRENT") {
+            m_engine->LoadRecs(PageAction::Current);
+            ShowPage();
+        } else if (verb == "SETORDER") {
+            SetOrderMark();
+        } else if (verb.rfind("GETFIELD,", 0) == 0) {
+            if (m_db) SharedVariantResult() = m_db->FieldValue(MySet, verb.substr(9));
+        } else if (verb == "GETORIGINE") {
+            SharedResultText() = ExpandLink(LastSQL, false);
+        } else if (verb == "HIDEOBJECTS") {
+            PictureList.SetVisible(false);
+            ScrollPanel.SetVisible(false);
+        }
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+void TList::EnabledButtons() {
+    const std::int32_t records = m_source ? m_source->RecordCount() : 0;
+    Command1(CmdDetails).SetEnabled(records > 0);
+    Command1(CmdNew).SetEnabled(!NoInser && !NoEditable);
+    Command1(CmdDelete).SetEnabled(records > 0 && !NoDelete && !(NoEmpty && records < 2));
+    Command1(CmdFind).SetEnabled(records > 0);
+}
+
+void TList::LiftRestrictions() {
+    // The code is the station's configured one (a salted hash in the
+    // application INI); its use is logged there. There is no built-in code.
+    const bool refused =
+        AskPassword([](const std::string& typed) { return editor::AccessCodeHook()(typed); }, 1);
+    if (refused) return;
+    NoEmpty = NoDelete = NoEditable = NoInser = false;
+    EnabledButtons();
+}
+
+void TList::SetOrderMark() {
+    if (!m_source) return;
+    try {
+        std::string order = BareFieldName(m_source->Order());
+        const dao::TableDefPtr tdf = m_db ? m_db->TableDef(MySet) : nullptr;
+        bool matched = false;
+        if (M_Order.Visible()) {
+            for (int i = 0; O_Order.Exists(i); ++i) {
+                if (tdf) {
+                    const std::string index = IndexByFields(tdf, order);
+                    if (!index.empty()) order = index;
+                }
+                if (SameTextTrimmed(O_Order(i).Tag(), order)) {
+                    const bool was = m_noEvents;
+                    m_noEvents = true;
+                    O_Order_Click(i);
+                    m_noEvents = was;
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched)
+            for (int i = 0; O_Order.Exists(i); ++i)
+                O_Order(i).SetChecked(false);
+        if (!m_db || m_db->tipo(MySet) == 1) Indice = order;
+    } catch (...) {
+        ErrClear(true);
+    }
+}
+
+void TList::Command1_Click(int index) {
+    if (m_noEvents || !m_engine || !CanFireButton(Command1, index)) return;
+    try {
+        if (index != CmdClose) MoveToCurrentRow();
+        switch (index) {
+        case CmdDetails:
+            OpenRecord(false);
+            return;
+        case CmdNew:
+            OpenRecord(true);
+            return;
+        case CmdDelete:
+            DeleteItems();
+            break;
+        case CmdFind:
+            FindInList(m_findText);
+            break;
+        case 4:
+        case 5:
+            ShowAutoLinks(index == 5);
+            return;
+        case 7:
+            SetTotals();
+            break;
+        case CmdClose:
+            if (m_db && !m_savedBookmark.IsNull()) {
+                try {
+                    m_db->BookMark(MySet, m_savedBookmark);
+                } catch (...) {
+                }
+            }
+            Unload();
+            return;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    EnabledButtons();
+    if (IsLoaded()) List1.SetFocus();
+}
+
+void TList::MoveToCurrentRow() {
+    if (m_engine && m_engine->CurrentRow() >= 0)
+        m_source->BookMarkLSet(static_cast<std::int16_t>(m_engine->CurrentRow()));
+}
+
+void TList::EndCommand() {
+    ShowError(true);
+    m_noResize = false;
+    EndWait();
+    EventLock = false;
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+std::shared_ptr<forms::Form> TList::MakeRecordWindow() {
+    shell::OptionRequest request;
+    request.Kind = shell::KindRecGrid;
+    request.Origine = Origine;
+    request.tipo = tipo;
+    request.Indice = Indice;
+    request.SetName = SetName;
+    request.OptName = OptName;
+    request.MyCaption = MyCaption;
+    std::shared_ptr<forms::Form> window;
+    if (shell::HasOptionWindow(shell::KindRecGrid))
+        window = shell::CreateOptionWindow(request).Window;
+    if (!window && m_db) {
+        auto grid = std::make_shared<editor::RecGrid>();
+        grid->Db = m_db;
+        grid->Origine = Origine;
+        grid->tipo = static_cast<std::int16_t>(tipo);
+        grid->Indice = Indice;
+        grid->SetName = SetName;
+        grid->MyCaption = MyCaption;
+        window = grid;
+    }
+    if (auto* grid = dynamic_cast<editor::RecGrid*>(window.get())) {
+        // The record window works on the list's own set.
+        grid->MySet = MySet;
+        if (!grid->Db) grid->Db = m_db;
+    }
+    return window;
+}
+
+bool TList::ShowRecordAgain(FormRef ref, bool newRecord) {
+    auto* record = dynamic_cast<ChildWindow*>(ref.get());
+    if (record) record->SetNoResize(false);
+    if (ShowChild(ref, 0) != 0) return false;
+    // Shown again, the window had its first activation long ago: the list
+    // hands it the record and the key itself.
+    if (record) {
+        record->LinkLabel("CURRENT");
+        if (newRecord) {
+            int key = InsertKey;
+            ref->Form_KeyDown(key, 0);
+        }
+    }
+    return true;
+}
+
+void TList::OpenRecord(bool newRecord) {
+    m_noResize = true;
+    BeginWait();
+    EventLock = true;
+    if (LinkedForm && LinkedForm->IsLoaded()) {
+        if (!ShowRecordAgain(LinkedForm, newRecord)) {
+            LinkedForm.reset();
+            EndCommand();
+        }
+        return;
+    }
+    // Opened by a record window's list command: that window comes back.
+    auto* owner = dynamic_cast<editor::RecGrid*>(m_father);
+    if (owner && owner->LinkedForm && owner->IsLoaded()) {
+        // The owner outlives its list; the reference must not own it.
+        FormRef ref(owner, [](forms::Form*) {});
+        if (!ShowRecordAgain(ref, newRecord)) EndCommand();
+        return;
+    }
+    LinkedForm.reset();
+    std::shared_ptr<forms::Form> made = MakeRecordWindow();
+    if (!made) {
+        EndCommand();
+        return;
+    }
+    if (auto* record = dynamic_cast<ChildWindow*>(made.get())) {
+        record->SetFatherForm(this);
+        if (newRecord) record->SetKeyDown(InsertKey);
+    }
+    made->SetTag(Tag());
+    if (auto* grid = dynamic_cast<editor::RecGrid*>(made.get()); grid && Tag() == "SEGNA")
+        grid->MyDbs = m_segnaSet;
+    LinkedForm = made;
+    ChildWindowRef = made;
+    FormRef child = made;
+    if (ShowChild(child, 1) != 0) {
+        LinkedForm.reset();
+        ChildWindowRef.reset();
+        EndCommand();
+    }
+}
+
+std::string TList::ExpandLink(const std::string& sqlTemplate, bool special) {
+    (void)special;
+    LastSQL = sqlTemplate;
+    if (!m_db) return {};
+    return SetQuery(*m_db, MySet, sqlTemplate, ShowAll);
+}
+
+void TList::M_Auto_Click(int index) {
+    if (!m_auto.Exists(index)) return;
+    const std::string tag = m_auto(index).Tag();
+    if (tag.empty()) return;
+    M_Lnk_Click(static_cast<int>(vb::Val(tag)));
+}
+
+void TList::ShowAutoLinks(bool all) {
+    ShowAll = all;
+    try {
+        if (m_auto.Exists(1) && !m_auto(1).Tag().empty())
+            PopupMenu(m_popUpAuto);
+        else
+            M_Auto_Click(0);
+    } catch (...) {
+        ErrClear(true);
+    }
+}
+
+void TList::Form_KeyUp(int& keyCode, int shift) {
+    if (m_noEvents || keyCode == 0) return;
+    if (m_keyInProgress != 0 && keyCode == m_keyInProgress) {
+        StopRepeat();
+        keyCode = 0;
+        return;
+    }
+    if ((keyCode == LeftKey || keyCode == RightKey) && shift == 0 && HScroll1.Visible() &&
+        HScroll1.Enabled()) {
+        const int step = keyCode == LeftKey ? -HScroll1.LargeChange() : HScroll1.LargeChange();
+        HScroll1.SetValue(std::clamp(HScroll1.Value() + step, HScroll1.Min(), HScroll1.Max()));
+        PlaceColumns();
+        keyCode = 0;
+        return;
+    }
+    // The links in menu order: the menu's own entries, then the automatic ones.
+    int entry = 0;
+    auto fire = [&](const LinkedTbl& l) {
+        const bool match =
+            (l.KeyCode == keyCode && l.Shift == shift && l.KeyCode != 0 && l.Shift != 0) ||
+            (l.KeyCode == keyCode && l.KeyCode != 0 && l.Shift == 0 && shift == 0);
+        return match;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const LinkedTblRef& l : m_links) {
+            const bool inMenu =
+                pass == 0 ? !((l->Search && l->Auto) || l->SqlUpdate) : l->Auto != 0;
+            if (!inMenu) continue;
+            if (fire(*l)) {
+                if (m_lnk.Exists(entry) && m_lnk(entry).Visible()) {
+                    keyCode = 0;
+                    M_Lnk_Click(entry);
+                }
+                return;
+            }
+            ++entry;
+        }
+    }
+}
+
+void TList::M_Lnk_Click(int index) {
+    if (!m_lnk.Exists(index) || !m_db) return;
+    const std::string key = m_lnk(index).Tag();
+    if (key.empty()) return;
+    try {
+        MoveToCurrentRow();
+        const LinkedTblRef* found = m_links.Find(key);
+        if (!found) return;
+        const LinkedTbl link = **found;
+        const std::string sql = ExpandLink(link.SQL, link.Special != 0);
+        if (sql.empty()) return;
+        std::string table = link.TableName;
+        if (!table.empty() && table[0] == '$') {
+            std::string field = table.substr(1);
+            if (!field.empty() && field.back() == '$') field.pop_back();
+            const vb::Variant value = m_db->GetFieldValue(MySet, field);
+            table = value.IsNull() ? std::string() : vb::Trim(value.ToString());
+            if (table.empty()) {
+                forms::Beep();
+                ShowMessage("Record privo di legame.", mb::Critical);
+                return;
+            }
+        }
+        if (table.empty() && dynamic_cast<VList*>(this)) {
+            forms::Beep();
+            ShowMessage("Record privo di legame.", mb::Critical);
+            return;
+        }
+        table = vb::UCase(table);
+        std::shared_ptr<forms::Form> window;
+        if (link.BackLink) {
+            if (m_father) {
+                forms::Form* check = m_father;
+                auto* fatherList = dynamic_cast<TList*>(m_father);
+                if (fatherList && fatherList->MySet == MySet && fatherList->FatherForm())
+                    check = fatherList->FatherForm();
+                std::string fatherName;
+                if (auto* l = dynamic_cast<TList*>(check)) fatherName = l->SetName;
+                if (auto* g = dynamic_cast<editor::RecGrid*>(check)) fatherName = g->SetName;
+                if (SameTextTrimmed(fatherName, table)) {
+                    ShowMessage("PER TORNARE AL LIVELLO PRECEDENTE USARE IL PULSANTE CHIUDI.");
+                    return;
+                }
+            }
+            if (m_db->SelElements(MySet) > 0 &&
+                ShowMessage("Attenzione: la navigazione verso un livello superiore viene "
+                            "effettuata in base all'elemento corrente, senza tener conto delle "
+                            "selezioni. Confermi?",
+                            mb::YesNo | mb::Question) != mb::IdYes)
+                return;
+            auto grid = std::make_shared<editor::RecGrid>();
+            grid->Db = m_db;
+            grid->SetMode(5);
+            window = grid;
+        } else {
+            auto list = std::make_shared<VList>(m_db);
+            list->SetMode(!link.Search ? 3 : link.Special ? 7 : 6);
+            window = list;
+        }
+        auto* child = dynamic_cast<ChildWindow*>(window.get());
+        const std::string unk = [&] {
+            const vb::Variant v = m_db->GetFieldValue(MySet, "UNK");
+            return v.IsNull() ? std::string() : v.ToString();
+        }();
+        const std::string insertValue = unk + '\xFF' + SetName;
+        const std::string tableField = std::string("UNKLNK") + '\xFF' + "TABLELNK";
+        const bool handOn = link.Special || !link.Search;
+        const std::string caption = link.BackLink ? std::string() : StripAmpersand(link.Caption);
+        // A record window and a linked list take the same source and values.
+        auto fill = [&](auto& target) {
+            target.Origine = sql;
+            target.SetName = table;
+            target.tipo = 2;
+            target.Indice.clear();
+            if (handOn) {
+                target.InsertValue = insertValue;
+                target.TableField = tableField;
+            }
+            target.MyCaption = caption;
+        };
+        if (auto* grid = dynamic_cast<editor::RecGrid*>(window.get()))
+            fill(*grid);
+        else if (auto* list = dynamic_cast<VList*>(window.get()))
+            fill(*list);
+        if (child) child->SetFatherForm(this);
+        ChildWindowRef = window;
+        m_noResize = true;
+        FormRef ref = window;
+        if (ShowChild(ref, 1) != 0) {
+            ChildWindowRef.reset();
+            m_noResize = false;
+            if (IsLoaded()) List1.SetFocus();
+        }
+    } catch (...) {
+        ErrSaveCurrent("M_Lnk");
+        ShowError(true);
+        m_noResize = false;
+    }
+}
+
+void TList::O_Order_Click(int index) {
+    if (!O_Order.Exists(index)) return;
+    int previous = -1;
+    for (int i = 0; O_Order.Exists(i); ++i)
+        if (O_Order(i).Checked()) {
+            O_Order(i).SetChecked(false);
+            previous = i;
+            break;
+        }
+    O_Order(index).SetChecked(true);
+    Indice = O_Order(index).Tag();
+    if (m_noEvents || !m_db || !m_engine) return;
+    if (index != previous) {
+        try {
+            BeginWait();
+            MoveToCurrentRow();
+            m_db->Order(MySet, O_Order(index).Tag());
+            Indice = O_Order(index).Tag();
+            SetOrderNotice();
+            // The page's bookmarks belong to the old order.
+            m_engine->LoadRecs(PageAction::Reordered);
+            ShowPage();
+        } catch (...) {
+            ErrSaveCurrent("O_Order");
+        }
+        EndWait();
+    }
+    ShowError(true);
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+std::string TList::OptionCaption(const std::string& key) {
+    MainWindowHost* main = MainWindowServices();
+    return main ? StripAmpersand(main->OptionCaption(key)) : std::string();
+}
+
+void TList::FindInList(const std::string& text) {
+    if (!m_db || !m_engine) return;
+    std::string answer;
+    std::string label;
+    if (!AskFindAnswer(answer, text, tipo == 1, false, label)) return;
+    // The guide list checks a shelf mark instead of seeking it.
+    if (!answer.empty() && Tag() == "SEGNA" && SameTextTrimmed(BareFieldName(label), "KEYROW")) {
+        CheckSegna(answer);
+        return;
+    }
+    if (answer.empty()) {
+        ShowMessage("NESSUN ORDINAMENTO ATTIVO");
+        return;
+    }
+    BeginWait();
+    try {
+        const std::vector<std::string> keys =
+            tipo == 1 ? SeekKeys(answer, m_db->TableDef(MySet)) : std::vector<std::string>{answer};
+        if (m_db->RsSeek(MySet, keys, ">=")) forms::Beep();
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+    } catch (...) {
+        ErrSaveCurrent("FindInList");
+    }
+    EndWait();
+    ShowError(true);
+}
+
+namespace {
+
+class PrintAdapter : public ListPrintWindow {
+public:
+    explicit PrintAdapter(TList& list) : m_list(list) {}
+    std::string MySet() const override { return m_list.MySet; }
+    void FocusList() override {
+        if (m_list.IsLoaded()) m_list.List1.SetFocus();
+    }
+
+private:
+    TList& m_list;
+};
+
+} // namespace
+
+void TList::PrintRows() {
+    try {
+        PrintAdapter adapter(*this);
+        PrintList(adapter, Caption());
+    } catch (...) {
+        ErrSaveCurrent("MnuPrint");
+        ShowError(true);
+    }
+}
+
+void TList::ShowDatabaseName() {
+    MainWindowHost* main = MainWindowServices();
+    const std::string name = main ? main->DatabaseName() : std::string();
+    ShowMessage(name.empty() ? "Nessun database attivo" : name);
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+void TList::SetTotals() {
+    if (!m_db || MySet.empty() || !m_totals) return;
+    BeginWait();
+    try {
+        m_db->Totals(MySet);
+        auto fields = m_db->LFIELDS(MySet);
+        const int count = fields ? fields->Count() : 0;
+        for (int i = 1; i <= count; ++i) {
+            const ListFieldRef& f = fields->Item(vb::Variant(i));
+            if (!f->ListTotal || !LabelTotal.Exists(i - 1)) continue;
+            forms::Label& label = LabelTotal(i - 1);
+            const int width = static_cast<int>(label.Caption().size());
+            const bool last = !LabelTotal.Exists(i);
+            label.SetCaption(last ? FitRight(vb::Variant(f->FieldTotal), width)
+                                  : FitRight(vb::Variant(f->FieldTotal), width - 1) + "|");
+        }
+    } catch (...) {
+        ErrSaveCurrent("SetTotals");
+    }
+    EndWait();
+    ShowError(true);
+}
+
+void TList::FindDuplicatesCommand(bool remove) {
+    if (!m_db || !m_engine || m_noEvents || !TableCommands()) return;
+    try {
+        MoveToCurrentRow();
+        m_noEvents = true;
+        FindDuplicates(*m_db, {MySet, MyID, Indice, remove});
+        m_noEvents = false;
+        m_engine->SetCurrentRow(0);
+        m_engine->LoadRecs(PageAction::Current);
+        ShowPage();
+    } catch (const std::exception& e) {
+        m_noEvents = false;
+        Report(e);
+    }
+}
+
+void TList::Fusion() {
+    if (!m_db || !m_engine || m_noEvents || !TableCommands()) return;
+    try {
+        FusionRequest request{
+            MySet, MyID, SetName, Tag(), NoEditable, NoDelete, m_engine->CurrentRow()};
+        const FusionOutcome outcome = lists::Fusion(*m_db, request, m_links);
+        if (outcome == FusionOutcome::Fused || outcome == FusionOutcome::Failed) {
+            if (outcome == FusionOutcome::Fused) m_db->RefreshRecordset(MySet, {}, true, false);
+            MoveToCurrentRow();
+            m_engine->LoadRecs(PageAction::Reordered);
+            ShowPage();
+        }
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
+void TList::Form_KeyPress(int& keyAscii) {
+    if (m_noEvents || !m_engine || m_typing != 0) {
+        if (m_typing != 0) keyAscii = 0;
+        return;
+    }
+    const char c = static_cast<char>(std::toupper(keyAscii & 0xFF));
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        m_typing = keyAscii;
+        const std::string typed(1, static_cast<char>(keyAscii));
+        keyAscii = 0;
+        FindCommand(typed);
+        m_typing = 0;
+    }
+}
+
+void TList::Form_Unload(int& cancel) {
+    (void)cancel;
+    StopRepeat();
+    m_noEvents = true;
+    m_unloading = true;
+    for (std::shared_ptr<forms::Form>* held : {&ChildWindowRef, &LinkedForm}) {
+        if (!*held) continue;
+        FormRef child = *held;
+        held->reset();
+        if (child->IsLoaded()) CloseForm(child, true);
+    }
+    if (auto* owner = dynamic_cast<editor::RecGrid*>(m_father);
+        owner && owner->LinkedForm.get() == this)
+        owner->LinkedForm.reset();
+    CloseSegnaSet();
+    if (m_db && !m_setGiven && !MySet.empty()) m_db->CloseRecordset(MySet);
+}
+
+} // namespace kora::lists

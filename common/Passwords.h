@@ -1,0 +1,26 @@
+#pragma once
+// Asking for and changing passwords through the program's prompt box.
+
+#include <functional>
+#include <string>
+
+namespace kora {
+
+// Longest password the prompts take.
+inline constexpr int MaxPasswordLength = 32;
+
+// How a typed password is judged; the stored value stays with the checker.
+using PasswordCheck = std::function<bool(const std::string& typed)>;
+
+// False when the typed password passes; true when the attempts ran out or
+// the operator cancelled.
+bool AskPassword(const PasswordCheck& check, int attempts);
+// The same against an expected text (case and trailing blanks ignored).
+bool AskPassword(const std::string& expected, int attempts);
+// Asks for a new password twice. When hasCurrent, the current one is asked
+// first through check. False when a new non-empty password was given and
+// confirmed: it is returned in password.
+bool ChangePassWord(std::string& password, bool hasCurrent, const PasswordCheck& check,
+                    int attempts);
+
+} // namespace kora

@@ -1,0 +1,196 @@
+// The record editor's pick list and existence-check list run through the
+// real list windows in the started program, on the demo catalogue.
+#include "app/RecGridRegistration.h"
+#include "catalogue/windows/FrmVerify.h"
+#include "catalogue/windows/ListWindows.h"
+#include "catalogue/windows/QList.h"
+#include "catalogue/windows/RecGrid.h"
+#include "catalogue/windows/VList.h"
+#include "common/Dialogs.h"
+#include "common/windows/ChildWindows.h"
+#include "common/windows/OptionWindows.h"
+#include "data/access/DbObj.h"
+#include "platform/vb/Conversion.h"
+#include "shell/ShellWindowSupport.h"
+#include "support/ListWindowHooks.h"
+#include "support/RecordWindowDriver.h"
+
+#include <QTest>
+
+namespace kora::lists {
+namespace {
+
+using editor::RecGrid;
+
+class ListHooks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        editor::RegisterRecGrid();
+        main = &program.Start();
+        RegisterListWindows([this] { return main->Database(); });
+    }
+    void TearDown() override {
+        for (FormRef& f : opened)
+            if (f && f->IsLoaded()) f->ForceUnload();
+        opened.clear();
+        for (const shell::CommandItemRef& item : main->OpenOptionItems())
+            if (item->frm) item->frm->ForceUnload();
+        forms::DoEvents();
+        shell::RegisterOptionWindow(shell::KindRecGrid, nullptr);
+        kora::test::UnregisterListWindows();
+    }
+    RecGrid* Open(const std::string& table) { return test::OpenRecordWindow(opened, table); }
+    static void Key(RecGrid& g, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        test::PressKey(g, key, mods);
+    }
+    static void Type(RecGrid& g, const std::string& text) { test::TypeText(g, text); }
+    static void ListKey(VList& list, Qt::Key key) {
+        QTest::keyClick(list.List1.Widget(), key);
+        forms::DoEvents();
+    }
+    static int RowOf(RecGrid& g, const std::string& label) { return test::RowOfLabel(g, label); }
+    void AddAuthor(const std::string& name) {
+        RecGrid* authors = Open("AUTORI");
+        ASSERT_TRUE(authors);
+        Key(*authors, Qt::Key_Insert);
+        Type(*authors, name);
+        Key(*authors, Qt::Key_F2);
+        ASSERT_FALSE(authors->Editing()) << LastShownMessage().text;
+    }
+    static VList* PickList(RecGrid& g) { return dynamic_cast<VList*>(g.Parts.ValidList.get()); }
+
+    test::StartedProgram program;
+    shell::MainWindow* main = nullptr;
+    std::vector<FormRef> opened;
+};
+
+TEST_F(ListHooks, AnUnknownAuthorOpensTheLookupListAndTheChoiceResumesTheCheckAndTheSave) {
+    AddAuthor("Calvino, Italo");
+    AddAuthor("Eco, Umberto");
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    DbObj& db = *main->Database();
+    const long before = db.RecordCount(g->MySet);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il pendolo");
+    Key(*g, Qt::Key_Return);
+    const int author = RowOf(*g, "Autore");
+    ASSERT_EQ(g->CurrentRow(), author);
+    Type(*g, "Eco");
+    Key(*g, Qt::Key_Return);
+
+    // The list is up over the lookup set, and the editor waits for it.
+    ASSERT_TRUE(g->Parts.Validation().PickPending);
+    VList* list = PickList(*g);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->Visible());
+    EXPECT_EQ(list->Mode(), 1);
+    EXPECT_EQ(list->FatherForm(), g);
+    EXPECT_EQ(list->SetName, "AUTORI");
+    EXPECT_EQ(list->InsertValue, "Eco");
+    EXPECT_EQ(list->ActionButt(0).Caption(), "Ca&ttura");
+    ASSERT_GE(list->List1.ListCount(), 1);
+    EXPECT_NE(list->List1.List(list->List1.ListIndex()).find("Eco, Umberto"), std::string::npos)
+        << list->List1.List(list->List1.ListIndex());
+    test::SaveScreenshot(main->Window(), "editor-lookup-list");
+
+    ListKey(*list, Qt::Key_Return);
+    EXPECT_FALSE(g->Parts.Validation().PickPending);
+    EXPECT_FALSE(g->Parts.ValidList);
+    EXPECT_EQ(g->Rows().Row(author).Text, "Eco, Umberto");
+    EXPECT_TRUE(g->Editing());
+
+    // During the save the list stops it on the author; the choice goes on to the end.
+    g->SetCurrentRow(author);
+    g->PutCurrentText("Calv");
+    g->SetCurrentRow(0);
+    Key(*g, Qt::Key_F2);
+    ASSERT_TRUE(g->Parts.Validation().SavePass);
+    list = PickList(*g);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(db.RecordCount(g->MySet), before);
+    ListKey(*list, Qt::Key_Return);
+    EXPECT_FALSE(g->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(db.RecordCount(g->MySet), before + 1);
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "AUTORE")), "Calvino, Italo");
+}
+
+TEST_F(ListHooks, ClosingTheLookupListStopsTheCheckOnTheField) {
+    AddAuthor("Eco, Umberto");
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    DbObj& db = *main->Database();
+    const long before = db.RecordCount(g->MySet);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il nome della rosa");
+    const int author = RowOf(*g, "Autore");
+    ASSERT_GE(author, 0);
+    g->SetCurrentRow(author);
+    g->PutCurrentText("Zeno");
+    g->SetCurrentRow(0);
+    Key(*g, Qt::Key_F2);
+    ASSERT_TRUE(g->Parts.Validation().PickPending);
+    VList* list = PickList(*g);
+    ASSERT_NE(list, nullptr);
+    SetNextAnswer(mb::IdOk);
+    ListKey(*list, Qt::Key_Escape);
+    EXPECT_NE(LastShownMessage().text.find("controllo validazione non superato"), std::string::npos)
+        << LastShownMessage().text;
+    EXPECT_FALSE(g->Parts.Validation().PickPending);
+    EXPECT_FALSE(g->Parts.Validation().SavePass);
+    EXPECT_FALSE(g->Parts.ValidList);
+    EXPECT_TRUE(g->Editing());
+    EXPECT_EQ(g->CurrentRow(), author);
+    EXPECT_EQ(g->Rows().Row(author).Text, "Zeno");
+    EXPECT_EQ(db.RecordCount(g->MySet), before);
+}
+
+TEST_F(ListHooks, TheExistenceCheckListAnswersTakenNewOrCancelled) {
+    AddAuthor("Calvino, Italo");
+    RecGrid* g = Open("AUTORI");
+    ASSERT_TRUE(g);
+    g->Mask().Item(vb::Variant(1))->Verify = -1;
+    g->Parts.InitVerifyFields();
+    ASSERT_EQ(g->Parts.VerifyFields.size(), 1u);
+    const struct {
+        Qt::Key key;
+        bool adding;
+        const char* firstRow;
+    } cases[] = {
+        {Qt::Key_Return, false, "Calvino, Italo"}, // the existing record is shown
+        {Qt::Key_Insert, true, "Calv"},            // a new one with the typed value
+        {Qt::Key_Escape, false, "Calvino, Italo"}, // nothing starts
+    };
+    for (const auto& c : cases) {
+        forms::QueueModalAction([](forms::Form& f) {
+            auto* dialog = dynamic_cast<editor::FrmVerify*>(&f);
+            ASSERT_TRUE(dialog);
+            dialog->Text1(1).SetText("Calv");
+            QTest::mouseClick(dialog->CmdOk.Widget(), Qt::LeftButton);
+        });
+        std::string shown;
+        forms::QueueModalAction([&](forms::Form& f) {
+            auto* list = dynamic_cast<QList*>(&f);
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->Mode(), 2);
+            EXPECT_EQ(list->Caption(), "VERIFICA ESISTENZA SU: Autori");
+            EXPECT_EQ(list->CmdNew.Caption(), "&Assente");
+            shown = list->List1.ListIndex() >= 0 ? list->List1.List(list->List1.ListIndex()) : "";
+            if (c.key == Qt::Key_Return)
+                test::SaveScreenshot(list->Window(), "existence-check-list");
+            QTest::keyClick(list->List1.Widget(), c.key);
+        });
+        Key(*g, Qt::Key_Insert);
+        EXPECT_NE(shown.find("Calvino, Italo"), std::string::npos) << shown;
+        EXPECT_EQ(g->mbAddNewFlag, c.adding) << c.firstRow;
+        EXPECT_EQ(g->Rows().Row(0).Text, c.firstRow);
+        if (g->mbAddNewFlag) {
+            SetNextAnswer(mb::IdYes);
+            Key(*g, Qt::Key_Escape);
+            ASSERT_FALSE(g->Editing());
+        }
+    }
+}
+
+} // namespace
+} // namespace kora::lists
