@@ -73,29 +73,6 @@ protected:
         if (m_db && !m_set.empty()) m_db->CloseRecordset(m_set);
         AccessTest::TearDown();
     }
-    void AddCounterTable() {
-        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
-        if (!db->TableDefs().Find("AUTOINCR")) {
-            dao::TableDefPtr t = db->CreateTableDef("AUTOINCR");
-            dao::FieldPtr unk = t->CreateField("UNK", dao::dbLong);
-            unk->SetAttributes(dao::dbAutoIncrField);
-            t->Fields().Append(unk);
-            for (const char* name : {"GROUPNAME", "TABLENAME", "FIELDNAME", "DISABLED", "UNIQUEKEY",
-                                     "IDCREATOR", "IDLASTUPDATE"})
-                t->Fields().Append(t->CreateField(name, dao::dbText, 50));
-            t->Fields().Append(t->CreateField("LASTVALUE", dao::dbLong));
-            t->Fields().Append(t->CreateField("MAXVALUE", dao::dbLong));
-            t->Fields().Append(t->CreateField("DATECREATION", dao::dbDate));
-            t->Fields().Append(t->CreateField("DATELASTUPDATE", dao::dbDate));
-            dao::IndexPtr p = t->CreateIndex("PRIMARY");
-            p->Fields().Append(p->CreateField("UNK"));
-            p->SetPrimary(true);
-            p->SetUnique(true);
-            t->Indexes().Append(p);
-            db->TableDefs().Append(t);
-        }
-        db->Close();
-    }
     long Count(const std::string& sql) {
         dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
         return rs->Fields(0)->Value().ToLong();
