@@ -276,9 +276,7 @@ void ReadLoanRules(DbObj& db) {
         p.P_ASKINVMON = flag("P_ASKINVMON");
         p.P_ASKINVSER = flag("P_ASKINVSER");
         if (p.TIPO_MULT) {
-            std::string general = vb::UCase(db.General());
-            if (general.empty() || general[0] != '/') general = "/" + general;
-            p.MultiCollCode = GetSwitch(general, "/MULTICOLL=").Text;
+            p.MultiCollCode = DatabaseOption(db.General(), "/MULTICOLL=").Text;
             if (p.MultiCollCode.empty() && vb::UCase(DbOptions().Person) == "DURAN")
                 p.MultiCollCode = "DU";
             p.MultiColl = !p.MultiCollCode.empty();
