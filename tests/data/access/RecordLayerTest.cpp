@@ -269,6 +269,47 @@ TEST_F(ListPagesTest, FindTakesOneConditionOnly) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE ANNO='1'"), 0);
 }
 
+TEST_F(ListPagesTest, OrderingByTheSameFieldsAgainTurnsTheDirection) {
+    // EDIZIONE has no index: it orders through the field list.
+    m_db->WorkDb()->Execute("UPDATE CATALOGO SET EDIZIONE = ANNO");
+    m_db->RefreshRecordset(m_set, {}, true, true);
+    struct Step {
+        const char* order;
+        const char* firstYear;
+        const char* orderText;
+    } steps[] = {
+        {"EDIZIONE", "2000", "[EDIZIONE]"},
+        {"EDIZIONE", "2024", "[EDIZIONE]"},
+        {"[edizione]", "2000", "[EDIZIONE]"},
+        {"EDIZIONE", "2024", "[EDIZIONE]"},
+        {"EDIZIONE,TITOLO", "2000", "[EDIZIONE],[TITOLO]"},
+        {"EDIZIONE", "2000", "[EDIZIONE]"},
+        {"EDIZIONE DESC", "2024", "[EDIZIONE]"},
+        {"-1", "2000", "PRIMARY"},
+        // An index orders a table set and has no direction to turn.
+        {"ANNO", "2000", "ANNO"},
+        {"ANNO", "2000", "ANNO"},
+    };
+    for (const Step& step : steps) {
+        m_db->Order(m_set, step.order);
+        m_db->MoveFirst(m_set);
+        EXPECT_EQ(VarText(m_db->FieldValue(m_set, "ANNO")), step.firstYear) << step.order;
+        EXPECT_EQ(m_db->Order(m_set), step.orderText) << step.order;
+    }
+}
+
+TEST_F(ListPagesTest, OrderingAnEmptySetChangesNothing) {
+    m_db->Order(m_set, "ANNO");
+    m_db->WorkDb()->Execute("DELETE * FROM CATALOGO");
+    m_db->RefreshRecordset(m_set, {}, true, true);
+    const std::string before = m_db->Order(m_set);
+    for (const char* order : {"EDIZIONE", "ANNO", "-1"}) {
+        m_db->Order(m_set, order);
+        EXPECT_EQ(m_db->Order(m_set), before) << order;
+        EXPECT_EQ(m_db->Set(m_set)->SortMode, 0) << order;
+    }
+}
+
 TEST_F(ListPagesTest, EmptySetGivesAHeaderOnly) {
     m_db->WorkDb()->Execute("DELETE * FROM CATALOGO");
     m_db->RefreshRecordset(m_set, {}, true, true);
