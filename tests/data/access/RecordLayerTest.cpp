@@ -310,6 +310,34 @@ TEST_F(ListPagesTest, OrderingAnEmptySetChangesNothing) {
     }
 }
 
+TEST_F(ListPagesTest, SelectedRecordDeletedThroughAnotherSetIsSkippedAndReported) {
+    for (std::int16_t type : {std::int16_t(1), std::int16_t(2)}) {
+        SCOPED_TRACE(type);
+        std::string list = m_db->OpenRecordset(
+            "F3", type == 1 ? "CATALOGO" : "SELECT * FROM CATALOGO ORDER BY TITOLO", type,
+            type == 1 ? "TITOLO" : "");
+        std::int16_t rows = 10, action = 2;
+        std::string buffer;
+        ASSERT_FALSE(m_db->LoadRows(list, buffer, rows, action));
+        for (std::int16_t row : {1, 2, 3})
+            ASSERT_TRUE(m_db->SelectItem(list, row));
+        // The second selected record goes through the window's own set.
+        m_db->BookMarkLSet(m_set, 0);
+        ASSERT_FALSE(m_db->RsSeek(m_set, {"Titolo 02"}, "="));
+        m_db->RecDelete(m_set);
+
+        std::vector<std::string> walked;
+        for (bool end = m_db->SelStart(list); !end; end = m_db->SelNext(list))
+            walked.push_back(VarText(m_db->FieldValue(list, "TITOLO")));
+        EXPECT_EQ(walked, (std::vector<std::string>{"Titolo 01", "Titolo 03"}));
+        EXPECT_FALSE(m_db->BookMarkLSelected(list, 1));
+        EXPECT_TRUE(m_db->BookMarkLSelected(list, 2)) << "the deleted one is reported";
+        EXPECT_FALSE(m_db->BookMarkLSelected(list, 3));
+        m_db->CloseRecordset(list);
+        AddTitles({{"Titolo 02", "2002"}});
+    }
+}
+
 TEST_F(ListPagesTest, EmptySetGivesAHeaderOnly) {
     m_db->WorkDb()->Execute("DELETE * FROM CATALOGO");
     m_db->RefreshRecordset(m_set, {}, true, true);
