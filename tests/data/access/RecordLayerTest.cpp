@@ -54,6 +54,12 @@ TEST(SqlGuardTest, TypedTextCannotAddAStatementOrASubQuery) {
         {"DELETED=0 AND UPDATED_BY='A'", true, true},
         {"TITOLO='open", false, false},
         {"UPDATE CATALOGO SET ANNO='1';", true, false},
+        // A bracketed name is a name: its apostrophe opens no literal.
+        {"[it's]=1 OR UNK IN (SELECT UNK FROM CATALOGO) OR [x']=1", true, false},
+        {"[D'Annunzio]='x'; DELETE * FROM CATALOGO", false, false},
+        {"[TITOLO]='Cuore' AND [SELECT ANNO]='1'", true, true},
+        {"[a;b]='x'", true, true},
+        {"[TITOLO='x'", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SingleStatement(c.text), c.single) << c.text;
