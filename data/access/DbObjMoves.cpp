@@ -500,8 +500,7 @@ void DbObj::Order(const std::string& workSet, const std::string& order) {
     try {
         if (workSet != m_activeSet) LetActiveSet(workSet);
         Recs& set = *m_activeRecs;
-        // An empty set keeps its order and its direction.
-        if (RsIsEmpty(set.Rs)) return;
+        const bool empty = RsIsEmpty(set.Rs);
         std::string wanted = order;
         if (vb::Trim(wanted) == "-1") wanted = "PRIMARY";
         const std::string indexName = vb::Trim(WithoutBrackets(wanted.substr(0, wanted.find('/'))));
@@ -509,14 +508,19 @@ void DbObj::Order(const std::string& workSet, const std::string& order) {
             TableDefs(set.Rs->Type() == dao::dbOpenTable ? set.Rs->Name() : set.SetName);
         const bool isIndex = tdf && !indexName.empty() && tdf->Indexes().Find(indexName);
         if (set.Rs->Type() == dao::dbOpenTable && (indexName.empty() || isIndex)) {
+            // An index of a table set is taken even while the set is empty:
+            // nothing moves, and the order menu of a window stays true.
             set.Rs->SetIndex(indexName);
             set.Indice = indexName;
+            if (empty) return;
             if (!set.LastBookMark.IsNull())
                 RsSetBookmark(set.Rs, &set.LastBookMark);
             else
                 set.Rs->MoveFirst();
             return;
         }
+        // Otherwise an empty set keeps its order and its direction.
+        if (empty) return;
         if (isIndex && !set.IsQuery) {
             set.Indice = indexName;
             set.LastOrigine = set.SetName;

@@ -25,6 +25,10 @@ const std::string kCipherPrefix = "ENC1:";
 const std::string kHashPrefix = "$PBKDF2$";
 constexpr int kKeyBytes = 32, kNonceBytes = 12, kTagBytes = 16;
 constexpr int kIterations = 100000;
+// The most a stored hash may ask for: ten times our own count. A hash asking
+// for more is refused before any work, so a planted value cannot make every
+// check cost seconds.
+constexpr int kMaxIterations = 1000000;
 constexpr std::size_t kSaltBytes = 16, kHashBytes = 32;
 
 std::string Hex(const unsigned char* bytes, std::size_t count) {
@@ -63,7 +67,42 @@ std::vector<unsigned char> RandomBytes(std::size_t count) {
     return bytes;
 }
 
-std::optional<std::vector<unsigned char>> ReadKey(const std::string& path) {
+[[noreturn]] void RefuseKey(const std::string& what, const std::string& path) {
+    vb::Raise(32000, "ProtectSecret", what + ": " + path);
+}
+
+// A key file is trusted only when it is a plain file of this user that no one
+// else may read or write; a key shared by the users of a database (shared)
+// may be another user's and readable by its group, never by others.
+void CheckKeyFile(const std::string& path, bool shared) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) RefuseKey("File della chiave non valido", path);
+    if (!shared && st.st_uid != ::geteuid())
+        RefuseKey("File della chiave di un altro utente", path);
+    const mode_t forbidden = shared ? (S_IRWXO | S_IWGRP | S_IXGRP) : (S_IRWXG | S_IRWXO);
+    if (st.st_mode & forbidden) RefuseKey("File della chiave accessibile ad altri utenti", path);
+}
+
+// The key's own folder, made private when it is this user's: a folder that
+// others may write into could have the key swapped.
+void PrivateKeyFolder(const std::string& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        RefuseKey("Cartella della chiave mancante", folder);
+    if (st.st_uid == ::geteuid()) {
+        if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) ::chmod(folder.c_str(), S_IRWXU);
+        return;
+    }
+    // Another's folder is taken only from the administrator, closed to others.
+    if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        RefuseKey("Cartella della chiave non privata", folder);
+}
+
+std::optional<std::vector<unsigned char>> ReadKey(const std::string& path, bool shared = false) {
+    CheckKeyFile(path, shared);
     std::ifstream in(path, std::ios::binary);
     std::string hex;
     if (!in || !std::getline(in, hex)) return std::nullopt;
@@ -76,9 +115,8 @@ std::optional<std::vector<unsigned char>> ReadKey(const std::string& path) {
 // by someone else meanwhile is never overwritten.
 std::vector<unsigned char> InstallationKey() {
     const std::string path = SecretKeyPath();
+    PrivateKeyFolder(std::filesystem::path(path).parent_path().string());
     if (auto key = ReadKey(path)) return *key;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     const std::vector<unsigned char> fresh = RandomBytes(kKeyBytes);
     const std::string hex = Hex(fresh.data(), fresh.size());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -190,12 +228,12 @@ bool SecretMatches(const std::string& stored, const std::string& text) {
     if (parts.size() != 3 || parts[0].empty()) return false;
     int iterations = 0;
     for (char c : parts[0]) {
-        if (c < '0' || c > '9' || iterations > 10000000) return false;
+        if (c < '0' || c > '9' || iterations > kMaxIterations) return false;
         iterations = iterations * 10 + (c - '0');
     }
     auto salt = FromHex(parts[1]);
     auto expected = FromHex(parts[2]);
-    if (iterations <= 0 || iterations > 10000000 || !salt || !expected ||
+    if (iterations <= 0 || iterations > kMaxIterations || !salt || !expected ||
         expected->size() != kHashBytes)
         return false;
     const std::vector<unsigned char> actual = Derive(text, *salt, iterations);

@@ -308,10 +308,11 @@ TEST_F(ListPagesTest, OrderingAnEmptySetChangesNothing) {
     m_db->Order(m_set, "ANNO");
     m_db->WorkDb()->Execute("DELETE * FROM CATALOGO");
     m_db->RefreshRecordset(m_set, {}, true, true);
-    const std::string before = m_db->Order(m_set);
-    for (const char* order : {"EDIZIONE", "ANNO", "-1"}) {
+    // A field list would reopen the set as a dynaset on a new order.
+    for (const char* order : {"EDIZIONE", "EDIZIONE", "[EDIZIONE],TITOLO"}) {
         m_db->Order(m_set, order);
-        EXPECT_EQ(m_db->Order(m_set), before) << order;
+        EXPECT_EQ(m_db->Order(m_set), "ANNO") << order;
+        EXPECT_EQ(m_db->tipo(m_set), 1) << order;
         EXPECT_EQ(m_db->Set(m_set)->SortMode, 0) << order;
     }
 }
