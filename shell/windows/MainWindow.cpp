@@ -5,6 +5,7 @@
 #include "circulation/engine/PasswordHash.h"
 #include "circulation/engine/Passwords.h"
 #include "circulation/engine/PatronCode.h"
+#include "circulation/engine/SettingSecret.h"
 #include "common/DatabaseLog.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -559,7 +560,17 @@ void MainWindow::ConnectServer() {
     ServerSettings settings;
     settings.Registry = ReadIni("LOANPARMS", "NAVOREGISTRY", std::string(), DbIni());
     settings.User = ReadIni("LOANPARMS", "NAVOUSER", std::string(), DbIni());
-    settings.Password = ReadIni("LOANPARMS", "NAVOPASSWORD", std::string(), DbIni());
+    // The database INI keeps the password under the database's key; the
+    // connection takes it under this station's own.
+    try {
+        const std::string plain = DecipherSharedSetting(
+            ReadIni("LOANPARMS", "NAVOPASSWORD", std::string(), DbIni()), DbIni().Path);
+        settings.Password = plain.empty() ? std::string() : outside::ProtectSecret(plain);
+    } catch (...) {
+        ErrSaveCurrent("ConnectServer");
+        ShowError();
+        settings.Password.clear();
+    }
     settings.Database = ReadIni("LOANPARMS", "NAVODB", std::string(), DbIni());
     DbListEntry* entry = m_dbIndex >= 1 && m_dbIndex <= static_cast<int>(m_dbList.size())
                              ? &m_dbList[m_dbIndex - 1]
@@ -618,7 +629,10 @@ void MainWindow::ConnectServer() {
         entry->Database = settings.Database;
         WriteIni("LOANPARMS", "NAVOREGISTRY", entry->Registry, DbIni());
         WriteIni("LOANPARMS", "NAVOUSER", entry->User, DbIni());
-        WriteIni("LOANPARMS", "NAVOPASSWORD", entry->Password, DbIni());
+        WriteIni("LOANPARMS", "NAVOPASSWORD",
+                 EncipherSharedSetting(outside::RevealSecret(entry->Password).value_or(""),
+                                       DbIni().Path),
+                 DbIni());
         WriteIni("LOANPARMS", "NAVODB", entry->Database, DbIni());
         SaveDbList();
     }
