@@ -4,11 +4,13 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/win/FilePath.h"
 #include "platform/win/Folders.h"
@@ -146,12 +148,35 @@ private:
     int m_fd = -1;
 };
 
+// The new text grows in ".<name>.XXXXXX.tmp" beside the file. A writer
+// killed before its rename leaves one; the next writer, holding the writers'
+// lock, knows no other write is under way and removes them.
+constexpr const char* kTempSuffix = ".tmp";
+
+void RemoveDeadTemps(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const std::string head = "." + name + ".";
+    const std::size_t length = head.size() + 6 + std::strlen(kTempSuffix);
+    std::vector<std::string> dead;
+    while (dirent* entry = readdir(dir)) {
+        const std::string leaf = entry->d_name;
+        if (leaf.size() == length && leaf.compare(0, head.size(), head) == 0 &&
+            leaf.ends_with(kTempSuffix))
+            dead.push_back(folder + "/" + leaf);
+    }
+    closedir(dir);
+    for (const std::string& file : dead)
+        unlink(file.c_str());
+}
+
 DWORD ReplaceAtomically(const std::string& path, int heldFd, const std::string& text) {
     struct stat st {};
     if (fstat(heldFd, &st) != 0) return WinErrorOfErrno(errno);
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string temp = ParentOf(path) + "/." + name + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    RemoveDeadTemps(ParentOf(path), name);
+    std::string temp = ParentOf(path) + "/." + name + ".XXXXXX" + kTempSuffix;
+    int fd = mkostemps(temp.data(), static_cast<int>(std::strlen(kTempSuffix)), O_CLOEXEC);
     if (fd < 0) return WinErrorOfErrno(errno);
     DWORD result = ERROR_SUCCESS;
     std::size_t done = 0;
