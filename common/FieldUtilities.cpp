@@ -409,44 +409,14 @@ void RemoveDeadCompactions(const std::string& tempFolder) {
 } // namespace
 
 int CompactInPlace(const std::string& path) {
-    // The compacted copy is made in a folder of our own (created exclusively),
-    // then copied beside the database under a new name and renamed over it:
-    // the database is replaced in one step and only once its copy is whole.
-    // The folder carries the process id, so that a later run knows the
-    // leftovers of one that was killed.
+    // Work folders of an earlier way of compacting, left by a killed run.
     RemoveDeadCompactions(TempFolder());
-    std::string folder =
-        WithBackslash(TempFolder()) + kCompactFolder + std::to_string(::getpid()) + "-XXXXXX";
-    std::string nativeFolder = win::NativePath(folder);
-    if (!mkdtemp(nativeFolder.data())) return -1;
-    std::string compacted = win::ProgramPath(nativeFolder) + "/" + FileBaseName(path) + ".TMP";
-    std::error_code ec;
     try {
-        dao::engine().CompactDatabase(path, compacted);
+        dao::engine().CompactInPlace(path);
     } catch (...) {
         vb::Err().Clear();
-        std::filesystem::remove(win::ResolvePathNoCase(compacted), ec);
-        std::filesystem::remove(nativeFolder, ec);
         return -1;
     }
-    std::string beside = TempFileName(FolderOf(path), "TMP");
-    if (beside.empty() || CopyFileLz(compacted, beside)) {
-        if (!beside.empty()) KillFile(beside);
-        return -1;
-    }
-    // The new file takes the database's permissions: other stations must
-    // still reach it, not only the one that compacted it.
-    std::filesystem::path original = win::ResolvePathNoCase(path);
-    auto permissions = std::filesystem::status(original, ec).permissions();
-    if (!ec) std::filesystem::permissions(win::ResolvePathNoCase(beside), permissions, ec);
-    ec.clear();
-    std::filesystem::rename(win::ResolvePathNoCase(beside), original, ec);
-    if (ec) {
-        KillFile(beside);
-        return -1;
-    }
-    KillFile(compacted);
-    std::filesystem::remove(nativeFolder, ec);
     return 0;
 }
 

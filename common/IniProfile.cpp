@@ -84,6 +84,25 @@ void WriteIni(const std::string& section, const std::string& key, const vb::Vari
                                            profile.Path.c_str()))
             return;
         if (text.empty()) return;
+        // A value that can never be written is no busy file: no retry.
+        if (win::GetLastError() == win::ERROR_INVALID_PARAMETER)
+            vb::Err().Raise(ErrIniWrite, "WriteIni",
+                            "Valore non scrivibile in " + profile.Path + ": " + section + " " +
+                                key);
+        if (!deadline) deadline.emplace();
+        if (deadline->Expired(3000)) break;
+        ShortPause();
+    }
+    vb::Err().Raise(ErrIniWrite, "WriteIni", "Impossibile aggiornare " + profile.Path);
+}
+
+void WriteIniSections(const std::vector<win::ProfileSectionText>& sections,
+                      const IniProfile& profile) {
+    std::optional<RetryDeadline> deadline;
+    for (;;) {
+        if (win::WriteProfileSections(sections, profile.Path)) return;
+        if (win::GetLastError() == win::ERROR_INVALID_PARAMETER)
+            vb::Err().Raise(ErrIniWrite, "WriteIni", "Valore non scrivibile in " + profile.Path);
         if (!deadline) deadline.emplace();
         if (deadline->Expired(3000)) break;
         ShortPause();

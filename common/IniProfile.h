@@ -9,6 +9,7 @@
 
 #include "common/StringUtilities.h"
 #include "platform/vb/Variant.h"
+#include "platform/win/Profile.h"
 
 namespace kora {
 
@@ -39,6 +40,11 @@ std::string ReadIni(const std::optional<std::string>& section,
 void WriteIni(const std::string& section, const std::string& key, const vb::Variant& value,
               const IniProfile& profile);
 // `ReadIniKeys` (section, keys, profile): element 0 the count as text, then the key names.
+// `WriteIniSections` (sections, profile): every section replaced by its
+// entries in one write, or none is. A busy file is retried for 3 s, then
+// 32010; a name or value that can never be written is refused at once (32010).
+void WriteIniSections(const std::vector<win::ProfileSectionText>& sections,
+                      const IniProfile& profile);
 void ReadIniKeys(const std::string& section, BoundedArray<std::string>& keys,
                  const IniProfile& profile);
 // `FlushIni` (profile): the file's content is on disk when it returns.

@@ -24,4 +24,14 @@ bool RetryDeadline::Expired(std::uint32_t milliseconds) const {
     return vb::TicksElapsed(m_startTick, vb::CurrentClock().Ticks()) >= milliseconds;
 }
 
+bool RetryFor(std::uint32_t milliseconds, const std::function<bool()>& attempt) {
+    if (attempt()) return true;
+    const RetryDeadline deadline;
+    for (;;) {
+        ShortPause();
+        if (attempt()) return true;
+        if (deadline.Expired(milliseconds)) return false;
+    }
+}
+
 } // namespace kora

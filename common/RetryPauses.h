@@ -4,6 +4,7 @@
 // manual clock ends it at once.
 
 #include <cstdint>
+#include <functional>
 
 namespace kora {
 
@@ -21,5 +22,10 @@ public:
 private:
     std::uint32_t m_startTick;
 };
+
+// The one "try again every 100 ms" loop of the program: runs attempt until it
+// answers true, with a ShortPause between tries, for up to milliseconds from
+// the first failure. False when every try failed. Errors of attempt pass.
+bool RetryFor(std::uint32_t milliseconds, const std::function<bool()>& attempt);
 
 } // namespace kora

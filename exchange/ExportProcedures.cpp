@@ -5,6 +5,8 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 
+#include <algorithm>
+
 namespace kora {
 
 namespace {
@@ -25,11 +27,6 @@ std::vector<std::string> Keys(const std::string& section, const IniProfile& prof
     BoundedArray<std::string> keys;
     ReadIniKeys(section, keys, profile);
     return {keys.items.begin() + 1, keys.items.end()};
-}
-
-void EmptyKeys(const std::string& section, const IniProfile& profile) {
-    for (const std::string& key : Keys(section, profile))
-        WriteIni(section, key, vb::Variant(std::string()), profile);
 }
 
 MaskCollection* MaskOfSlot(int slot, MaskCollection& recordFields, MaskCollection* holdings) {
@@ -128,24 +125,36 @@ std::vector<ProcParms> LoadExportProcedures(MaskCollection& recordFields,
 
 void SaveExportProcedures(std::vector<ProcParms>& procedures, MaskCollection& recordFields,
                           MaskCollection* holdingsFields, const IniProfile& profile) {
-    EmptyKeys(ListSection, profile);
+    // The whole list in one write of the file: a write that fails loses
+    // nothing, and a value the file cannot hold is refused before any write.
+    std::vector<win::ProfileSectionText> sections{{ListSection, {}}};
     int i = 0;
     for (ProcParms& p : procedures) {
-        p.Key = "ExportProc" + std::to_string(++i);
-        WriteIni(ListSection, p.Key, vb::Variant(p.Name), profile);
-        const std::string files = p.Key + " Files";
-        WriteIni(files, "NOFLT", vb::Variant(std::to_string(p.NoFilter)), profile);
-        WriteIni(files, "NOPOSSE", vb::Variant(std::to_string(p.NoPosse)), profile);
-        WriteIni(files, "DBR", vb::Variant(p.ArchiveFile), profile);
-        WriteIni(files, "FULL", vb::Variant(std::to_string(p.Full)), profile);
-        WriteIni(files, "ISBD", vb::Variant(std::to_string(p.Isbd)), profile);
-        const std::string filters = p.Key + " Filters";
-        EmptyKeys(filters, profile);
+        const std::string key = "ExportProc" + std::to_string(++i);
+        sections[0].Entries.emplace_back(key, p.Name);
+        sections.push_back({key + " Files",
+                            {{"NOFLT", std::to_string(p.NoFilter)},
+                             {"NOPOSSE", std::to_string(p.NoPosse)},
+                             {"DBR", p.ArchiveFile},
+                             {"FULL", std::to_string(p.Full)},
+                             {"ISBD", std::to_string(p.Isbd)}}});
+        win::ProfileSectionText filters{key + " Filters", {}};
         int j = 0;
         for (const ProcFilter& row : p.Filters)
-            WriteIni(filters, "Flt" + std::to_string(++j),
-                     vb::Variant(FilterRowText(row, recordFields, holdingsFields)), profile);
+            filters.Entries.emplace_back("Flt" + std::to_string(++j),
+                                         FilterRowText(row, recordFields, holdingsFields));
+        sections.push_back(std::move(filters));
     }
+    // Keys beyond the new list stay, empty, as the list has always kept them.
+    for (const std::string& key : Keys(ListSection, profile))
+        if (std::none_of(
+                sections[0].Entries.begin(), sections[0].Entries.end(),
+                [&](const auto& entry) { return vb::UCase(entry.first) == vb::UCase(key); }))
+            sections[0].Entries.emplace_back(key, std::string());
+    WriteIniSections(sections, profile);
+    i = 0;
+    for (ProcParms& p : procedures)
+        p.Key = "ExportProc" + std::to_string(++i);
 }
 
 } // namespace kora

@@ -170,13 +170,16 @@ void ReadLibraryParameters(DbObj& db) {
         p.NAVOUSER = ReadIni("LOANPARMS", "NAVOUSER", "", ini);
         // Kept enciphered in the file; a plain value an administrator wrote is
         // still taken.
+        // The database INI is shared by every station: the password is kept
+        // under the key beside it. A value written in clear by hand, or by an
+        // earlier version under one station's own key, does not stay so.
         const std::string navo = ReadIni("LOANPARMS", "NAVOPASSWORD", "", ini);
-        p.NAVOPASSWORD = DecipherSetting(navo);
-        if (!navo.empty() && !IsEncipheredSetting(navo)) {
-            // A value written in clear by hand does not stay so.
+        p.NAVOPASSWORD = DecipherSharedSetting(navo, ini.Path);
+        if (!IsSharedSetting(navo)) {
             ErrLockGuard quiet;
             IgnoreErrors([&] {
-                WriteIni("LOANPARMS", "NAVOPASSWORD", vb::Variant(EncipherSetting(navo)), ini);
+                WriteIni("LOANPARMS", "NAVOPASSWORD",
+                         vb::Variant(EncipherSharedSetting(p.NAVOPASSWORD, ini.Path)), ini);
             });
         }
         p.NAVODB = ReadIni("LOANPARMS", "NAVODB", "", ini);
@@ -278,9 +281,7 @@ void ReadLoanRules(DbObj& db) {
         p.P_ASKINVMON = flag("P_ASKINVMON");
         p.P_ASKINVSER = flag("P_ASKINVSER");
         if (p.TIPO_MULT) {
-            std::string general = vb::UCase(db.General());
-            if (general.empty() || general[0] != '/') general = "/" + general;
-            p.MultiCollCode = GetSwitch(general, "/MULTICOLL=").Text;
+            p.MultiCollCode = DatabaseOption(db.General(), "/MULTICOLL=").Text;
             if (p.MultiCollCode.empty() && vb::UCase(DbOptions().Person) == "DURAN")
                 p.MultiCollCode = "DU";
             p.MultiColl = !p.MultiCollCode.empty();

@@ -7,6 +7,8 @@
 #include "common/ErrorChain.h"
 #include "common/ErrorLocks.h"
 #include "common/ErrorNumbers.h"
+#include "common/IgnoreErrors.h"
+#include "common/RetryPauses.h"
 #include "common/TextUtilities.h"
 #include "data/access/DbObj.h"
 #include "data/access/FormTransaction.h"
@@ -18,9 +20,7 @@
 #include "platform/win/SharedFile.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace kora {
 
@@ -65,14 +65,10 @@ bool HoldCreationMutex(win::SharedFile& mutex, const std::string& databasePath) 
                     : databasePath) +
                ".LK2";
     }();
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        if (mutex.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyReadWrite,
-                       win::FileCreation::OpenAlways) == 0)
-            return true;
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    return RetryFor(3000, [&] {
+        return mutex.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyReadWrite,
+                          win::FileCreation::OpenAlways) == 0;
+    });
 }
 
 Recs& ActiveSet(DbObj& db, const std::string& workSet) {
@@ -102,6 +98,7 @@ std::int32_t RecordLayerServices::GetAutoIncr(DbObj& db, const std::string& work
                                               const std::string& value) {
     dao::RecordsetPtr rs;
     win::SharedFile mutex;
+    std::int32_t reserved = 0;
     try {
         Recs& set = ActiveSet(db, workSet);
         const std::string table = tbName.empty() ? set.SetName : tbName;
@@ -161,18 +158,31 @@ std::int32_t RecordLayerServices::GetAutoIncr(DbObj& db, const std::string& work
             CloseRs(rs);
             return 0;
         }
+        const std::int32_t unk = static_cast<std::int32_t>(rs->Value("UNK").ToLong());
+        const bool hasMax = rs->Fields().Find("MAXVALUE") != nullptr;
+        CloseRs(rs);
+        // The reservation comes first and the last value is read after it:
+        // a station that read it before waiting for another's reservation
+        // would hand out the number that other station has just saved.
+        db.RecLock(workSet, true, unk, fldName);
+        reserved = unk;
+        rs = Open_Recordset(areaDb,
+                            std::string("SELECT LASTVALUE") + (hasMax ? ",MAXVALUE" : "") +
+                                " FROM AUTOINCR WHERE UNK=" + std::to_string(unk),
+                            dao::dbOpenSnapshot, true);
+        if (RsIsEmpty(rs))
+            vb::Raise(ErrGeneral, "GetAutoIncr", "Impossibile aggiornare tabella autoincremento");
         const std::string lastText = NullText(rs->Value("LASTVALUE"));
         const std::int32_t next = static_cast<std::int32_t>(vb::Val(lastText)) + 1;
-        if (rs->Fields().Find("MAXVALUE")) {
+        if (hasMax) {
             const std::int32_t maxValue =
                 static_cast<std::int32_t>(vb::Val(NullText(rs->Value("MAXVALUE"))));
             if (maxValue > 0 && maxValue < next)
                 vb::Raise(ErrGeneral, "GetAutoIncr",
                           "Raggiunto limite " + std::to_string(maxValue) + " per " + fldName);
         }
-        const std::int32_t unk = static_cast<std::int32_t>(rs->Value("UNK").ToLong());
         CloseRs(rs);
-        db.RecLock(workSet, true, unk, fldName);
+        dao::engine().Idle(1);
         return next;
     } catch (...) {
         ErrSaveCurrent("GetAutoIncr");
@@ -180,6 +190,12 @@ std::int32_t RecordLayerServices::GetAutoIncr(DbObj& db, const std::string& work
             ErrLockGuard quiet;
             mutex.Close();
             CloseRs(rs);
+            // A draw that failed after its reservation gives the row back.
+            if (reserved != 0) {
+                IgnoreErrors([&] { db.RecFreeLock(workSet, reserved, false, true); });
+                for (PendingLock& lock : db.AutoincrLocks())
+                    if (lock.WorkSet == workSet && lock.Unk == reserved) lock.Unk = 0;
+            }
         }
         ErrRaise();
         return 0;
@@ -219,11 +235,13 @@ void ApplyReservations(DbObj& db, const std::string& workSet, std::vector<Pendin
                 lock.Unk);
             handled.push_back(lock.Unk);
         }
-        for (PendingLock& lock : locks) {
-            if (lock.WorkSet != workSet || lock.Unk == 0) continue;
-            db.RecFreeLock(workSet, lock.Unk, false, !budget, budget);
-            lock.Unk = 0;
-        }
+        // The rows stay reserved until the outermost commit or rollback of
+        // the form: freed earlier, another station would read the old value
+        // and draw again the number just used.
+        for (PendingLock& lock : locks)
+            if (lock.WorkSet == workSet) lock.Unk = 0;
+        for (std::int32_t unk : handled)
+            db.HoldLockUntilCommit(formId, workSet, unk, budget);
         trans.Commit();
         if (!othersPending) locks.clear();
     } catch (...) {

@@ -97,8 +97,7 @@ void DbObj::OpenDatabase(const std::string& dbName, bool exclusive, bool readOnl
         OpenInstances().push_back(this);
         // A setting of the database: how old a lock entry may be before it
         // counts as left behind by a station that stopped.
-        const std::string general = vb::UCase(General());
-        const std::string hours = GetSwitch(general, "/LOCKHOURS=").Text;
+        const std::string hours = DatabaseOption(General(), "/LOCKHOURS=").Text;
         if (!hours.empty()) m_lockHours = vb::Val(hours);
     } catch (...) {
         ErrSaveCurrent("OpenDataBase");

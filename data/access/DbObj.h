@@ -221,6 +221,11 @@ public:
                      bool autoincr = false, bool flagBudget = false);
     std::vector<PendingLock>& AutoincrLocks() { return m_autoincrLocks; }
     std::vector<PendingLock>& BudgetLocks() { return m_budgetLocks; }
+    // Keeps a counter or budget reservation of a set until the form's
+    // outermost commit or rollback, so that its new value is committed before
+    // another station may read it.
+    void HoldLockUntilCommit(const std::string& formId, const std::string& workSet,
+                             std::int32_t unk, bool budget);
     // Lock entries older than this many hours are stale (a crashed station's);
     // 0 turns the age limit off. Default from "/LOCKHOURS=", else 8.
     double LockHours() const { return m_lockHours; }
@@ -324,6 +329,8 @@ private:
     void InitId(bool remove = false);
     void MakeTmpSet(std::optional<std::int32_t> unk = std::nullopt);
     void RefreshFormSets(const std::string& formId);
+    // Frees the reservations held for the form's commit (errors ignored).
+    void FreeHeldLocks(const std::string& formId);
     void FinishPositioning(Recs& set);
     RecordServices& Services() const;
     std::int16_t RetrySeconds() const;
@@ -354,6 +361,12 @@ private:
     std::string m_appDbPath;
     std::vector<PendingLock> m_autoincrLocks;
     std::vector<PendingLock> m_budgetLocks;
+    struct HeldLock {
+        std::string FormId, WorkSet;
+        std::int32_t Unk = 0;
+        bool Budget = false;
+    };
+    std::vector<HeldLock> m_heldLocks;
     // Search-key tables kept open per form area, keyed "FORMID|K_TABLE".
     std::map<std::string, dao::RecordsetPtr> m_kSets;
 };

@@ -199,15 +199,9 @@ void DbObj::FieldValue(const std::string& workSet, const std::string& fld,
         dao::FieldPtr field = rs->Fields().Find(fld);
         if (!field) field = rs->Fields().Find(set.SetName + "." + fld);
         if (!field) return;
-        // A text longer than its field is refused, not cut: what the
-        // operator typed is not silently lost.
-        if (field->Type() == dao::dbText && field->Size() > 0) {
-            const std::string text = vb::RTrim(VarText(value));
-            if (static_cast<long>(text.size()) > field->Size())
-                vb::Raise(3163, "LetFieldValue",
-                          "Valore troppo lungo per il campo " + field->Name() + " (massimo " +
-                              std::to_string(field->Size()) + " caratteri)");
-        }
+        // The record layer's one rule for a text longer than its column:
+        // cut to the column's size, as a record save writes it. The windows
+        // check what the operator typed against the field's length first.
         SetFieldValue(field, value);
     } catch (...) {
         ErrSaveCurrent("LetFieldValue");

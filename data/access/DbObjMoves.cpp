@@ -18,6 +18,7 @@
 #include "platform/vb/Strings.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace kora {
 
@@ -459,17 +460,34 @@ bool DbObj::TbEmpty(const std::string& workSet) {
     return true;
 }
 
+namespace {
+
+// The order part of a source: the first word after its last " ORDER BY ";
+// the whole text when it holds no SELECT.
+std::string OrderPart(const std::string& source) {
+    const std::string upper = vb::UCase(source);
+    const std::size_t at = upper.rfind(" ORDER BY ");
+    if (at == std::string::npos)
+        return upper.find("SELECT ") == std::string::npos ? vb::Trim(source) : std::string();
+    const std::string rest = vb::Trim(source.substr(at + 10));
+    return rest.substr(0, rest.find(' '));
+}
+
+std::string WithoutBrackets(std::string text) {
+    std::erase(text, '[');
+    std::erase(text, ']');
+    return text;
+}
+
+} // namespace
+
 std::string DbObj::Order(const std::string& workSet) {
     if (workSet.empty()) return {};
     try {
         if (workSet != m_activeSet) LetActiveSet(workSet);
         Recs& set = *m_activeRecs;
         if (set.Rs->Type() == dao::dbOpenTable) return set.Rs->Index();
-        const std::string source = set.Origine();
-        const std::string upper = vb::UCase(source);
-        const std::size_t at = upper.rfind(" ORDER BY ");
-        if (at == std::string::npos) return {};
-        return vb::Trim(source.substr(at + 10));
+        return OrderPart(set.Origine());
     } catch (...) {
         ErrSaveCurrent("Order");
         ErrRaise();
@@ -482,38 +500,74 @@ void DbObj::Order(const std::string& workSet, const std::string& order) {
     try {
         if (workSet != m_activeSet) LetActiveSet(workSet);
         Recs& set = *m_activeRecs;
+        const bool empty = RsIsEmpty(set.Rs);
         std::string wanted = order;
-        if (wanted == "-1") wanted = "PRIMARY";
-        if (set.Rs->Type() == dao::dbOpenTable) {
-            dao::TableDefPtr tdf = TableDefs(set.Rs->Name());
-            if (wanted.empty() || (tdf && tdf->Indexes().Find(wanted))) {
-                set.Rs->SetIndex(wanted);
-                set.Indice = wanted;
-                if (!RsIsEmpty(set.Rs)) {
-                    if (!set.LastBookMark.IsNull())
-                        RsSetBookmark(set.Rs, &set.LastBookMark);
-                    else
-                        set.Rs->MoveFirst();
-                }
-                return;
-            }
-            // A field with no index: the set continues as a dynaset.
-            RefreshRecordset(workSet, "SELECT * FROM " + set.SetName + " ORDER BY " + wanted, false,
-                             true, 2);
+        if (vb::Trim(wanted) == "-1") wanted = "PRIMARY";
+        const std::string indexName = vb::Trim(WithoutBrackets(wanted.substr(0, wanted.find('/'))));
+        dao::TableDefPtr tdf =
+            TableDefs(set.Rs->Type() == dao::dbOpenTable ? set.Rs->Name() : set.SetName);
+        const bool isIndex = tdf && !indexName.empty() && tdf->Indexes().Find(indexName);
+        if (set.Rs->Type() == dao::dbOpenTable && (indexName.empty() || isIndex)) {
+            // An index of a table set is taken even while the set is empty:
+            // nothing moves, and the order menu of a window stays true.
+            set.Rs->SetIndex(indexName);
+            set.Indice = indexName;
+            if (empty) return;
+            if (!set.LastBookMark.IsNull())
+                RsSetBookmark(set.Rs, &set.LastBookMark);
+            else
+                set.Rs->MoveFirst();
             return;
         }
-        if (wanted.empty()) return;
-        dao::TableDefPtr tdf = TableDefs(set.SetName);
-        if (tdf && tdf->Indexes().Find(wanted) && !set.IsQuery) {
-            set.Indice = wanted;
+        // Otherwise an empty set keeps its order and its direction.
+        if (empty) return;
+        if (isIndex && !set.IsQuery) {
+            set.Indice = indexName;
             set.LastOrigine = set.SetName;
             RefreshRecordset(workSet, set.SetName, false, true, 1);
+            return;
+        }
+
+        // A list of fields: each in brackets, a direction written after a
+        // name kept outside them.
+        std::shared_ptr<MaskCollection> mask = set.MFIELDS;
+        std::string sortText;
+        for (std::string part : vb::Split(wanted, ",")) {
+            part = vb::Trim(part);
+            std::string direction;
+            const std::string upper = vb::UCase(part);
+            for (const char* word : {" DESC", " ASC"})
+                if (upper.size() > std::strlen(word) && upper.ends_with(word)) {
+                    direction = word;
+                    part = vb::Trim(part.substr(0, part.size() - std::strlen(word)));
+                    break;
+                }
+            std::string name = vb::UCase(WithoutBrackets(part));
+            if (name.empty()) continue;
+            if (mask && mask->Find(name) && IsAutoCopyField(*mask, name))
+                name = vb::UCase((*mask->Find(name))->CopyField);
+            if (!sortText.empty()) sortText += ",";
+            sortText += "[" + name + "]" + direction;
+        }
+        if (sortText.empty()) return;
+        // The order already in force, asked again, turns its direction.
+        const std::string current = vb::UCase(vb::RTrim(WithoutBrackets(Order(workSet))));
+        if (current == vb::UCase(vb::RTrim(WithoutBrackets(sortText)))) {
+            sortText += set.SortMode == 0 ? " DESC" : " ASC";
+            set.SortMode = set.SortMode == 0 ? 1 : 0;
+        } else {
+            set.SortMode = 0;
+        }
+        if (set.Rs->Type() == dao::dbOpenTable) {
+            // A field with no index: the set continues as a dynaset.
+            RefreshRecordset(workSet, "SELECT * FROM " + set.SetName + " ORDER BY " + sortText,
+                             false, true, 2);
             return;
         }
         std::string source = set.Origine();
         const std::size_t at = vb::UCase(source).rfind(" ORDER BY ");
         if (at != std::string::npos) source = source.substr(0, at);
-        RefreshRecordset(workSet, source + " ORDER BY " + wanted, false, true, set.tipo);
+        RefreshRecordset(workSet, source + " ORDER BY " + sortText, false, true, set.tipo);
     } catch (...) {
         ErrSaveCurrent("LetOrder");
         ErrRaise();

@@ -153,7 +153,10 @@ void DbObj::CommitTrans(const std::string& formId, bool forceFlag) {
                 RollBack(formId, true);
             } else {
                 if (failed && !anomaly) area->FlagTrans = committed ? 0 : entryDepth;
-                if (area->FlagTrans == 0) RefreshFormSets(formId);
+                if (area->FlagTrans == 0) {
+                    FreeHeldLocks(formId);
+                    RefreshFormSets(formId);
+                }
             }
         } catch (...) {
         }
@@ -204,11 +207,35 @@ void DbObj::RollBack(const std::string& formId, bool forceFlag) {
         ErrLockGuard quiet;
         try {
             dao::engine().Idle(1);
-            if (area->FlagTrans == 0) RefreshFormSets(formId);
+            if (area->FlagTrans == 0) {
+                FreeHeldLocks(formId);
+                RefreshFormSets(formId);
+            }
         } catch (...) {
         }
     }
     if (failed && !errorOnEntry) ErrRaise();
+}
+
+void DbObj::HoldLockUntilCommit(const std::string& formId, const std::string& workSet,
+                                std::int32_t unk, bool budget) {
+    if (FlagTrans(formId) == 0) {
+        RecFreeLock(workSet, unk, false, !budget, budget);
+        return;
+    }
+    m_heldLocks.push_back({formId, workSet, unk, budget});
+}
+
+void DbObj::FreeHeldLocks(const std::string& formId) {
+    std::vector<HeldLock> mine;
+    std::erase_if(m_heldLocks, [&](const HeldLock& held) {
+        if (held.FormId != formId) return false;
+        mine.push_back(held);
+        return true;
+    });
+    for (const HeldLock& held : mine)
+        IgnoreErrors(
+            [&] { RecFreeLock(held.WorkSet, held.Unk, false, !held.Budget, held.Budget); });
 }
 
 void DbObj::RefreshFormSets(const std::string& formId) {

@@ -11,6 +11,7 @@
 #include "common/ErrorLocks.h"
 #include "common/ErrorNumbers.h"
 #include "common/IniProfile.h"
+#include "common/RetryPauses.h"
 #include "common/TaggedStrings.h"
 #include "common/TextUtilities.h"
 #include "data/access/DbObj.h"
@@ -27,14 +28,12 @@
 
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <thread>
 #include <unistd.h>
 
 namespace kora {
@@ -92,14 +91,10 @@ std::map<const DbObj*, std::map<std::string, std::string>>& TempJournals() {
 // Opened locked against everybody else, waiting up to 3 s as the program's
 // shared-file opening does.
 bool OpenLocked(win::SharedFile& file, const std::string& path) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        if (file.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyReadWrite,
-                      win::FileCreation::OpenAlways) == 0)
-            return true;
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    return RetryFor(3000, [&] {
+        return file.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyReadWrite,
+                         win::FileCreation::OpenAlways) == 0;
+    });
 }
 
 [[noreturn]] void CannotUpdate(const std::string& path, const std::string& why, int number,

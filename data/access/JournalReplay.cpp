@@ -5,6 +5,7 @@
 #include "common/ErrorChain.h"
 #include "common/ErrorLocks.h"
 #include "common/ErrorNumbers.h"
+#include "common/RetryPauses.h"
 #include "common/TaggedStrings.h"
 #include "common/TextUtilities.h"
 #include "data/access/DbObj.h"
@@ -18,10 +19,8 @@
 #include "platform/win/Folders.h"
 #include "platform/win/SharedFile.h"
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 namespace kora {
 
@@ -139,14 +138,10 @@ void CheckTable(DbObj& db, const std::string& name) {
 }
 
 bool OpenLocked(win::SharedFile& file, const std::string& path, win::FileCreation creation) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        if (file.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyReadWrite, creation) ==
-            0)
-            return true;
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    return RetryFor(3000, [&] {
+        return file.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyReadWrite,
+                         creation) == 0;
+    });
 }
 
 void Mark(win::SharedFile& file, std::int64_t at) {

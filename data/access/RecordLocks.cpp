@@ -6,9 +6,11 @@
 #include "common/DatabaseLog.h"
 #include "common/ErrorConvention.h"
 #include "common/Paths.h"
+#include "common/RetryPauses.h"
 #include "common/StringUtilities.h"
 #include "common/TextUtilities.h"
 #include "data/definition/DaoHelpers.h"
+#include "data/definition/FieldValues.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
@@ -17,11 +19,9 @@
 #include "platform/vb/Strings.h"
 #include "platform/win/SharedFile.h"
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace kora {
 
@@ -127,14 +127,10 @@ std::string ReadAll(const std::string& path) {
 // The mutex file held with writing denied to others, retried every 100 ms
 // for 3 s as the shared-file open does.
 bool HoldMutex(win::SharedFile& mutex, const std::string& path) {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        if (mutex.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyWrite,
-                       win::FileCreation::OpenAlways) == 0)
-            return true;
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    return RetryFor(3000, [&] {
+        return mutex.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyWrite,
+                          win::FileCreation::OpenAlways) == 0;
+    });
 }
 
 // Rewrites the lock table through a temporary file renamed over the old
@@ -205,10 +201,35 @@ void DbObj::InitId(bool remove) {
                 if (free) {
                     // Two stations starting in the same millisecond draw the
                     // same id: the second insert finds it taken.
+                    // Another station's long save holds the file: the row
+                    // waits for it like every other write.
                     try {
-                        rs->AddNew();
-                        rs->SetValue("UNK", vb::Variant(static_cast<std::int32_t>(Owner())));
-                        rs->Update();
+                        int busyNumber = 0;
+                        std::string busyText;
+                        const bool added =
+                            RetryFor(static_cast<std::uint32_t>(RetrySeconds()) * 1000u, [&] {
+                                try {
+                                    rs->AddNew();
+                                    rs->SetValue("UNK",
+                                                 vb::Variant(static_cast<std::int32_t>(Owner())));
+                                    rs->Update();
+                                    return true;
+                                } catch (const vb::Error& e) {
+                                    if (!IsLockError(e.Number())) throw;
+                                    busyNumber = e.Number();
+                                    busyText = e.Description();
+                                    rs->CancelUpdate();
+                                    vb::Err().Clear();
+                                    // A fresh recordset: the old one's view of
+                                    // the table predates the other's commit.
+                                    CloseRs(rs);
+                                    dao::engine().Idle(1);
+                                    rs = m_workDb->OpenRecordset("@IDUSERS", dao::dbOpenTable);
+                                    rs->SetIndex("PRIMARY");
+                                    return false;
+                                }
+                            });
+                        if (!added) vb::Raise(busyNumber, "InitId", busyText);
                         break;
                     } catch (const vb::Error& e) {
                         if (e.Number() != 3022) throw;
@@ -306,8 +327,9 @@ void DbObj::RecLock(const std::string& workSet, bool autoincr, std::int32_t unk,
         }
         if (m_locksOn && unk != 0) {
             const std::string base = PathNoExt(m_workDb->Name());
-            std::optional<std::chrono::steady_clock::time_point> firstConflict;
-            for (;;) {
+            LockEntry conflict;
+            // The mutex is given back while a conflict is waited out.
+            const bool taken = RetryFor(3000, [&] {
                 if (!HoldMutex(mutex, base + ".LK2"))
                     vb::Raise(ErrRecordLock, "RecLock", "Impossibile loccare il record.");
                 std::vector<LockEntry> entries = Parse(ReadAll(base + ".LCK"));
@@ -323,20 +345,18 @@ void DbObj::RecLock(const std::string& workSet, bool autoincr, std::int32_t unk,
                     entries.push_back({unk, lockName, vb::Now(), m_myId, workSet});
                     if (!WriteTable(base + ".LCK", entries))
                         vb::Raise(ErrRecordLock, "RecLock", "Impossibile loccare il record.");
-                    break;
+                    return true;
                 }
-                if (holder->MyID == m_myId && holder->WorkSet == workSet) break;
-                const LockEntry conflict = *holder;
+                if (holder->MyID == m_myId && holder->WorkSet == workSet) return true;
+                conflict = *holder;
                 mutex.Close();
-                const auto now = std::chrono::steady_clock::now();
-                if (!firstConflict) firstConflict = now;
-                if (now - *firstConflict >= std::chrono::milliseconds(3000))
-                    vb::Raise(ErrRecordLock, "RecLock",
-                              vb::Ansi("Il record è stato bloccato da un altro utente il ") +
-                                  DateTimeText(conflict.LockTime) + "\r\n(Tabella " +
-                                  conflict.TbName + " - Codice " + std::to_string(unk) + ")");
-                ShortPause();
-            }
+                return false;
+            });
+            if (!taken)
+                vb::Raise(ErrRecordLock, "RecLock",
+                          vb::Ansi("Il record è stato bloccato da un altro utente il ") +
+                              DateTimeText(conflict.LockTime) + "\r\n(Tabella " + conflict.TbName +
+                              " - Codice " + std::to_string(unk) + ")");
         }
         if (autoincr && unk != 0) m_autoincrLocks.push_back({workSet, unk, fldName, {}, false, {}});
         if (flagBudget && unk != 0) {

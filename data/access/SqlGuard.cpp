@@ -11,9 +11,21 @@ namespace kora {
 bool OutsideLiterals(const std::string& sql, std::string& outside) {
     outside.clear();
     char quote = 0;
+    bool bracket = false;
     for (char c : sql) {
         if (quote) {
             if (c == quote) quote = 0;
+            continue;
+        }
+        // A bracketed name is a name whatever it holds: an apostrophe in it
+        // starts no literal that could hide the text after it.
+        if (bracket) {
+            if (c == ']') bracket = false;
+            continue;
+        }
+        if (c == '[') {
+            bracket = true;
+            outside += 'N';
             continue;
         }
         if (c == '\'' || c == '"') {
@@ -23,7 +35,7 @@ bool OutsideLiterals(const std::string& sql, std::string& outside) {
         }
         outside += c;
     }
-    return quote == 0;
+    return quote == 0 && !bracket;
 }
 
 bool SingleStatement(const std::string& sql) {

@@ -154,7 +154,7 @@ private:
     };
 
     dao::DatabasePtr Db() const { return m_db.WorkDb(); }
-    bool QLog() const { return IsYes(GetSwitch(m_general, "/QLOG=").Text); }
+    bool QLog() const { return IsYes(DatabaseOption(m_general, "/QLOG=").Text); }
     bool Flag(const char* name) const {
         auto it = m_obj.flags.find(name);
         return it != m_obj.flags.end() && it->second;
@@ -913,7 +913,8 @@ void DefinitionRun::EndSteps() {
                 Db()->TableDefs().Delete(old);
     SetDbProperty(Db(), "KTables", "\t" + Joined(m_kTables));
 
-    if (IsYes(GetSwitch(m_general, "/EXPORT330=").Text) && !Db()->TableDefs().Find("TBEXPORT")) {
+    if (IsYes(DatabaseOption(m_general, "/EXPORT330=").Text) &&
+        !Db()->TableDefs().Find("TBEXPORT")) {
         dao::TableDefPtr t = Db()->CreateTableDef("TBEXPORT");
         t->Fields().Append(t->CreateField("UNK", dao::dbLong));
         t->Fields().Append(t->CreateField("MOTIVO", dao::dbText, 1));

@@ -267,14 +267,11 @@ void DbDefinition::InitDb() {
         }
 
         // Options.
-        std::string general = vb::UCase(General());
-        if (general.empty() || general[0] != '/') general = "/" + general;
+        const std::string general = General();
         auto yes = [&](const char* name) -> std::int16_t {
-            return IsYes(GetSwitch(general, std::string("/") + name).Text) ? -1 : 0;
+            return IsYes(DatabaseOption(general, name).Text) ? -1 : 0;
         };
-        auto text = [&](const char* name) {
-            return GetSwitch(general, std::string("/") + name).Text;
-        };
+        auto text = [&](const char* name) { return DatabaseOption(general, name).Text; };
         options.NoStatus = yes("NOSTATUS=");
         options.LoanOn = yes("LOAN=");
         options.Export330 = (yes("EXPORT330=") && !m_mainTableName.empty()) ? -1 : 0;

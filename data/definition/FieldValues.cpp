@@ -221,16 +221,11 @@ std::string SqlLiteral(const std::string& text, int fieldType) {
         // Memo and the other non-numeric types are quoted like texts: a
         // value typed by the operator must never become SQL of its own.
         if (fieldType == dao::dbText || (!IsNumericType(fieldType) && fieldType != dao::dbDate)) {
+            // Every apostrophe doubled, runs included: "''" becomes "''''".
             std::string doubled;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                doubled += text[i];
-                if (text[i] != '\'') continue;
-                if (i + 1 < text.size() && text[i + 1] == '\'') {
-                    doubled += '\'';
-                    ++i;
-                } else {
-                    doubled += '\'';
-                }
+            for (char c : text) {
+                doubled += c;
+                if (c == '\'') doubled += '\'';
             }
             if (doubled.empty()) return "NULL";
             return "'" + doubled + "'";

@@ -67,6 +67,14 @@ SwitchValue GetSwitch(std::string_view text, std::string_view name) {
     return result;
 }
 
+SwitchValue DatabaseOption(std::string_view general, std::string_view name) {
+    std::string text = vb::UCase(general);
+    if (text.empty() || text.front() != '/') text.insert(text.begin(), '/');
+    std::string switchName(name);
+    if (switchName.empty() || switchName.front() != '/') switchName.insert(switchName.begin(), '/');
+    return GetSwitch(text, switchName);
+}
+
 SwitchValue GetSwitch(std::string& text, std::string_view name, bool remove) {
     SwitchValue result = GetSwitch(std::string_view(text), name);
     if (remove) RemoveSwitch(text, name);

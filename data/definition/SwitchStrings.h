@@ -24,6 +24,13 @@ SwitchValue GetSwitch(std::string_view text, std::string_view name);
 // As above; with remove the switch is also cut out of text.
 SwitchValue GetSwitch(std::string& text, std::string_view name, bool remove);
 
+// A database option ("/QLOG=", "/LOCKHOURS=") read from the option text the
+// GENERAL lines make. The one reader for creation, opening and the record
+// layer: the text counts as starting with "/" whether or not its first line
+// was written with one, and the name may be given with or without its "/".
+// Values come back upper-cased, as the options are read.
+SwitchValue DatabaseOption(std::string_view general, std::string_view name);
+
 // Cuts the first occurrence of the switch Name, with its value as written.
 void RemoveSwitch(std::string& text, std::string_view name);
 

@@ -1,6 +1,7 @@
 #include "platform/dao/DBEngine.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -173,6 +174,48 @@ void DBEngine::CompactDatabase(const std::string& givenSource, const std::string
         std::filesystem::remove(work, ec);
         Raise(taken ? 3204 : 3044, "DBEngine", win::ProgramPath(destination));
     }
+}
+
+void DBEngine::CompactInPlace(const std::string& givenPath) {
+    const std::string path = win::ResolvePathNoCase(givenPath);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec))
+        Raise(3024, "DBEngine", win::ProgramPath(path));
+    LockFile lock(path, true);
+    // The copy grows beside the database under a name that tells the next
+    // compaction whose it was, should this process be killed.
+    RemoveStaleWork(path);
+    const std::filesystem::path work = CompactWorkName(path);
+    auto dropWork = [&] {
+        std::filesystem::remove(work, ec);
+        std::filesystem::remove(work.string() + "-journal", ec);
+    };
+    dropWork();
+    try {
+        Connection connection(path, false, false);
+        if (m_compactProgress)
+            sqlite3_progress_handler(connection.Handle(), 64, CompactProgress, &m_compactProgress);
+        auto st = connection.Prepare("VACUUM INTO ?");
+        st.BindUtf8(1, Connection::PlainPath(work.string()));
+        st.Run();
+    } catch (...) {
+        dropWork();
+        throw;
+    }
+    // Other stations keep their access: the copy takes the file's rights.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) {
+        ::chmod(work.c_str(), old.st_mode & 07777);
+        (void)::chown(work.c_str(), static_cast<uid_t>(-1), old.st_gid);
+    }
+    if (::rename(work.c_str(), path.c_str()) != 0) {
+        dropWork();
+        Raise(3044, "DBEngine", win::ProgramPath(path));
+    }
+    // What was left of the old file's write-ahead log belongs to it, never
+    // to the copy that replaced it.
+    std::filesystem::remove(path + "-wal", ec);
+    std::filesystem::remove(path + "-shm", ec);
 }
 
 void DBEngine::RepairDatabase(const std::string& givenPath) {

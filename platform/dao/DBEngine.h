@@ -31,6 +31,11 @@ public:
     // appears under its name only once whole.
     void CompactDatabase(const std::string& source, const std::string& destination,
                          const std::string& locale = {}, int options = 0);
+    // Compacts a closed database into its own file: the database is held
+    // exclusively from the first read to the moment the compacted copy has
+    // taken its name (with the old file's permissions) and the old file's
+    // WAL files are gone, so no station opens it half-way.
+    void CompactInPlace(const std::string& path);
     // Checks a closed database and rebuilds it when SQLite finds damage.
     void RepairDatabase(const std::string& path);
 

@@ -734,7 +734,18 @@ void Recordset::SetBookmark(const vb::Variant& bookmark) {
     auto position = m_rows->PositionOf(rowid);
     if (!position) Raise(3159, "Recordset");
     if (m_rows->deleted[*position]) Raise(3167, "Recordset");
+    const long cursor = m_cursor;
     SetGo(static_cast<long>(*position));
+    if (m_rows->temporary) return;
+    // A row another set deleted is gone from the table: the move fails as
+    // under Jet and the set stays where it was.
+    try {
+        LoadSetRow();
+    } catch (const Error& error) {
+        if (error.Number() != 3167) throw;
+        SetGo(cursor);
+        throw;
+    }
 }
 
 vb::Variant Recordset::LastModified() const {

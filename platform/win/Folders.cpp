@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/win/FilePath.h"
 #include "platform/win/Profile.h"
 
@@ -14,6 +18,12 @@ namespace {
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string(value) : std::string();
+}
+
+// The home folder of the account, for a process started without HOME.
+std::string AccountHome() {
+    const passwd* account = ::getpwuid(::geteuid());
+    return account && account->pw_dir ? std::string(account->pw_dir) : std::string();
 }
 
 std::string StripSlash(std::string path) {
@@ -30,7 +40,15 @@ std::string Folder(const char* overrideVar, const char* xdgVar, const char* home
         std::string base = Env(xdgVar);
         if (base.empty()) {
             std::string home = Env("HOME");
-            base = (home.empty() ? std::string("/tmp") : home) + "/" + homeDefault;
+            if (home.empty()) home = AccountHome();
+            if (home.empty()) {
+                // No home at all: a folder of this user alone, never the
+                // shared temporary folder itself.
+                native = "/tmp/kora62-" + std::to_string(::geteuid());
+                ::mkdir(native.c_str(), S_IRWXU);
+                return ProgramPath(native);
+            }
+            base = home + "/" + homeDefault;
         }
         native = StripSlash(base) + "/kora62";
     }

@@ -1,15 +1,16 @@
 #include "platform/win/Profile.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/vb/Clock.h"
 #include "platform/win/FilePath.h"
 #include "platform/win/Folders.h"
 #include "platform/win/IniText.h"
@@ -19,7 +20,7 @@ namespace win {
 namespace {
 
 // How long a writer waits for another process's write to the same file.
-constexpr auto kWriterWait = std::chrono::milliseconds(2000);
+constexpr std::uint32_t kWriterWaitMs = 2000;
 
 bool HasFolder(std::string_view name) {
     return name.find_first_of("/\\") != std::string_view::npos;
@@ -113,7 +114,8 @@ public:
         if (m_fd >= 0) close(m_fd);
     }
     DWORD Acquire(const std::string& path) {
-        const auto deadline = std::chrono::steady_clock::now() + kWriterWait;
+        // The wait runs on the program's clock, so a test's manual clock ends it.
+        const std::uint32_t start = vb::CurrentClock().Ticks();
         for (;;) {
             m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (m_fd < 0) {
@@ -136,8 +138,9 @@ public:
             }
             close(m_fd);
             m_fd = -1;
-            if (std::chrono::steady_clock::now() >= deadline) return ERROR_SHARING_VIOLATION;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (vb::TicksElapsed(start, vb::CurrentClock().Ticks()) >= kWriterWaitMs)
+                return ERROR_SHARING_VIOLATION;
+            vb::Sleep(5);
         }
     }
     int Fd() const { return m_fd; }
@@ -146,12 +149,35 @@ private:
     int m_fd = -1;
 };
 
+// The new text grows in ".<name>.XXXXXX.tmp" beside the file. A writer
+// killed before its rename leaves one; the next writer, holding the writers'
+// lock, knows no other write is under way and removes them.
+constexpr const char* kTempSuffix = ".tmp";
+
+void RemoveDeadTemps(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const std::string head = "." + name + ".";
+    const std::size_t length = head.size() + 6 + std::strlen(kTempSuffix);
+    std::vector<std::string> dead;
+    while (dirent* entry = readdir(dir)) {
+        const std::string leaf = entry->d_name;
+        if (leaf.size() == length && leaf.compare(0, head.size(), head) == 0 &&
+            leaf.ends_with(kTempSuffix))
+            dead.push_back(folder + "/" + leaf);
+    }
+    closedir(dir);
+    for (const std::string& file : dead)
+        unlink(file.c_str());
+}
+
 DWORD ReplaceAtomically(const std::string& path, int heldFd, const std::string& text) {
     struct stat st {};
     if (fstat(heldFd, &st) != 0) return WinErrorOfErrno(errno);
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string temp = ParentOf(path) + "/." + name + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    RemoveDeadTemps(ParentOf(path), name);
+    std::string temp = ParentOf(path) + "/." + name + ".XXXXXX" + kTempSuffix;
+    int fd = mkostemps(temp.data(), static_cast<int>(std::strlen(kTempSuffix)), O_CLOEXEC);
     if (fd < 0) return WinErrorOfErrno(errno);
     DWORD result = ERROR_SUCCESS;
     std::size_t done = 0;
@@ -274,6 +300,33 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     if (updated == *text) return true;
     if (DWORD code = ReplaceAtomically(path, lock.Fd(), updated); code != ERROR_SUCCESS)
         return Fail(code);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+bool WriteProfileSections(const std::vector<ProfileSectionText>& sections,
+                          const std::string& fileName) {
+    for (const ProfileSectionText& section : sections) {
+        if (!ini::ValidSectionName(section.Name)) return Fail(ERROR_INVALID_PARAMETER);
+        for (const auto& [key, value] : section.Entries)
+            if (!ini::ValidKeyName(key) || !ini::ValidValue(value))
+                return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const std::string path = ProfileFilePath(fileName.c_str());
+    WriterLock lock;
+    if (DWORD code = lock.Acquire(path); code != ERROR_SUCCESS) return Fail(code);
+    if (lseek(lock.Fd(), 0, SEEK_SET) < 0) return Fail(WinErrorOfErrno(errno));
+    auto text = ReadWhole(lock.Fd());
+    if (!text) return Fail(ERROR_READ_FAULT);
+    std::string updated = *text;
+    for (const ProfileSectionText& section : sections) {
+        updated = ini::DeleteSection(updated, section.Name);
+        for (const auto& [key, value] : section.Entries)
+            updated = ini::SetValue(updated, section.Name, key, value);
+    }
+    if (updated != *text)
+        if (DWORD code = ReplaceAtomically(path, lock.Fd(), updated); code != ERROR_SUCCESS)
+            return Fail(code);
     SetLastError(ERROR_SUCCESS);
     return true;
 }

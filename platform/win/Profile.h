@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/win/WinError.h"
@@ -49,6 +50,17 @@ DWORD GetPrivateProfileSectionNames(char* buffer, DWORD size, const char* fileNa
 // which would change other lines of the file.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* fileName);
+
+// Replaces whole sections in one write of the file: each named section
+// then holds exactly its entries, in order (no entries: the section goes).
+// Nothing is written when any name or value could not be written (false,
+// ERROR_INVALID_PARAMETER) or the file cannot be (false, its error).
+struct ProfileSectionText {
+    std::string Name;
+    std::vector<std::pair<std::string, std::string>> Entries;
+};
+bool WriteProfileSections(const std::vector<ProfileSectionText>& sections,
+                          const std::string& fileName);
 
 // Convenience forms on std::string without length limits.
 std::string ProfileString(std::string_view section, std::string_view key,

@@ -21,10 +21,17 @@ namespace win {
 
 namespace {
 
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
 const std::string kCipherPrefix = "ENC1:";
+const std::string kSharedPrefix = "ENC2:";
 const std::string kHashPrefix = "$PBKDF2$";
 constexpr int kKeyBytes = 32, kNonceBytes = 12, kTagBytes = 16;
 constexpr int kIterations = 100000;
+// The most a stored hash may ask for: ten times our own count. A hash asking
+// for more is refused before any work, so a planted value cannot make every
+// check cost seconds.
+constexpr int kMaxIterations = 1000000;
 constexpr std::size_t kSaltBytes = 16, kHashBytes = 32;
 
 std::string Hex(const unsigned char* bytes, std::size_t count) {
@@ -63,7 +70,42 @@ std::vector<unsigned char> RandomBytes(std::size_t count) {
     return bytes;
 }
 
-std::optional<std::vector<unsigned char>> ReadKey(const std::string& path) {
+[[noreturn]] void RefuseKey(const std::string& what, const std::string& path) {
+    vb::Raise(32000, "ProtectSecret", what + ": " + path);
+}
+
+// A key file is trusted only when it is a plain file of this user that no one
+// else may read or write; a key shared by the users of a database (shared)
+// may be another user's and readable by its group, never by others.
+void CheckKeyFile(const std::string& path, bool shared) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) RefuseKey("File della chiave non valido", path);
+    if (!shared && st.st_uid != ::geteuid())
+        RefuseKey("File della chiave di un altro utente", path);
+    const mode_t forbidden = shared ? (S_IRWXO | S_IWGRP | S_IXGRP) : (S_IRWXG | S_IRWXO);
+    if (st.st_mode & forbidden) RefuseKey("File della chiave accessibile ad altri utenti", path);
+}
+
+// The key's own folder, made private when it is this user's: a folder that
+// others may write into could have the key swapped.
+void PrivateKeyFolder(const std::string& folder) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        RefuseKey("Cartella della chiave mancante", folder);
+    if (st.st_uid == ::geteuid()) {
+        if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) ::chmod(folder.c_str(), S_IRWXU);
+        return;
+    }
+    // Another's folder is taken only from the administrator, closed to others.
+    if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
+        RefuseKey("Cartella della chiave non privata", folder);
+}
+
+std::optional<std::vector<unsigned char>> ReadKey(const std::string& path, bool shared = false) {
+    CheckKeyFile(path, shared);
     std::ifstream in(path, std::ios::binary);
     std::string hex;
     if (!in || !std::getline(in, hex)) return std::nullopt;
@@ -76,9 +118,8 @@ std::optional<std::vector<unsigned char>> ReadKey(const std::string& path) {
 // by someone else meanwhile is never overwritten.
 std::vector<unsigned char> InstallationKey() {
     const std::string path = SecretKeyPath();
+    PrivateKeyFolder(std::filesystem::path(path).parent_path().string());
     if (auto key = ReadKey(path)) return *key;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     const std::vector<unsigned char> fresh = RandomBytes(kKeyBytes);
     const std::string hex = Hex(fresh.data(), fresh.size());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -93,31 +134,33 @@ std::vector<unsigned char> InstallationKey() {
     vb::Raise(32000, "ProtectSecret", "Chiave di installazione non leggibile");
 }
 
-std::vector<unsigned char> Derive(const std::string& text, const std::vector<unsigned char>& salt,
-                                  int iterations) {
-    std::vector<unsigned char> out(kHashBytes);
-    if (PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()), salt.data(),
-                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                          static_cast<int>(out.size()), out.data()) != 1)
-        vb::Raise(32000, "HashSecret", "Calcolo della password non riuscito");
-    return out;
+// The key beside a shared file, made on first use readable by the file's
+// group (the users of that database) and by no one else.
+std::vector<unsigned char> SharedKey(const std::string& path, bool make) {
+    if (auto key = ReadKey(path, true)) return *key;
+    std::error_code exists;
+    if (!make || std::filesystem::exists(path, exists))
+        RefuseKey("Serve il file della chiave leggibile", path);
+    const std::vector<unsigned char> fresh = RandomBytes(kKeyBytes);
+    const std::string hex = Hex(fresh.data(), fresh.size());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        struct stat folder {};
+        const std::string parent = std::filesystem::path(path).parent_path().string();
+        if (::stat(parent.empty() ? "." : parent.c_str(), &folder) == 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+        ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP);
+        bool ok = ::write(fd, hex.data(), hex.size()) == static_cast<ssize_t>(hex.size());
+        ::close(fd);
+        if (!ok) RefuseKey("File della chiave non scrivibile", path);
+        return fresh;
+    }
+    if (auto key = ReadKey(path, true)) return *key;
+    RefuseKey("Serve il file della chiave leggibile", path);
 }
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
-} // namespace
-
-std::string SecretKeyPath() {
-    return NativePath(GetWindowsDirectory() + "/kora62.key");
-}
-
-bool IsProtectedSecret(const std::string& text) {
-    return text.rfind(kCipherPrefix, 0) == 0;
-}
-
-std::string ProtectSecret(const std::string& clear) {
-    if (clear.empty()) return {};
-    const std::vector<unsigned char> key = InstallationKey();
+std::string Encipher(const std::vector<unsigned char>& key, const std::string& clear,
+                     const std::string& prefix) {
     const std::vector<unsigned char> nonce = RandomBytes(kNonceBytes);
     CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     std::vector<unsigned char> out(clear.size() + kTagBytes);
@@ -131,26 +174,18 @@ std::string ProtectSecret(const std::string& clear) {
         EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &tail) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) != 1)
         vb::Raise(32000, "ProtectSecret", "Cifratura non riuscita");
-    return kCipherPrefix + Hex(nonce.data(), nonce.size()) +
+    return prefix + Hex(nonce.data(), nonce.size()) +
            Hex(out.data(), static_cast<std::size_t>(len + tail)) + Hex(tag, kTagBytes);
 }
 
-std::optional<std::string> RevealSecret(const std::string& stored) {
-    if (stored.empty()) return std::string();
-    if (!IsProtectedSecret(stored)) return std::nullopt;
-    auto all = FromHex(stored.substr(kCipherPrefix.size()));
-    if (!all || all->size() < static_cast<std::size_t>(kNonceBytes + kTagBytes))
-        return std::nullopt;
-    std::vector<unsigned char> key;
-    try {
-        key = InstallationKey();
-    } catch (const vb::Error&) {
-        return std::nullopt;
-    }
-    const unsigned char* nonce = all->data();
-    const unsigned char* body = all->data() + kNonceBytes;
-    const int bodyLen = static_cast<int>(all->size()) - kNonceBytes - kTagBytes;
-    std::vector<unsigned char> tag(all->end() - kTagBytes, all->end());
+// The clear text of the hex after a prefix, or nothing when damaged.
+std::optional<std::string> Decipher(const std::vector<unsigned char>& key,
+                                    const std::vector<unsigned char>& all) {
+    if (all.size() < static_cast<std::size_t>(kNonceBytes + kTagBytes)) return std::nullopt;
+    const unsigned char* nonce = all.data();
+    const unsigned char* body = all.data() + kNonceBytes;
+    const int bodyLen = static_cast<int>(all.size()) - kNonceBytes - kTagBytes;
+    std::vector<unsigned char> tag(all.end() - kTagBytes, all.end());
     CipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     std::vector<unsigned char> out(static_cast<std::size_t>(bodyLen) + 1);
     int len = 0, tail = 0;
@@ -161,6 +196,68 @@ std::optional<std::string> RevealSecret(const std::string& stored) {
         return std::nullopt;
     return std::string(reinterpret_cast<const char*>(out.data()),
                        static_cast<std::size_t>(len + tail));
+}
+
+std::vector<unsigned char> Derive(const std::string& text, const std::vector<unsigned char>& salt,
+                                  int iterations) {
+    std::vector<unsigned char> out(kHashBytes);
+    if (PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()), salt.data(),
+                          static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                          static_cast<int>(out.size()), out.data()) != 1)
+        vb::Raise(32000, "HashSecret", "Calcolo della password non riuscito");
+    return out;
+}
+
+} // namespace
+
+std::string SecretKeyPath() {
+    return NativePath(GetWindowsDirectory() + "/kora62.key");
+}
+
+bool IsProtectedSecret(const std::string& text) {
+    return text.rfind(kCipherPrefix, 0) == 0;
+}
+
+std::string ProtectSecret(const std::string& clear) {
+    if (clear.empty()) return {};
+    return Encipher(InstallationKey(), clear, kCipherPrefix);
+}
+
+std::optional<std::string> RevealSecret(const std::string& stored) {
+    if (stored.empty()) return std::string();
+    if (!IsProtectedSecret(stored)) return std::nullopt;
+    auto all = FromHex(stored.substr(kCipherPrefix.size()));
+    if (!all) return std::nullopt;
+    try {
+        return Decipher(InstallationKey(), *all);
+    } catch (const vb::Error&) {
+        return std::nullopt;
+    }
+}
+
+std::string SharedSecretKeyPath(const std::string& sharedFile) {
+    std::filesystem::path path(ResolvePathNoCase(sharedFile));
+    path.replace_extension(".KEY");
+    return ResolvePathNoCase(ProgramPath(path.string()));
+}
+
+bool IsSharedSecret(const std::string& text) {
+    return text.rfind(kSharedPrefix, 0) == 0;
+}
+
+std::string ProtectSharedSecret(const std::string& clear, const std::string& sharedFile) {
+    if (clear.empty()) return {};
+    return Encipher(SharedKey(SharedSecretKeyPath(sharedFile), true), clear, kSharedPrefix);
+}
+
+std::optional<std::string> RevealSharedSecret(const std::string& stored,
+                                              const std::string& sharedFile) {
+    if (stored.empty()) return std::string();
+    if (!IsSharedSecret(stored)) return std::nullopt;
+    auto all = FromHex(stored.substr(kSharedPrefix.size()));
+    if (!all) return std::nullopt;
+    // A missing or untrusted key raises, naming the file it needs.
+    return Decipher(SharedKey(SharedSecretKeyPath(sharedFile), false), *all);
 }
 
 std::string RandomToken(std::size_t count) {
@@ -190,12 +287,12 @@ bool SecretMatches(const std::string& stored, const std::string& text) {
     if (parts.size() != 3 || parts[0].empty()) return false;
     int iterations = 0;
     for (char c : parts[0]) {
-        if (c < '0' || c > '9' || iterations > 10000000) return false;
+        if (c < '0' || c > '9' || iterations > kMaxIterations) return false;
         iterations = iterations * 10 + (c - '0');
     }
     auto salt = FromHex(parts[1]);
     auto expected = FromHex(parts[2]);
-    if (iterations <= 0 || iterations > 10000000 || !salt || !expected ||
+    if (iterations <= 0 || iterations > kMaxIterations || !salt || !expected ||
         expected->size() != kHashBytes)
         return false;
     const std::vector<unsigned char> actual = Derive(text, *salt, iterations);

@@ -20,6 +20,18 @@ bool IsProtectedSecret(const std::string& text);
 // Path of the installation key file.
 std::string SecretKeyPath();
 
+// Secrets kept in a file that several stations share (the database INI):
+// "ENC2:" and the same layout, under the key file beside the shared file
+// ("<file>.KEY"), made on first use readable by the owner and the file's
+// group only. Every station of that database reaches it; no other user does.
+std::string SharedSecretKeyPath(const std::string& sharedFile);
+bool IsSharedSecret(const std::string& text);
+std::string ProtectSharedSecret(const std::string& clear, const std::string& sharedFile);
+// Nothing when the value is not one of these or is damaged; a key file that
+// is missing, unreadable or open to others raises 32000 naming the file.
+std::optional<std::string> RevealSharedSecret(const std::string& stored,
+                                              const std::string& sharedFile);
+
 // "$PBKDF2$<iterations>$<salt>$<hash>", hex; the text is hashed as given.
 std::string HashSecret(const std::string& text);
 bool IsSecretHash(const std::string& stored);

@@ -11,6 +11,7 @@
 #include "common/Neighbours.h"
 #include "common/PasswordHash.h"
 #include "common/Passwords.h"
+#include "common/SettingSecret.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/windows/ScreenScaling.h"
@@ -565,7 +566,17 @@ void MainWindow::ConnectServer() {
     ServerSettings settings;
     settings.Registry = ReadIni("LOANPARMS", "NAVOREGISTRY", std::string(), DbIni());
     settings.User = ReadIni("LOANPARMS", "NAVOUSER", std::string(), DbIni());
-    settings.Password = ReadIni("LOANPARMS", "NAVOPASSWORD", std::string(), DbIni());
+    // The database INI keeps the password under the database's key; the
+    // connection takes it under this station's own.
+    try {
+        const std::string plain = DecipherSharedSetting(
+            ReadIni("LOANPARMS", "NAVOPASSWORD", std::string(), DbIni()), DbIni().Path);
+        settings.Password = plain.empty() ? std::string() : outside::ProtectSecret(plain);
+    } catch (...) {
+        ErrSaveCurrent("ConnectServer");
+        ShowError();
+        settings.Password.clear();
+    }
     settings.Database = ReadIni("LOANPARMS", "NAVODB", std::string(), DbIni());
     DbListEntry* entry = m_dbIndex >= 1 && m_dbIndex <= static_cast<int>(m_dbList.size())
                              ? &m_dbList[m_dbIndex - 1]
@@ -624,7 +635,10 @@ void MainWindow::ConnectServer() {
         entry->Database = settings.Database;
         WriteIni("LOANPARMS", "NAVOREGISTRY", entry->Registry, DbIni());
         WriteIni("LOANPARMS", "NAVOUSER", entry->User, DbIni());
-        WriteIni("LOANPARMS", "NAVOPASSWORD", entry->Password, DbIni());
+        WriteIni("LOANPARMS", "NAVOPASSWORD",
+                 EncipherSharedSetting(outside::RevealSecret(entry->Password).value_or(""),
+                                       DbIni().Path),
+                 DbIni());
         WriteIni("LOANPARMS", "NAVODB", entry->Database, DbIni());
         SaveDbList();
     }

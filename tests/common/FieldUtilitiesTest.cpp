@@ -327,12 +327,16 @@ TEST_F(FieldUtilitiesTest, AKilledCompactionsCopyIsRemovedByTheNextRun) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
+    // The partial copy: a work folder, or a "~<name>.<pid>.compact" file
+    // beside the database.
     auto workFolders = [&] {
         int count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
-            if (entry.is_directory() &&
-                entry.path().filename().string().starts_with("kora-compact-"))
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if ((entry.is_directory() && name.starts_with("kora-compact-")) ||
+                (name.starts_with("~") && name.ends_with(".compact")))
                 ++count;
+        }
         return count;
     };
     EXPECT_EQ(workFolders(), 1) << "the killed run's partial copy";
@@ -341,6 +345,78 @@ TEST_F(FieldUtilitiesTest, AKilledCompactionsCopyIsRemovedByTheNextRun) {
     EXPECT_EQ(workFolders(), 0) << "removed by the next run";
     m_db = dao::engine().OpenDatabase(m_path);
     EXPECT_EQ(m_db->OpenRecordset("LIBRI", dao::dbOpenTable)->RecordCount(), 5);
+}
+
+TEST_F(FieldUtilitiesTest, CompactionHoldsTheDatabaseAloneAndDropsTheOldWriteAheadLog) {
+    m_db->Close();
+    // A station killed after its commit leaves its write-ahead log behind.
+    const pid_t killed = fork();
+    if (killed == 0) {
+        auto db = dao::engine().OpenDatabase(m_path);
+        db->Execute("INSERT INTO LIBRI (UNK, TITOLO) VALUES (60, 'T6')");
+        kill(getpid(), SIGKILL);
+    }
+    waitpid(killed, nullptr, 0);
+    ASSERT_TRUE(std::filesystem::exists(m_path + "-wal"));
+    EXPECT_EQ(CompactInPlace(m_path), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_path + "-wal")) << "the old file's log";
+    m_db = dao::engine().OpenDatabase(m_path);
+    EXPECT_EQ(Table()->RecordCount(), 6) << "the killed station's commit stands";
+
+    // A database another station has open is not compacted.
+    EXPECT_EQ(CompactInPlace(m_path), -1);
+    m_db->Close();
+
+    // Another station saving while the database is compacted again and again:
+    // every save it was told succeeded is there, and the file is sound. Notes
+    // of some size make each compaction last.
+    m_db = dao::engine().OpenDatabase(m_path);
+    m_db->Execute("UPDATE LIBRI SET NOTE = '" + std::string(200000, 'n') + "'");
+    m_db->Close();
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t station = fork();
+    if (station == 0) {
+        close(done[0]);
+        int saved = 0;
+        for (int i = 0; saved < 40 && i < 4000; ++i) {
+            try {
+                auto db = dao::engine().OpenDatabase(m_path);
+                db->Execute("INSERT INTO LIBRI (UNK, TITOLO) VALUES (" +
+                            std::to_string(100 + saved) + ", 'S')");
+                db->Close();
+                ++saved;
+            } catch (const vb::Error&) {
+                usleep(2000);
+            }
+        }
+        const char byte = static_cast<char>(saved);
+        _exit(write(done[1], &byte, 1) == 1 ? 0 : 1);
+    }
+    close(done[1]);
+    int compactions = 0;
+    for (;;) {
+        if (CompactInPlace(m_path) == 0) ++compactions;
+        usleep(500);
+        int status = 0;
+        if (waitpid(station, &status, WNOHANG) == station) break;
+    }
+    char saved = 0;
+    ASSERT_EQ(read(done[0], &saved, 1), 1);
+    close(done[0]);
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(compactions, 0);
+    m_db = dao::engine().OpenDatabase(m_path);
+    auto check =
+        m_db->OpenRecordset("SELECT COUNT(*) FROM LIBRI WHERE TITOLO='S'", dao::dbOpenSnapshot);
+    EXPECT_EQ(check->Fields(0)->Value().ToLong(), saved);
+    auto all = m_db->OpenRecordset("SELECT COUNT(*) FROM LIBRI", dao::dbOpenSnapshot);
+    EXPECT_EQ(all->Fields(0)->Value().ToLong(), 6 + saved);
+    m_db->Close();
+    // The file is sound: every row is still found through its index.
+    EXPECT_EQ(RepairDb(m_path), 0);
+    m_db = dao::engine().OpenDatabase(m_path);
+    EXPECT_EQ(Table()->RecordCount(), 6 + saved);
 }
 
 TEST_F(FieldUtilitiesTest, RepairOfAGoodDatabase) {

@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/ErrorConvention.h"
 #include "exchange/ExportProcedures.h"
+#include "platform/vb/Clock.h"
 #include "platform/vb/Error.h"
+#include "platform/win/LockRanges.h"
+#include "platform/win/Profile.h"
 #include "support/ScratchDir.h"
 
 namespace kora {
@@ -80,6 +87,46 @@ TEST_F(ExportProceduresTest, ProceduresAndTheirFiltersReadBackUnchanged) {
     EXPECT_EQ(read[0].Name, "Manzoni");
     EXPECT_EQ(read[0].Key, "ExportProc1");
     EXPECT_TRUE(read[0].Filters.empty());
+}
+
+TEST_F(ExportProceduresTest,
+       ASaveThatCannotBeWrittenLosesNothingAndAnUnwritableValueWaitsForNothing) {
+    std::vector<ProcParms> saved = {Proc("Tutto", "TUTT.DAT"), Proc("Manzoni", "MANZ.TAG")};
+    SaveExportProcedures(saved, m_record, &m_holdings, m_ini);
+    vb::ManualClock clock;
+    vb::ScopedClock useClock(clock);
+    auto errorOf = [&](std::vector<ProcParms> list) {
+        try {
+            SaveExportProcedures(list, m_record, &m_holdings, m_ini);
+        } catch (const vb::Error& e) {
+            ErrClear(true);
+            return e.Number();
+        }
+        return 0;
+    };
+
+    // A name the file cannot hold on one line is refused at once.
+    EXPECT_EQ(errorOf({Proc("Nuova", "N.DAT"), Proc("Due\r\nrighe", "X.DAT")}), 32010);
+    EXPECT_EQ(clock.Slept(), 0u) << "no wait for a busy file";
+
+    // A file another writer holds: after the 3 s of tries, nothing was written.
+    const int held = ::open(win::ProfileFilePath(m_ini.Path.c_str()).c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = win::locks::kIniWriter;
+    lock.l_len = 1;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+    EXPECT_EQ(errorOf({Proc("Nuova", "N.DAT")}), 32010);
+    EXPECT_GE(clock.Slept(), 3000u);
+    ::close(held);
+
+    std::vector<ProcParms> read = Load();
+    ASSERT_EQ(read.size(), 2u) << "the list as it was";
+    EXPECT_EQ(read[0].Name, "Tutto");
+    EXPECT_EQ(read[1].Name, "Manzoni");
+    EXPECT_EQ(read[1].ArchiveFile, "MANZ.TAG");
 }
 
 TEST_F(ExportProceduresTest, AFilterOnAFieldTheMaskLacksFailsTheLoad) {

@@ -504,8 +504,42 @@ TEST_F(LoansTest, ServerPasswordWrittenInClearIsEncipheredInPlace) {
     MainService().InitLoans();
     EXPECT_EQ(LoanParms().NAVOPASSWORD, "chiara");
     const std::string stored = ReadIni("LOANPARMS", "NAVOPASSWORD", "", ini);
-    EXPECT_TRUE(IsEncipheredSetting(stored)) << stored;
-    EXPECT_EQ(DecipherSetting(stored), "chiara");
+    EXPECT_TRUE(IsSharedSetting(stored)) << stored;
+    EXPECT_EQ(stored.find("chiara"), std::string::npos);
+    EXPECT_EQ(DecipherSharedSetting(stored, ini.Path), "chiara");
+}
+
+TEST_F(LoansTest, ServerPasswordInTheSharedIniIsReadByEveryStationOfTheDatabase) {
+    IniProfile ini;
+    ini.Path = File("CATALOGO.INI");
+    // The first station's own key enciphered it once: it is moved under the
+    // database's key, which every station reaches.
+    WriteIni("LOANPARMS", "NAVOPASSWORD", vb::Variant(EncipherSetting("s3greta")), ini);
+    MainService().InitLoans();
+    EXPECT_EQ(LoanParms().NAVOPASSWORD, "s3greta");
+    const std::string stored = ReadIni("LOANPARMS", "NAVOPASSWORD", "", ini);
+    ASSERT_TRUE(IsSharedSetting(stored)) << stored;
+    const std::string keyFile = File("CATALOGO.KEY");
+    ASSERT_TRUE(std::filesystem::exists(keyFile));
+    EXPECT_EQ(std::filesystem::status(keyFile).permissions() & std::filesystem::perms::others_all,
+              std::filesystem::perms::none);
+
+    // Another station: its own installation key is a different one.
+    std::filesystem::remove(SettingKeyPath());
+    EXPECT_EQ(DecipherSharedSetting(stored, ini.Path), "s3greta");
+
+    // A station that cannot reach the database's key says which file it needs.
+    std::filesystem::rename(keyFile, keyFile + ".via");
+    try {
+        DecipherSharedSetting(stored, ini.Path);
+        ADD_FAILURE() << "read without its key";
+    } catch (const vb::Error& e) {
+        EXPECT_NE(vb::UCase(ErrState().Description + e.Description()).find(vb::UCase(keyFile)),
+                  std::string::npos)
+            << e.Description();
+        ErrClear(true);
+    }
+    std::filesystem::rename(keyFile + ".via", keyFile);
 }
 
 TEST_F(LoansTest, ContextsLeaveTheEditorsGuideBindingAlone) {

@@ -45,6 +45,30 @@ protected:
         rs->Close();
         db->Close();
     }
+    // The counter table AUTOINCR, as a database with numbered fields has it.
+    void AddCounterTable() {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        if (!db->TableDefs().Find("AUTOINCR")) {
+            dao::TableDefPtr t = db->CreateTableDef("AUTOINCR");
+            dao::FieldPtr unk = t->CreateField("UNK", dao::dbLong);
+            unk->SetAttributes(dao::dbAutoIncrField);
+            t->Fields().Append(unk);
+            for (const char* name : {"GROUPNAME", "TABLENAME", "FIELDNAME", "DISABLED", "UNIQUEKEY",
+                                     "IDCREATOR", "IDLASTUPDATE"})
+                t->Fields().Append(t->CreateField(name, dao::dbText, 50));
+            t->Fields().Append(t->CreateField("LASTVALUE", dao::dbLong));
+            t->Fields().Append(t->CreateField("MAXVALUE", dao::dbLong));
+            t->Fields().Append(t->CreateField("DATECREATION", dao::dbDate));
+            t->Fields().Append(t->CreateField("DATELASTUPDATE", dao::dbDate));
+            dao::IndexPtr p = t->CreateIndex("PRIMARY");
+            p->Fields().Append(p->CreateField("UNK"));
+            p->SetPrimary(true);
+            p->SetUnique(true);
+            t->Indexes().Append(p);
+            db->TableDefs().Append(t);
+        }
+        db->Close();
+    }
     // The error number a call raises; 0 when it succeeds.
     template <class F> int ErrorOf(F&& f) {
         try {

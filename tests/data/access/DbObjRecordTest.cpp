@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kora::test {
 namespace {
 
@@ -66,16 +68,43 @@ TEST_F(DbObjRecordTest, HoldingsGetTheirMainRecordAndACycleIsReported) {
     m_db->CloseRecordset(set);
 }
 
-TEST_F(DbObjRecordTest, ValuesThatDoNotFitAreRefusedAndChangeNothing) {
+TEST_F(DbObjRecordTest, TextsLongerThanTheirColumnAreCutOnEveryPathAndBadValuesRefused) {
+    // ANNO holds 10 characters.
+    const std::string tooLong = "1234567890123";
+    struct Path {
+        const char* name;
+        std::function<void(DbObj&, const std::string&)> write;
+    } paths[] = {
+        {"FieldValue",
+         [&](DbObj& db, const std::string& set) {
+             db.RecEdit(set);
+             db.FieldValue(set, "ANNO", vb::Variant(tooLong));
+             db.RecSave(set);
+         }},
+        {"ReplaceCurrent",
+         [&](DbObj& db, const std::string& set) {
+             db.ReplaceCurrent(set, "ANNO", vb::Variant(tooLong));
+         }},
+        {"RecUpdate",
+         [&](DbObj& db, const std::string& set) {
+             std::shared_ptr<MaskCollection> mask = db.MFIELDS(set);
+             db.LoadRecord(set, *mask);
+             mask->Item(vb::Variant("ANNO"))->FieldValue = vb::Variant(tooLong);
+             db.RecUpdate(set, *mask, false);
+         }},
+    };
     std::string set = m_db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
+    for (const Path& path : paths) {
+        m_db->MoveFirst(set);
+        EXPECT_EQ(ErrorOf([&] { path.write(*m_db, set); }), 0) << path.name << " " << m_lastError;
+        m_db->MoveFirst(set);
+        EXPECT_EQ(m_db->FieldValue(set, "ANNO").ToString(), "1234567890") << path.name;
+    }
     m_db->MoveFirst(set);
     m_db->RecEdit(set);
-    EXPECT_EQ(ErrorOf([&] { m_db->FieldValue(set, "ANNO", vb::Variant(std::string(11, '9'))); }),
-              3163);
     EXPECT_NE(ErrorOf([&] { m_db->FieldValue(set, "DATECREATION", vb::Variant("non una data")); }),
               0);
-    m_db->RecSave(set);
-    EXPECT_EQ(m_db->FieldValue(set, "ANNO").ToString(), "1886");
+    m_db->RecUndo(set);
     m_db->CloseRecordset(set);
 }
 

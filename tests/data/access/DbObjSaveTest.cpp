@@ -6,6 +6,8 @@
 #include "common/Paths.h"
 #include "common/TextUtilities.h"
 #include "data/definition/FieldValues.h"
+#include "platform/vb/Clock.h"
+#include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +143,9 @@ TEST_F(DbObjSaveTest, ScratchDatabaseGoesAtShutDown) {
 }
 
 TEST_F(DbObjSaveTest, TwoSetsOfOneProgramConflictOnARecordLock) {
+    // The 3 s wait for the other set's lock passes on a clock of the test.
+    vb::ManualClock clock;
+    vb::ScopedClock useClock(clock);
     AddTitles({{"Cuore", "1886"}});
     m_db->MoveFirst(m_set);
     std::string other = m_db->OpenRecordset("F2", "CATALOGO", 1, "TITOLO");
@@ -248,6 +253,10 @@ TEST_F(DbObjSaveTest, KilledStationsLockStopsBlockingOnceStale) {
     }
     while (!std::filesystem::exists(ready))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // From here the waits for the other station's lock and the lock's age
+    // pass on a clock of the test, started at the time the lock was taken.
+    vb::ManualClock clock(vb::Now());
+    vb::ScopedClock useClock(clock);
     Open();
     m_set = m_db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
     m_db->MoveFirst(m_set);
@@ -261,7 +270,7 @@ TEST_F(DbObjSaveTest, KilledStationsLockStopsBlockingOnceStale) {
     EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(m_set, true); }), ErrRecordLock)
         << "the entry is still young and its station still registered";
     m_db->LockHours(1.0 / 3600.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    clock.AdvanceMs(1100);
     EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(m_set, true); }), 0);
     m_db->RecUndo(m_set);
 }

@@ -8,6 +8,7 @@
 #include "data/access/RecordLayerServices.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/FieldValues.h"
+#include "platform/vb/Clock.h"
 #include "platform/vb/Strings.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
@@ -286,6 +287,9 @@ TEST_F(JournalTest, BadUpdateFilesAreRefusedAndChangeNothing) {
 }
 
 TEST_F(JournalTest, JournalThatCannotBeWrittenAtCommitLeavesAMarker) {
+    // The 3 s of tries to open the journal pass on a clock of the test.
+    vb::ManualClock clock;
+    vb::ScopedClock useClock(clock);
     fs::create_directories(Journal()); // a folder where the journal should be
     Station one(m_one.Mdb());
     one.Db().BeginTrans("F1");

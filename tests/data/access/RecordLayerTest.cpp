@@ -54,6 +54,12 @@ TEST(SqlGuardTest, TypedTextCannotAddAStatementOrASubQuery) {
         {"DELETED=0 AND UPDATED_BY='A'", true, true},
         {"TITOLO='open", false, false},
         {"UPDATE CATALOGO SET ANNO='1';", true, false},
+        // A bracketed name is a name: its apostrophe opens no literal.
+        {"[it's]=1 OR UNK IN (SELECT UNK FROM CATALOGO) OR [x']=1", true, false},
+        {"[D'Annunzio]='x'; DELETE * FROM CATALOGO", false, false},
+        {"[TITOLO]='Cuore' AND [SELECT ANNO]='1'", true, true},
+        {"[a;b]='x'", true, true},
+        {"[TITOLO='x'", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SingleStatement(c.text), c.single) << c.text;
@@ -72,29 +78,6 @@ protected:
     void TearDown() override {
         if (m_db && !m_set.empty()) m_db->CloseRecordset(m_set);
         AccessTest::TearDown();
-    }
-    void AddCounterTable() {
-        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
-        if (!db->TableDefs().Find("AUTOINCR")) {
-            dao::TableDefPtr t = db->CreateTableDef("AUTOINCR");
-            dao::FieldPtr unk = t->CreateField("UNK", dao::dbLong);
-            unk->SetAttributes(dao::dbAutoIncrField);
-            t->Fields().Append(unk);
-            for (const char* name : {"GROUPNAME", "TABLENAME", "FIELDNAME", "DISABLED", "UNIQUEKEY",
-                                     "IDCREATOR", "IDLASTUPDATE"})
-                t->Fields().Append(t->CreateField(name, dao::dbText, 50));
-            t->Fields().Append(t->CreateField("LASTVALUE", dao::dbLong));
-            t->Fields().Append(t->CreateField("MAXVALUE", dao::dbLong));
-            t->Fields().Append(t->CreateField("DATECREATION", dao::dbDate));
-            t->Fields().Append(t->CreateField("DATELASTUPDATE", dao::dbDate));
-            dao::IndexPtr p = t->CreateIndex("PRIMARY");
-            p->Fields().Append(p->CreateField("UNK"));
-            p->SetPrimary(true);
-            p->SetUnique(true);
-            t->Indexes().Append(p);
-            db->TableDefs().Append(t);
-        }
-        db->Close();
     }
     long Count(const std::string& sql) {
         dao::RecordsetPtr rs = m_db->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
@@ -290,6 +273,76 @@ TEST_F(ListPagesTest, FindTakesOneConditionOnly) {
               }),
               3075);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CATALOGO WHERE ANNO='1'"), 0);
+}
+
+TEST_F(ListPagesTest, OrderingByTheSameFieldsAgainTurnsTheDirection) {
+    // EDIZIONE has no index: it orders through the field list.
+    m_db->WorkDb()->Execute("UPDATE CATALOGO SET EDIZIONE = ANNO");
+    m_db->RefreshRecordset(m_set, {}, true, true);
+    struct Step {
+        const char* order;
+        const char* firstYear;
+        const char* orderText;
+    } steps[] = {
+        {"EDIZIONE", "2000", "[EDIZIONE]"},
+        {"EDIZIONE", "2024", "[EDIZIONE]"},
+        {"[edizione]", "2000", "[EDIZIONE]"},
+        {"EDIZIONE", "2024", "[EDIZIONE]"},
+        {"EDIZIONE,TITOLO", "2000", "[EDIZIONE],[TITOLO]"},
+        {"EDIZIONE", "2000", "[EDIZIONE]"},
+        {"EDIZIONE DESC", "2024", "[EDIZIONE]"},
+        {"-1", "2000", "PRIMARY"},
+        // An index orders a table set and has no direction to turn.
+        {"ANNO", "2000", "ANNO"},
+        {"ANNO", "2000", "ANNO"},
+    };
+    for (const Step& step : steps) {
+        m_db->Order(m_set, step.order);
+        m_db->MoveFirst(m_set);
+        EXPECT_EQ(VarText(m_db->FieldValue(m_set, "ANNO")), step.firstYear) << step.order;
+        EXPECT_EQ(m_db->Order(m_set), step.orderText) << step.order;
+    }
+}
+
+TEST_F(ListPagesTest, OrderingAnEmptySetChangesNothing) {
+    m_db->Order(m_set, "ANNO");
+    m_db->WorkDb()->Execute("DELETE * FROM CATALOGO");
+    m_db->RefreshRecordset(m_set, {}, true, true);
+    // A field list would reopen the set as a dynaset on a new order.
+    for (const char* order : {"EDIZIONE", "EDIZIONE", "[EDIZIONE],TITOLO"}) {
+        m_db->Order(m_set, order);
+        EXPECT_EQ(m_db->Order(m_set), "ANNO") << order;
+        EXPECT_EQ(m_db->tipo(m_set), 1) << order;
+        EXPECT_EQ(m_db->Set(m_set)->SortMode, 0) << order;
+    }
+}
+
+TEST_F(ListPagesTest, SelectedRecordDeletedThroughAnotherSetIsSkippedAndReported) {
+    for (std::int16_t type : {std::int16_t(1), std::int16_t(2)}) {
+        SCOPED_TRACE(type);
+        std::string list = m_db->OpenRecordset(
+            "F3", type == 1 ? "CATALOGO" : "SELECT * FROM CATALOGO ORDER BY TITOLO", type,
+            type == 1 ? "TITOLO" : "");
+        std::int16_t rows = 10, action = 2;
+        std::string buffer;
+        ASSERT_FALSE(m_db->LoadRows(list, buffer, rows, action));
+        for (std::int16_t row : {1, 2, 3})
+            ASSERT_TRUE(m_db->SelectItem(list, row));
+        // The second selected record goes through the window's own set.
+        m_db->BookMarkLSet(m_set, 0);
+        ASSERT_FALSE(m_db->RsSeek(m_set, {"Titolo 02"}, "="));
+        m_db->RecDelete(m_set);
+
+        std::vector<std::string> walked;
+        for (bool end = m_db->SelStart(list); !end; end = m_db->SelNext(list))
+            walked.push_back(VarText(m_db->FieldValue(list, "TITOLO")));
+        EXPECT_EQ(walked, (std::vector<std::string>{"Titolo 01", "Titolo 03"}));
+        EXPECT_FALSE(m_db->BookMarkLSelected(list, 1));
+        EXPECT_TRUE(m_db->BookMarkLSelected(list, 2)) << "the deleted one is reported";
+        EXPECT_FALSE(m_db->BookMarkLSelected(list, 3));
+        m_db->CloseRecordset(list);
+        AddTitles({{"Titolo 02", "2002"}});
+    }
 }
 
 TEST_F(ListPagesTest, EmptySetGivesAHeaderOnly) {

@@ -87,8 +87,10 @@ struct LiteralCase {
 TEST(DbFieldValuesTest, SqlLiteralsInTheJetDialect) {
     const LiteralCase cases[] = {
         {"D'Annunzio", dao::dbText, "'D''Annunzio'"},
-        {"D''Annunzio", dao::dbText, "'D''Annunzio'"},
-        {"a'''b", dao::dbText, "'a''''b'"},
+        // Two or three apostrophes in a row are kept, each doubled.
+        {"D''Annunzio", dao::dbText, "'D''''Annunzio'"},
+        {"a'''b", dao::dbText, "'a''''''b'"},
+        {"''", dao::dbText, "''''''"},
         {"", dao::dbText, "NULL"},
         {"05/03/2004", dao::dbDate, "#3-5-2004#"},
         {"", dao::dbDate, "NULL"},

@@ -101,6 +101,30 @@ TEST_F(TwoUsers, DynasetSeesChangesAndDeletionsSnapshotDoesNot) {
     EXPECT_EQ(table->Value("M_CODICE").ToString(), "D4");
 }
 
+TEST_F(TwoUsers, BookmarkOfARowAnotherUserDeletedFailsAndLeavesTheSetWhereItWas) {
+    for (int type : {dao::dbOpenDynaset, dao::dbOpenTable}) {
+        auto set = db1->OpenRecordset("Q_MOVIM", type);
+        set->MoveFirst();
+        const std::string first = set->Value("M_CODICE").ToString();
+        set->MoveNext();
+        const vb::Variant second = set->Bookmark();
+        const std::string secondCode = set->Value("M_CODICE").ToString();
+        set->MoveFirst();
+        db2->Execute("DELETE FROM Q_MOVIM WHERE M_CODICE='" + secondCode + "'");
+        EXPECT_EQ(ErrorOf([&] { set->SetBookmark(second); }), 3167) << type;
+        EXPECT_EQ(set->Value("M_CODICE").ToString(), first) << type;
+        db2->Execute("INSERT INTO Q_MOVIM (M_CODICE, M_FLAG) VALUES ('" + secondCode + "', '4')");
+    }
+    // A snapshot keeps its own copy of the row.
+    auto snapshot = db1->OpenRecordset("Q_MOVIM", dao::dbOpenSnapshot);
+    const vb::Variant mark = snapshot->Bookmark();
+    const std::string code = snapshot->Value("M_CODICE").ToString();
+    db2->Execute("DELETE FROM Q_MOVIM WHERE M_CODICE='" + code + "'");
+    snapshot->MoveLast();
+    snapshot->SetBookmark(mark);
+    EXPECT_EQ(snapshot->Value("M_CODICE").ToString(), code);
+}
+
 TEST_F(TwoUsers, ATableSetsCountFollowsEveryChangeOfTheTable) {
     auto count = [&] { return db1->OpenRecordset("Q_MOVIM", dao::dbOpenTable)->RecordCount(); };
     EXPECT_EQ(count(), 3);

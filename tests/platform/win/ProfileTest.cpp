@@ -51,6 +51,30 @@ protected:
     std::string m_ini;
 };
 
+TEST_F(WinProfile, TheNextWriteRemovesWhatAKilledWriteLeft) {
+    struct Leftover {
+        const char* name;
+        bool removed;
+    } leftovers[] = {
+        {".TEST.INI.a1B2c3.tmp", true}, // a write killed before its rename
+        {".TEST.INI.a1B2c3", false},      {".TEST.INI.a1B2c3d.tmp", false},
+        {".ALTRO.INI.a1B2c3.tmp", false}, {"TEST.INI.a1B2c3.tmp", false},
+    };
+    for (const Leftover& l : leftovers)
+        WriteAll(m_dir.file(l.name), "[PARMS]\r\nMEZZO=");
+    ASSERT_TRUE(win::WritePrivateProfileString("PARMS", "NONAVO", "N", m_ini.c_str()));
+    for (const Leftover& l : leftovers)
+        EXPECT_EQ(fs::exists(m_dir.file(l.name)), !l.removed) << l.name;
+    EXPECT_EQ(Read("PARMS", "NONAVO", ""), "N");
+    EXPECT_EQ(Read("PARMS", "MACHINEID", ""), "BANCO1");
+    // The write's own new text never stays beside the file.
+    for (const auto& entry : fs::directory_iterator(m_dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".TEST.INI.") && name.ends_with(".tmp") && name.size() == 20)
+            ADD_FAILURE() << "left behind: " << name;
+    }
+}
+
 TEST_F(WinProfile, ValueDefaultAndMissingFile) {
     EXPECT_EQ(Read("PARMS", "MACHINEID", "X"), "BANCO1");
     EXPECT_EQ(Read("parms", "nonavo", "N"), "S");

@@ -11,7 +11,11 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "platform/vb/Error.h"
 #include "platform/win/Secrets.h"
+
+#include <openssl/evp.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +88,7 @@ TEST_F(WinSecrets, APlantedKeyFileIsNeverOverwritten) {
         std::ofstream out(win::SecretKeyPath(), std::ios::binary);
         out << planted;
     }
+    fs::permissions(win::SecretKeyPath(), fs::perms::owner_read | fs::perms::owner_write);
     const std::string stored = win::ProtectSecret("segreto");
     EXPECT_EQ(win::RevealSecret(stored).value_or("?"), "segreto");
     std::ifstream in(win::SecretKeyPath(), std::ios::binary);
@@ -114,6 +119,71 @@ TEST_F(WinSecrets, DamagedHashesAndClearTextMatchNothing) {
     for (const char* bad : {"x", "", "$PBKDF2$", "$PBKDF2$abc$00$00", "$PBKDF2$0$00$00",
                             "$PBKDF2$99999999999$00$00", "$PBKDF2$$00$00", "$PBKDF2$10$0g$00"})
         EXPECT_FALSE(win::SecretMatches(bad, "x")) << bad;
+}
+
+TEST_F(WinSecrets, AKeyFileOthersCanReachIsRefusedAndItsFolderMadePrivate) {
+    fs::permissions(m_windir.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
+    const std::string stored = win::ProtectSecret("segreto");
+    EXPECT_EQ(fs::status(m_windir.path()).permissions() &
+                  (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none)
+        << "the key's folder is private";
+    using P = fs::perms;
+    struct Case {
+        P perms;
+        bool otherOwner;
+        bool trusted;
+    } cases[] = {
+        {P::owner_read | P::owner_write, false, true},
+        {P::owner_read, false, true},
+        {P::owner_read | P::owner_write | P::group_read, false, false},
+        {P::owner_read | P::owner_write | P::others_read, false, false},
+        {P::owner_read | P::owner_write | P::others_write, false, false},
+        {P::owner_read | P::owner_write, true, false},
+    };
+    for (const Case& c : cases) {
+        fs::permissions(win::SecretKeyPath(), c.perms);
+        ASSERT_EQ(::chown(win::SecretKeyPath().c_str(), c.otherOwner ? 65534 : ::geteuid(),
+                          static_cast<gid_t>(-1)),
+                  0);
+        EXPECT_EQ(win::RevealSecret(stored).has_value(), c.trusted) << static_cast<int>(c.perms);
+        bool refused = false;
+        try {
+            win::ProtectSecret("altro");
+        } catch (const vb::Error& e) {
+            refused = true;
+            EXPECT_NE(std::string(e.Description()).find(win::SecretKeyPath()), std::string::npos)
+                << "the refusal names the file";
+        }
+        EXPECT_EQ(refused, !c.trusted) << static_cast<int>(c.perms);
+        ASSERT_EQ(::chown(win::SecretKeyPath().c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        fs::permissions(win::SecretKeyPath(), P::owner_read | P::owner_write);
+    }
+}
+
+TEST_F(WinSecrets, AHashAskingForAnAbsurdIterationCountIsRefusedUnworked) {
+    // A genuine hash of "x", only with more iterations than any of ours.
+    const unsigned char salt[16] = {1, 2, 3};
+    auto stored = [&](int iterations) {
+        unsigned char hash[32];
+        PKCS5_PBKDF2_HMAC("x", 1, salt, sizeof salt, iterations, EVP_sha256(), sizeof hash, hash);
+        std::string text = "$PBKDF2$" + std::to_string(iterations) + "$";
+        char hex[3];
+        for (unsigned char b : salt) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            text += hex;
+        }
+        text += "$";
+        for (unsigned char b : hash) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            text += hex;
+        }
+        return text;
+    };
+    EXPECT_TRUE(win::SecretMatches(stored(1000), "x"));
+    EXPECT_FALSE(win::SecretMatches(stored(1000001), "x"));
 }
 
 TEST(WinSecretsToken, TokensAreLongAndDifferent) {
