@@ -1,9 +1,9 @@
 #include "shell/DemoCatalogue.h"
 
-#include "common/PasswordHash.h"
 #include "circulation/engine/PatronPasswords.h"
 #include "common/ErrorConvention.h"
 #include "common/IgnoreErrors.h"
+#include "common/PasswordHash.h"
 #include "data/access/DbObj.h"
 #include "data/definition/SystemFields.h"
 #include "platform/dao/Dao.h"

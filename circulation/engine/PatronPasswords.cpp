@@ -43,7 +43,6 @@ void StorePassword(DbDefinition& db, const std::string& code, const std::string&
     CloseRs(rs);
 }
 
-
 bool Change_UserPassword() {
     ErrClear();
     bool answer = true;
