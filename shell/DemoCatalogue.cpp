@@ -5,6 +5,8 @@
 #include "common/IgnoreErrors.h"
 #include "common/PasswordHash.h"
 #include "data/access/DbObj.h"
+#include "data/access/DerivedKeys.h"
+#include "data/definition/StoredProperties.h"
 #include "data/definition/SystemFields.h"
 #include "platform/dao/Dao.h"
 #include "platform/outside/CatalogueSecret.h"
@@ -84,6 +86,23 @@ void HashDemoPasswords(const std::string& mdb) {
     IgnoreErrors([&] { db->ShutDown(); });
 }
 
+// The creation writes the definition's seed records straight into their
+// tables: they get the sort keys the record layer's save would give them.
+void FillDemoSortKeys(const std::string& mdb) {
+    auto db = std::make_shared<DbObj>();
+    try {
+        db->OpenDataBase(mdb);
+        std::vector<std::string> tables;
+        for (const auto& table : db->WorkDb()->TableDefs())
+            if (!GetDbProperty(table, "MaskFields").empty()) tables.push_back(table->Name());
+        for (const std::string& table : tables)
+            FillDerivedKeys(*db, "DEMO", table);
+    } catch (...) {
+        ErrSaveCurrent("FillDemoSortKeys");
+    }
+    IgnoreErrors([&] { db->ShutDown(); });
+}
+
 } // namespace
 
 std::string PrepareDemoCatalogue(const std::string& programFolder,
@@ -115,6 +134,7 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
             db->CreateDataBase(programFolder + "/CATALOGO.Fld");
             db->ShutDown();
         }
+        if (!ErrState().SavedNumber) FillDemoSortKeys(mdb);
         if (!ErrState().SavedNumber) HashDemoPasswords(mdb);
         if (ErrState().SavedNumber) {
             std::string error = ErrState().Description;

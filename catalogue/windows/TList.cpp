@@ -322,7 +322,7 @@ void TList::HeaderSort(int column) {
                 if (auto mask = m_db->MFIELDS(MySet)) {
                     for (const MaskFieldRef& f : *mask)
                         if (SameTextTrimmed(f->Fieldname, field) && !f->CopyField.empty() &&
-                            IsAutoCopyField(*mask, f->CopyField) != 0)
+                            IsAutoCopyField(*mask, f->Fieldname) != 0)
                             index = IndexByFields(tdf, f->CopyField);
                 }
             }

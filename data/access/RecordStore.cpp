@@ -8,6 +8,7 @@
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "data/access/DerivedKeys.h"
 #include "data/access/FormTransaction.h"
 #include "data/access/RecordServices.h"
 #include "data/definition/Areas.h"
@@ -147,26 +148,12 @@ void DbObj::UpdateField(const std::string& workSet, MaskCollection& mfields,
                 MaskFieldRef* target = mfields.Find(f.CopyField);
                 if (target && IsDerived(**target)) {
                     MaskField& t = **target;
-                    if (t.SourceField.find(',') == std::string::npos) {
-                        std::string v = Field_Sort(GetOccValue(f, 1, 1), f.StopArt, t.Sort);
-                        if (t.FldType == dao::dbText && t.FieldLen > 0 &&
-                            static_cast<int>(v.size()) > t.FieldLen)
-                            v.resize(static_cast<std::size_t>(t.FieldLen));
-                        vb::Variant tv(v);
-                        t.FieldValue = vb::Variant(FieldFormat(t, &tv));
-                        if (dao::FieldPtr tc = rs->Fields().Find(t.Fieldname))
-                            SetFieldValue(tc, t.FieldValue);
-                    } else if (copyFields) {
+                    if (copyFields && t.SourceField.find(',') != std::string::npos) {
                         const std::string entry = t.SourceField + "#";
                         if (vb::InStr(vb::UCase("#" + *copyFields), vb::UCase("#" + entry)) == 0)
                             *copyFields += entry;
                     } else {
-                        std::string v = Field_Sort(MaskValue(mfields, t.SourceField), 0, t.Sort);
-                        if (t.FldType == dao::dbText && t.FieldLen > 0 &&
-                            static_cast<int>(v.size()) > t.FieldLen)
-                            v.resize(static_cast<std::size_t>(t.FieldLen));
-                        vb::Variant tv(v);
-                        t.FieldValue = vb::Variant(FieldFormat(t, &tv));
+                        t.FieldValue = vb::Variant(DerivedKey(*this, mfields, f, t));
                         if (dao::FieldPtr tc = rs->Fields().Find(t.Fieldname))
                             SetFieldValue(tc, t.FieldValue);
                     }

@@ -1,6 +1,6 @@
 // The demo catalogue through the record layer: a record loaded with its tag
 // list, its ISBD composed by a definition of the database and laid out as
-// its card.
+// its card; the cards come in title order, a leading article set aside.
 #include "AccessTestSupport.h"
 
 #include "printing/CardLayout.h"
@@ -22,7 +22,8 @@ protected:
             const char *title, *author, *publisher, *place, *year, *pages;
         } rows[] = {
             {"Il nome della rosa", "Eco, Umberto", "Bompiani", "Milano", "1980", "503 p. ; 22 cm"},
-            {"Cuore", "De Amicis, Edmondo", "Treves", "Milano", "1886", "330 p."}};
+            {"Cuore", "De Amicis, Edmondo", "Treves", "Milano", "1886", "330 p."},
+            {"Mastro-don Gesualdo", "Verga, Giovanni", "Treves", "Milano", "1889", "494 p."}};
         for (const Row& r : rows) {
             rs->AddNew();
             rs->SetValue("TITOLO", vb::Variant(r.title));
@@ -35,6 +36,7 @@ protected:
         }
         rs->Close();
         db->Close();
+        test::FillSortKeys(m_folder.Mdb());
     }
 };
 
@@ -48,6 +50,7 @@ TEST_F(DemoCatalogueTest, RecordsGiveTheirIsbdAndCard) {
         const char* card;
     } expected[] = {
         {"     Cuore / De Amicis, Edmondo. - Milano : Treves, 1886. - 330 p."},
+        {"     Mastro-don Gesualdo / Verga, Giovanni. - Milano : Treves, 1889. - 494 p."},
         {"     Il nome della rosa / Eco, Umberto. - Milano : Bompiani, 1980. - 503 p. ; 22 cm."},
     };
     std::int16_t action = 2;

@@ -1,11 +1,13 @@
 #pragma once
 // A catalogue of the example definition with many numbered titles, each
 // with one author filed in K_AUTORI, written straight through SQLite so that
-// large sets are made in seconds. Shared by the list tests and benchmark.
+// large sets are made in seconds, each with the title's sort key of the
+// record layer. Shared by the list tests and benchmark.
 
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/sql/JetSql.h"
+#include "tests/support/SortKeys.h"
 
 #include <sqlite3.h>
 
@@ -49,14 +51,16 @@ inline void Exec(sqlite3* raw, const char* sql) {
 // Titles "Titolo 000000001".. in record order, authors "Autore ..." shared
 // by ten titles each.
 inline void FillCatalogue(const std::string& path, long rows) {
+    kora::test::SortKeyMaker sortKey(path, "CATALOGO", "TITOLO");
     sqlite3* raw = nullptr;
     sqlite3_open(path.c_str(), &raw);
     dao::sql::RegisterJet(raw);
     Exec(raw, "BEGIN");
     sqlite3_stmt* title = nullptr;
     sqlite3_stmt* key = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE) VALUES(?, ?, ?)", -1, &title,
-                       nullptr);
+    const std::string insert =
+        "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE, " + sortKey.Column() + ") VALUES(?, ?, ?, ?)";
+    sqlite3_prepare_v2(raw, insert.c_str(), -1, &title, nullptr);
     sqlite3_prepare_v2(raw,
                        "INSERT INTO K_AUTORI(VALUE, TABLELNK, UNKLNK, FLDLNK) "
                        "VALUES(?, 'CATALOGO', ?, 'AUTORE')",
@@ -67,6 +71,8 @@ inline void FillCatalogue(const std::string& path, long rows) {
         sqlite3_bind_int64(title, 1, i);
         sqlite3_bind_text(title, 2, t.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(title, 3, a.c_str(), -1, SQLITE_TRANSIENT);
+        const std::string k = sortKey(t);
+        sqlite3_bind_text(title, 4, k.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_step(title);
         sqlite3_reset(title);
         sqlite3_bind_text(key, 1, a.c_str(), -1, SQLITE_TRANSIENT);

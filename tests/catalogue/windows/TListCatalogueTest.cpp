@@ -324,6 +324,7 @@ protected:
             test::Exec(raw, sql.c_str());
         }
         sqlite3_close(raw);
+        kora::test::FillSortKeys(path);
         db = std::make_unique<DbObj>();
         db->OpenDatabase(path);
         set = db->OpenRecordset("DUP", "CATALOGO", 1, "TITOLO", false, "CATALOGO");

@@ -1,9 +1,11 @@
 #pragma once
 // A catalogue made from the example definition, opened through DbObj, with
-// records filled in through the data engine directly.
+// records filled in through the data engine directly and given the sort keys
+// of the record layer.
 
 #include "DbTestSupport.h"
 #include "DefinitionTestSupport.h"
+#include "tests/support/SortKeys.h"
 
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
@@ -44,6 +46,10 @@ protected:
         }
         rs->Close();
         db->Close();
+        if (m_db)
+            FillSortKeys(*m_db);
+        else
+            FillSortKeys(m_folder.Mdb());
     }
     // The counter table AUTOINCR, as a database with numbered fields has it.
     void AddCounterTable() {

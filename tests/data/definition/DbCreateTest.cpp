@@ -114,8 +114,14 @@ TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
 
     // The mask keeps its items first and every other column hidden after them.
     std::string mask = GetDbProperty(catalogo, "MaskFields");
-    EXPECT_EQ(mask.rfind("TITOLO/L=Titolo/NOEMPTY/STOPART/ORIGINALTYPE=10/TAG=200#80#", 0), 0u)
+    EXPECT_EQ(
+        mask.rfind(
+            "TITOLO/L=Titolo/NOEMPTY/STOPART/COPYFIELD=TITOLOSORT/ORIGINALTYPE=10/TAG=200#80#", 0),
+        0u)
         << mask;
+    EXPECT_NE(mask.find("TITOLOSORT/SOURCEFIELD=TITOLO/SORT=102/NOVISIBLE/NOEDITABLE/"
+                        "ORIGINALTYPE=10/TAG=0#250#"),
+              std::string::npos);
     EXPECT_NE(mask.find("UNK/NOINMASK/NOVISIBLE/TAG=0#11#"), std::string::npos);
 
     // Seed records went into the empty table.
@@ -133,7 +139,7 @@ TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
               "POSSEDUTO ON "
               "CATALOGO.UNK=POSSEDUTO.UNKLNK@@@ WHERE (POSSEDUTO.UNK=$UNK$<< OR "
               "POSSEDUTO.UNK=$$>>)@@@ ORDER BY "
-              "CATALOGO.TITOLO#");
+              "CATALOGO.TITOLOSORT#");
     db->Close();
 }
 
