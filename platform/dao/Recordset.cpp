@@ -97,6 +97,7 @@ vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value, bool chec
 // The default value of a field for a new record: a number, a quoted text,
 // True/False, Now() or Date(); anything else gives none.
 vb::Variant DefaultOf(const FieldInfo& field) {
+    if (field.defaultValue.empty()) return vb::Variant::Null();
     std::string text = field.defaultValue;
     while (!text.empty() && text.front() == ' ')
         text.erase(0, 1);
@@ -892,11 +893,18 @@ FieldPtr Recordset::Fields(std::string_view name) {
 FieldPtr Recordset::Fields(int position) {
     return Fields()(position);
 }
+// The column of a field by name, as the Fields collection finds it.
+int Recordset::ColumnOf(std::string_view field) {
+    CheckOpen();
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (SameName(m_columns[i].info.name, field)) return static_cast<int>(i);
+    Raise(3265, "Fields", field);
+}
 vb::Variant Recordset::Value(std::string_view field) {
-    return Fields(field)->Value();
+    return ColumnValue(ColumnOf(field));
 }
 void Recordset::SetValue(std::string_view field, const vb::Variant& value) {
-    Fields(field)->SetValue(value);
+    SetColumnValue(ColumnOf(field), value);
 }
 
 vb::Variant Recordset::ColumnValue(int column) {
@@ -1050,7 +1058,8 @@ std::int64_t Recordset::WriteRow(bool adding) {
     const std::size_t n = m_columns.size();
     if (adding) {
         // The columns written, and last whether the counter AddNew gave is.
-        std::vector<bool> written(n + 1, false);
+        std::vector<bool>& written = m_written;
+        written.assign(n + 1, false);
         for (std::size_t i = 0; i < n; ++i)
             written[i] = m_columns[i].updatable && m_changed[i];
         written[n] = m_reservedRowid.has_value();

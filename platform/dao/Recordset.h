@@ -142,6 +142,7 @@ private:
     bool OpenDynaset();
     void OpenSnapshot();
     void BuildFields();
+    int ColumnOf(std::string_view field);
     void CheckOpen() const;
     void CheckCurrent() const;
     void CheckWritable() const;
@@ -255,9 +256,10 @@ private:
     // INSERT and UPDATE texts by the set of columns written.
     std::map<std::vector<bool>, std::string> m_insertSql;
     std::map<std::vector<bool>, std::string> m_updateSql;
-    std::string m_checkSql;  // the row as Edit read it
-    std::string m_anyRowSql; // whether the table has a row
-    std::string m_rowSql;    // whether a row of a dynaset is still there
+    std::vector<bool> m_written; // the key of the INSERT being made
+    std::string m_checkSql;      // the row as Edit read it
+    std::string m_anyRowSql;     // whether the table has a row
+    std::string m_rowSql;        // whether a row of a dynaset is still there
     // Columns of the primary and required indexes, by position and name.
     std::vector<std::pair<std::size_t, std::string>> m_indexed;
     bool m_indexedKnown = false;
