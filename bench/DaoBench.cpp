@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     bool chosen = false;
     for (int i = 1; i < argc; ++i)
         chosen = chosen || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    std::string repetitions = "--benchmark_repetitions=7";
+    std::string repetitions = "--benchmark_repetitions=15";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_report_aggregates_only=true";
     if (!chosen) {

@@ -74,7 +74,7 @@ vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value, bool chec
             if (checkSize && field.type == dbText && field.size > 0 &&
                 static_cast<int>(text.size()) > field.size)
                 Raise(3163, "Field", field.name);
-            return vb::Variant(text);
+            return vb::Variant(std::move(text));
         }
         case dbBinary:
         case dbLongBinary: {
@@ -1049,6 +1049,7 @@ void Recordset::ForgetTexts() {
     m_rowSql.clear();
     m_fetchPlans.clear();
     m_insertSql.clear();
+    m_lastInsert = nullptr;
     m_updateSql.clear();
     m_indexedKnown = false;
 }
@@ -1063,7 +1064,10 @@ std::int64_t Recordset::WriteRow(bool adding) {
         for (std::size_t i = 0; i < n; ++i)
             written[i] = m_columns[i].updatable && m_changed[i];
         written[n] = m_reservedRowid.has_value();
-        std::string& sqlText = m_insertSql[written];
+        // Most sets write the same columns every time: the last text first.
+        if (!m_lastInsert || m_lastInsert->first != written)
+            m_lastInsert = &*m_insertSql.try_emplace(written).first;
+        std::string& sqlText = m_lastInsert->second;
         if (sqlText.empty()) {
             std::string names;
             std::string marks;

@@ -257,9 +257,10 @@ private:
     std::map<std::vector<bool>, std::string> m_insertSql;
     std::map<std::vector<bool>, std::string> m_updateSql;
     std::vector<bool> m_written; // the key of the INSERT being made
-    std::string m_checkSql;      // the row as Edit read it
-    std::string m_anyRowSql;     // whether the table has a row
-    std::string m_rowSql;        // whether a row of a dynaset is still there
+    std::pair<const std::vector<bool>, std::string>* m_lastInsert = nullptr;
+    std::string m_checkSql;  // the row as Edit read it
+    std::string m_anyRowSql; // whether the table has a row
+    std::string m_rowSql;    // whether a row of a dynaset is still there
     // Columns of the primary and required indexes, by position and name.
     std::vector<std::pair<std::size_t, std::string>> m_indexed;
     bool m_indexedKnown = false;
