@@ -4,7 +4,9 @@
 //   a 4.0 dump (the conversion of a 3.0 dump) of N and N/10 records
 //       time ratio within 12 x (linear)
 //   the catalogue dump 4.0 of a demo catalogue of N and N/10 records, each
-//   with one holding, through the record layer: time ratio within 12 x
+//   with one holding, through the record layer: time ratio within 11 x, and
+//   the peak memory of the dump (VmHWM, the mark reset before each dump)
+//   at N within 1.5 x of that at N/10
 // Built by CI, run by hand: build/bin/archive_bench [N] (default 100000).
 
 #include <chrono>
@@ -33,6 +35,19 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The process's peak resident memory in kB since the mark was last reset.
+long PeakKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -196,13 +211,19 @@ std::string MakeCatalogue(const std::filesystem::path& folder, int rows) {
     return path;
 }
 
-double CatalogueDump(const std::string& folder, int records) {
+struct DumpFigures {
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+DumpFigures CatalogueDump(const std::string& folder, int records) {
     const std::string mdb = MakeCatalogue(folder + "/DEMO" + std::to_string(records), records);
     kora::WriteIni("EXPORT330", "INTERRUPTED", 0, kora::DbIni());
     const std::string target = folder + "/DEMO" + std::to_string(records) + ".TAG";
     auto db = std::make_shared<kora::DbObj>();
     db->OpenDatabase(mdb);
     kora::SetNextAnswer(kora::mb::IdNo); // no code conversion
+    ResetPeak();
     auto start = Clock::now();
     {
         kora::ProcParms procedure;
@@ -214,10 +235,10 @@ double CatalogueDump(const std::string& folder, int records) {
         kora::DbObjCatalogueDump40 source(*db, procedure);
         kora::DbScarica330(source);
     }
-    double seconds = Seconds(start);
+    DumpFigures figures{Seconds(start), PeakKb()};
     db->ShutDown();
     if (std::filesystem::file_size(target) == 0) std::fprintf(stderr, "empty dump\n");
-    return seconds;
+    return figures;
 }
 
 } // namespace
@@ -255,11 +276,16 @@ int main(int argc, char** argv) {
                 "(target <= 12)\n",
                 records / 10, small, records, large, large / small);
 
-    small = CatalogueDump(folder, records / 10);
-    large = CatalogueDump(folder, records);
+    const DumpFigures a = CatalogueDump(folder, records / 10);
+    const DumpFigures b = CatalogueDump(folder, records);
     std::printf("4.0 catalogue dump (record layer): %d records %.3f s, %d records %.3f s; time "
-                "ratio %.2f (target <= 12)\n",
-                records / 10, small, records, large, large / small);
+                "ratio %.2f (target <= 11)\n",
+                records / 10, a.seconds, records, b.seconds, b.seconds / a.seconds);
+    std::printf("  %.3f ms a record at %d (target <= 1.13, 1.5 x faster than 1.7)\n",
+                b.seconds * 1e3 / records, records);
+    std::printf("  peak memory (VmHWM): %ld kB at %d, %ld kB at %d; ratio %.2f (target <= 1.5)\n",
+                a.peakKb, records / 10, b.peakKb, records,
+                a.peakKb > 0 ? static_cast<double>(b.peakKb) / static_cast<double>(a.peakKb) : 0.0);
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,7 +1,9 @@
-// The layer's four performance ratios, each measured against the equivalent
-// raw SQLite statements on the same file in the same run:
-//   seek + field read          >= 0.5 x the rate of a prepared SELECT
-//   AddNew/Update (one trans.) >= 0.5 x the rate of a prepared INSERT
+// The layer's four performance ratios, each measured against the statements
+// the layer itself runs, prepared raw on the same file in the same run (the
+// raw connection opened with the layer's flags); repetitions interleaved,
+// medians compared:
+//   seek + field read          >= 0.8 x the rate of the prepared SELECT
+//   AddNew/Update (one trans.) >= 0.8 x the rate of the prepared INSERT
 //   open table set, MoveFirst, Seek, 100 x MoveNext: the same on 10^4 and 10^6 rows
 //   opening a dynaset          <= 3 x the time of the same SELECT rowid ... ORDER BY rowid
 
@@ -16,6 +18,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/dao/Connection.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/sql/JetSql.h"
 
@@ -73,8 +76,11 @@ void Setup() {
     g_path = g_folder + "/bench.mdb";
     g_ws = dao::engine().CreateWorkspace("bench", "admin", "");
     g_db = g_ws->CreateDatabase(g_path);
-    sqlite3_open(g_path.c_str(), &g_raw);
-    sqlite3_busy_timeout(g_raw, 5000);
+    // As the layer opens its connections.
+    sqlite3_open_v2(g_path.c_str(), &g_raw,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    sqlite3_extended_result_codes(g_raw, 1);
+    sqlite3_busy_timeout(g_raw, dao::Connection::kBusyMilliseconds);
     dao::sql::RegisterJet(g_raw);
     MakeTable("BIG", Rows());
     MakeTable("SMALL", kSmallRows);
@@ -102,8 +108,11 @@ void BM_SeekDao(benchmark::State& state) {
 
 void BM_SeekRaw(benchmark::State& state) {
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(g_raw, "SELECT rowid, UNK, CODE, VAL FROM BIG WHERE CODE = ? LIMIT 1", -1,
-                       &st, nullptr);
+    // The layer's own seek on the CODE index.
+    sqlite3_prepare_v2(g_raw,
+                       "SELECT rowid,\"UNK\",\"CODE\",\"VAL\" FROM \"BIG\" WHERE \"CODE\" = ? "
+                       "ORDER BY \"CODE\",rowid LIMIT 1",
+                       -1, &st, nullptr);
     std::mt19937 random(1);
     long sum = 0;
     for (auto _ : state) {
@@ -132,7 +141,8 @@ void BM_AddNewDao(benchmark::State& state) {
 void BM_AddNewRaw(benchmark::State& state) {
     sqlite3_exec(g_raw, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(g_raw, "INSERT INTO SMALL(CODE, VAL) VALUES(?, ?)", -1, &st, nullptr);
+    sqlite3_prepare_v2(g_raw, "INSERT INTO \"SMALL\"(\"CODE\",\"VAL\") VALUES(?,?)", -1, &st,
+                       nullptr);
     long i = 0;
     for (auto _ : state) {
         sqlite3_bind_text(st, 1, "NEW", -1, SQLITE_TRANSIENT);
@@ -212,7 +222,23 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions interleaved at random unless the command line says
+    // otherwise: a shared machine's load falls on both sides alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i)
+        chosen = chosen || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    std::string repetitions = "--benchmark_repetitions=15";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    if (!chosen) {
+        args.push_back(repetitions.data());
+        args.push_back(interleaving.data());
+        args.push_back(aggregates.data());
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     Setup();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -226,9 +252,9 @@ int main(int argc, char** argv) {
         return Time(b) > 0 ? Time(a) / Time(b) : 0.0;
     };
     std::printf("\nRows: %ld\n", Rows());
-    std::printf("Seek + field read, rate of layer / raw:       %.2f (target >= 0.5)\n",
+    std::printf("Seek + field read, rate of layer / raw:       %.2f (target >= 0.8)\n",
                 Ratio("BM_SeekRaw", "BM_SeekDao"));
-    std::printf("AddNew/Update, rate of layer / raw INSERT:    %.2f (target >= 0.5)\n",
+    std::printf("AddNew/Update, rate of layer / raw INSERT:    %.2f (target >= 0.8)\n",
                 Ratio("BM_AddNewRaw", "BM_AddNewDao"));
     std::printf("Open+Seek+100 MoveNext, %ld rows / %ld rows: %.2f (target about 1)\n", Rows(),
                 kSmallRows, Ratio("BM_TableWalkBig", "BM_TableWalkSmall"));

@@ -1,7 +1,8 @@
 // The table list window over catalogues of the example definition, measured
 // in one run on the offscreen platform:
-//   opening a list window and showing its first page, and jumping to its
-//   last page: the time at 10^6 records within 2 x the time at 10^3.
+//   opening the database, a list window on it and its first page: the time
+//   at 10^6 records within 1.3 x the time at 10^3;
+//   jumping to its last page: within 2 x.
 // Run by hand: build/bin/listwindow_bench (KORA_BENCH_ROWS sets the large size).
 
 #include "catalogue/windows/TList.h"
@@ -34,10 +35,10 @@ struct Figures {
 
 Figures Measure(const std::string& path, int rounds) {
     Figures figures;
-    kora::DbObj db;
-    db.OpenDatabase(path);
     for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();
+        kora::DbObj db;
+        db.OpenDatabase(path);
         auto window = std::make_unique<kora::lists::TList>(&db);
         window->Origine = "CATALOGO";
         window->tipo = 1;
@@ -55,8 +56,8 @@ Figures Measure(const std::string& path, int rounds) {
         figures.open += std::chrono::duration<double>(shown - start).count() / rounds;
         figures.last += std::chrono::duration<double>(last - shown).count() / rounds;
         window->ForceUnload();
+        db.ShutDown();
     }
-    db.ShutDown();
     return figures;
 }
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
             "The list showed no rows: the record layer's list pages are not in this build\n");
     } else {
         std::printf(
-            "Open and first page: %.2f ms at 1000, %.2f ms at %ld: ratio %.2f (target <= 2)\n",
+            "Open and first page: %.2f ms at 1000, %.2f ms at %ld: ratio %.2f (target <= 1.3)\n",
             s.open * 1e3, b.open * 1e3, bigRows, b.open / s.open);
         std::printf(
             "Jump to the last page: %.2f ms at 1000, %.2f ms at %ld: ratio %.2f (target <= 2)\n",

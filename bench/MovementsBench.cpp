@@ -14,6 +14,7 @@
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/sql/JetSql.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -24,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <strings.h>
 
 namespace {
 
@@ -113,16 +113,8 @@ double DirectLoans(kora::Loans& loans, const char* patron, int count) {
 double RawInserts(const std::string& path, int count) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    // The tables' text columns name the layer's collation; a plain
-    // case-blind one stands in for it here.
-    sqlite3_create_collation(db, "JETTEXT", SQLITE_UTF8, nullptr,
-                             [](void*, int la, const void* a, int lb, const void* b) {
-                                 const int n = la < lb ? la : lb;
-                                 const int c = strncasecmp(static_cast<const char*>(a),
-                                                           static_cast<const char*>(b),
-                                                           static_cast<std::size_t>(n));
-                                 return c != 0 ? c : la - lb;
-                             });
+    // The tables' text columns name the layer's collation.
+    dao::sql::RegisterJet(db);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Q_MOVIM (M_CODICE, M_FLAG, M_NINVENT, M_TIT, M_AUT, M_DESCR, "

@@ -51,6 +51,7 @@ DbObjCatalogueDump40::DbObjCatalogueDump40(DbObj& db, ProcParms procedure,
         m_mainIsOwnChild = InList(childs, main, "\t");
     }
     m_atEnd.assign(m_tables.size(), 1);
+    m_loaded.assign(m_tables.size(), 0);
 }
 
 DbObjCatalogueDump40::~DbObjCatalogueDump40() {
@@ -71,11 +72,13 @@ std::int64_t DbObjCatalogueDump40::RowCount() {
 void DbObjCatalogueDump40::FirstRow() {
     const std::string& rows = m_changes.empty() ? Set(0) : m_changes;
     m_db.MoveFirst(rows);
+    Moved(0);
     m_rowsAtEnd = m_db.TbEmpty(rows);
     if (m_changes.empty()) EndOf(0) = m_rowsAtEnd;
 }
 
 bool DbObjCatalogueDump40::SeekRowAtLeast(std::int32_t unk) {
+    Moved(0);
     m_rowsAtEnd = m_db.RsSeek(m_changes.empty() ? Set(0) : m_changes, {std::to_string(unk)}, ">=");
     if (m_changes.empty()) EndOf(0) = m_rowsAtEnd;
     return !m_rowsAtEnd;
@@ -86,6 +89,7 @@ bool DbObjCatalogueDump40::RowsAtEnd() {
 }
 
 void DbObjCatalogueDump40::NextRow() {
+    Moved(0);
     m_rowsAtEnd = m_db.MoveNext(m_changes.empty() ? Set(0) : m_changes);
     if (m_changes.empty()) EndOf(0) = m_rowsAtEnd;
 }
@@ -101,6 +105,7 @@ bool DbObjCatalogueDump40::RowDeleted() {
 
 bool DbObjCatalogueDump40::MainOnRow() {
     if (m_changes.empty()) return !m_rowsAtEnd;
+    Moved(0);
     EndOf(0) = m_db.RsSeek(Set(0), {std::to_string(RowUnk())}, "=");
     return !EndOf(0);
 }
@@ -118,6 +123,7 @@ bool DbObjCatalogueDump40::QueryBelow(int entry, int parentEntry) {
     if (sql.empty())
         vb::Raise(ErrGeneral, "DbScarica330",
                   e.Holdings ? "Errore caricamento posseduto" : "Errore caricamento figli");
+    Moved(entry);
     m_db.RefreshRecordset(e.Set, sql, false, false, 4, true);
     FirstRecord(entry);
     return !AtEnd(entry);
@@ -125,6 +131,7 @@ bool DbObjCatalogueDump40::QueryBelow(int entry, int parentEntry) {
 
 void DbObjCatalogueDump40::FirstRecord(int entry) {
     m_db.MoveFirst(Set(entry));
+    Moved(entry);
     EndOf(entry) = m_db.TbEmpty(Set(entry));
 }
 
@@ -133,6 +140,7 @@ bool DbObjCatalogueDump40::AtEnd(int entry) {
 }
 
 void DbObjCatalogueDump40::MoveNext(int entry) {
+    Moved(entry);
     EndOf(entry) = m_db.MoveNext(Set(entry));
 }
 
@@ -147,14 +155,16 @@ bool DbObjCatalogueDump40::IsChildOfMainRecord() {
 bool DbObjCatalogueDump40::PassesFilters(int entry) {
     // Export rows test record fields in slots 1 to 4, holdings fields in 5 and 6.
     const bool holdings = m_plan.at(static_cast<std::size_t>(entry)).Holdings;
-    // The record is loaded before its test, as for its block.
+    // The record is loaded before its test, once for its block too.
     m_db.LoadRecord(Set(entry), Fields(entry), 0);
+    m_loaded.at(static_cast<std::size_t>(entry)) = 1;
     return TestFilter(m_procedure, Fields(entry), holdings ? 5 : 1, holdings ? 6 : 4);
 }
 
 std::vector<Dump40Value> DbObjCatalogueDump40::LoadValues(int entry, bool display) {
     MaskCollection& fields = Fields(entry);
-    m_db.LoadRecord(Set(entry), fields, 0);
+    if (!m_loaded.at(static_cast<std::size_t>(entry))) m_db.LoadRecord(Set(entry), fields, 0);
+    Moved(entry);
     // One entry per value, in mask order area occurrence by area occurrence,
     // empty values included: an empty head field still holds its area's marker.
     StringsCollection tags;

@@ -77,6 +77,10 @@ private:
     std::vector<Dump40PlanEntry> m_plan;
     // A move beyond the last record stays on it: the end is what the moves report.
     std::vector<char> m_atEnd;
+    // Entries whose record the filter test loaded and nothing moved since:
+    // their values are taken as loaded.
+    std::vector<char> m_loaded;
+    void Moved(int entry) { m_loaded.at(static_cast<std::size_t>(entry)) = 0; }
     std::string m_changes; // TBEXPORT, when the dump is not full
     bool m_rowsAtEnd = true;
     bool m_mainIsOwnChild = false;

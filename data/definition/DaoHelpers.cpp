@@ -72,69 +72,18 @@ bool RsMoveLast(const dao::RecordsetPtr& rs) {
     return wasLast;
 }
 
-namespace {
-
-constexpr int RecordDeleted = 3167;
-constexpr int NoCurrentRecord = 3021;
-
-bool IsDeletedError() {
-    return vb::Err().Number() == RecordDeleted;
-}
-
-} // namespace
-
 bool RsIsEmpty(const dao::RecordsetPtr& rs) {
-    LogEnabledScope quiet(false);
-    dao::RecordsetPtr clone = rs->Clone();
+    // The set answers from its own rows, passing over those others deleted.
     bool empty = true;
     bool failed = false;
     vb::Error failure(0, {}, {});
     try {
-        if (clone->Eof()) clone->MoveLast();
-        if (clone->Bof()) clone->MoveFirst();
-        bool reached = !(clone->Bof() && clone->Eof());
-        if (reached) {
-            // A fresh clone has no position yet; no current record after
-            // MoveFirst means there is no row at all.
-            try {
-                clone->MoveFirst();
-            } catch (...) {
-                vb::Err().CaptureCurrent();
-                if (vb::Err().Number() != NoCurrentRecord) throw;
-                reached = false;
-            }
-            if (reached && (clone->Eof() || clone->Bof())) reached = false;
-        }
-        if (reached) {
-            bool deleted = false;
-            try {
-                (void)clone->Fields(0)->Value();
-            } catch (...) {
-                vb::Err().CaptureCurrent();
-                if (!IsDeletedError()) throw;
-                deleted = true;
-            }
-            // Walk past records other users deleted.
-            while (deleted) {
-                vb::Err().Clear();
-                clone->MoveNext();
-                if (clone->Eof()) break;
-                try {
-                    (void)clone->Fields(0)->Value();
-                    deleted = false;
-                } catch (...) {
-                    vb::Err().CaptureCurrent();
-                    if (!IsDeletedError()) throw;
-                }
-            }
-            empty = deleted;
-        }
+        empty = rs->IsEmpty();
     } catch (...) {
         vb::Err().CaptureCurrent();
         failure = vb::Err().ToError();
         failed = true;
     }
-    CloseRs(clone);
     vb::Err().Clear();
     if (failed) throw failure;
     return empty;

@@ -71,14 +71,13 @@ std::string Quote(std::string_view ansiName) {
 
 Statement::~Statement() {
     if (!m_stmt) return;
+    if (!m_entry) {
+        sqlite3_finalize(m_stmt);
+        return;
+    }
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
-    auto& inUse = m_connection->m_inUse;
-    for (auto it = inUse.begin(); it != inUse.end(); ++it)
-        if (*it == m_stmt) {
-            inUse.erase(it);
-            break;
-        }
+    m_entry->inUse = false;
 }
 
 Statement& Statement::BindNull(int index) {
@@ -94,6 +93,16 @@ Statement& Statement::BindReal(int index, double value) {
     return *this;
 }
 Statement& Statement::BindText(int index, std::string_view ansi) {
+    // Plain ASCII is the same in both.
+    bool plain = true;
+    for (char c : ansi)
+        plain = plain && static_cast<unsigned char>(c) < 0x80;
+    if (plain) {
+        // An empty view may have no data: still a text, not a Null.
+        sqlite3_bind_text(m_stmt, index, ansi.data() ? ansi.data() : "",
+                          static_cast<int>(ansi.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
     std::string utf8 = vb::AnsiToUtf8(ansi);
     sqlite3_bind_text(m_stmt, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
     return *this;
@@ -234,39 +243,67 @@ Connection::Connection(const std::string& path, bool readOnly, bool create) : m_
 Connection::~Connection() {
     if (!m_db) return;
     if (m_open > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    for (auto& [text, stmt] : m_cache)
-        sqlite3_finalize(stmt);
+    for (auto& entry : m_lru)
+        sqlite3_finalize(entry.stmt);
     sqlite3_close_v2(m_db);
 }
 
 Statement Connection::Prepare(const std::string& sql) {
     auto it = m_cache.find(sql);
-    if (it != m_cache.end()) {
-        bool busy = false;
-        for (auto* used : m_inUse)
-            if (used == it->second) busy = true;
-        if (!busy) {
-            m_inUse.push_back(it->second);
-            return Statement(*this, it->second);
-        }
+    if (it != m_cache.end() && !it->second->inUse) {
+        m_lru.splice(m_lru.begin(), m_lru, it->second);
+        it->second->inUse = true;
+        return Statement(*this, it->second->stmt, &*it->second);
     }
     sqlite3_stmt* stmt = nullptr;
+    // A statement outside the cache is used once: not persistent.
+    const bool cached = it == m_cache.end();
     int rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+                                cached ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = sqlite3_errmsg(m_db);
         Fail(rc, vb::Utf8ToAnsi(message));
     }
-    if (it == m_cache.end()) {
-        m_cache.emplace(sql, stmt);
-        m_inUse.push_back(stmt);
-        return Statement(*this, stmt);
+    if (!cached) {
+        // The cached one is in use by an outer caller (a nested read).
+        return Statement(*this, stmt, nullptr);
     }
-    // The cached one is in use by an outer caller (a nested read): this one
-    // stays outside the cache and dies with the connection.
-    m_cache.emplace(sql + std::string("\n--") + std::to_string(m_cache.size()), stmt);
-    m_inUse.push_back(stmt);
-    return Statement(*this, stmt);
+    m_lru.push_front(CachedStatement{sql, stmt, true});
+    m_cache.emplace(std::string_view(m_lru.front().sql), m_lru.begin());
+    Evict();
+    return Statement(*this, stmt, &m_lru.front());
+}
+
+void Connection::Evict() {
+    auto it = m_lru.end();
+    while (m_cache.size() > kCachedStatements && it != m_lru.begin()) {
+        --it;
+        if (it->inUse) continue;
+        sqlite3_finalize(it->stmt);
+        m_cache.erase(std::string_view(it->sql));
+        it = m_lru.erase(it);
+    }
+}
+
+void Connection::ForgetStatements(std::string_view part) {
+    for (auto it = m_lru.begin(); it != m_lru.end();) {
+        if (it->inUse || it->sql.find(part) == std::string::npos) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->stmt);
+        m_cache.erase(std::string_view(it->sql));
+        it = m_lru.erase(it);
+    }
+}
+
+std::uint64_t Connection::ChangeStamp() const {
+    // The pager's data version moves at the first read after another
+    // connection's commit; the total of changes at each write of this one.
+    unsigned int version = 0;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return (static_cast<std::uint64_t>(version) << 40) ^
+           static_cast<std::uint64_t>(sqlite3_total_changes64(m_db));
 }
 
 void Connection::Exec(const std::string& sql) {
@@ -292,16 +329,14 @@ std::int64_t Connection::LastRowid() const {
 }
 
 void Connection::ClearCache() {
-    for (auto it = m_cache.begin(); it != m_cache.end();) {
-        bool busy = false;
-        for (auto* used : m_inUse)
-            if (used == it->second) busy = true;
-        if (busy) {
+    for (auto it = m_lru.begin(); it != m_lru.end();) {
+        if (it->inUse) {
             ++it;
             continue;
         }
-        sqlite3_finalize(it->second);
-        it = m_cache.erase(it);
+        sqlite3_finalize(it->stmt);
+        m_cache.erase(std::string_view(it->sql));
+        it = m_lru.erase(it);
     }
 }
 

@@ -4,6 +4,7 @@
 // savepoint stack that carries nested BeginTrans.
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,12 +21,22 @@ namespace dao {
 
 class Connection;
 
-// A cached prepared statement in use; reset and unbound when it goes out of scope.
+// A statement of the connection's cache, or one of its own where the cached
+// one is already in use.
+struct CachedStatement {
+    std::string sql;
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+};
+
+// A cached prepared statement in use; reset and unbound when it goes out of
+// scope (an uncached one is finalized).
 class Statement {
 public:
-    Statement(Connection& connection, sqlite3_stmt* stmt)
-        : m_connection(&connection), m_stmt(stmt) {}
-    Statement(Statement&& other) noexcept : m_connection(other.m_connection), m_stmt(other.m_stmt) {
+    Statement(Connection& connection, sqlite3_stmt* stmt, CachedStatement* entry)
+        : m_connection(&connection), m_stmt(stmt), m_entry(entry) {}
+    Statement(Statement&& other) noexcept
+        : m_connection(other.m_connection), m_stmt(other.m_stmt), m_entry(other.m_entry) {
         other.m_stmt = nullptr;
     }
     Statement(const Statement&) = delete;
@@ -62,6 +73,7 @@ public:
 private:
     Connection* m_connection;
     sqlite3_stmt* m_stmt;
+    CachedStatement* m_entry; // null: the statement is this object's own
 };
 
 class Connection {
@@ -78,7 +90,16 @@ public:
     bool ReadOnly() const { return m_readOnly; }
 
     // A cached statement for this (UTF-8) text; the object names the source of errors.
+    // The cache keeps the most recently used texts, up to kCachedStatements.
     Statement Prepare(const std::string& sql);
+    // Finalizes the cached statements whose text holds `part` (the name of a
+    // table about to go), unless in use.
+    void ForgetStatements(std::string_view part);
+    std::size_t CachedStatements() const { return m_cache.size(); }
+    static constexpr std::size_t kCachedStatements = 300;
+    // What moves whenever this or another connection may have changed the
+    // file, as far as the statements run so far saw it: no statement runs.
+    std::uint64_t ChangeStamp() const;
     // Runs one or more statements without results.
     void Exec(const std::string& sql);
     std::int64_t Changes() const;
@@ -133,8 +154,10 @@ private:
     void RawExec(const std::string& sql);
     int m_guards = 0;
     std::int64_t m_captured = 0;
-    std::unordered_map<std::string, sqlite3_stmt*> m_cache;
-    std::vector<sqlite3_stmt*> m_inUse;
+    // Most recently used first; the map points into the list.
+    std::list<CachedStatement> m_lru;
+    std::unordered_map<std::string_view, std::list<CachedStatement>::iterator> m_cache;
+    void Evict();
     friend class Statement;
     friend class WriteGuard;
 };

@@ -51,7 +51,7 @@ bool Recordset::OpenDynaset() {
     auto database = OwnerDatabase();
     Connection& connection = *m_connection;
     m_columns.clear();
-    m_selectList.clear();
+    ForgetTexts();
     auto rows = std::make_shared<RowSet>();
     rows->id = NewSetId();
     rows->connection = m_connection;

@@ -2,6 +2,7 @@
 // values are fixed at open, copied into the database's scratch connection.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/dao/Connection.h"
@@ -12,11 +13,83 @@
 
 namespace dao {
 
+namespace {
+
+// How many rows a snapshot keeps in memory before it takes a table.
+constexpr std::size_t kSnapshotRowsInMemory = 1000;
+
+// The affinity of a column declared for the type (ColumnDeclaration).
+char AffinityOf(int type) {
+    switch (type) {
+    case dbBoolean:
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+        return 'i';
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble:
+    case dbDate:
+        return 'r';
+    case dbText:
+    case dbMemo:
+        return 't';
+    default:
+        return 'b';
+    }
+}
+
+// Whether a column of that affinity stores a value of that class unchanged.
+bool StoredAsIs(char affinity, int kind) {
+    if (kind == SQLITE_NULL || kind == SQLITE_BLOB || affinity == 'b') return true;
+    switch (affinity) {
+    case 'i':
+        return kind == SQLITE_INTEGER;
+    case 'r':
+        return kind == SQLITE_FLOAT;
+    default:
+        return kind == SQLITE_TEXT;
+    }
+}
+
+std::string TableOf(const RowSet& rows) {
+    return "snap" + std::to_string(rows.id);
+}
+
+std::string InsertInto(const RowSet& rows) {
+    std::string insert = "INSERT INTO " + Quote(TableOf(rows)) + " VALUES(";
+    for (std::size_t i = 0; i < rows.declarations.size(); ++i)
+        insert += i ? ",?" : "?";
+    return insert + ")";
+}
+
+} // namespace
+
+void Recordset::SpillRows(Connection& scratch) {
+    RowSet& rows = *m_rows;
+    const std::string temp = TableOf(rows);
+    std::string create = "CREATE TABLE " + Quote(temp) + "(";
+    for (std::size_t i = 0; i < rows.declarations.size(); ++i)
+        create += (i ? "," : "") + rows.declarations[i];
+    scratch.Exec(create + ")");
+    rows.source = temp;
+    rows.temporary = true;
+    WriteGuard guard(scratch);
+    auto put = scratch.Prepare(InsertInto(rows));
+    for (const auto& row : rows.values) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            put.Bind(static_cast<int>(i + 1), row[i]);
+        put.Run();
+        sqlite3_reset(put.Handle());
+    }
+    guard.Commit();
+}
+
 void Recordset::OpenSnapshot() {
     auto database = OwnerDatabase();
     Connection& connection = *m_connection;
     m_columns.clear();
-    m_selectList.clear();
+    ForgetTexts();
     auto rows = std::make_shared<RowSet>();
     rows->id = NewSetId();
     std::string selectSql;
@@ -89,54 +162,75 @@ void Recordset::OpenSnapshot() {
         }
         m_columns[i].sqlName = unique;
     }
-    std::string temp = "snap" + std::to_string(rows->id);
-    std::string create = "CREATE TABLE " + Quote(temp) + "(";
-    std::string insert = "INSERT INTO " + Quote(temp) + " VALUES(";
+    rows->declarations.clear();
+    std::vector<char> affinity; // 'i' integer, 'r' real, 't' text, 'b' none
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         FieldInfo declared = m_columns[i].info;
         declared.name = m_columns[i].sqlName;
         declared.attributes &= ~dbAutoIncrField;
         if (declared.type == 0) declared.type = dbLongBinary; // no affinity: values as they come
-        create += (i ? "," : "") + ColumnDeclaration(declared);
-        insert += i ? ",?" : "?";
+        rows->declarations.push_back(ColumnDeclaration(declared));
+        affinity.push_back(AffinityOf(declared.type));
     }
-    create += ")";
-    insert += ")";
-    scratch->Exec(create);
-    rows->source = temp;
-    rows->temporary = true;
     rows->connection = scratch;
     rows->sortedByRowid = true;
+    rows->inMemory = true;
+    m_rows = rows;
     for (std::size_t i = 0; i < binds.size(); ++i)
         st.Bind(static_cast<int>(i + 1), binds[i]);
+    const int copied = std::min(count, static_cast<int>(m_columns.size()));
+    // The storage class of each column's first value that is not Null.
+    std::vector<int> firstKind(m_columns.size(), SQLITE_NULL);
     {
-        WriteGuard guard(*scratch);
-        auto put = scratch->Prepare(insert);
+        std::optional<WriteGuard> guard;
+        std::optional<Statement> put;
         std::int64_t rowid = 0;
         while (st.Step()) {
-            for (int i = 0; i < count && i < static_cast<int>(m_columns.size()); ++i) {
-                sqlite3_stmt* from = st.Handle();
-                sqlite3_stmt* to = put.Handle();
-                sqlite3_bind_value(to, i + 1, sqlite3_column_value(from, i));
+            sqlite3_stmt* from = st.Handle();
+            for (int i = 0; i < copied; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                if (firstKind[at] == SQLITE_NULL) firstKind[at] = sqlite3_column_type(from, i);
             }
-            put.Run();
-            sqlite3_reset(put.Handle());
+            if (rows->inMemory) {
+                // Kept in memory while small and while the declared types
+                // would store the values as they come.
+                bool keep = rows->values.size() < kSnapshotRowsInMemory;
+                for (int i = 0; keep && i < copied; ++i)
+                    keep = StoredAsIs(affinity[static_cast<std::size_t>(i)],
+                                      sqlite3_column_type(from, i));
+                if (keep) {
+                    std::vector<vb::Variant> row(m_columns.size(), vb::Variant::Null());
+                    for (int i = 0; i < copied; ++i)
+                        row[static_cast<std::size_t>(i)] = st.Value(i);
+                    rows->values.push_back(std::move(row));
+                    rows->rowids.push_back(++rowid);
+                    continue;
+                }
+                guard.emplace(*scratch);
+                SpillRows(*scratch);
+                rows->inMemory = false;
+                rows->values.clear();
+                rows->values.shrink_to_fit();
+                put.emplace(scratch->Prepare(InsertInto(*rows)));
+            }
+            for (int i = 0; i < copied; ++i)
+                sqlite3_bind_value(put->Handle(), i + 1, sqlite3_column_value(from, i));
+            put->Run();
+            sqlite3_reset(put->Handle());
             rows->rowids.push_back(++rowid);
         }
-        guard.Commit();
+        put.reset();
+        if (guard) guard->Commit();
     }
     rows->deleted.assign(rows->rowids.size(), 0);
     // Computed columns take the type of what they hold.
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         if (m_columns[i].info.type != 0) continue;
-        auto probe = scratch->Prepare("SELECT typeof(" + Quote(m_columns[i].sqlName) + ") FROM " +
-                                      Quote(temp) + " WHERE " + Quote(m_columns[i].sqlName) +
-                                      " IS NOT NULL LIMIT 1");
-        std::string kind = probe.Step() ? probe.Text(0) : "text";
-        m_columns[i].info.type = kind == "integer" ? dbLong
-                                 : kind == "real"  ? dbDouble
-                                 : kind == "blob"  ? dbLongBinary
-                                                   : dbText;
+        const int kind = firstKind[i];
+        m_columns[i].info.type = kind == SQLITE_INTEGER ? dbLong
+                                 : kind == SQLITE_FLOAT ? dbDouble
+                                 : kind == SQLITE_BLOB  ? dbLongBinary
+                                                        : dbText;
         m_columns[i].info.size =
             m_columns[i].info.type == dbText ? 255 : DefaultFieldSize(m_columns[i].info.type);
     }

@@ -10,7 +10,7 @@ void Recordset::OpenTable(const TableInfo& table) {
     auto database = OwnerDatabase();
     m_baseTable = table.name;
     m_columns = TableColumns(table);
-    m_selectList.clear();
+    ForgetTexts();
     m_counterColumn = kCounterUnknown;
     m_updatable = database->Updatable() && !(m_options & dbReadOnly);
     m_setId = NewSetId();

@@ -56,6 +56,7 @@ void Properties::Bind(std::function<std::vector<PropertyPtr>()> builtIns,
     SetLoader([this](std::vector<PropertyPtr>& list) {
         if (m_builtIns) list = m_builtIns();
         auto database = m_home ? m_home->database.lock() : nullptr;
+        m_stamped = false;
         if (m_home && m_home->attached && database && database->IsOpen()) {
             for (auto& stored : Schema::ReadProperties(database->Conn(), m_home->kind,
                                                        m_home->owner, m_home->sub)) {
@@ -63,11 +64,21 @@ void Properties::Bind(std::function<std::vector<PropertyPtr>()> builtIns,
                 property->m_home = m_home;
                 list.push_back(property);
             }
+            m_stamp = database->Conn().ChangeStamp();
+            m_stamped = true;
         } else {
             for (auto& pending : m_pending)
                 list.push_back(pending);
         }
     });
+}
+
+void Properties::Refresh() {
+    if (m_stamped) {
+        auto database = m_home ? m_home->database.lock() : nullptr;
+        if (database && database->IsOpen() && database->Conn().ChangeStamp() == m_stamp) return;
+    }
+    Invalidate();
 }
 
 void Properties::Append(const PropertyPtr& property) {

@@ -2,6 +2,7 @@
 // Properties of DAO objects: the built-in ones (Name, Type, Size, ...) read
 // and written through their object, and user properties stored in the file.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,7 +61,9 @@ public:
     void Append(const PropertyPtr& property);
     // Removes a user property (3270 when missing; built-ins cannot go: 3384).
     void Delete(std::string_view name);
-    void Refresh() { Invalidate(); }
+    // Reads the stored properties again when this or another connection
+    // may have changed the file since they were read.
+    void Refresh();
     // Writes the properties kept in memory once the object is stored.
     void Attach(PropertyOwner kind, std::weak_ptr<Database> database, std::string owner,
                 std::string sub = {});
@@ -69,6 +72,8 @@ private:
     std::function<std::vector<PropertyPtr>()> m_builtIns;
     std::shared_ptr<PropertyHome> m_home;
     std::vector<PropertyPtr> m_pending; // user properties of an object not stored yet
+    bool m_stamped = false;             // read from the file at m_stamp
+    std::uint64_t m_stamp = 0;
 };
 
 } // namespace dao

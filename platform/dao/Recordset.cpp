@@ -42,7 +42,7 @@ bool ReadBookmark(const vb::Variant& bookmark, std::uint64_t& setId, std::int64_
 
 // A value as the field stores it; conversions the field cannot take raise
 // 3421, texts longer than the field 3163.
-vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value) {
+vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value, bool checkSize = true) {
     if (value.IsNull() || value.IsEmpty()) return vb::Variant::Null();
     try {
         switch (field.type) {
@@ -71,15 +71,15 @@ vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value) {
             } else {
                 text = value.ToString();
             }
-            if (field.type == dbText && field.size > 0 &&
+            if (checkSize && field.type == dbText && field.size > 0 &&
                 static_cast<int>(text.size()) > field.size)
                 Raise(3163, "Field", field.name);
-            return vb::Variant(text);
+            return vb::Variant(std::move(text));
         }
         case dbBinary:
         case dbLongBinary: {
             auto bytes = value.ToBytes();
-            if (field.type == dbBinary && field.size > 0 &&
+            if (checkSize && field.type == dbBinary && field.size > 0 &&
                 static_cast<int>(bytes.size()) > field.size)
                 Raise(3163, "Field", field.name);
             return vb::Variant(bytes);
@@ -97,6 +97,7 @@ vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value) {
 // The default value of a field for a new record: a number, a quoted text,
 // True/False, Now() or Date(); anything else gives none.
 vb::Variant DefaultOf(const FieldInfo& field) {
+    if (field.defaultValue.empty()) return vb::Variant::Null();
     std::string text = field.defaultValue;
     while (!text.empty() && text.front() == ' ')
         text.erase(0, 1);
@@ -123,23 +124,16 @@ vb::Variant DefaultOf(const FieldInfo& field) {
     return vb::Variant::Null();
 }
 
-// The data version the last statement read under, without running one more
-// (the pager keeps it current for each read).
-std::int64_t DataVersion(Connection& connection) {
-    unsigned int version = 0;
-    if (sqlite3_file_control(connection.Handle(), "main", SQLITE_FCNTL_DATA_VERSION, &version) !=
-        SQLITE_OK)
-        return -1;
-    return version;
-}
-
 } // namespace
 
 RowSet::~RowSet() {
     if (!temporary) return;
-    if (auto connection = this->connection.lock())
+    if (auto connection = this->connection.lock()) {
+        // Its statements go with it: their texts name it and no other set's.
+        connection->ForgetStatements(Quote(source));
         sqlite3_exec(connection->Handle(), ("DROP TABLE IF EXISTS " + Quote(source)).c_str(),
                      nullptr, nullptr, nullptr);
+    }
 }
 
 std::optional<std::size_t> RowSet::PositionOf(std::int64_t rowid) {
@@ -194,6 +188,7 @@ void Recordset::OpenSet() {
     // A dynaset keeps the rowids of one table; any other set, and a dynaset
     // over what no single table holds, copies its values.
     m_counterColumn = kCounterUnknown;
+    m_memoryRow = nullptr;
     if (m_type == dbOpenDynaset && OpenDynaset()) return;
     OpenSnapshot();
 }
@@ -244,7 +239,7 @@ bool Recordset::Bof() const {
     CheckOpen();
     if (m_type == dbOpenTable)
         return m_position == Position::Bof ||
-               (m_position == Position::Eof && m_key.empty() && m_rowid == 0);
+               (m_position == Position::Eof && m_key.empty() && !m_keyPending && m_rowid == 0);
     return m_position == Position::Bof || (m_position == Position::Eof && m_rows->rowids.empty());
 }
 
@@ -252,7 +247,7 @@ bool Recordset::Eof() const {
     CheckOpen();
     if (m_type == dbOpenTable)
         return m_position == Position::Eof ||
-               (m_position == Position::Bof && m_key.empty() && m_rowid == 0);
+               (m_position == Position::Bof && m_key.empty() && !m_keyPending && m_rowid == 0);
     return m_position == Position::Eof || (m_position == Position::Bof && m_rows->rowids.empty());
 }
 
@@ -263,14 +258,11 @@ void Recordset::DropEdit() {
 }
 
 bool Recordset::ValuesStale() const {
-    if (m_type == dbOpenSnapshot || (m_rows && m_rows->temporary)) return false;
-    if (sqlite3_total_changes64(m_connection->Handle()) != m_ownChanges) return true;
-    // The pragma opens a read, so the pager notices commits made since the last one.
-    {
-        auto st = m_connection->Prepare("PRAGMA data_version");
-        st.Step();
-    }
-    return DataVersion(*m_connection) != m_dataVersion;
+    if (m_type == dbOpenSnapshot || (m_rows && (m_rows->temporary || m_rows->inMemory)))
+        return false;
+    // Every move reads the row again; between moves a read notices what the
+    // statements run since then saw, at no cost of its own.
+    return m_connection->ChangeStamp() != m_stamp;
 }
 
 std::string Recordset::TableSelectList() const {
@@ -282,20 +274,105 @@ std::string Recordset::TableSelectList() const {
     return m_selectList;
 }
 
+void Recordset::ResetRow() {
+    const std::size_t n = m_columns.size();
+    m_raw.resize(n);
+    m_ready.assign(n, 0);
+    m_rawBytes.clear();
+    m_memoryRow = nullptr;
+    if (m_stored.size() != n) {
+        m_stored.assign(n, vb::Variant::Null());
+        m_values = m_stored;
+    }
+}
+
+void Recordset::TakeRaw(Statement& st, int first) {
+    ResetRow();
+    sqlite3_stmt* h = st.Handle();
+    for (std::size_t i = 0; i < m_raw.size(); ++i) {
+        const int c = first + static_cast<int>(i);
+        RawValue& raw = m_raw[i];
+        raw.type = sqlite3_column_type(h, c);
+        switch (raw.type) {
+        case SQLITE_INTEGER:
+            raw.integer = sqlite3_column_int64(h, c);
+            break;
+        case SQLITE_FLOAT:
+            raw.real = sqlite3_column_double(h, c);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void* data = raw.type == SQLITE_TEXT
+                                   ? static_cast<const void*>(sqlite3_column_text(h, c))
+                                   : sqlite3_column_blob(h, c);
+            const int size = sqlite3_column_bytes(h, c);
+            raw.offset = m_rawBytes.size();
+            raw.size = data && size > 0 ? static_cast<std::size_t>(size) : 0;
+            if (raw.size) m_rawBytes.append(static_cast<const char*>(data), raw.size);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+const vb::Variant& Recordset::Stored(std::size_t column) {
+    if (m_memoryRow) return (*m_memoryRow)[column];
+    if (m_ready[column] == 0) {
+        const RawValue& raw = m_raw[column];
+        const char* bytes = m_rawBytes.data() + raw.offset;
+        switch (raw.type) {
+        case SQLITE_INTEGER:
+            m_stored[column] = vb::Variant(static_cast<long long>(raw.integer));
+            break;
+        case SQLITE_FLOAT:
+            m_stored[column] = vb::Variant(raw.real);
+            break;
+        case SQLITE_TEXT:
+            m_stored[column] = vb::Variant(vb::Utf8ToAnsi(std::string_view(bytes, raw.size)));
+            break;
+        case SQLITE_BLOB:
+            m_stored[column] =
+                vb::Variant(vb::Bytes(reinterpret_cast<const std::uint8_t*>(bytes),
+                                      reinterpret_cast<const std::uint8_t*>(bytes) + raw.size));
+            break;
+        default:
+            m_stored[column] = vb::Variant::Null();
+            break;
+        }
+        m_ready[column] = 1;
+    }
+    return m_stored[column];
+}
+
+const vb::Variant& Recordset::Converted(std::size_t column) {
+    if (m_ready[column] < 2) {
+        m_values[column] = ConvertStored(Stored(column), m_columns[column].info.type);
+        m_ready[column] = 2;
+    }
+    return m_values[column];
+}
+
+const std::vector<vb::Variant>& Recordset::CurrentKey() {
+    if (m_keyPending) {
+        m_key.clear();
+        for (int column : m_keyColumns)
+            m_key.push_back(Stored(static_cast<std::size_t>(column)));
+        m_keyPending = false;
+    }
+    return m_key;
+}
+
 void Recordset::TakeRow(Statement& st) {
     m_rowid = st.Int(0);
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        m_stored[i] = st.Value(static_cast<int>(i + 1));
-        m_values[i] = ConvertStored(m_stored[i], m_columns[i].info.type);
-    }
+    TakeRaw(st, 1);
     m_key.clear();
-    for (int column : m_keyColumns)
-        m_key.push_back(m_stored[static_cast<std::size_t>(column)]);
+    m_keyPending = true;
     m_position = Position::Row;
     m_currentDeleted = false;
     m_valuesLoaded = true;
-    m_dataVersion = DataVersion(*m_connection);
-    m_ownChanges = sqlite3_total_changes64(m_connection->Handle());
+    m_stamp = m_connection->ChangeStamp();
 }
 
 void Recordset::EnsureValues() {
@@ -316,8 +393,10 @@ void Recordset::EnsureValues() {
 // ---------------------------------------------------------------- table sets
 
 bool Recordset::TableFetchByRowid(std::int64_t rowid) {
-    auto st = m_connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) +
-                                    " WHERE rowid=?");
+    if (m_rowidSql.empty())
+        m_rowidSql =
+            "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE rowid=?";
+    auto st = m_connection->Prepare(m_rowidSql);
     st.BindInt(1, rowid);
     if (!st.Step()) return false;
     TakeRow(st);
@@ -339,88 +418,117 @@ struct Level {
 
 } // namespace
 
-// Finds the nearest row from a key in index order (or against it), one
-// indexed probe per level: equal on a prefix of the key, then beyond it on
-// the next column. Null keys sort first, as in Jet's ascending indexes.
+// The probes that find the nearest row from a key in index order (or
+// against it), one indexed probe per level: equal on a prefix of the key,
+// then beyond it on the next column. Null keys sort first, as in Jet's
+// ascending indexes. Only whether a key part is Null shapes the text.
+std::vector<Recordset::FetchLevel> Recordset::FetchPlan(const std::vector<vb::Variant>& key,
+                                                        bool forward, int how) const {
+    const auto m = static_cast<FetchMode>(how);
+    std::vector<FetchLevel> levels;
+    struct Draft {
+        std::string where;
+        std::vector<int> binds;
+        void Add(const std::string& condition) {
+            where += (where.empty() ? "" : " AND ") + condition;
+        }
+    };
+    std::vector<Draft> drafts;
+    std::size_t n = m_keyColumns.size();
+    std::size_t p = std::min(key.size(), n);
+    std::vector<std::string> quoted;
+    for (int column : m_keyColumns)
+        quoted.push_back(Quote(m_columns[static_cast<std::size_t>(column)].sqlName));
+    auto name = [&](std::size_t i) -> const std::string& { return quoted[i]; };
+    auto equalPrefix = [&](std::size_t count, Draft& level) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (key[i].IsNull())
+                level.Add(name(i) + " IS NULL");
+            else {
+                level.Add(name(i) + " = ?");
+                level.binds.push_back(static_cast<int>(i));
+            }
+        }
+    };
+    if (m == FetchMode::AfterRow) {
+        Draft level;
+        equalPrefix(p, level);
+        level.Add(forward ? "rowid > ?" : "rowid < ?");
+        level.binds.push_back(-1);
+        drafts.push_back(level);
+    }
+    if (m == FetchMode::Equal || m == FetchMode::EqualOrAfter) {
+        Draft level;
+        equalPrefix(p, level);
+        drafts.push_back(level);
+    }
+    if (m != FetchMode::Equal) {
+        for (std::size_t i = p; i-- > 0;) {
+            bool towardLarger = forward != static_cast<bool>(m_keyDescending[i]);
+            std::vector<std::string> pieces;
+            if (towardLarger)
+                pieces.push_back(key[i].IsNull() ? name(i) + " IS NOT NULL" : name(i) + " > ?");
+            else if (!key[i].IsNull()) {
+                pieces.push_back(name(i) + " < ?");
+                pieces.push_back(name(i) + " IS NULL");
+            }
+            for (const auto& piece : pieces) {
+                Draft level;
+                equalPrefix(i, level);
+                level.Add(piece);
+                if (piece.back() == '?') level.binds.push_back(static_cast<int>(i));
+                drafts.push_back(level);
+            }
+        }
+    }
+    std::string order;
+    for (std::size_t i = 0; i < n; ++i) {
+        bool descending = static_cast<bool>(m_keyDescending[i]) == forward;
+        order += name(i) + (descending ? " DESC," : ",");
+    }
+    order += forward ? "rowid" : "rowid DESC";
+    std::string head = "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE ";
+    for (auto& draft : drafts)
+        levels.push_back(
+            {head + (draft.where.empty() ? "1" : draft.where) + " ORDER BY " + order + " LIMIT 1",
+             std::move(draft.binds)});
+    return levels;
+}
+
 bool Recordset::TableFetch(const std::vector<vb::Variant>& key, bool forward, int fetchMode,
                            std::optional<std::int64_t> rowid) {
     FetchMode mode = rowid ? FetchMode::AfterRow : static_cast<FetchMode>(fetchMode);
-    return [&](FetchMode m) {
-        std::vector<Level> levels;
-        std::size_t n = m_keyColumns.size();
-        std::size_t p = std::min(key.size(), n);
-        std::vector<std::string> quoted;
-        for (int column : m_keyColumns)
-            quoted.push_back(Quote(m_columns[static_cast<std::size_t>(column)].sqlName));
-        auto name = [&](std::size_t i) -> const std::string& { return quoted[i]; };
-        auto equalPrefix = [&](std::size_t count, Level& level) {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (key[i].IsNull())
-                    level.Add(name(i) + " IS NULL");
-                else {
-                    level.Add(name(i) + " = ?");
-                    level.binds.push_back(key[i]);
-                }
-            }
-        };
-        if (m == FetchMode::AfterRow) {
-            Level level;
-            equalPrefix(n, level);
-            level.Add(forward ? "rowid > ?" : "rowid < ?");
-            level.binds.push_back(vb::Variant(static_cast<long long>(*rowid)));
-            levels.push_back(level);
-            p = n;
+    if (key.empty() && !rowid) mode = FetchMode::EqualOrAfter;
+    const std::size_t used = std::min(key.size(), m_keyColumns.size());
+    std::uint64_t code = static_cast<std::uint64_t>(mode) | (forward ? 4u : 0u) |
+                         (static_cast<std::uint64_t>(used) << 3);
+    for (std::size_t i = 0; i < used; ++i)
+        if (key[i].IsNull()) code |= std::uint64_t{1} << (8 + i);
+    auto plan = m_fetchPlans.find(code);
+    if (plan == m_fetchPlans.end())
+        plan = m_fetchPlans.emplace(code, FetchPlan(key, forward, static_cast<int>(mode))).first;
+    for (const FetchLevel& level : plan->second) {
+        auto st = m_connection->Prepare(level.sql);
+        for (std::size_t i = 0; i < level.binds.size(); ++i) {
+            const int at = level.binds[i];
+            if (at < 0)
+                st.BindInt(static_cast<int>(i + 1), *rowid);
+            else
+                st.Bind(static_cast<int>(i + 1), key[static_cast<std::size_t>(at)]);
         }
-        if (m == FetchMode::Equal || m == FetchMode::EqualOrAfter) {
-            Level level;
-            equalPrefix(p, level);
-            levels.push_back(level);
+        if (st.Step()) {
+            TakeRow(st);
+            return true;
         }
-        if (m != FetchMode::Equal) {
-            for (std::size_t i = p; i-- > 0;) {
-                bool towardLarger = forward != static_cast<bool>(m_keyDescending[i]);
-                std::vector<std::string> pieces;
-                if (towardLarger)
-                    pieces.push_back(key[i].IsNull() ? name(i) + " IS NOT NULL" : name(i) + " > ?");
-                else if (!key[i].IsNull()) {
-                    pieces.push_back(name(i) + " < ?");
-                    pieces.push_back(name(i) + " IS NULL");
-                }
-                for (const auto& piece : pieces) {
-                    Level level;
-                    equalPrefix(i, level);
-                    level.Add(piece);
-                    if (piece.back() == '?') level.binds.push_back(key[i]);
-                    levels.push_back(level);
-                }
-            }
-        }
-        std::string order;
-        for (std::size_t i = 0; i < n; ++i) {
-            bool descending = static_cast<bool>(m_keyDescending[i]) == forward;
-            order += name(i) + (descending ? " DESC," : ",");
-        }
-        order += forward ? "rowid" : "rowid DESC";
-        std::string head =
-            "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE ";
-        for (const auto& level : levels) {
-            auto st = m_connection->Prepare(head + (level.where.empty() ? "1" : level.where) +
-                                            " ORDER BY " + order + " LIMIT 1");
-            for (std::size_t i = 0; i < level.binds.size(); ++i)
-                st.Bind(static_cast<int>(i + 1), level.binds[i]);
-            if (st.Step()) {
-                TakeRow(st);
-                return true;
-            }
-        }
-        return false;
-    }(key.empty() && !rowid ? FetchMode::EqualOrAfter : mode);
+    }
+    return false;
 }
 
 void Recordset::TableFirst(bool forward) {
     if (TableFetch({}, forward, kFetchEqualOrAfter, std::nullopt)) return;
     m_position = forward ? Position::Eof : Position::Bof;
     m_key.clear();
+    m_keyPending = false;
     m_rowid = 0;
 }
 
@@ -436,7 +544,8 @@ bool Recordset::TableStep(bool forward) {
             return m_position == Position::Row;
         }
     }
-    if (TableFetch(m_key, forward, kFetchAfter, m_rowid)) return true;
+    // The fetch reads the key only before it takes the next row.
+    if (TableFetch(CurrentKey(), forward, kFetchAfter, m_rowid)) return true;
     m_position = forward ? Position::Eof : Position::Bof;
     return false;
 }
@@ -450,6 +559,7 @@ void Recordset::SetIndex(std::string_view name) {
     if (!table) Raise(3078, "Recordset", m_baseTable);
     m_keyColumns.clear();
     m_keyDescending.clear();
+    m_fetchPlans.clear();
     if (!name.empty()) {
         const IndexInfo* index = table->FindIndex(name);
         if (!index) Raise(3015, "Recordset", name);
@@ -477,9 +587,7 @@ void Recordset::Seek(std::string_view op, std::vector<vb::Variant> keys) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const FieldInfo& field = m_columns[static_cast<std::size_t>(m_keyColumns[i])].info;
         try {
-            FieldInfo unlimited = field;
-            unlimited.size = 0;
-            keys[i] = ToStored(unlimited, keys[i]);
+            keys[i] = ToStored(field, keys[i], false);
         } catch (const vb::Error&) {
             Raise(3464, "Recordset", field.name);
         }
@@ -504,6 +612,7 @@ void Recordset::Seek(std::string_view op, std::vector<vb::Variant> keys) {
         m_position = Position::None;
         m_rowid = 0;
         m_key.clear();
+        m_keyPending = false;
         m_currentDeleted = false;
     }
 }
@@ -550,23 +659,25 @@ void Recordset::SetStep(bool forward) {
 }
 
 void Recordset::LoadSetRow() {
+    if (m_rows->inMemory) {
+        ResetRow();
+        const auto at = static_cast<std::size_t>(m_rowid - 1);
+        if (m_rowid < 1 || at >= m_rows->values.size()) Raise(3167, "Recordset");
+        m_memoryRow = &m_rows->values[at];
+        m_valuesLoaded = true;
+        return;
+    }
     auto connection = m_rows->connection.lock();
     if (!connection) Raise(3420, "Recordset");
-    auto st = connection->Prepare("SELECT " + TableSelectList() + " FROM " + Quote(m_rows->source) +
-                                  " WHERE rowid=?");
+    if (m_rowidSql.empty())
+        m_rowidSql =
+            "SELECT " + TableSelectList() + " FROM " + Quote(m_rows->source) + " WHERE rowid=?";
+    auto st = connection->Prepare(m_rowidSql);
     st.BindInt(1, m_rowid);
     if (!st.Step()) Raise(3167, "Recordset");
-    if (m_stored.size() != m_columns.size()) {
-        m_stored.assign(m_columns.size(), vb::Variant::Null());
-        m_values = m_stored;
-    }
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        m_stored[i] = st.Value(static_cast<int>(i + 1));
-        m_values[i] = ConvertStored(m_stored[i], m_columns[i].info.type);
-    }
+    TakeRaw(st, 1);
     m_valuesLoaded = true;
-    m_dataVersion = DataVersion(*m_connection);
-    m_ownChanges = sqlite3_total_changes64(m_connection->Handle());
+    m_stamp = m_connection->ChangeStamp();
 }
 
 void Recordset::Find(std::string_view criteria, int how) {
@@ -580,6 +691,11 @@ void Recordset::Find(std::string_view criteria, int how) {
     sql::ExpressionTranslation expression = sql::TranslateExpression(criteria, *database, names);
     if (!expression.parameters.empty())
         Raise(3070, "Recordset", expression.parameters.front().name);
+    if (m_rows->inMemory && m_rows->source.empty()) {
+        // Criteria run over a table: the snapshot gets one now.
+        auto scratch = database->Scratch();
+        SpillRows(*scratch);
+    }
     auto connection = m_rows->connection.lock();
     if (!connection) Raise(3420, "Recordset");
     // how: 0 first, 1 last, 2 next, 3 previous.
@@ -715,6 +831,27 @@ long Recordset::RecordCount() {
     return count;
 }
 
+bool Recordset::IsEmpty() {
+    CheckOpen();
+    if (m_type == dbOpenTable) {
+        if (m_anyRowSql.empty()) m_anyRowSql = "SELECT 1 FROM " + Quote(m_baseTable) + " LIMIT 1";
+        auto st = m_connection->Prepare(m_anyRowSql);
+        return !st.Step();
+    }
+    const bool live = !(m_rows->temporary || m_rows->inMemory);
+    for (std::size_t i = 0; i < m_rows->rowids.size(); ++i) {
+        if (m_rows->deleted[i]) continue;
+        if (!live) return false;
+        // A row another user deleted is passed over.
+        if (m_rowSql.empty())
+            m_rowSql = "SELECT 1 FROM " + Quote(m_rows->source) + " WHERE rowid=?";
+        auto st = m_connection->Prepare(m_rowSql);
+        st.BindInt(1, m_rows->rowids[i]);
+        if (st.Step()) return false;
+    }
+    return true;
+}
+
 vb::Variant Recordset::Bookmark() {
     CheckCurrent();
     return MakeBookmark(m_type == dbOpenTable ? m_setId : m_rows->id, m_rowid);
@@ -767,11 +904,18 @@ FieldPtr Recordset::Fields(std::string_view name) {
 FieldPtr Recordset::Fields(int position) {
     return Fields()(position);
 }
+// The column of a field by name, as the Fields collection finds it.
+int Recordset::ColumnOf(std::string_view field) {
+    CheckOpen();
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (SameName(m_columns[i].info.name, field)) return static_cast<int>(i);
+    Raise(3265, "Fields", field);
+}
 vb::Variant Recordset::Value(std::string_view field) {
-    return Fields(field)->Value();
+    return ColumnValue(ColumnOf(field));
 }
 void Recordset::SetValue(std::string_view field, const vb::Variant& value) {
-    Fields(field)->SetValue(value);
+    SetColumnValue(ColumnOf(field), value);
 }
 
 vb::Variant Recordset::ColumnValue(int column) {
@@ -785,7 +929,7 @@ vb::Variant Recordset::ColumnValue(int column) {
     }
     if (m_editMode != dbEditNone) return ConvertStored(m_buffer[at], m_columns[at].info.type);
     EnsureValues();
-    return m_values[at];
+    return Converted(at);
 }
 
 void Recordset::SetColumnValue(int column, const vb::Variant& value) {
@@ -862,8 +1006,10 @@ void Recordset::Edit() {
     // The values Update compares against are the row as it is now.
     m_valuesLoaded = false;
     EnsureValues();
-    m_original = m_stored;
-    m_buffer = m_stored;
+    m_original.resize(m_columns.size());
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        m_original[i] = Stored(i);
+    m_buffer = m_original;
     m_editMode = dbEditInProgress;
 }
 
@@ -874,7 +1020,6 @@ void Recordset::CancelUpdate() {
 
 void Recordset::Validate(bool adding) {
     auto database = OwnerDatabase();
-    const TableInfo* table = database->Definitions().FindTable(m_baseTable);
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const FieldInfo& field = m_columns[i].info;
         if (!m_columns[i].updatable) continue;
@@ -885,72 +1030,108 @@ void Recordset::Validate(bool adding) {
             value.IsString() && value.ToString().empty())
             Raise(3315, "Recordset", m_columns[i].sourceField);
     }
-    if (!table) return;
-    for (const auto& index : table->indexes) {
-        if (!index.required && !index.primary) continue;
-        for (const auto& f : index.fields) {
-            for (std::size_t i = 0; i < m_columns.size(); ++i) {
-                if (!SameName(m_columns[i].sqlName, f.name) || !m_columns[i].updatable) continue;
-                if (!adding && !m_changed[i]) continue;
-                if (m_buffer[i].IsNull()) Raise(3058, "Recordset", f.name);
+    // The columns a primary or required index holds, found again when the
+    // definitions change.
+    const Schema& schema = database->Definitions();
+    if (!m_indexedKnown || m_indexedGeneration != schema.Generation()) {
+        m_indexed.clear();
+        if (const TableInfo* table = schema.FindTable(m_baseTable))
+            for (const auto& index : table->indexes) {
+                if (!index.required && !index.primary) continue;
+                for (const auto& f : index.fields)
+                    for (std::size_t i = 0; i < m_columns.size(); ++i)
+                        if (SameName(m_columns[i].sqlName, f.name) && m_columns[i].updatable)
+                            m_indexed.emplace_back(i, f.name);
             }
-        }
+        m_indexedGeneration = schema.Generation();
+        m_indexedKnown = true;
     }
+    for (const auto& [i, name] : m_indexed) {
+        if (!adding && !m_changed[i]) continue;
+        if (m_buffer[i].IsNull()) Raise(3058, "Recordset", name);
+    }
+}
+
+void Recordset::ForgetTexts() {
+    m_selectList.clear();
+    m_rowidSql.clear();
+    m_checkSql.clear();
+    m_anyRowSql.clear();
+    m_rowSql.clear();
+    m_fetchPlans.clear();
+    m_insertSql.clear();
+    m_lastInsert = nullptr;
+    m_updateSql.clear();
+    m_indexedKnown = false;
 }
 
 std::int64_t Recordset::WriteRow(bool adding) {
     Connection& connection = Conn();
+    const std::size_t n = m_columns.size();
     if (adding) {
-        std::string names;
-        std::string marks;
-        std::vector<vb::Variant> values;
-        if (m_reservedRowid) {
-            names = Quote(m_columns[static_cast<std::size_t>(m_counterColumn)].sqlName);
-            marks = "?";
-            values.push_back(vb::Variant(static_cast<long long>(*m_reservedRowid)));
+        // The columns written, and last whether the counter AddNew gave is.
+        std::vector<bool>& written = m_written;
+        written.assign(n + 1, false);
+        for (std::size_t i = 0; i < n; ++i)
+            written[i] = m_columns[i].updatable && m_changed[i];
+        written[n] = m_reservedRowid.has_value();
+        // Most sets write the same columns every time: the last text first.
+        if (!m_lastInsert || m_lastInsert->first != written)
+            m_lastInsert = &*m_insertSql.try_emplace(written).first;
+        std::string& sqlText = m_lastInsert->second;
+        if (sqlText.empty()) {
+            std::string names;
+            std::string marks;
+            if (written[n]) {
+                names = Quote(m_columns[static_cast<std::size_t>(m_counterColumn)].sqlName);
+                marks = "?";
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!written[i]) continue;
+                names += (names.empty() ? "" : ",") + Quote(m_columns[i].sqlName);
+                marks += marks.empty() ? "?" : ",?";
+            }
+            sqlText = "INSERT INTO " + Quote(m_baseTable) +
+                      (names.empty() ? " DEFAULT VALUES" : "(" + names + ") VALUES(" + marks + ")");
         }
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            if (!m_columns[i].updatable || !m_changed[i]) continue;
-            names += (names.empty() ? "" : ",") + Quote(m_columns[i].sqlName);
-            marks += marks.empty() ? "?" : ",?";
-            values.push_back(m_buffer[i]);
-        }
-        std::string sqlText =
-            "INSERT INTO " + Quote(m_baseTable) +
-            (names.empty() ? " DEFAULT VALUES" : "(" + names + ") VALUES(" + marks + ")");
         auto st = connection.Prepare(sqlText);
-        for (std::size_t i = 0; i < values.size(); ++i)
-            st.Bind(static_cast<int>(i + 1), values[i]);
+        int at = 0;
+        if (written[n]) st.BindInt(++at, *m_reservedRowid);
+        for (std::size_t i = 0; i < n; ++i)
+            if (written[i]) st.Bind(++at, m_buffer[i]);
         st.Run();
         return connection.LastRowid();
     }
     // Optimistic: the row must still hold what Edit read.
-    std::string list;
-    for (std::size_t i = 0; i < m_columns.size(); ++i)
-        list += (i ? "," : "") + Quote(m_columns[i].sqlName);
+    if (m_checkSql.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < n; ++i)
+            list += (i ? "," : "") + Quote(m_columns[i].sqlName);
+        m_checkSql = "SELECT " + list + " FROM " + Quote(m_baseTable) + " WHERE rowid=?";
+    }
     {
-        auto st =
-            connection.Prepare("SELECT " + list + " FROM " + Quote(m_baseTable) + " WHERE rowid=?");
+        auto st = connection.Prepare(m_checkSql);
         st.BindInt(1, m_rowid);
         if (!st.Step()) Raise(3167, "Recordset");
-        for (std::size_t i = 0; i < m_columns.size(); ++i)
+        for (std::size_t i = 0; i < n; ++i)
             if (!st.Value(static_cast<int>(i)).SameAs(m_original[i])) Raise(3197, "Recordset");
     }
-    std::string sets;
-    std::vector<vb::Variant> values;
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-        if (!m_changed[i]) continue;
-        sets += (sets.empty() ? "" : ",") + Quote(m_columns[i].sqlName) + "=?";
-        values.push_back(m_buffer[i]);
+    if (std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end()) return m_rowid;
+    std::string& sqlText = m_updateSql[m_changed];
+    if (sqlText.empty()) {
+        std::string sets;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!m_changed[i]) continue;
+            sets += (sets.empty() ? "" : ",") + Quote(m_columns[i].sqlName) + "=?";
+        }
+        sqlText = "UPDATE " + Quote(m_baseTable) + " SET " + sets + " WHERE rowid=?";
     }
-    if (!sets.empty()) {
-        auto st =
-            connection.Prepare("UPDATE " + Quote(m_baseTable) + " SET " + sets + " WHERE rowid=?");
-        for (std::size_t i = 0; i < values.size(); ++i)
-            st.Bind(static_cast<int>(i + 1), values[i]);
-        st.BindInt(static_cast<int>(values.size() + 1), m_rowid);
-        st.Run();
-    }
+    auto st = connection.Prepare(sqlText);
+    int at = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (m_changed[i]) st.Bind(++at, m_buffer[i]);
+    st.BindInt(++at, m_rowid);
+    st.Run();
     return m_rowid;
 }
 
@@ -1016,6 +1197,7 @@ RecordsetPtr Recordset::Clone() {
     clone->m_rows = m_rows;
     clone->m_stored.assign(m_columns.size(), vb::Variant::Null());
     clone->m_values = clone->m_stored;
+    clone->ResetRow();
     // No current record until the clone is moved.
     clone->m_position = Position::None;
     clone->m_cursor = -1;

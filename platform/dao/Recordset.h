@@ -5,6 +5,7 @@
 // whose values are fixed at open.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ struct RowSet {
     std::string source;     // SQLite table the values come from (base or temporary)
     bool temporary = false; // a snapshot's own copy, dropped with the rows
     std::weak_ptr<Connection> connection;
+    // A small snapshot keeps its values here, as stored, row by row (rowid
+    // n is row n - 1), and gets a table only if criteria must run over it.
+    bool inMemory = false;
+    std::vector<std::vector<vb::Variant>> values;
+    std::vector<std::string> declarations; // of the table it would get
 
     std::optional<std::size_t> PositionOf(std::int64_t rowid);
     void Append(std::int64_t rowid);
@@ -65,6 +71,10 @@ public:
     bool Eof() const;
     bool NoMatch() const { return m_noMatch; }
     long RecordCount();
+    // Whether no record can be reached: a table set's table has no row; a
+    // dynaset's rows were all deleted, by this set or others; a snapshot's
+    // by this set. Answered without moving the set.
+    bool IsEmpty();
     vb::Variant Bookmark();
     void SetBookmark(const vb::Variant& bookmark);
     bool Bookmarkable() const { return true; }
@@ -132,6 +142,7 @@ private:
     bool OpenDynaset();
     void OpenSnapshot();
     void BuildFields();
+    int ColumnOf(std::string_view field);
     void CheckOpen() const;
     void CheckCurrent() const;
     void CheckWritable() const;
@@ -146,6 +157,13 @@ private:
                     std::optional<std::int64_t> rowid);
     bool TableFetchByRowid(std::int64_t rowid);
     void TakeRow(class Statement& st);
+    // The row's columns from `first` on, kept raw.
+    void TakeRaw(class Statement& st, int first);
+    struct FetchLevel;
+    std::vector<FetchLevel> FetchPlan(const std::vector<vb::Variant>& key, bool forward,
+                                      int how) const;
+    // The texts built from the columns, made again when they change.
+    void ForgetTexts();
     std::string TableSelectList() const;
 
     // Sets: rows by position.
@@ -156,6 +174,13 @@ private:
 
     bool ValuesStale() const;
     void EnsureValues();
+    // The current row's values, converted when first read.
+    const vb::Variant& Stored(std::size_t column);
+    const vb::Variant& Converted(std::size_t column);
+    void ResetRow();
+    const std::vector<vb::Variant>& CurrentKey();
+    // A snapshot kept in memory gets its table.
+    void SpillRows(Connection& scratch);
     void Validate(bool adding);
     std::int64_t WriteRow(bool adding);
     // Column of the table's counter (the rowid) in this set, or kNoCounter.
@@ -186,16 +211,36 @@ private:
     std::int64_t m_rowid = 0;
     std::vector<vb::Variant> m_stored; // values as stored, for keys and optimistic checks
     std::vector<vb::Variant> m_values; // values as the field types give them
+    // The row as SQLite gave it: numbers, and texts and blobs in m_rawBytes.
+    struct RawValue {
+        int type = 0;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+    std::vector<RawValue> m_raw;
+    std::string m_rawBytes;
+    std::vector<char> m_ready; // per column: 0 raw only, 1 stored, 2 converted too
+    const std::vector<vb::Variant>* m_memoryRow = nullptr; // a snapshot's row in memory
     bool m_valuesLoaded = false;
     bool m_currentDeleted = false;
-    std::int64_t m_dataVersion = -1;
-    std::int64_t m_ownChanges = -1;
+    std::uint64_t m_stamp = 0; // the connection's change stamp at the read
 
     // Table sets.
     std::uint64_t m_setId = 0;
     std::vector<int> m_keyColumns; // columns of the current index
     std::vector<bool> m_keyDescending;
     std::vector<vb::Variant> m_key; // key of the current (or last) row
+    bool m_keyPending = false;      // taken from the row when first needed
+    // The seek and step statements, by fetch mode, direction, key length
+    // and Null keys; dropped with the index.
+    struct FetchLevel {
+        std::string sql;
+        std::vector<int> binds; // key position, or -1 for the rowid
+    };
+    std::unordered_map<std::uint64_t, std::vector<FetchLevel>> m_fetchPlans;
+    std::string m_rowidSql; // the row by rowid
 
     // Dynasets and snapshots.
     std::shared_ptr<RowSet> m_rows;
@@ -208,6 +253,18 @@ private:
     std::vector<vb::Variant> m_original;
     std::optional<std::int64_t> m_lastModified;
     int m_counterColumn = kCounterUnknown;
+    // INSERT and UPDATE texts by the set of columns written.
+    std::map<std::vector<bool>, std::string> m_insertSql;
+    std::map<std::vector<bool>, std::string> m_updateSql;
+    std::vector<bool> m_written; // the key of the INSERT being made
+    std::pair<const std::vector<bool>, std::string>* m_lastInsert = nullptr;
+    std::string m_checkSql;  // the row as Edit read it
+    std::string m_anyRowSql; // whether the table has a row
+    std::string m_rowSql;    // whether a row of a dynaset is still there
+    // Columns of the primary and required indexes, by position and name.
+    std::vector<std::pair<std::size_t, std::string>> m_indexed;
+    bool m_indexedKnown = false;
+    std::uint64_t m_indexedGeneration = 0;
     std::optional<std::int64_t> m_reservedRowid; // the counter AddNew gave
 };
 

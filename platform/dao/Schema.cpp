@@ -104,8 +104,10 @@ bool SameName(std::string_view a, std::string_view b) {
         unsigned char y = static_cast<unsigned char>(b[i]);
         if (x >= 0x80 || y >= 0x80)
             ascii = false;
-        else if (std::tolower(x) != std::tolower(y))
+        else if (x != y && (x | 0x20) != (y | 0x20))
             return false;
+        else if (x != y && ((x | 0x20) < 'a' || (x | 0x20) > 'z'))
+            return false; // equal but for bit 5 only in letters
     }
     if (ascii) return true;
     return vb::CollectionKey(std::string(a)) == vb::CollectionKey(std::string(b));

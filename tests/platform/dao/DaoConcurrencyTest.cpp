@@ -87,6 +87,10 @@ TEST_F(TwoUsers, DynasetSeesChangesAndDeletionsSnapshotDoesNot) {
     db2->Execute("DELETE FROM Q_MOVIM WHERE M_CODICE='B2'");
     db2->Execute("INSERT INTO Q_MOVIM (M_CODICE, M_FLAG) VALUES ('D4', '1')");
 
+    // Values are read live at the next move.
+    dynaset->MoveFirst();
+    snapshot->MoveFirst();
+    table->MoveFirst();
     EXPECT_EQ(dynaset->Value("M_FLAG").ToString(), "0");
     EXPECT_EQ(snapshot->Value("M_FLAG").ToString(), "4");
     EXPECT_EQ(table->Value("M_FLAG").ToString(), "0");
