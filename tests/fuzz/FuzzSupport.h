@@ -38,14 +38,17 @@ inline std::vector<std::string> Parts(std::string_view text, std::size_t count) 
     return parts;
 }
 
-// One folder for the whole run, removed at exit.
+// One folder for the whole run, removed at exit; in memory where the
+// system has /dev/shm, since the database readers sync every write.
 inline const std::filesystem::path& ScratchFolder() {
     struct Folder {
         std::filesystem::path path;
         Folder() {
             const char* base = std::getenv("KORA_TEST_TMP");
-            std::filesystem::path root =
-                base && *base ? base : std::filesystem::temp_directory_path();
+            std::error_code ec;
+            std::filesystem::path root = std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm"
+                                         : base && *base                               ? base
+                                                         : std::filesystem::temp_directory_path();
             std::filesystem::create_directories(root);
             std::string pattern = (root / "fuzz-XXXXXX").string();
             if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
