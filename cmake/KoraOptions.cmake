@@ -13,9 +13,20 @@ endif()
 set(KORA_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer)
 
+# What the tests of a sanitized tree run with: leaks are not reported (Qt
+# and the program's process-wide caches hold memory until exit by design),
+# and programs that are not sanitized themselves (python, the sqlite3
+# shell) get the runtime first, so that they can load our libraries.
+set(KORA_SANITIZER_ENVIRONMENT)
 if(KORA_SANITIZE)
   add_compile_options(${KORA_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE KORA_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(KORA_SANITIZER_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=0"
+    "UBSAN_OPTIONS=print_stacktrace=1"
+    "LD_PRELOAD=${KORA_ASAN_RUNTIME}")
 endif()
 
 if(KORA_FUZZ)

@@ -15,7 +15,8 @@ set(KORA_TEST_ENVIRONMENT
   "KORA_TEST_TMP=${KORA_TEST_ROOT}"
   "HOME=${KORA_TEST_ROOT}/home"
   "XDG_CONFIG_HOME=${KORA_TEST_ROOT}/config"
-  "XDG_DATA_HOME=${KORA_TEST_ROOT}/data")
+  "XDG_DATA_HOME=${KORA_TEST_ROOT}/data"
+  ${KORA_SANITIZER_ENVIRONMENT})
 
 function(kora_add_test)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
