@@ -2,11 +2,17 @@
 # ./build.sh test  - install what is missing, build, run every test
 # ./build.sh run   - install what is missing, build, start the program on the demo database
 # ./build.sh build - install what is missing and build
+# ./build.sh sanitize - build and run every test with the address and
+#                       undefined-behaviour sanitizers (in build-asan/)
+# ./build.sh fuzz  - build the fuzz targets with clang and run each for a
+#                    short time over its seeds (in build-fuzz/)
 set -euo pipefail
 
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
+ASAN_DIR=${ASAN_DIR:-$ROOT/build-asan}
+FUZZ_DIR=${FUZZ_DIR:-$ROOT/build-fuzz}
 JOBS=$(nproc)
 
 # Debian packages the build, the tests and the program need.
@@ -21,6 +27,8 @@ PACKAGES=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth
+  # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
+  clang libclang-rt-14-dev
 )
 
 install_packages() {
@@ -41,8 +49,29 @@ install_packages() {
 }
 
 configure_and_build() {
-  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+# SANITIZE_EXCLUDE: a CTest -E pattern of tests the sanitized run leaves out.
+run_sanitized_tests() {
+  cmake -S "$ROOT" -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORA_SANITIZE=ON \
+    -DKORA_BUILD_BENCH=OFF
+  cmake --build "$ASAN_DIR" -j "$JOBS"
+  mkdir -p "$ASAN_DIR/testtmp"
+  (cd "$ASAN_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" --timeout 900 \
+    ${SANITIZE_EXCLUDE:+-E "$SANITIZE_EXCLUDE"})
+}
+
+run_fuzz() {
+  if ! command -v clang++ >/dev/null 2>&1; then
+    echo "clang++ manca: i bersagli di fuzzing non sono costruiti"
+    return
+  fi
+  cmake -S "$ROOT" -B "$FUZZ_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DKORA_FUZZ=ON -DKORA_BUILD_TESTS=OFF -DKORA_BUILD_BENCH=OFF
+  cmake --build "$FUZZ_DIR" -j "$JOBS" --target kora_fuzz
+  (cd "$FUZZ_DIR" && ctest --output-on-failure -j "$JOBS" -L fuzz)
 }
 
 run_tests() {
@@ -69,10 +98,11 @@ run_program() {
 cmd=${1:-build}
 shift || true
 install_packages
-configure_and_build
 case "$cmd" in
-  test) run_tests ;;
-  run) run_program "$@" ;;
-  build) ;;
-  *) echo "uso: $0 {test|run|build}" >&2; exit 2 ;;
+  test) configure_and_build -DKORA_WERROR=ON; run_tests ;;
+  run) configure_and_build; run_program "$@" ;;
+  build) configure_and_build ;;
+  sanitize) run_sanitized_tests ;;
+  fuzz) run_fuzz ;;
+  *) echo "uso: $0 {test|run|build|sanitize|fuzz}" >&2; exit 2 ;;
 esac

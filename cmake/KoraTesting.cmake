@@ -15,12 +15,16 @@ set(KORA_TEST_ENVIRONMENT
   "KORA_TEST_TMP=${KORA_TEST_ROOT}"
   "HOME=${KORA_TEST_ROOT}/home"
   "XDG_CONFIG_HOME=${KORA_TEST_ROOT}/config"
-  "XDG_DATA_HOME=${KORA_TEST_ROOT}/data")
+  "XDG_DATA_HOME=${KORA_TEST_ROOT}/data"
+  ${KORA_SANITIZER_ENVIRONMENT})
 
 function(kora_add_test)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
   kora_require_targets("kora_add_test(${T_NAME})" ${T_LIBS})
   add_executable(${T_NAME} ${T_SOURCES})
+  if(KORA_SANITIZE)
+    target_sources(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
+  endif()
   if(T_QT)
     set(main kora_qt_test_main)
   else()
@@ -36,7 +40,14 @@ function(kora_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      ENVIRONMENT "${KORA_TEST_ENVIRONMENT}"
-      TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
+  # The discovery writes each property value as separate words, so a list
+  # such as the environment would keep only its first entry: a script run
+  # after it sets the whole environment on every test it found.
+  set(environment_script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_environment.cmake)
+  file(WRITE ${environment_script}
+    "foreach(test IN LISTS ${T_NAME}_TESTS)\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT \"${KORA_TEST_ENVIRONMENT}\")\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_script})
 endfunction()

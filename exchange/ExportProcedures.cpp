@@ -19,8 +19,10 @@ std::string Read(const std::string& section, const std::string& key, const std::
     return value.substr(0, value.find('\0'));
 }
 
+// A stored number as an Integer: a value out of its range raises 6 rather
+// than becoming some other number.
 std::int16_t Number(const std::string& text) {
-    return static_cast<std::int16_t>(vb::Val(text));
+    return vb::CInt(vb::Variant(vb::Val(text)));
 }
 
 std::vector<std::string> Keys(const std::string& section, const IniProfile& profile) {
@@ -103,13 +105,13 @@ std::vector<ProcParms> LoadExportProcedures(MaskCollection& recordFields,
         p.Name = name;
         p.Key = key;
         const std::string files = key + " Files";
-        p.NoFilter = Number(Read(files, "NOFLT", "0", profile));
-        p.NoPosse = Number(Read(files, "NOPOSSE", "0", profile));
-        p.ArchiveFile = Read(files, "DBR", "", profile);
-        p.Full = Number(Read(files, "FULL", "0", profile));
-        p.Isbd = Number(Read(files, "ISBD", "0", profile));
         const std::string filters = key + " Filters";
         try {
+            p.NoFilter = Number(Read(files, "NOFLT", "0", profile));
+            p.NoPosse = Number(Read(files, "NOPOSSE", "0", profile));
+            p.ArchiveFile = Read(files, "DBR", "", profile);
+            p.Full = Number(Read(files, "FULL", "0", profile));
+            p.Isbd = Number(Read(files, "ISBD", "0", profile));
             for (const std::string& flt : Keys(filters, profile)) {
                 const std::string text = Read(filters, flt, "", profile);
                 if (!text.empty())

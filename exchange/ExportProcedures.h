@@ -15,7 +15,8 @@ namespace kora {
 // Reads the procedures in file order; a list key with an empty value is
 // skipped. A filter naming a field that the record mask (slots 1 to 4) or
 // the holdings mask (slots 5 and 6) lacks, or a row without its commas,
-// raises 32000; the procedures read before it are in loaded.
+// raises 32000, a number beyond an Integer's range 6; the procedures read
+// before it are in loaded.
 std::vector<ProcParms> LoadExportProcedures(MaskCollection& recordFields,
                                             MaskCollection* holdingsFields,
                                             const IniProfile& profile,

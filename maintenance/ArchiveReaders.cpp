@@ -19,7 +19,6 @@ namespace kora {
 namespace {
 
 constexpr int RecordTagTop = 98;
-constexpr std::int32_t HoldingsIndexTag = 996;
 
 int& HoldingsFieldCount() {
     static int count = 4;

@@ -117,7 +117,7 @@ public:
     LinkingSets(DbObj& db, std::string formId) : m_db(db), m_formId(std::move(formId)) {}
     ~LinkingSets() {
         for (auto& [table, entry] : m_sets)
-            IgnoreErrors([&] { m_db.CloseRecordset(entry.Set); });
+            IgnoreErrors([this, &set = entry.Set] { m_db.CloseRecordset(set); });
     }
     struct Entry {
         std::string Set;
@@ -133,7 +133,7 @@ public:
     }
     void UndoAll() {
         for (auto& [table, entry] : m_sets)
-            IgnoreErrors([&] { m_db.RecUndo(entry.Set); });
+            IgnoreErrors([this, &set = entry.Set] { m_db.RecUndo(set); });
     }
 
 private:

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "common/ErrorConvention.h"
 #include "exchange/ExportProcedures.h"
 #include "platform/vb/Clock.h"
@@ -137,6 +139,37 @@ TEST_F(ExportProceduresTest, AFilterOnAFieldTheMaskLacksFailsTheLoad) {
     EXPECT_THROW(LoadExportProcedures(m_record, &m_holdings, m_ini, &loaded), vb::Error);
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].Name, "Buona");
+}
+
+TEST_F(ExportProceduresTest, ANumberOutOfRangeFailsTheLoadOfItsProcedure) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } const cases[] = {
+        {"ExportProc2 Files", "NOFLT", "55555555555555555555"},
+        {"ExportProc2 Files", "ISBD", "-40000"},
+        {"ExportProc2 Filters", "Flt1", "TITOLO,,,,,,99999,0,\"X\""},
+        {"ExportProc2 Filters", "Flt1", "TITOLO,,,,,,2,1e30,\"X\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        std::remove(m_ini.Path.c_str());
+        WriteIni("ExportParms", "ExportProc1", vb::Variant("Buona"), m_ini);
+        WriteIni("ExportProc1 Files", "NOFLT", vb::Variant("-1"), m_ini);
+        WriteIni("ExportParms", "ExportProc2", vb::Variant("Guasta"), m_ini);
+        WriteIni(c.section, c.key, vb::Variant(c.value), m_ini);
+        std::vector<ProcParms> loaded;
+        try {
+            LoadExportProcedures(m_record, &m_holdings, m_ini, &loaded);
+            ADD_FAILURE() << "loaded";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Number(), 6);
+        }
+        ASSERT_EQ(loaded.size(), 1u);
+        EXPECT_EQ(loaded[0].Name, "Buona");
+        EXPECT_EQ(loaded[0].NoFilter, -1);
+    }
 }
 
 } // namespace

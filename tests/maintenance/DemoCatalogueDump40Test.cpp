@@ -178,8 +178,11 @@ protected:
         ChosenProc() = Procedure(db, m_dir.file(name));
         ChosenProc().Full = 0;
         SetNextAnswer(mb::IdNo); // no code conversion
-        DbObjCatalogueDump40 source(db);
-        DbScarica330(source);
+        {
+            // The source closes its sets in the database it was given.
+            DbObjCatalogueDump40 source(db);
+            DbScarica330(source);
+        }
         Close();
         return test::ReadBytes(m_dir.file(name));
     }
