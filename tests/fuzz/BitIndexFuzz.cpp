@@ -26,12 +26,6 @@ std::int32_t Number(FuzzedDataProvider& in) {
     }
 }
 
-// True when the record names a bitset of at least one number: a set and
-// test of number 1 that leaves it as it was.
-bool HoldsNumbers(BloomSet* set) {
-    return Bloom_Set(set, 1, Bloom_Test(set, 1)) == 0;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,17 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3: {
             BloomSet* set = pick();
             const std::int32_t after = Number(in);
-            // Three calls the library does not survive yet: a negative start
-            // on a set without numbers, Bloom_Prev on such a set, and
-            // Bloom_Result with one storage as both sets (cases 4 and 12).
-            // Take these guards out once the library checks them.
-            if (after < 0 && !HoldsNumbers(set)) break;
             (void)Bloom_Next(set, after);
             break;
         }
         case 4: {
             BloomSet* set = pick();
-            if (!HoldsNumbers(set)) break;
             (void)Bloom_Prev(set, Number(in));
             break;
         }
@@ -108,8 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 12: {
             BloomSet* words = pick();
             BloomSet* counter = pick();
-            if (words != nullptr && counter != nullptr && words->Reserved1 == counter->Reserved1)
-                break;
             (void)Bloom_Result(words, counter);
             break;
         }
