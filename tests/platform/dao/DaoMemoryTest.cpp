@@ -18,7 +18,7 @@ protected:
         one = dao::engine().CreateWorkspace("m1" + Tag(), "admin", "");
         two = dao::engine().CreateWorkspace("m2" + Tag(), "admin", "");
         db = one->CreateDatabase(path);
-        kora::test::MakeTable(db, "TITOLI", {{"CODE", dao::dbText, 20}, {"VAL", dao::dbLong}});
+        kora::test::MakeTable(db, "TITOLI", {{"CODE", dao::dbText, 20}, {"VAL", dao::dbLong, 0}});
         other = two->OpenDatabase(path);
     }
     void TearDown() override {
