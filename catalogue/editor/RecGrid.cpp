@@ -1097,11 +1097,13 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
             else
                 handled = false;
             break;
-        case 107:
-            if (!Editing()) Navigate(5);
-            break;
-        case 109:
-            if (!Editing()) Navigate(4);
+        case vk::Add:
+        case vk::Subtract:
+            // While a value is typed the keypad's signs are characters of it.
+            if (Editing())
+                handled = false;
+            else
+                Navigate(keyCode == vk::Add ? 5 : 4);
             break;
         case 113: // F2
             if (Editing())

@@ -162,6 +162,9 @@ public:
 
     // For the layer: key events, control registration, MDI hosting.
     bool DispatchKey(QKeyEvent* event, QWidget* receiver);
+    // The showing, enabled button whose access key is this Alt+key (null
+    // when none): a button takes its key before a menu title that shares it.
+    CommandButton* AccessKeyOwner(const QKeyEvent* event) const;
     void RegisterControl(Control* control);
     void UnregisterControl(Control* control);
     void RegisterMenu(Menu* menu);

@@ -665,3 +665,45 @@ TEST_F(RecGridWindow, ALoadInProgressIsAskedToStopAndChiudiClosesTheWindow) {
 
 } // namespace
 } // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, SignsAreTypedIntoValuesAndOnlyTheKeypadsMoveRecords) {
+    RecGrid* g = Open("LINGUE");
+    ASSERT_TRUE(g);
+    const std::string first = g->Grid1.TextMatrix(0, 1);
+    // The main keyboard's "+" and "-" are no record commands.
+    Key(*g, Qt::Key_Plus);
+    Key(*g, Qt::Key_Minus);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), first);
+    Key(*g, Qt::Key_Plus, Qt::KeypadModifier);
+    const std::string second = g->Grid1.TextMatrix(0, 1);
+    EXPECT_NE(second, first);
+
+    // While a value is typed every "+" and "-", the keypad's too, is a
+    // character of it and the record stays.
+    Key(*g, Qt::Key_Return);
+    ASSERT_TRUE(g->mbEditFlag);
+    const int name = RowOf(*g, "Lingua");
+    ASSERT_GE(name, 0);
+    g->SetCurrentRow(name);
+    forms::DoEvents();
+    g->Text1.SetSelStart(0);
+    g->Text1.SetSelLength(static_cast<int>(g->Text1.Text().size()));
+    Type(*g, "Anglo-sassone+1");
+    Key(*g, Qt::Key_Minus, Qt::KeypadModifier);
+    Key(*g, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(g->Rows().Row(name).Text, "Anglo-sassone+1-+");
+    // Alt+A is "&Aggiorna", not the "&Azioni" menu that shares the letter.
+    EXPECT_EQ(g->cmdUpDate.Caption(), "&Aggiorna");
+    Key(*g, Qt::Key_A, Qt::AltModifier);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(vb::CStr(main->Database()->FieldValue(g->MySet, "DESCRIZIONE")), "Anglo-sassone+1-+");
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), second);
+    Key(*g, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), first);
+}
+
+} // namespace
+} // namespace kora::editor

@@ -192,5 +192,32 @@ TEST_F(ListHooks, TheExistenceCheckListAnswersTakenNewOrCancelled) {
     }
 }
 
+TEST_F(ListHooks, AltAInTheLookupListIsItsAddButtonNotTheActionsMenu) {
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il fu Mattia Pascal");
+    Key(*g, Qt::Key_Return);
+    ASSERT_EQ(g->CurrentRow(), RowOf(*g, "Autore"));
+    Type(*g, "Pirandello, Luigi");
+    Key(*g, Qt::Key_Return);
+    VList* list = PickList(*g);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->ActionButt(1).Caption(), "&Aggiungi");
+    // The menu bar holds "&Azioni" too: the button has the key.
+    QTest::keyClick(list->List1.Widget(), Qt::Key_A, Qt::AltModifier);
+    forms::DoEvents();
+    auto* added = dynamic_cast<RecGrid*>(list->ChildForm());
+    ASSERT_NE(added, nullptr) << LastShownMessage().text;
+    EXPECT_TRUE(added->mbAddNewFlag);
+    EXPECT_EQ(added->SetName, "AUTORI");
+    // The lookup's windows belong to no opener the tear-down knows.
+    added->ForceUnload();
+    forms::DoEvents();
+    SetNextAnswer(mb::IdOk);
+    ListKey(*list, Qt::Key_Escape);
+    EXPECT_FALSE(g->Parts.ValidList);
+}
+
 } // namespace
 } // namespace kora::lists
