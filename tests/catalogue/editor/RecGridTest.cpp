@@ -707,3 +707,34 @@ TEST_F(RecGridWindow, SignsAreTypedIntoValuesAndOnlyTheKeypadsMoveRecords) {
 
 } // namespace
 } // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, APriceTakesTheDecimalComma) {
+    RecGrid* g = Open("POSSEDUTO");
+    ASSERT_TRUE(g);
+    struct Case {
+        const char* typed;
+        double stored;
+    } cases[] = {{"12,50", 12.5}, {"12.50", 12.5}, {"7", 7}, {"0,05", 0.05}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Key(*g, Qt::Key_Insert);
+        ASSERT_TRUE(g->mbAddNewFlag);
+        Type(*g, "INV00000" + std::to_string(++n));
+        const int price = RowOf(*g, "Prezzo");
+        ASSERT_GE(price, 0);
+        g->SetCurrentRow(price);
+        forms::DoEvents();
+        Type(*g, c.typed);
+        SetNextAnswer(mb::IdOk);
+        Key(*g, Qt::Key_F2);
+        ASSERT_FALSE(g->Editing()) << c.typed << ": " << LastShownMessage().text;
+        EXPECT_DOUBLE_EQ(vb::CDbl(main->Database()->FieldValue(g->MySet, "PREZZO")), c.stored)
+            << c.typed;
+    }
+}
+
+} // namespace
+} // namespace kora::editor
