@@ -265,6 +265,7 @@ void Form::SyncFromWidget() {
 }
 
 void Form::WindowEvent(int type) {
+    std::shared_ptr<Form> keep = weak_from_this().lock();
     switch (type) {
     case QEvent::Resize:
         if (m_inResize || !m_loaded) return;
@@ -685,6 +686,8 @@ CommandButton* Form::AccessKeyOwner(const QKeyEvent* event) const {
 
 bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
     if (!m_loaded || !m_enabled) return false;
+    // A key handler that closes its own window must not free it under itself.
+    std::shared_ptr<Form> keep = weak_from_this().lock();
     std::weak_ptr<bool> alive = m_alive;
     int code = VirtualKeyOf(event->key(), event->modifiers());
     int shift = ShiftBitsOf(event->modifiers());

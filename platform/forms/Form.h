@@ -40,7 +40,7 @@ inline constexpr int UnloadFromControlMenu = 0;
 inline constexpr int UnloadFromCode = 1;
 inline constexpr int UnloadFromMdiForm = 4; // a child, as the main window closes
 
-class Form : public FontProperties<Form> {
+class Form : public FontProperties<Form>, public std::enable_shared_from_this<Form> {
 public:
     explicit Form(std::string name = "Form1");
     virtual ~Form();
