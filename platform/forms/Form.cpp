@@ -309,6 +309,7 @@ int Form::WindowState() const {
 
 void Form::SetWindowState(int state) {
     m_windowState = state;
+    m_askedState = state;
     if (!m_visible) return;
     QWidget* frame = FrameWidget();
     if (state == StateMinimized)
@@ -318,6 +319,11 @@ void Form::SetWindowState(int state) {
     else
         frame->showNormal();
     SyncFromWidget();
+}
+
+void Form::KeepAskedState() {
+    if (!m_subWindow || !m_visible || m_askedState != StateMaximized) return;
+    if (!m_subWindow->isMaximized()) m_subWindow->showMaximized();
 }
 
 void Form::SetBorderStyle(int style) {

@@ -173,6 +173,10 @@ public:
     void WindowEvent(int type);
     QWidget* FrameWidget() const;
     bool HostedInMdi() const { return m_subWindow != nullptr; }
+    // An MDI child maximised by its code is maximised again whenever it
+    // becomes the active child, as in the system's MDI: the main window's
+    // area keeps one maximised child at a time and restores the others.
+    void KeepAskedState();
 
 protected:
     // The form's client widget may be replaced by a subclass (the MDI form).
@@ -204,6 +208,8 @@ private:
     bool m_loaded = false;
     bool m_unloading = false;
     int m_windowState = StateNormal;
+    // The state the window's code asked for, which the frame may lose.
+    int m_askedState = StateNormal;
     int m_borderStyle = BorderSizable;
     bool m_controlBox = true;
     bool m_minButton = true;

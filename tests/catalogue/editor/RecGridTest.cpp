@@ -738,3 +738,87 @@ TEST_F(RecGridWindow, APriceTakesTheDecimalComma) {
 
 } // namespace
 } // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+// The record window as an operator sees it: maximised, its buttons showing.
+void ExpectWholeWindow(RecGrid& g, const char* when) {
+    EXPECT_EQ(g.WindowState(), forms::StateMaximized) << when;
+    EXPECT_TRUE(g.FrameWidget()->isMaximized()) << when;
+    for (forms::CommandButton* b : {&g.CmdAdd, &g.cmdSeek, &g.cmdClose}) {
+        ASSERT_TRUE(b->Widget()->isVisible()) << when << " " << b->Caption();
+        const QRect shown = b->Widget()->geometry();
+        const QPoint corner = b->Widget()->mapTo(g.Window(), QPoint(shown.width(), shown.height()));
+        EXPECT_LE(corner.y(), g.Window()->height()) << when << " " << b->Caption();
+        EXPECT_LE(corner.x(), g.Window()->width()) << when << " " << b->Caption();
+    }
+}
+
+TEST_F(RecGridWindow, ALinkedRecordClosedBringsItsFatherBackWholeWithLiveButtonKeys) {
+    test::ClickButton(main->HPic, *main->HorizontalPan(),
+                      test::BarPosition(main->MainBarItems(), "MASK"));
+    RecGrid* g = OpenFromBar("CATALOGO");
+    ASSERT_TRUE(g);
+    ExpectWholeWindow(*g, "opened");
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Le citta invisibili");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    const struct {
+        const char* how;
+        std::function<void(RecGrid&)> close;
+    } ways[] = {{"Esc", [](RecGrid& child) { Key(child, Qt::Key_Escape); }},
+                {"Chiudi", [](RecGrid& child) {
+                     child.MnuClose.Click();
+                     forms::DoEvents();
+                 }}};
+    for (const auto& way : ways) {
+        g->FollowLink(1);
+        auto* child = dynamic_cast<RecGrid*>(g->ChildForm.get());
+        ASSERT_TRUE(child) << LastShownMessage().text;
+        way.close(*child);
+        forms::DoEvents();
+        EXPECT_FALSE(child->IsLoaded()) << way.how;
+        ExpectWholeWindow(*g, way.how);
+    }
+    // Its button keys answer again: Alt+N starts a new record.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g->Window(),
+                    Qt::Key_N, Qt::AltModifier);
+    forms::DoEvents();
+    EXPECT_TRUE(g->mbAddNewFlag);
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_FALSE(g->Editing());
+}
+
+TEST_F(RecGridWindow, ARecordWindowClosedByItsOperatorOpensAgainFromItsOption) {
+    test::ClickButton(main->HPic, *main->HorizontalPan(),
+                      test::BarPosition(main->MainBarItems(), "MASK"));
+    const struct {
+        const char* how;
+        std::function<void(RecGrid&)> close;
+    } ways[] = {{"Esc", [](RecGrid& g) { Key(g, Qt::Key_Escape); }}, {"Chiudi", [](RecGrid& g) {
+                                                                          g.MnuClose.Click();
+                                                                          forms::DoEvents();
+                                                                      }}};
+    for (const auto& way : ways) {
+        RecGrid* g = OpenFromBar("CATALOGO");
+        ASSERT_TRUE(g) << way.how;
+        ASSERT_TRUE(g->IsLoaded());
+        way.close(*g);
+        EXPECT_FALSE(g->IsLoaded()) << way.how;
+        EXPECT_TRUE(main->OpenOptionItems().empty()) << way.how;
+        EXPECT_FALSE(
+            main->IsButtonUnderlined(test::BarPositionOfArgument(main->SideBarItems(), "CATALOGO")))
+            << way.how;
+    }
+    RecGrid* again = OpenFromBar("CATALOGO");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsLoaded());
+    EXPECT_TRUE(again->Visible());
+    ExpectWholeWindow(*again, "opened again");
+}
+
+} // namespace
+} // namespace kora::editor
