@@ -46,7 +46,13 @@ int ToPixels(double value, double unitTwips) {
 
 void Control::Fire(const std::function<void()>& handler) {
     if (!handler) return;
-    std::shared_ptr<Form> keep = m_form.weak_from_this().lock();
+    const std::weak_ptr<Form> weak = m_form.weak_from_this();
+    std::shared_ptr<Form> keep = weak.lock();
+    // A window being freed runs no handler: its controls going away move the
+    // focus and the current cell, and its members are already gone.
+    const std::weak_ptr<Form> none;
+    const bool shared = weak.owner_before(none) || none.owner_before(weak);
+    if (shared && !keep) return;
     // The handler may replace itself (a member loaded anew): run a copy.
     const std::function<void()> run = handler;
     run();

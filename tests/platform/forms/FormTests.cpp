@@ -468,3 +468,36 @@ TEST(FormLifetimeTest, AWindowClosedByItsOwnHandlerIsFreedOnlyWhenTheHandlerRetu
 }
 
 } // namespace
+
+namespace {
+
+// A window whose going away makes one of its controls fire, as the record
+// window's grid does when the focus leaves a control being destroyed.
+class Dying : public Form {
+public:
+    Dying() : Form("Dying") { Go.Move(100, 100, 1200, 400); }
+    ~Dying() override { Go.Click(); }
+    CommandButton Go{*this, "Go"};
+};
+
+TEST(FormLifetimeTest, AWindowBeingFreedRunsNoHandler) {
+    bool ran = false;
+    auto window = std::make_shared<Dying>();
+    window->Go.OnClick = [&ran] { ran = true; };
+    window->Show();
+    QApplication::processEvents();
+    window->Go.Click();
+    EXPECT_TRUE(ran) << "a living window runs its handlers";
+    ran = false;
+    window->Unload();
+    window.reset();
+    EXPECT_FALSE(ran);
+    // A window no shared reference holds (made on the stack) still runs them.
+    Dying plain;
+    plain.Go.OnClick = [&ran] { ran = true; };
+    plain.Go.Click();
+    EXPECT_TRUE(ran);
+    plain.Go.OnClick = nullptr;
+}
+
+} // namespace
