@@ -777,9 +777,10 @@ TEST_F(RecGridWindow, ALinkedRecordClosedBringsItsFatherBackWholeWithLiveButtonK
         g->FollowLink(1);
         auto* child = dynamic_cast<RecGrid*>(g->ChildForm.get());
         ASSERT_TRUE(child) << LastShownMessage().text;
+        const std::weak_ptr<forms::Form> watch = child->weak_from_this();
         way.close(*child);
         forms::DoEvents();
-        EXPECT_FALSE(child->IsLoaded()) << way.how;
+        EXPECT_TRUE(watch.expired() || !watch.lock()->IsLoaded()) << way.how;
         ExpectWholeWindow(*g, way.how);
     }
     // Its button keys answer again: Alt+N starts a new record.
@@ -806,8 +807,10 @@ TEST_F(RecGridWindow, ARecordWindowClosedByItsOperatorOpensAgainFromItsOption) {
         RecGrid* g = OpenFromBar("CATALOGO");
         ASSERT_TRUE(g) << way.how;
         ASSERT_TRUE(g->IsLoaded());
+        // The main window lets go of the window it closes.
+        const std::weak_ptr<forms::Form> watch = g->weak_from_this();
         way.close(*g);
-        EXPECT_FALSE(g->IsLoaded()) << way.how;
+        EXPECT_TRUE(watch.expired() || !watch.lock()->IsLoaded()) << way.how;
         EXPECT_TRUE(main->OpenOptionItems().empty()) << way.how;
         EXPECT_FALSE(
             main->IsButtonUnderlined(test::BarPositionOfArgument(main->SideBarItems(), "CATALOGO")))
