@@ -1105,11 +1105,13 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
             else
                 handled = false;
             break;
-        case 107:
-            if (!Editing()) Navigate(5);
-            break;
-        case 109:
-            if (!Editing()) Navigate(4);
+        case vk::Add:
+        case vk::Subtract:
+            // While a value is typed the keypad's signs are characters of it.
+            if (Editing())
+                handled = false;
+            else
+                Navigate(keyCode == vk::Add ? 5 : 4);
             break;
         case 113: // F2
             if (Editing())
@@ -1681,16 +1683,18 @@ void RecGrid::cmdClose_Click() {
     }
     m_noResize = true;
     if (Parts.TellFatherOnClose(false)) return;
-    if (auto* father = dynamic_cast<RecGrid*>(m_father)) {
-        // Back to the window this one was opened from; the father keeps
-        // this object until it opens its next child.
-        father->SetNoResize(false);
+    // Closed through the main window, which takes the window off its option
+    // stack (the option opens anew afterwards) or shows its father again.
+    auto* father = dynamic_cast<RecGrid*>(m_father);
+    if (father) father->SetNoResize(false);
+    if (FormRef self = weak_from_this().lock())
+        CloseChild(self);
+    else
         CloseForm(*this, false);
+    if (father) {
         father->LinkLabel("CURRENT");
         BringToFront(*father);
-        return;
     }
-    CloseForm(*this, false);
 }
 
 void RecGrid::cmdSeek_Click(const std::string& initial) {

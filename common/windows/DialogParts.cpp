@@ -83,8 +83,8 @@ int SetUpButtons(forms::Form& form, forms::ControlArray<forms::CommandButton>& b
         {{"&OK", 1, false}, {nullptr, 0, false}, {nullptr, 0, false}},
         {{"&OK", 1, false}, {"&Annulla", 2, true}, {nullptr, 0, false}},
         {{"&Annulla", 3, true}, {"&Riprova", 4, false}, {"&Ignora", 5, false}},
-        {{"&Si", 6, false}, {"&No", 7, false}, {"&Annulla", 2, true}},
-        {{"&Si", 6, false}, {"&No", 7, true}, {nullptr, 0, false}},
+        {{"&S\xEC", 6, false}, {"&No", 7, false}, {"&Annulla", 2, true}},
+        {{"&S\xEC", 6, false}, {"&No", 7, true}, {nullptr, 0, false}},
         {{"&Riprova", 4, false}, {"&Annulla", 2, true}, {nullptr, 0, false}},
     };
     int set = flags & 15;

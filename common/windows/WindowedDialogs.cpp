@@ -52,10 +52,10 @@ int WindowedDialogBackend::SystemMessage(const std::string& text, int flags,
         {{"&Annulla", 3, QMessageBox::RejectRole},
          {"&Riprova", 4, QMessageBox::AcceptRole},
          {"&Ignora", 5, QMessageBox::AcceptRole}},
-        {{"&Si", 6, QMessageBox::YesRole},
+        {{"&S\xEC", 6, QMessageBox::YesRole},
          {"&No", 7, QMessageBox::NoRole},
          {"&Annulla", 2, QMessageBox::RejectRole}},
-        {{"&Si", 6, QMessageBox::YesRole}, {"&No", 7, QMessageBox::NoRole}, {}},
+        {{"&S\xEC", 6, QMessageBox::YesRole}, {"&No", 7, QMessageBox::NoRole}, {}},
         {{"&Riprova", 4, QMessageBox::AcceptRole}, {"&Annulla", 2, QMessageBox::RejectRole}, {}},
     };
     int set = (flags & 15) <= 5 ? (flags & 15) : 0;

@@ -18,6 +18,17 @@ namespace kora {
 
 namespace {
 
+// A number typed at an Italian station has the decimal comma and may group
+// its thousands with "."; the program's own texts carry the "." decimal
+// point. A text with a comma is read the station's way.
+vb::Variant NumberText(const std::string& text) {
+    if (text.find(',') == std::string::npos) return vb::Variant(text);
+    std::string plain;
+    for (char c : text)
+        if (c != '.') plain += c == ',' ? '.' : c;
+    return vb::Variant(plain);
+}
+
 vb::Variant EmptyOf(int type) {
     if (IsNumericType(type)) return vb::Variant(0);
     return vb::Variant(std::string());
@@ -108,27 +119,28 @@ void SetFieldValue(const dao::FieldPtr& field, const vb::Variant& value) {
         return;
     }
     vb::Variant t(text);
+    const vb::Variant number = IsNumericType(field->Type()) ? NumberText(text) : t;
     switch (field->Type()) {
     case dao::dbBoolean:
         field->SetValue(vb::Variant(vb::CBool(t)));
         break;
     case dao::dbByte:
-        field->SetValue(vb::Variant(vb::CByte(t)));
+        field->SetValue(vb::Variant(vb::CByte(number)));
         break;
     case dao::dbInteger:
-        field->SetValue(vb::Variant(vb::CInt(t)));
+        field->SetValue(vb::Variant(vb::CInt(number)));
         break;
     case dao::dbLong:
-        field->SetValue(vb::Variant(vb::CLng(t)));
+        field->SetValue(vb::Variant(vb::CLng(number)));
         break;
     case dao::dbCurrency:
-        field->SetValue(vb::Variant(vb::CCur(t)));
+        field->SetValue(vb::Variant(vb::CCur(number)));
         break;
     case dao::dbSingle:
-        field->SetValue(vb::Variant(vb::CSng(t)));
+        field->SetValue(vb::Variant(vb::CSng(number)));
         break;
     case dao::dbDouble:
-        field->SetValue(vb::Variant(vb::CDbl(t)));
+        field->SetValue(vb::Variant(vb::CDbl(number)));
         break;
     case dao::dbDate:
         field->SetValue(vb::Variant(vb::Date{vb::CDate(t)}));

@@ -36,6 +36,17 @@ Application::~Application() {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    // An access key that both a button and a menu title carry would be an
+    // ambiguous shortcut that neither takes: the button has it, and the key
+    // press then comes to the window instead of the shortcut map.
+    if (event->type() == QEvent::ShortcutOverride && receiver->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (Form* form = Form::FromWidget(static_cast<QWidget*>(receiver));
+            form && form->AccessKeyOwner(key)) {
+            key->accept();
+            return true;
+        }
+    }
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
         receiver->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(receiver);

@@ -21,13 +21,13 @@ public:
         (void)watched;
         switch (event->type()) {
         case QEvent::FocusIn:
-            Control::Fire(m_control->OnGotFocus);
+            m_control->Fire(m_control->OnGotFocus);
             break;
         case QEvent::FocusOut:
-            Control::Fire(m_control->OnLostFocus);
+            m_control->Fire(m_control->OnLostFocus);
             break;
         case QEvent::MouseButtonDblClick:
-            Control::Fire(m_control->OnDblClick);
+            m_control->Fire(m_control->OnDblClick);
             break;
         default:
             break;
@@ -43,6 +43,20 @@ int ToPixels(double value, double unitTwips) {
     return static_cast<int>(std::lround(value * unitTwips / TwipsPerPixel));
 }
 } // namespace
+
+void Control::Fire(const std::function<void()>& handler) {
+    if (!handler) return;
+    const std::weak_ptr<Form> weak = m_form.weak_from_this();
+    std::shared_ptr<Form> keep = weak.lock();
+    // A window being freed runs no handler: its controls going away move the
+    // focus and the current cell, and its members are already gone.
+    const std::weak_ptr<Form> none;
+    const bool shared = weak.owner_before(none) || none.owner_before(weak);
+    if (shared && !keep) return;
+    // The handler may replace itself (a member loaded anew): run a copy.
+    const std::function<void()> run = handler;
+    run();
+}
 
 Control::Control(Form& form, std::string name, Control* container, int index)
     : m_backColor(LightGrey), m_form(form), m_name(std::move(name)), m_container(container),

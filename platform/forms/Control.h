@@ -121,9 +121,10 @@ public:
         OnTextRecord;
 
     // Runs a callback if set; a helper for subclasses.
-    static void Fire(const std::function<void()>& handler) {
-        if (handler) handler();
-    }
+    // Runs an event handler. The window is kept until the handler returns,
+    // so that a handler that closes it (a save that ends its window) goes on
+    // in a window that still exists.
+    void Fire(const std::function<void()>& handler);
 
 protected:
     // Takes the widget into the container and applies the stored properties.

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -264,6 +265,7 @@ void Form::SyncFromWidget() {
 }
 
 void Form::WindowEvent(int type) {
+    std::shared_ptr<Form> keep = weak_from_this().lock();
     switch (type) {
     case QEvent::Resize:
         if (m_inResize || !m_loaded) return;
@@ -307,6 +309,7 @@ int Form::WindowState() const {
 
 void Form::SetWindowState(int state) {
     m_windowState = state;
+    m_askedState = state;
     if (!m_visible) return;
     QWidget* frame = FrameWidget();
     if (state == StateMinimized)
@@ -316,6 +319,11 @@ void Form::SetWindowState(int state) {
     else
         frame->showNormal();
     SyncFromWidget();
+}
+
+void Form::KeepAskedState() {
+    if (!m_subWindow || !m_visible || m_askedState != StateMaximized) return;
+    if (!m_subWindow->isMaximized()) m_subWindow->showMaximized();
 }
 
 void Form::SetBorderStyle(int style) {
@@ -667,16 +675,38 @@ CommandButton* Form::FindButton(bool defaultButton) const {
     return nullptr;
 }
 
+CommandButton* Form::AccessKeyOwner(const QKeyEvent* event) const {
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+    if (mods != Qt::AltModifier || !m_loaded || !m_enabled) return nullptr;
+    const QKeySequence pressed(static_cast<int>(event->key()) | static_cast<int>(Qt::AltModifier));
+    for (Control* c : m_controls) {
+        if (c->Kind() != ControlKind::CommandButton) continue;
+        auto* b = static_cast<CommandButton*>(c);
+        QWidget* w = b->Widget();
+        if (!w || !w->isVisible() || !w->isEnabled()) continue;
+        if (QKeySequence::mnemonic(ToQString(b->Caption())) == pressed) return b;
+    }
+    return nullptr;
+}
+
 bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
     if (!m_loaded || !m_enabled) return false;
+    // A key handler that closes its own window must not free it under itself.
+    std::shared_ptr<Form> keep = weak_from_this().lock();
     std::weak_ptr<bool> alive = m_alive;
-    int code = VirtualKeyOf(event->key());
+    int code = VirtualKeyOf(event->key(), event->modifiers());
     int shift = ShiftBitsOf(event->modifiers());
     Control* control = Control::FromWidget(receiver);
     if (control && &control->Parent() != this) control = nullptr;
     if (code == vk::Tab) return false;
 
     if (event->type() == QEvent::KeyPress) {
+        if (CommandButton* button = AccessKeyOwner(event)) {
+            button->Widget()->setFocus(Qt::ShortcutFocusReason);
+            button->Click();
+            return true;
+        }
         // Enter presses the focused button, else the default button; Esc the
         // cancel button. Neither then reaches the key events.
         if (code == vk::Return && !(shift & AltMask)) {

@@ -40,7 +40,7 @@ inline constexpr int UnloadFromControlMenu = 0;
 inline constexpr int UnloadFromCode = 1;
 inline constexpr int UnloadFromMdiForm = 4; // a child, as the main window closes
 
-class Form : public FontProperties<Form> {
+class Form : public FontProperties<Form>, public std::enable_shared_from_this<Form> {
 public:
     explicit Form(std::string name = "Form1");
     virtual ~Form();
@@ -162,6 +162,9 @@ public:
 
     // For the layer: key events, control registration, MDI hosting.
     bool DispatchKey(QKeyEvent* event, QWidget* receiver);
+    // The showing, enabled button whose access key is this Alt+key (null
+    // when none): a button takes its key before a menu title that shares it.
+    CommandButton* AccessKeyOwner(const QKeyEvent* event) const;
     void RegisterControl(Control* control);
     void UnregisterControl(Control* control);
     void RegisterMenu(Menu* menu);
@@ -170,6 +173,10 @@ public:
     void WindowEvent(int type);
     QWidget* FrameWidget() const;
     bool HostedInMdi() const { return m_subWindow != nullptr; }
+    // An MDI child maximised by its code is maximised again whenever it
+    // becomes the active child, as in the system's MDI: the main window's
+    // area keeps one maximised child at a time and restores the others.
+    void KeepAskedState();
 
 protected:
     // The form's client widget may be replaced by a subclass (the MDI form).
@@ -201,6 +208,8 @@ private:
     bool m_loaded = false;
     bool m_unloading = false;
     int m_windowState = StateNormal;
+    // The state the window's code asked for, which the frame may lose.
+    int m_askedState = StateNormal;
     int m_borderStyle = BorderSizable;
     bool m_controlBox = true;
     bool m_minButton = true;

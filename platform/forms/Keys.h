@@ -26,6 +26,11 @@ inline constexpr int Right = 39;
 inline constexpr int Down = 40;
 inline constexpr int Insert = 45;
 inline constexpr int Delete = 46;
+inline constexpr int Multiply = 106;
+inline constexpr int Add = 107;
+inline constexpr int Subtract = 109;
+inline constexpr int Decimal = 110;
+inline constexpr int Divide = 111;
 inline constexpr int F1 = 112;
 inline constexpr int F12 = 123;
 } // namespace vk
@@ -34,9 +39,11 @@ inline constexpr int ShiftMask = 1;
 inline constexpr int CtrlMask = 2;
 inline constexpr int AltMask = 4;
 
-// The virtual-key code of a Qt key (0 when it has none).
-int VirtualKeyOf(int qtKey);
-// The Qt key of a virtual-key code (Qt::Key_unknown when none).
+// The virtual-key code of a Qt key (0 when it has none); the keypad modifier
+// tells the numeric keypad's operators from the main keyboard's.
+int VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The Qt key of a virtual-key code (Qt::Key_unknown when none); a keypad
+// code needs Qt::KeypadModifier besides.
 Qt::Key QtKeyOf(int virtualKey);
 // Shift bits of Qt modifiers.
 int ShiftBitsOf(Qt::KeyboardModifiers modifiers);

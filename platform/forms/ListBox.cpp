@@ -101,7 +101,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         QListWidget::mouseDoubleClickEvent(e);
         e->accept();
-        Control::Fire(m_box->OnDblClick);
+        m_box->Fire(m_box->OnDblClick);
     }
     void focusInEvent(QFocusEvent* event) override {
         if (currentRow() >= 0 || event->reason() == Qt::MouseFocusReason) {

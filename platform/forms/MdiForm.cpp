@@ -22,7 +22,10 @@ MdiForm::MdiForm(std::string name) : Form(std::move(name)) {
     m_clientLayout->addWidget(m_area, 1);
     QObject::connect(m_area, &QMdiArea::subWindowActivated, m_area, [](QMdiSubWindow* sub) {
         if (!sub) return;
-        if (Form* f = Form::FromWidget(sub->widget())) f->WindowEvent(QEvent::WindowActivate);
+        if (Form* f = Form::FromWidget(sub->widget())) {
+            f->KeepAskedState();
+            f->WindowEvent(QEvent::WindowActivate);
+        }
     });
     SetWindowState(StateMaximized);
     g_instance = this;

@@ -23,7 +23,7 @@ protected:
     void resizeEvent(QResizeEvent*) override {
         if (!m_box) return;
         m_box->EnsureImage();
-        Control::Fire(m_box->OnResize);
+        m_box->Fire(m_box->OnResize);
     }
     void Mouse(QMouseEvent* e, const std::function<void(int, int, double, double)>& handler) {
         if (!m_box || !handler) return;
@@ -49,7 +49,7 @@ protected:
         if (!m_box) return;
         PictureBox* box = m_box;
         Mouse(e, box->OnMouseUp);
-        if (e->button() == Qt::LeftButton) Control::Fire(box->OnClick);
+        if (e->button() == Qt::LeftButton) box->Fire(box->OnClick);
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         if (m_box) Mouse(e, m_box->OnMouseMove);

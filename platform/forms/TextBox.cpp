@@ -15,6 +15,11 @@
 
 namespace forms {
 
+namespace {
+// Room between a multi-line box's edge and its text, in pixels.
+constexpr int kDocumentMargin = 1;
+} // namespace
+
 TextBox::TextBox(Form& form, std::string name, Control* container, int index)
     : Control(form, std::move(name), container, index) {
     m_backColor = White;
@@ -31,7 +36,7 @@ void TextBox::BuildWidget() {
         m_edit->setAcceptRichText(false);
         m_edit->setTabChangesFocus(true);
         m_edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        m_edit->document()->setDocumentMargin(1);
+        m_edit->document()->setDocumentMargin(kDocumentMargin);
         QObject::connect(m_edit, &QTextEdit::textChanged, Guard(), [this] {
             if (m_trimming) return;
             if (m_maxLength > 0 && m_edit->toPlainText().size() > m_maxLength) {
@@ -172,10 +177,12 @@ std::vector<std::pair<int, int>> VisualLines(const TextBox& box) {
         lines.push_back({0, static_cast<int>(text.size())});
         return lines;
     }
-    int width = box.FormatWidthPixels();
-    if (width <= 0) {
+    // The lines are laid out inside the document's margins, whatever sets
+    // the width: counting them on the whole width hides the last line.
+    int width = box.FormatWidthPixels() - 2 * kDocumentMargin;
+    if (box.FormatWidthPixels() <= 0) {
         int frame = box.BorderStyle() ? 2 * 2 : 0;
-        width = TwipsToPixels(box.Width() * box.UnitTwips()) - frame - 2;
+        width = TwipsToPixels(box.Width() * box.UnitTwips()) - frame - 2 * kDocumentMargin;
         if (box.ScrollBars() & 2) width -= 16;
     }
     if (box.ScrollBars() & 1) width = 1 << 24;

@@ -192,5 +192,66 @@ TEST_F(ListHooks, TheExistenceCheckListAnswersTakenNewOrCancelled) {
     }
 }
 
+TEST_F(ListHooks, AltAInTheLookupListIsItsAddButtonNotTheActionsMenu) {
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il fu Mattia Pascal");
+    Key(*g, Qt::Key_Return);
+    ASSERT_EQ(g->CurrentRow(), RowOf(*g, "Autore"));
+    Type(*g, "Pirandello, Luigi");
+    Key(*g, Qt::Key_Return);
+    VList* list = PickList(*g);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->ActionButt(1).Caption(), "&Aggiungi");
+    // The menu bar holds "&Azioni" too: the button has the key.
+    QTest::keyClick(list->List1.Widget(), Qt::Key_A, Qt::AltModifier);
+    forms::DoEvents();
+    auto* added = dynamic_cast<RecGrid*>(list->ChildForm());
+    ASSERT_NE(added, nullptr) << LastShownMessage().text;
+    EXPECT_TRUE(added->mbAddNewFlag);
+    EXPECT_EQ(added->SetName, "AUTORI");
+    // The lookup's windows belong to no opener the tear-down knows.
+    added->ForceUnload();
+    forms::DoEvents();
+    SetNextAnswer(mb::IdOk);
+    ListKey(*list, Qt::Key_Escape);
+    EXPECT_FALSE(g->Parts.ValidList);
+}
+
+TEST_F(ListHooks, ACapturedPublisherGivesItsNameToTheFieldAndItsPlaceToThePlace) {
+    RecGrid* publishers = Open("EDITORI");
+    ASSERT_TRUE(publishers);
+    Key(*publishers, Qt::Key_Insert);
+    Type(*publishers, "Treves");
+    Key(*publishers, Qt::Key_Return);
+    Type(*publishers, "Milano");
+    Key(*publishers, Qt::Key_F2);
+    ASSERT_FALSE(publishers->Editing()) << LastShownMessage().text;
+
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il fu Mattia Pascal");
+    const int publisher = RowOf(*g, "Editore");
+    const int place = RowOf(*g, "Luogo");
+    ASSERT_GE(publisher, 0);
+    ASSERT_GE(place, 0);
+    g->SetCurrentRow(publisher);
+    forms::DoEvents();
+    Type(*g, "Trev");
+    Key(*g, Qt::Key_Return);
+    VList* list = PickList(*g);
+    ASSERT_NE(list, nullptr);
+    ListKey(*list, Qt::Key_Return);
+    EXPECT_EQ(g->Rows().Row(publisher).Text, "Treves");
+    EXPECT_EQ(g->Rows().Row(place).Text, "Milano");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    DbObj& db = *main->Database();
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "EDITORE")), "Treves");
+    EXPECT_EQ(vb::CStr(db.FieldValue(g->MySet, "LUOGO")), "Milano");
+}
+
 } // namespace
 } // namespace kora::lists

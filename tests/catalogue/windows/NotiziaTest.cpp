@@ -141,6 +141,8 @@ protected:
 TEST_F(NotiziaWindow, TheIsbdDisplayOpensTheCardWithItsHoldingsAndEscClosesIt) {
     RecGrid* g = Record(true);
     ASSERT_TRUE(g);
+    // The last message of an earlier test may still be the one recorded.
+    const std::string before = LastShownMessage().text;
     bool closed = false;
     ASSERT_TRUE(Display(*g, [&](Notizia& card) {
         EXPECT_EQ(card.Mode(), 2);
@@ -169,7 +171,7 @@ TEST_F(NotiziaWindow, TheIsbdDisplayOpensTheCardWithItsHoldingsAndEscClosesIt) {
         closed = !card.IsLoaded();
     }));
     EXPECT_TRUE(closed);
-    EXPECT_EQ(LastShownMessage().text, "") << "nothing to report";
+    EXPECT_EQ(LastShownMessage().text, before) << "nothing to report";
 }
 
 TEST_F(NotiziaWindow, WithoutTheLoanServiceTheCardHasNoButtonsAndF4DoesNothing) {

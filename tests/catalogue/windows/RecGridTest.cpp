@@ -665,3 +665,163 @@ TEST_F(RecGridWindow, ALoadInProgressIsAskedToStopAndChiudiClosesTheWindow) {
 
 } // namespace
 } // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, SignsAreTypedIntoValuesAndOnlyTheKeypadsMoveRecords) {
+    RecGrid* g = Open("LINGUE");
+    ASSERT_TRUE(g);
+    const std::string first = g->Grid1.TextMatrix(0, 1);
+    // The main keyboard's "+" and "-" are no record commands.
+    Key(*g, Qt::Key_Plus);
+    Key(*g, Qt::Key_Minus);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), first);
+    Key(*g, Qt::Key_Plus, Qt::KeypadModifier);
+    const std::string second = g->Grid1.TextMatrix(0, 1);
+    EXPECT_NE(second, first);
+
+    // While a value is typed every "+" and "-", the keypad's too, is a
+    // character of it and the record stays.
+    Key(*g, Qt::Key_Return);
+    ASSERT_TRUE(g->mbEditFlag);
+    const int name = RowOf(*g, "Lingua");
+    ASSERT_GE(name, 0);
+    g->SetCurrentRow(name);
+    forms::DoEvents();
+    g->Text1.SetSelStart(0);
+    g->Text1.SetSelLength(static_cast<int>(g->Text1.Text().size()));
+    Type(*g, "Anglo-sassone+1");
+    Key(*g, Qt::Key_Minus, Qt::KeypadModifier);
+    Key(*g, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(g->Rows().Row(name).Text, "Anglo-sassone+1-+");
+    // Alt+A is "&Aggiorna", not the "&Azioni" menu that shares the letter.
+    EXPECT_EQ(g->cmdUpDate.Caption(), "&Aggiorna");
+    Key(*g, Qt::Key_A, Qt::AltModifier);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    EXPECT_EQ(vb::CStr(main->Database()->FieldValue(g->MySet, "DESCRIZIONE")), "Anglo-sassone+1-+");
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), second);
+    Key(*g, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), first);
+}
+
+} // namespace
+} // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+TEST_F(RecGridWindow, APriceTakesTheDecimalComma) {
+    RecGrid* g = Open("POSSEDUTO");
+    ASSERT_TRUE(g);
+    struct Case {
+        const char* typed;
+        double stored;
+    } cases[] = {{"12,50", 12.5}, {"12.50", 12.5}, {"7", 7}, {"0,05", 0.05}};
+    int n = 0;
+    for (const Case& c : cases) {
+        Key(*g, Qt::Key_Insert);
+        ASSERT_TRUE(g->mbAddNewFlag);
+        Type(*g, "INV00000" + std::to_string(++n));
+        const int price = RowOf(*g, "Prezzo");
+        ASSERT_GE(price, 0);
+        g->SetCurrentRow(price);
+        forms::DoEvents();
+        Type(*g, c.typed);
+        SetNextAnswer(mb::IdOk);
+        Key(*g, Qt::Key_F2);
+        ASSERT_FALSE(g->Editing()) << c.typed << ": " << LastShownMessage().text;
+        EXPECT_DOUBLE_EQ(vb::CDbl(main->Database()->FieldValue(g->MySet, "PREZZO")), c.stored)
+            << c.typed;
+    }
+}
+
+} // namespace
+} // namespace kora::editor
+
+namespace kora::editor {
+namespace {
+
+// The record window as an operator sees it: maximised, its buttons showing.
+void ExpectWholeWindow(RecGrid& g, const char* when) {
+    EXPECT_EQ(g.WindowState(), forms::StateMaximized) << when;
+    EXPECT_TRUE(g.FrameWidget()->isMaximized()) << when;
+    for (forms::CommandButton* b : {&g.CmdAdd, &g.cmdSeek, &g.cmdClose}) {
+        ASSERT_TRUE(b->Widget()->isVisible()) << when << " " << b->Caption();
+        const QRect shown = b->Widget()->geometry();
+        const QPoint corner = b->Widget()->mapTo(g.Window(), QPoint(shown.width(), shown.height()));
+        EXPECT_LE(corner.y(), g.Window()->height()) << when << " " << b->Caption();
+        EXPECT_LE(corner.x(), g.Window()->width()) << when << " " << b->Caption();
+    }
+}
+
+TEST_F(RecGridWindow, ALinkedRecordClosedBringsItsFatherBackWholeWithLiveButtonKeys) {
+    test::ClickButton(main->HPic, *main->HorizontalPan(),
+                      test::BarPosition(main->MainBarItems(), "MASK"));
+    RecGrid* g = OpenFromBar("CATALOGO");
+    ASSERT_TRUE(g);
+    ExpectWholeWindow(*g, "opened");
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Le citta invisibili");
+    Key(*g, Qt::Key_F2);
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    const struct {
+        const char* how;
+        std::function<void(RecGrid&)> close;
+    } ways[] = {{"Esc", [](RecGrid& child) { Key(child, Qt::Key_Escape); }},
+                {"Chiudi", [](RecGrid& child) {
+                     child.MnuClose.Click();
+                     forms::DoEvents();
+                 }}};
+    for (const auto& way : ways) {
+        g->FollowLink(1);
+        auto* child = dynamic_cast<RecGrid*>(g->ChildForm.get());
+        ASSERT_TRUE(child) << LastShownMessage().text;
+        const std::weak_ptr<forms::Form> watch = child->weak_from_this();
+        way.close(*child);
+        forms::DoEvents();
+        EXPECT_TRUE(watch.expired() || !watch.lock()->IsLoaded()) << way.how;
+        ExpectWholeWindow(*g, way.how);
+    }
+    // Its button keys answer again: Alt+N starts a new record.
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : g->Window(),
+                    Qt::Key_N, Qt::AltModifier);
+    forms::DoEvents();
+    EXPECT_TRUE(g->mbAddNewFlag);
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_FALSE(g->Editing());
+}
+
+TEST_F(RecGridWindow, ARecordWindowClosedByItsOperatorOpensAgainFromItsOption) {
+    test::ClickButton(main->HPic, *main->HorizontalPan(),
+                      test::BarPosition(main->MainBarItems(), "MASK"));
+    const struct {
+        const char* how;
+        std::function<void(RecGrid&)> close;
+    } ways[] = {{"Esc", [](RecGrid& g) { Key(g, Qt::Key_Escape); }}, {"Chiudi", [](RecGrid& g) {
+                                                                          g.MnuClose.Click();
+                                                                          forms::DoEvents();
+                                                                      }}};
+    for (const auto& way : ways) {
+        RecGrid* g = OpenFromBar("CATALOGO");
+        ASSERT_TRUE(g) << way.how;
+        ASSERT_TRUE(g->IsLoaded());
+        // The main window lets go of the window it closes.
+        const std::weak_ptr<forms::Form> watch = g->weak_from_this();
+        way.close(*g);
+        EXPECT_TRUE(watch.expired() || !watch.lock()->IsLoaded()) << way.how;
+        EXPECT_TRUE(main->OpenOptionItems().empty()) << way.how;
+        EXPECT_FALSE(
+            main->IsButtonUnderlined(test::BarPositionOfArgument(main->SideBarItems(), "CATALOGO")))
+            << way.how;
+    }
+    RecGrid* again = OpenFromBar("CATALOGO");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsLoaded());
+    EXPECT_TRUE(again->Visible());
+    ExpectWholeWindow(*again, "opened again");
+}
+
+} // namespace
+} // namespace kora::editor

@@ -163,7 +163,9 @@ protected:
         m_dialogs.messages.clear();
         return record;
     }
-    static void Press(editor::RecGrid& g, Qt::Key key) { test::PressKey(g, key); }
+    static void Press(editor::RecGrid& g, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        test::PressKey(g, key, mods);
+    }
     static void Retype(editor::RecGrid& g, const std::string& label, const std::string& text) {
         const int row = test::RowOfLabel(g, label);
         ASSERT_GE(row, 0) << label;
@@ -279,7 +281,7 @@ TEST_F(SegnaRecord, ANewRangeIsCheckedAndWrittenByTheGuideAndDeletedWithItsEndRo
     // becomes top-level.
     g->SetCurrentRow(0);
     m_dialogs.answers = {mb::IdYes};
-    Press(*g, Qt::Key_Minus);
+    Press(*g, Qt::Key_Minus, Qt::KeypadModifier);
     ASSERT_EQ(g->Grid1.TextMatrix(0, 1), "MAG.A.1");
     m_dialogs.answers = {mb::IdYes};
     Press(*g, Qt::Key_Delete);

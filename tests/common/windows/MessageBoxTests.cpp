@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <filesystem>
 
 namespace kora::test {
@@ -54,24 +57,24 @@ struct FlagCase {
 const FlagCase kFlagCases[] = {
     {0, {"&OK"}, 0, 1, {1}},
     {1, {"&OK", "&Annulla"}, 0, 2, {1, 2}},
-    {4, {"&Si", "&No"}, 0, 7, {6, 7}},
+    {4, {"&S\xEC", "&No"}, 0, 7, {6, 7}},
     {16, {"&OK"}, 0, 1, {1}},
     {17, {"&OK", "&Annulla"}, 0, 2, {1, 2}},
-    {19, {"&Si", "&No", "&Annulla"}, 0, 2, {6, 7, 2}},
-    {20, {"&Si", "&No"}, 0, 7, {6, 7}},
-    {35, {"&Si", "&No", "&Annulla"}, 0, 2, {6, 7, 2}},
-    {36, {"&Si", "&No"}, 0, 7, {6, 7}},
+    {19, {"&S\xEC", "&No", "&Annulla"}, 0, 2, {6, 7, 2}},
+    {20, {"&S\xEC", "&No"}, 0, 7, {6, 7}},
+    {35, {"&S\xEC", "&No", "&Annulla"}, 0, 2, {6, 7, 2}},
+    {36, {"&S\xEC", "&No"}, 0, 7, {6, 7}},
     {48, {"&OK"}, 0, 1, {1}},
-    {52, {"&Si", "&No"}, 0, 7, {6, 7}},
+    {52, {"&S\xEC", "&No"}, 0, 7, {6, 7}},
     {64, {"&OK"}, 0, 1, {1}},
-    {260, {"&Si", "&No"}, 1, 7, {6, 7}},
-    {291, {"&Si", "&No", "&Annulla"}, 1, 2, {6, 7, 2}},
-    {292, {"&Si", "&No"}, 1, 7, {6, 7}},
-    {308, {"&Si", "&No"}, 1, 7, {6, 7}},
+    {260, {"&S\xEC", "&No"}, 1, 7, {6, 7}},
+    {291, {"&S\xEC", "&No", "&Annulla"}, 1, 2, {6, 7, 2}},
+    {292, {"&S\xEC", "&No"}, 1, 7, {6, 7}},
+    {308, {"&S\xEC", "&No"}, 1, 7, {6, 7}},
     {2, {"&Annulla", "&Riprova", "&Ignora"}, 0, 3, {3, 4, 5}},
     {5, {"&Riprova", "&Annulla"}, 0, 2, {4, 2}},
     // A default bit naming a missing button marks none; the box still works.
-    {512 + 4, {"&Si", "&No"}, -1, 7, {6, 7}},
+    {512 + 4, {"&S\xEC", "&No"}, -1, 7, {6, 7}},
     // A button set above 5 shows the designed OK, which answers 0.
     {6, {"&OK"}, 0, 0, {0}},
 };
@@ -140,7 +143,7 @@ TEST_F(MessageBoxTest, AccessKeysArrowsAndSpaceChooseButtons) {
         {36, {{Qt::Key_N, Qt::AltModifier}}, 7},
         {36, {{Qt::Key_S, Qt::AltModifier}}, 6},
         {35, {{Qt::Key_A, Qt::AltModifier}}, 2},
-        // Right moves from "&Si" to "&No"; Space presses it.
+        // Right moves from "&S\xEC" to "&No"; Space presses it.
         {36, {{Qt::Key_Right, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}}, 7},
         // Left from the first button wraps to the last.
         {35, {{Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}}, 2},
@@ -214,6 +217,39 @@ TEST_F(MessageBoxTest, LongTextsWidenTheBoxUpToTheScreen) {
     EXPECT_GT(wide, narrow);
     EXPECT_LE(wide, forms::Screen::Width());
     EXPECT_LE(tall, forms::Screen::Height());
+}
+
+TEST_F(MessageBoxTest, AWrappedTextShowsToItsLastWord) {
+    const std::string sentence =
+        "Il prestito non \xE8 stato registrato: rivolgersi al banco prestiti.";
+    std::string longer;
+    for (int i = 0; i < 6; ++i)
+        longer += "La copia richiesta risulta in prestito a un altro utente. ";
+    longer += "Rivolgersi al banco prestiti.";
+    std::vector<std::string> texts = {sentence + " " + sentence, longer, "Riga uno\r\n" + longer};
+    // Every length of a long text, so that some line ends right at the
+    // edge of the box.
+    const std::string words = longer + " " + sentence;
+    for (size_t cut = words.find(' ', 80); cut != std::string::npos; cut = words.find(' ', cut + 1))
+        texts.push_back(words.substr(0, cut) + " ultima.");
+    for (const std::string& text : texts) {
+        bool fits = false;
+        int lines = 0;
+        WhenModal([&](forms::Form& f) {
+            auto& box = static_cast<MsgForm&>(f);
+            auto* edit = qobject_cast<QTextEdit*>(box.Label1.Widget());
+            ASSERT_NE(edit, nullptr);
+            lines = TextLineCount(box.Label1);
+            QTextCursor end(edit->document());
+            end.movePosition(QTextCursor::End);
+            const QRect last = edit->cursorRect(end);
+            fits = edit->viewport()->rect().contains(last) &&
+                   edit->document()->size().height() <= edit->viewport()->height() + 1;
+            box.Command1(0).Click();
+        });
+        ShowMessage(text, 0);
+        EXPECT_TRUE(fits) << lines << " lines: " << text;
+    }
 }
 
 class InputBoxTest : public WindowsTest {};

@@ -57,6 +57,22 @@ TEST(KeysTest, QtKeysBecomeVirtualKeysAndBack) {
             EXPECT_EQ(QtKeyOf(c.vk), c.qt) << c.vk;
         }
     }
+    // The keypad's operators have their own codes; the main keyboard's signs,
+    // typed into values, are other keys.
+    struct SignCase {
+        int qt;
+        Qt::KeyboardModifiers modifiers;
+        int vk;
+    } signs[] = {
+        {Qt::Key_Plus, Qt::KeypadModifier, 107},     {Qt::Key_Minus, Qt::KeypadModifier, 109},
+        {Qt::Key_Asterisk, Qt::KeypadModifier, 106}, {Qt::Key_Slash, Qt::KeypadModifier, 111},
+        {Qt::Key_Period, Qt::KeypadModifier, 110},   {Qt::Key_Plus, Qt::NoModifier, 187},
+        {Qt::Key_Minus, Qt::NoModifier, 189},        {Qt::Key_Minus, Qt::ShiftModifier, 189},
+        {Qt::Key_Comma, Qt::NoModifier, 188},        {Qt::Key_Period, Qt::NoModifier, 190},
+        {Qt::Key_Slash, Qt::NoModifier, 191},        {Qt::Key_5, Qt::KeypadModifier, 53},
+    };
+    for (const SignCase& c : signs)
+        EXPECT_EQ(VirtualKeyOf(c.qt, c.modifiers), c.vk) << c.qt;
     EXPECT_EQ(ShiftBitsOf(Qt::ShiftModifier | Qt::AltModifier), 5);
     EXPECT_EQ(ShiftBitsOf(Qt::ControlModifier), 2);
 }

@@ -415,3 +415,89 @@ TEST_F(FormTest, AWindowWhoseActivateRunsEventsMayFollowOneDestroyedWhileActive)
 }
 
 } // namespace
+
+namespace {
+
+// A window that its own handlers close and let go of, as the record window
+// of an acquisition's holdings does when a save ends it.
+class SelfClosing : public Form {
+public:
+    SelfClosing() : Form("SelfClosing") {
+        Move(0, 0, 3000, 2000);
+        Go.Move(100, 100, 1200, 400);
+        Go.SetCaption("&Vai");
+        SetKeyPreview(true);
+    }
+    void Form_KeyDown(int& keyCode, int shift) override {
+        (void)shift;
+        if (keyCode != 116 || !closeNow) return;
+        const std::function<void()> close = closeNow;
+        close();
+        // What the handler does after the close still finds its window.
+        keyCode = 0;
+        handled = true;
+    }
+    CommandButton Go{*this, "Go"};
+    std::function<void()> closeNow;
+    bool handled = false;
+};
+
+TEST(FormLifetimeTest, AWindowClosedByItsOwnHandlerIsFreedOnlyWhenTheHandlerReturns) {
+    for (const bool byKey : {true, false}) {
+        auto holder = std::make_shared<SelfClosing>();
+        std::weak_ptr<Form> watch = holder;
+        bool aliveInside = false;
+        auto close = [&] {
+            holder->Unload();
+            holder.reset();
+            aliveInside = !watch.expired();
+        };
+        holder->closeNow = close;
+        holder->Go.OnClick = close;
+        holder->Show();
+        QApplication::processEvents();
+        QWidget* target = byKey ? holder->Window() : holder->Go.Widget();
+        if (byKey)
+            QTest::keyClick(target, Qt::Key_F5);
+        else
+            QTest::mouseClick(target, Qt::LeftButton);
+        EXPECT_TRUE(aliveInside) << (byKey ? "key" : "click");
+        EXPECT_TRUE(watch.expired()) << (byKey ? "key" : "click");
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A window whose going away makes one of its controls fire, as the record
+// window's grid does when the focus leaves a control being destroyed.
+class Dying : public Form {
+public:
+    Dying() : Form("Dying") { Go.Move(100, 100, 1200, 400); }
+    ~Dying() override { Go.Click(); }
+    CommandButton Go{*this, "Go"};
+};
+
+TEST(FormLifetimeTest, AWindowBeingFreedRunsNoHandler) {
+    bool ran = false;
+    auto window = std::make_shared<Dying>();
+    window->Go.OnClick = [&ran] { ran = true; };
+    window->Show();
+    QApplication::processEvents();
+    window->Go.Click();
+    EXPECT_TRUE(ran) << "a living window runs its handlers";
+    ran = false;
+    window->Unload();
+    window.reset();
+    EXPECT_FALSE(ran);
+    // A window no shared reference holds (made on the stack) still runs them.
+    Dying plain;
+    plain.Go.OnClick = [&ran] { ran = true; };
+    plain.Go.Click();
+    EXPECT_TRUE(ran);
+    plain.Go.OnClick = nullptr;
+}
+
+} // namespace
