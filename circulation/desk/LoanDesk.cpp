@@ -88,6 +88,12 @@ void LoanDesk::SetActSlot(int n) {
     if (n != ActSlot() && SlotInList(ActSlot())) StackPush(ActSlot());
     m_slotNo = n;
     std::string h = ActHandle();
+    // A context the service has ended is made again under a new handle: the
+    // service knows no handle it did not give.
+    if (!h.empty() && !m_loans.HasContext(h)) {
+        ClearVars(h);
+        h.clear();
+    }
     std::string made = m_loans.InitLoans(h.empty() ? std::nullopt : std::optional<std::string>(h));
     SetActHandle(made);
     InitVars(ActHandle());
@@ -251,6 +257,8 @@ void LoanDesk::ResetVar() {
             std::string copy = h;
             m_loans.EndLoans(copy);
             keptFromUte = false;
+            SetActSlot(ActSlot());
+            h = ActHandle();
         } else {
             m_loans.ClearLoans(h);
         }
@@ -729,6 +737,36 @@ void LoanDesk::TypeShelfMark(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
     m_shelfBox = text;
     Vars().Coll = text;
+}
+
+void LoanDesk::TypeSlipField(const std::string& tag, const std::string& text) {
+    if (EventLock || m_noEvents || m_closed) return;
+    LoanVars& v = Vars();
+    const std::string t = vb::UCase(tag);
+    if (t == "TIT")
+        v.Tit = text;
+    else if (t == "AUT")
+        v.Aut = text;
+    else if (t == "ANNO")
+        v.Anno = text;
+    else if (t == "EDIT")
+        v.Edit = text;
+    else if (t == "DEW")
+        v.Dew = text;
+    else if (t == "TITP")
+        v.TitP = text;
+    else if (t == "COLL")
+        v.Coll = text;
+    else if (t == "NOTE")
+        v.Note = text;
+    else if (t == "ALLEGATO")
+        v.Allegato = text;
+    else if (t == "DATA")
+        v.Data = text;
+    else if (t == "NAT")
+        v.Nat = vb::UCase(text);
+    else if (t == "GIORNI")
+        v.Giorni = static_cast<std::int16_t>(LeadingNumber(text));
 }
 
 void LoanDesk::SetIssue(int row, int year, int number) {

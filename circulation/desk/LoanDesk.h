@@ -62,6 +62,9 @@ public:
     void TypeName(const std::string& text);       // TNome
     void TypeInventory(int box, const std::string& text);
     void TypeShelfMark(const std::string& text);
+    // A field of the request slip typed by the operator, by its buffer tag
+    // ("TIT", "AUT", "ANNO", "EDIT", "COLL", "NOTE", "GIORNI", ...).
+    void TypeSlipField(const std::string& tag, const std::string& text);
     // An issue row of the slip picked in the serial-issue picker.
     void SetIssue(int row, int year, int number);
     void ClearIssue(int row);
