@@ -153,7 +153,9 @@ TEST_F(DeskFlowTest, BadInputLeavesTheDeskAtTheRightStepAndWritesNothing) {
             d.TypeInventory(0, c.number);
             Key(KeyEnter);
         }
-        if (*c.message) EXPECT_TRUE(m_backend->Saw(c.message));
+        if (*c.message) {
+            EXPECT_TRUE(m_backend->Saw(c.message));
+        }
         EXPECT_EQ(m_view.Panel().substr(0, std::string(c.panel).size()), c.panel);
         EXPECT_EQ(Count(), 0);
         EXPECT_FALSE(d.Closed());
