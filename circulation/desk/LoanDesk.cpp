@@ -767,6 +767,8 @@ void LoanDesk::TypeSlipField(const std::string& tag, const std::string& text) {
         v.Nat = vb::UCase(text);
     else if (t == "GIORNI")
         v.Giorni = static_cast<std::int16_t>(LeadingNumber(text));
+    else if (t == "INV")
+        SetXInv(text);
 }
 
 void LoanDesk::SetIssue(int row, int year, int number) {
@@ -895,15 +897,7 @@ void LoanDesk::CodButt(int index) {
                 EndStep();
                 return;
             }
-            if (Outside() && !IsLoan0()) {
-                std::string hh = ActHandle();
-                User& user = m_loans.Context(hh);
-                if (AskPassword(
-                        [&](const std::string& typed) { return user.PasswordMatches(typed); }, 3)) {
-                    EndStep();
-                    return;
-                }
-            }
+            // An outside program's patron gave the password to the card check.
         }
         Vars().ActStep++;
         SelectAction();
@@ -917,7 +911,28 @@ std::string LoanDesk::Test_Ute() {
     try {
         std::string h = ActHandle();
         LoanVars& v = Vars();
-        const std::string r = m_loans.TestUteCod(h, v.XCOD);
+        std::string r;
+        if (Outside()) {
+            // An outside program's patron proves who acts with the password:
+            // the desk asks it, the engine checks it, nothing shows it.
+            for (int attempt = 1;; ++attempt) {
+                std::string typed;
+                InputTextOptions options;
+                options.passwordChar = '*';
+                if (InputText("Digitare la password personale:", "RICHIESTA PASSWORD", "",
+                              MaxPasswordLength, typed, false, options) != mb::IdOk) {
+                    r = "STOP#MSG#Operazione annullata!#COD#" + v.XCOD + "#";
+                    break;
+                }
+                r = m_loans.TestUteCod(h, v.XCOD, typed);
+                if (GetParam(r, "ACTION") == "OK" || attempt >= 3 ||
+                    !vb::SameText(GetParam(r, "MSG"), "Password errata"))
+                    break;
+                Message(GetParam(r, "MSG"), 16);
+            }
+        } else {
+            r = m_loans.TestUteCod(h, v.XCOD);
+        }
         std::string action = GetParam(r, "ACTION");
         if (action == "UTEMISSING" && (Outside() || IsLoan0() || ActOption() == "LOAN2"))
             action = "STOP";
@@ -1511,6 +1526,7 @@ void LoanDesk::SchedaButt(int index) {
         // The outside program learns from RequestDone whether the request
         // was registered: only an "OK" is.
         Vars().RequestDone = action == "OK";
+        m_requestDone = m_requestDone || action == "OK";
         EndStep(false);
     } catch (...) {
         ErrSaveCurrent("SchedaButt");

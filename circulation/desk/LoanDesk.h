@@ -85,6 +85,9 @@ public:
     int PatronCodeLength() const { return m_codeLength; }
     int InventoryLength() const { return m_invLength; }
     bool FlagFuoriCatalogo() const { return m_fuoriCatalogo; }
+    // Whether a request was registered (answered "OK") since the desk opened:
+    // what an outside program learns of its patron's request.
+    bool RequestRegistered() const { return m_requestDone; }
 
     // Slot stack, as the enquiries use it.
     void StackPush(int n);
@@ -201,6 +204,7 @@ private:
     bool m_noEvents = false;
     bool m_inEndStep = false;
     bool m_labelYes = false;
+    bool m_requestDone = false;
     int m_lastKeyDown = 0;
     int m_dispatchDepth = 0;
 };

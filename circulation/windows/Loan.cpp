@@ -3,6 +3,7 @@
 #include "circulation/desk/MovementLists.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
+#include "circulation/windows/FrmDays.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/RetryPauses.h"
@@ -325,7 +326,16 @@ void Loan::BoxChanged(int index) {
             m_desk->TypeInventory(std::stoi(role.substr(3)), text);
         else if (role == "SHELF")
             m_desk->TypeShelfMark(text);
-        else
+        else if (role.rfind("ISSUE", 0) == 0) {
+            // A yearly serial takes its year as typed.
+            const int row = std::stoi(role.substr(5));
+            const std::string period = vb::UCase(m_desk->Vars().Period);
+            if ((period.empty() || period == "A") && text.size() == 4 &&
+                text.find_first_not_of("0123456789") == std::string::npos)
+                m_desk->SetIssue(row, std::stoi(text), 0);
+            else if (text.empty())
+                m_desk->ClearIssue(row);
+        } else
             m_desk->TypeSlipField(role, text);
     });
 }
@@ -377,14 +387,24 @@ void Loan::ShowCollocationPanel(const std::string& request, const std::string& s
 
 void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
     const desk::LoanVars& v = m_desk->Vars();
-    ShowBoxes("Scheda richiesta:",
-              {{"TIT", "Titolo\t" + v.Tit},
-               {"AUT", "Autore\t" + v.Aut},
-               {"ANNO", "Anno\t" + v.Anno},
-               {"EDIT", "Editore\t" + v.Edit},
-               {"COLL", "Collocazione\t" + v.Coll},
-               {"NOTE", "Note\t" + v.Note}},
-              {});
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"TIT", "Titolo\t" + v.Tit},         {"AUT", "Autore\t" + v.Aut},
+        {"ANNO", "Anno\t" + v.Anno},         {"EDIT", "Editore\t" + v.Edit},
+        {"COLL", "Collocazione\t" + v.Coll}, {"NOTE", "Note\t" + v.Note}};
+    // A serial's issues: the year typed for a yearly one, else chosen in the
+    // picker with a double click.
+    const bool yearly = v.Period.empty() || vb::UCase(v.Period) == "A";
+    if (v.Nat == "S")
+        for (int i = 0; i < 3; ++i)
+            rows.push_back(
+                {"ISSUE" + std::to_string(i), std::string(yearly ? "Anno" : "Numero") + "\t" +
+                                                  (yearly ? v.ANNOSER(i) : v.MESSASER(i))});
+    ShowBoxes("Scheda richiesta:", rows, {});
+    for (std::size_t i = 0; i < m_roles.size(); ++i)
+        if (m_roles[i].rfind("ISSUE", 0) == 0) {
+            TBox(static_cast<int>(i)).SetMaxLength(yearly ? 4 : 0);
+            TBox(static_cast<int>(i)).SetLocked(!yearly);
+        }
     ShowButtonBar(buttons, m_desk->CloseButton());
 }
 
@@ -453,6 +473,30 @@ desk::MovementChoice Loan::ShowMovim(const std::string& queryName, const std::st
     const std::int32_t chosen = picker->chosen;
     picker->ForceUnload();
     return chosen ? desk::MovementChoice{3, chosen} : desk::MovementChoice{2, 0};
+}
+
+void Loan::PickIssue(int index) {
+    if (index < 0 || index >= static_cast<int>(m_roles.size()) || Busy()) return;
+    const std::string role = m_roles[static_cast<std::size_t>(index)];
+    if (role.rfind("ISSUE", 0) != 0) return;
+    const std::string period = vb::UCase(m_desk->Vars().Period);
+    if (period.empty() || period == "A") return;
+    const int row = std::stoi(role.substr(5));
+    Guarded([&] {
+        // A row that shows an issue is emptied instead.
+        if (!m_desk->Vars().ANNOSER(row).empty()) {
+            m_desk->ClearIssue(row);
+        } else {
+            auto picker = std::make_unique<FrmDays>();
+            picker->Period = period;
+            picker->Show(1);
+            if (picker->PromptResult == 1) m_desk->SetIssue(row, picker->MyYear, picker->MyNum);
+            picker->ForceUnload();
+        }
+        m_noEvents = true;
+        TBox(index).SetText(m_desk->Vars().MESSASER(row));
+        m_noEvents = false;
+    });
 }
 
 std::string Loan::IssueNote(int row) {

@@ -106,6 +106,8 @@ private:
                    const std::vector<std::pair<std::string, std::string>>& boxes,
                    const std::vector<int>& maxLengths);
     void BoxChanged(int index);
+    // The serial-issue picker of an issue row of the slip.
+    void PickIssue(int index);
     void LayoutButtons();
 
     Loans& m_loans;
