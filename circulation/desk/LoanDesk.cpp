@@ -1699,8 +1699,12 @@ LoanDesk::Flow LoanDesk::AfterList(int result) {
         // The list was closed without a choice: the operation starts again.
         m_slotInList[static_cast<std::size_t>(ActSlot())] = false;
         if (ActSlot() != 1) {
+            // An enquiry ends: the request it was opened on shows again at its step.
             ClearSlot(ActSlot());
-            return Flow::Wait;
+            const std::int16_t step = m_slotStep[static_cast<std::size_t>(ActSlot())];
+            if (step > 0) Vars().ActStep = step;
+            SelectAction();
+            return Flow::Ended;
         }
         EndStep();
         return Flow::Ended;

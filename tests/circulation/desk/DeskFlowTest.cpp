@@ -218,3 +218,33 @@ TEST_F(DeskFlowTest, EscOnTheFirstStepClosesTheDesk) {
 
 } // namespace
 } // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+TEST_F(DeskFlowTest, ThePatronEnquiryNestsOnTheRequestAndReturnsToIt) {
+    Lend();
+    desk::LoanDesk& d = Open("LOAN2");
+    d.TypeCard("00000001");
+    ASSERT_EQ(m_view.Panel(), "COLL");
+    const std::string own = d.ActHandle();
+    // F11: the patron's movements in a context of their own.
+    m_view.closeLists = true;
+    Key(desk::KeyF11);
+    ASSERT_FALSE(m_view.lists.empty());
+    EXPECT_EQ(m_view.lists.back(), "QDFLOAN8_1 #COD#00000001#");
+    // The list closed: back to the loan, same context, same step.
+    EXPECT_EQ(d.ActSlot(), 1);
+    EXPECT_EQ(d.ActHandle(), own);
+    EXPECT_EQ(d.Vars().XCOD, "00000001");
+    EXPECT_TRUE(d.SlotFree(2));
+    EXPECT_EQ(m_view.Panel(), "COLL");
+    EXPECT_EQ(d.Vars().ActStep, 2);
+    // F12 needs an inventory; without one nothing opens.
+    const std::size_t lists = m_view.lists.size();
+    Key(desk::KeyF12);
+    EXPECT_EQ(m_view.lists.size(), lists);
+}
+
+} // namespace
+} // namespace kora::test
