@@ -2,11 +2,6 @@
 
 namespace kora::desk {
 
-Hook<bool(const std::string& typed)>& OperatorAccessHook() {
-    static Hook<bool(const std::string&)> hook([](const std::string&) { return false; });
-    return hook;
-}
-
 Hook<CatalogueHit(const std::string& queryLine, const std::string& source)>& CatalogueSearchHook() {
     static Hook<CatalogueHit(const std::string&, const std::string&)> hook;
     return hook;

@@ -1,8 +1,6 @@
 #pragma once
-// What the desk needs from the program above it: the check of the operator
-// access code (the shell keeps it hashed) and the catalogue server's search
-// by inventory. Without them the override is refused and no work is found
-// in the catalogue.
+// What the desk needs from the program above it: the catalogue server's
+// search by inventory. Without it no work is found in the catalogue.
 
 #include "common/Hook.h"
 
@@ -10,9 +8,6 @@
 #include <string>
 
 namespace kora::desk {
-
-// True when typed is the operator access code.
-Hook<bool(const std::string& typed)>& OperatorAccessHook();
 
 // One search of the catalogue server: the query line ("OR", TAB, field,
 // TAB, "=", TAB, value, CR LF) on a source; the number of records found

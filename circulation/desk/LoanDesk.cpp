@@ -688,8 +688,8 @@ void LoanDesk::TypeCard(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
     IgnoreErrors([&] {
         m_cardBox = text;
-        Vars().XCOD = vb::UCase(text);
-        if (!Vars().XCOD.empty()) SetXCod(Vars().XCOD);
+        // Another card drops the override of the card before it.
+        SetXCod(vb::UCase(text));
     });
     TestCodeBar(text, m_codeLength);
 }
@@ -793,15 +793,11 @@ void LoanDesk::KeyDown(int keyCode) {
 }
 
 void LoanDesk::SetPermissiveFromKey(bool shiftHeld) {
+    // Shift with a button's key asks for the override of the limits; the
+    // engine grants it only with the operator access code, at the limit it
+    // overrides (the program's check of the code leaves a trace).
     LoanVars& v = Vars();
-    if (v.Permissive != 0 || !shiftHeld) return;
-    // The override of the limits is the operator's: it takes the access code
-    // and leaves a trace.
-    const bool refused =
-        AskPassword([](const std::string& typed) { return OperatorAccessHook()(typed); }, 3);
-    if (refused) return;
-    v.Permissive = 1;
-    WriteLog("Banco prestiti: limiti forzati dall'operatore per la tessera " + v.XCOD, true);
+    if (v.Permissive == 0 && shiftHeld) v.Permissive = 1;
 }
 
 bool LoanDesk::KeyUp(int keyCode, int shift) {

@@ -1,9 +1,9 @@
 #include "circulation/windows/LoanDeskRegistration.h"
 
-#include "circulation/desk/DeskHooks.h"
 #include "circulation/engine/DeskWindow.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
+#include "circulation/engine/RequestLimits.h"
 #include "circulation/windows/Loan.h"
 #include "common/Dialogs.h"
 #include "common/IniProfile.h"
@@ -60,7 +60,8 @@ void RegisterLoanDesk(std::function<Loans*()> loans) {
             return shell::OptionWindow{w, [raw] { raw->StartDesk(); }};
         });
     DeskWindowHook().Install([] { return std::make_shared<ModalDesk>(); });
-    desk::OperatorAccessHook().Install(
+    // The override of the count limits takes the operator access code.
+    OperatorCodeHook().Install(
         [](const std::string& typed) { return shell::IsOperatorAccessCode(typed, AppProfile()); });
 }
 

@@ -98,7 +98,6 @@ protected:
     void TearDown() override {
         m_desk.reset();
         DialogBackendHook().Reset();
-        desk::OperatorAccessHook().Reset();
         DemoDatabase::TearDown();
     }
     // The desk of an operation, activated on the main program's service.

@@ -1,4 +1,6 @@
 #include "DeskFixture.h"
+#include "circulation/engine/MovementChecks.h"
+#include "circulation/engine/RequestLimits.h"
 
 namespace kora::test {
 namespace {
@@ -177,35 +179,26 @@ TEST_F(DeskFlowTest, AnItemOnLoanToAnotherPatronIsRefusedAndTheSlipStays) {
     EXPECT_EQ(Count(), 1);
 }
 
-TEST_F(DeskFlowTest, TheLimitOverrideTakesTheOperatorAccessCode) {
+TEST_F(DeskFlowTest, ShiftWithAButtonsKeyAsksForTheLimitOverride) {
     struct Case {
-        bool shift;
-        const char* typed;
+        int shift;
         std::int16_t permissive;
-    } cases[] = {{false, nullptr, 0}, {true, "sbagliato", 0}, {true, "1234", 1}};
+    } cases[] = {{0, 0}, {desk::ShiftMask, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed ? c.typed : "no shift");
+        SCOPED_TRACE(c.shift);
         TearDown();
         SetUp();
-        desk::OperatorAccessHook().Install([](const std::string& t) { return t == "1234"; });
         Open("LOAN2");
         ToSlip("00000001", "1");
-        if (c.typed)
-            for (int i = 0; i < 3; ++i)
-                SetNextInput(mb::IdOk, c.typed);
-        Key(KeyF4, c.shift ? desk::ShiftMask : 0);
-        // The loan goes through either way; the override stays with the patron.
+        Key(KeyF4, c.shift);
+        // Within the limits the loan goes through either way, and no code is
+        // asked: the engine asks for it only at a limit it overrides.
         EXPECT_EQ(Count("M_FLAG='4'"), 1);
         EXPECT_EQ(m_desk->Vars().Permissive, c.permissive);
+        EXPECT_FALSE(m_backend->Saw("password"));
     }
-    // Without the shell's check nobody overrides.
-    TearDown();
-    SetUp();
-    Open("LOAN2");
-    ToSlip("00000001", "1");
-    for (int i = 0; i < 3; ++i)
-        SetNextInput(mb::IdOk, "1234");
-    Key(KeyF4, desk::ShiftMask);
+    // Another patron's card drops the override.
+    m_desk->TypeCard("00000002");
     EXPECT_EQ(m_desk->Vars().Permissive, 0);
 }
 
@@ -244,6 +237,52 @@ TEST_F(DeskFlowTest, ThePatronEnquiryNestsOnTheRequestAndReturnsToIt) {
     const std::size_t lists = m_view.lists.size();
     Key(desk::KeyF12);
     EXPECT_EQ(m_view.lists.size(), lists);
+}
+
+} // namespace
+} // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+TEST_F(DeskFlowTest, AReservationAtTheDeskAndItsNoticeWhenTheCopyComesBack) {
+    Lend();
+    // The demo lacks the circulation code of works asked for by number.
+    Exec("DELETE FROM Q_MESSAG WHERE MS_CODICE='1'");
+    Exec("INSERT INTO Q_MESSAG (MS_CODICE, MS_DESCR, MS_LETTURA, MS_PRESTIT, MS_PRENOTA) "
+         "VALUES ('1', 'Libero', 'S', 'S', 'S')");
+    desk::LoanDesk& d = Open("LOAN0");
+    d.TypeCard("00000002");
+    ASSERT_EQ(m_view.Panel(), "SCHEDA")
+        << (m_backend->shown.empty() ? "" : m_backend->shown.back());
+    d.TypeSlipField("TIT", "Il nome della rosa");
+    d.TypeSlipField("INV", "INV000001");
+    m_backend->shown.clear();
+    SetNextAnswer(mb::IdYes); // the card may ask for this material
+    Key(115);
+    std::string all;
+    for (auto& s : m_backend->shown)
+        all += s + " | ";
+    ASSERT_EQ(Count("M_CODICE='00000002' AND M_FLAG='8'"), 1) << all;
+
+    // The copy comes back: with the engine's checks of the program, the
+    // return marks the reservation for its notice.
+    InstallRequestChecks();
+    struct Uninstall {
+        ~Uninstall() { MovementCheckHook().Reset(); }
+    } uninstall;
+    Open("LOAN3");
+    m_desk->TypeInventory(0, "1");
+    Key(KeyEnter);
+    ASSERT_EQ(m_view.Panel(), "SCHEDA");
+    m_backend->shown.clear();
+    Key(KeyF7);
+    all.clear();
+    for (auto& s : m_backend->shown)
+        all += s + " | ";
+    EXPECT_EQ(Count("M_CODICE='00000001' AND M_FLAG='0'"), 1) << all;
+    EXPECT_EQ(Value("SELECT M_SOLLE FROM Q_MOVIM WHERE M_CODICE='00000002'").ToString(), "D")
+        << all;
 }
 
 } // namespace
