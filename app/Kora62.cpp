@@ -6,6 +6,7 @@
 #include "catalogue/windows/ListWindows.h"
 #include "circulation/engine/RequestLimits.h"
 #include "circulation/windows/CirculationWindows.h"
+#include "circulation/windows/LoanDeskRegistration.h"
 #include "common/Dialogs.h"
 #include "common/windows/WindowedDialogs.h"
 #include "data/access/print/PrinterListSurface.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     kora::RegisterLabelDialog([&main] { return main ? main->LoanService() : nullptr; },
                               [&main] { return main ? main->Database() : nullptr; });
     kora::RegisterPrinterSetup();
+    kora::RegisterLoanDesk([&main] { return main ? main->LoanService() : nullptr; });
     main->Load();
     // The printer roles of this workstation, once its INI is known.
     kora::LoadPrinterSettings();

@@ -1,0 +1,57 @@
+#pragma once
+// What the step dispatcher asks of the desk's window: show a panel, the
+// request slip or the movement list, redraw the message area, close. The
+// window implements it over its controls; tests implement it in memory.
+// Questions and messages go through the common dialogs and their seams.
+
+#include "circulation/desk/ButtonKeys.h"
+#include "circulation/desk/DeskMessages.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kora::desk {
+
+// One box of the inventory panel, top box first (the key's last part).
+struct InventoryBox {
+    std::string Caption;
+    std::string Text;
+    int MaxLength = 0;
+    int PartLength = 0;
+};
+
+// What a movement list answered: the dialog result (3 a movement chosen,
+// 2 closed without a choice, 4 and 11 and 1 the desk waits) and the key.
+struct MovementChoice {
+    int Result = 2;
+    std::int32_t Unk = 0;
+};
+
+class DeskView {
+public:
+    virtual ~DeskView() = default;
+    // A patron panel ("COD", "COD2", "CODNOME") with its boxes' texts.
+    virtual void ShowPatronPanel(const std::string& tag, const std::string& card,
+                                 int codeLength) = 0;
+    virtual void ShowInventoryPanel(const std::vector<InventoryBox>& boxes) = 0;
+    // The collocation panel: the shelf mark and the inventory boxes;
+    // request names what is asked ("", "ASKINV", "ASKSEGNA", "ASKSERIE").
+    virtual void ShowCollocationPanel(const std::string& request, const std::string& shelfMark,
+                                      const std::vector<InventoryBox>& boxes) = 0;
+    // The request slip with its action buttons (index 0 the step-back one).
+    virtual void ShowSlip(const std::vector<DeskButton>& buttons) = 0;
+    virtual void HidePanels() = 0;
+    // The bottom bar: the step-back button's caption and the close button.
+    virtual void ShowButtonBar(const std::vector<DeskButton>& buttons, const DeskButton& close) = 0;
+    virtual void ShowMessages(const DeskMessages& messages, int lineLimit) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    // The movement list of a query definition and its key text; modal.
+    virtual MovementChoice ShowMovim(const std::string& queryName, const std::string& keyText,
+                                     const std::string& caption) = 0;
+    // The note typed in issue row i of the slip.
+    virtual std::string IssueNote(int row) = 0;
+    virtual void CloseDesk() = 0;
+};
+
+} // namespace kora::desk

@@ -1,0 +1,514 @@
+#include "circulation/windows/Loan.h"
+
+#include "circulation/desk/MovementLists.h"
+#include "circulation/engine/LoanState.h"
+#include "circulation/engine/Loans.h"
+#include "circulation/windows/FrmDays.h"
+#include "common/Dialogs.h"
+#include "common/ErrorConvention.h"
+#include "common/RetryPauses.h"
+#include "common/TaggedStrings.h"
+#include "common/windows/ChildWindows.h"
+#include "data/access/DbObj.h"
+#include "platform/dao/Dao.h"
+#include "platform/forms/Keys.h"
+#include "platform/forms/ListBox.h"
+#include "platform/vb/Strings.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace kora {
+
+namespace {
+
+constexpr int Margin = 6;
+constexpr int RowHeight = 24;
+constexpr int ButtonWidth = 130;
+
+forms::Font BoxFont(const char* name, double size, bool bold) {
+    forms::Font f;
+    f.name = name;
+    f.size = size;
+    f.bold = bold;
+    return f;
+}
+
+// The movement list of the desk: one line per movement; Enter or a double
+// click chooses, Esc closes without a choice.
+class MovementPicker : public forms::Form {
+public:
+    MovementPicker() : forms::Form("MovementPicker") {
+        SetKeyPreview(true);
+        SetScaleMode(forms::ScalePixels);
+        SetBorderStyle(forms::BorderFixedDialog);
+        Move(0, 0, 9000, 4500);
+        List1.Move(Margin, Margin, 580, 260);
+        List1.SetFont(BoxFont("Courier New", 9.75, false));
+        List1.OnDblClick = [this] { Choose(); };
+    }
+    void Form_KeyDown(int& keyCode, int) override {
+        if (keyCode == 13) Choose();
+        if (keyCode == 27) Hide();
+    }
+    void Choose() {
+        const int i = List1.ListIndex();
+        if (i < 0) return;
+        chosen = List1.ItemData(i);
+        Hide();
+    }
+    forms::ListBox List1{*this, "List1"};
+    std::int32_t chosen = 0;
+};
+
+} // namespace
+
+Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
+    SetKeyPreview(true);
+    SetScaleMode(forms::ScalePixels);
+    SetTag("LOAN");
+    Move(0, 0, 10500, 7200);
+    TextMsg.SetMultiLine(true);
+    TextMsg.SetLocked(true);
+    TextMsg.SetScrollBars(2);
+    TextMsg.SetFont(BoxFont("Courier New", 9.75, false));
+    MainPicture.SetBorderStyle(0);
+    MainPicture.SetScaleMode(forms::ScalePixels);
+    PicButts.SetBorderStyle(0);
+    PicButts.SetScaleMode(forms::ScalePixels);
+    LabelPrompt.SetWordWrap(true);
+    LabelPrompt.SetFont(BoxFont("MS Sans Serif", 9.75, true));
+    TBox(0).SetFont(BoxFont("Courier New", 9.75, true));
+    TBox(0).SetVisible(false);
+    LabelBox(0).SetVisible(false);
+    TBox.Wire(
+        [this](forms::TextBox& box) { box.OnChange = [this, &box] { BoxChanged(box.Index()); }; });
+    ActionButt.Wire([this](forms::CommandButton& b) {
+        b.OnClick = [this, &b] {
+            if (Busy()) return;
+            const int index = b.Index();
+            Guarded([&] { m_desk->ActionButt(index); });
+        };
+    });
+    ActionButt(0).SetVisible(false);
+    for (int i = 1; i < 6; ++i)
+        ActionButt.Load(i).SetVisible(false);
+    CmdClose.SetCaption("Chiudi");
+    CmdClose.SetVisible(false);
+    CmdClose.OnClick = [this] {
+        if (!Busy()) Guarded([&] { m_desk->CmdClose(); });
+    };
+    // Buttons take no keyboard focus: a scanner's Enter always reaches the
+    // desk as a key, never as the click of whatever button had the focus.
+    for (int i = 0; i < ActionButt.Count(); ++i)
+        ActionButt(i).Widget()->setFocusPolicy(Qt::NoFocus);
+    CmdClose.Widget()->setFocusPolicy(Qt::NoFocus);
+    m_desk = std::make_unique<desk::LoanDesk>(m_loans, *this);
+}
+
+Loan::~Loan() {
+    m_desk.reset();
+}
+
+template <class F> void Loan::Guarded(F&& action) {
+    if (m_noEvents || m_closing) return;
+    ++m_busy;
+    try {
+        action();
+    } catch (...) {
+        ErrSaveCurrent("Loan");
+        ShowError();
+    }
+    --m_busy;
+    if (m_busy == 0 && !m_pending.empty() && !m_replayScheduled) {
+        m_replayScheduled = true;
+        QTimer::singleShot(0, Window(), [this] { ReplayPending(); });
+    }
+}
+
+bool Loan::HoldKey(int keyCode, int shift, bool down) {
+    // Only the key being replayed passes; keys that come while it is handled wait.
+    if (m_replaying) {
+        m_replaying = false;
+        return false;
+    }
+    if (!Busy() && m_pending.empty()) return false;
+    m_pending.push_back({down, keyCode, shift});
+    if (!Busy() && !m_replayScheduled) {
+        m_replayScheduled = true;
+        QTimer::singleShot(0, Window(), [this] { ReplayPending(); });
+    }
+    return true;
+}
+
+void Loan::ReplayPending() {
+    m_replayScheduled = false;
+    while (!m_pending.empty() && !Busy() && !m_closing) {
+        const HeldKey held = m_pending.front();
+        m_pending.pop_front();
+        // A scan belongs in the shown panel's box.
+        QWidget* to = QApplication::focusWidget();
+        const bool inWindow = to && (to == Window() || Window()->isAncestorOf(to));
+        if ((!inWindow || qobject_cast<QAbstractButton*>(to)) && !m_roles.empty()) {
+            to = TBox(0).Widget();
+            to->setFocus(Qt::OtherFocusReason);
+        } else if (!inWindow) {
+            to = Window();
+        }
+        const Qt::Key key = forms::QtKeyOf(held.keyCode);
+        QString text;
+        if (held.keyCode >= '0' && held.keyCode <= '9')
+            text = QChar(held.keyCode);
+        else if (held.keyCode >= 'A' && held.keyCode <= 'Z')
+            text = (held.shift & 1) ? QChar(held.keyCode) : QChar(held.keyCode + 32);
+        else if (held.keyCode == 13)
+            text = "\r";
+        QKeyEvent event(held.down ? QEvent::KeyPress : QEvent::KeyRelease, key,
+                        forms::ModifiersOf(held.shift), text);
+        m_replaying = true;
+        QCoreApplication::sendEvent(to, &event);
+        m_replaying = false;
+    }
+}
+
+void Loan::StartDesk() {
+    if (m_started) return;
+    m_started = true;
+    m_desk->Handle = Handle;
+    m_desk->LoanOption = LoanOption;
+    m_desk->MyCaption = MyCaption.empty() ? desk::LoanDesk::CaptionOf(LoanOption) : MyCaption;
+    m_desk->InfoBuf = InfoBuf;
+    m_desk->PosseOcc = PosseOcc;
+    Guarded([&] { m_desk->Activate(); });
+}
+
+void Loan::Form_Load() {
+    DoResize();
+}
+
+void Loan::Form_Resize() {
+    if (!m_noResize) DoResize();
+}
+
+void Loan::DoResize() {
+    const double w = ScaleWidth();
+    const double h = ScaleHeight();
+    if (w <= 0 || h <= 0) return;
+    const double msgHeight = std::max(60.0, h * 0.3);
+    TextMsg.Move(0, 0, w, msgHeight);
+    PicButts.Move(0, h - RowHeight - 2 * Margin, w, RowHeight + 2 * Margin);
+    MainPicture.Move(0, msgHeight, w, std::max(10.0, h - msgHeight - RowHeight - 2 * Margin));
+    LayoutButtons();
+}
+
+void Loan::LayoutButtons() {
+    double x = Margin;
+    for (int i = 1; i < ActionButt.Count(); ++i) {
+        if (!ActionButt(i).Visible()) continue;
+        ActionButt(i).Move(x, Margin, ButtonWidth, RowHeight);
+        x += ButtonWidth + Margin;
+    }
+    double right = PicButts.ScaleWidth() - Margin - ButtonWidth;
+    if (ActionButt(0).Visible()) {
+        ActionButt(0).Move(right, Margin, ButtonWidth, RowHeight);
+        right -= ButtonWidth + Margin;
+    }
+    if (CmdClose.Visible()) CmdClose.Move(right, Margin, ButtonWidth, RowHeight);
+}
+
+void Loan::LinkLabel(const std::string& verb) {
+    if (verb == "CLOSE") CloseDesk();
+}
+
+void Loan::DoActivate() {
+    EndWait();
+}
+
+void Loan::Form_KeyDown(int& keyCode, int shift) {
+    if (m_noEvents) return;
+    // Keys that come while the desk answers wait their turn, in order.
+    if (HoldKey(keyCode, shift, true)) {
+        keyCode = 0;
+        return;
+    }
+    m_desk->KeyDown(keyCode);
+}
+
+void Loan::Form_KeyPress(int& keyAscii) {
+    // Enter and Esc act on their key-up; no box takes them.
+    if (keyAscii == 13 || keyAscii == 27) keyAscii = 0;
+}
+
+void Loan::Form_KeyUp(int& keyCode, int shift) {
+    if (HoldKey(keyCode, shift, false)) {
+        keyCode = 0;
+        return;
+    }
+    const int code = keyCode;
+    bool used = false;
+    Guarded([&] { used = m_desk->KeyUp(code, shift); });
+    if (used) keyCode = 0;
+}
+
+void Loan::Form_Unload(int& cancel) {
+    (void)cancel;
+    m_closing = true;
+    m_pending.clear();
+}
+
+forms::TextBox* Loan::BoxOf(const std::string& role) {
+    for (std::size_t i = 0; i < m_roles.size(); ++i)
+        if (m_roles[i] == role) return &TBox(static_cast<int>(i));
+    return nullptr;
+}
+
+void Loan::ShowBoxes(const std::string& prompt,
+                     const std::vector<std::pair<std::string, std::string>>& boxes,
+                     const std::vector<int>& maxLengths) {
+    m_noEvents = true;
+    LabelPrompt.SetCaption(prompt);
+    const double w = MainPicture.ScaleWidth();
+    LabelPrompt.Move(Margin, Margin, std::max(50.0, w - 2 * Margin), 2 * RowHeight);
+    LabelPrompt.SetVisible(true);
+    m_roles.clear();
+    double y = Margin + 2 * RowHeight + Margin;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const int n = static_cast<int>(i);
+        if (n >= TBox.Count()) {
+            TBox.Load(n);
+            LabelBox.Load(n);
+        }
+        forms::TextBox& box = TBox(n);
+        forms::Label& label = LabelBox(n);
+        const std::string& role = boxes[i].first;
+        m_roles.push_back(role);
+        label.SetCaption(TokenAt(boxes[i].second, "\t", 1));
+        label.Move(Margin, y, 140, RowHeight);
+        box.SetMaxLength(i < maxLengths.size() ? maxLengths[i] : 0);
+        box.SetText(TokenAt(boxes[i].second, "\t", 2));
+        box.Move(Margin + 150, y, std::max(80.0, w - 160 - 2 * Margin), RowHeight);
+        label.SetVisible(true);
+        box.SetVisible(true);
+        box.SetEnabled(true);
+        box.SetTabIndex(n);
+        y += RowHeight + Margin;
+    }
+    for (int n = static_cast<int>(boxes.size()); n < TBox.Count(); ++n) {
+        TBox(n).SetVisible(false);
+        LabelBox(n).SetVisible(false);
+    }
+    m_noEvents = false;
+    MainPicture.SetVisible(true);
+    if (!boxes.empty() && Visible())
+        IgnoreErrors([&] {
+            TBox(0).SetFocus();
+            TBox(0).Widget()->setFocus(Qt::OtherFocusReason);
+        });
+}
+
+void Loan::BoxChanged(int index) {
+    if (m_noEvents || index < 0 || index >= static_cast<int>(m_roles.size())) return;
+    const std::string role = m_roles[static_cast<std::size_t>(index)];
+    const std::string text = TBox(index).Text();
+    Guarded([&] {
+        if (role == "CARD")
+            m_desk->TypeCard(text);
+        else if (role == "NAME")
+            m_desk->TypeName(text);
+        else if (role == "SLIPNUM")
+            m_desk->TypeSlipNumber(text);
+        else if (role == "CARD2")
+            m_desk->TypeCardOrSlip(text);
+        else if (role.rfind("INV", 0) == 0)
+            m_desk->TypeInventory(std::stoi(role.substr(3)), text);
+        else if (role == "SHELF")
+            m_desk->TypeShelfMark(text);
+        else if (role.rfind("ISSUE", 0) == 0) {
+            // A yearly serial takes its year as typed.
+            const int row = std::stoi(role.substr(5));
+            const std::string period = vb::UCase(m_desk->Vars().Period);
+            if ((period.empty() || period == "A") && text.size() == 4 &&
+                text.find_first_not_of("0123456789") == std::string::npos)
+                m_desk->SetIssue(row, std::stoi(text), 0);
+            else if (text.empty())
+                m_desk->ClearIssue(row);
+        } else
+            m_desk->TypeSlipField(role, text);
+    });
+}
+
+void Loan::ShowPatronPanel(const std::string& tag, const std::string& card, int codeLength) {
+    if (tag == "COD")
+        ShowBoxes("Specificare il numero di tessera dell'utente (passare la tessera nel lettore "
+                  "ottico se presente):",
+                  {{"CARD", "Tessera\t" + card}}, {codeLength});
+    else if (tag == "COD2")
+        ShowBoxes("Leggere il BarCode della scheda richiesta utilizzando il lettore ottico o, in "
+                  "alternativa, immettere il numero di tessera dell'utente nella seconda casella "
+                  "e premere Invio:",
+                  {{"SLIPNUM", "Barcode\t"}, {"CARD2", "Tessera\t" + card}},
+                  {codeLength, codeLength});
+    else
+        ShowBoxes("Immettere il numero di tessera dell'utente o, in alternativa, il nominativo "
+                  "nella seconda casella:",
+                  {{"CARD", "Tessera\t" + card}, {"NAME", "Cognome\t"}}, {codeLength, 0});
+}
+
+void Loan::ShowInventoryPanel(const std::vector<desk::InventoryBox>& boxes) {
+    std::vector<std::pair<std::string, std::string>> list;
+    std::vector<int> lengths;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        list.push_back({"INV" + std::to_string(i), boxes[i].Caption + "\t" + boxes[i].Text});
+        lengths.push_back(boxes[i].MaxLength);
+    }
+    ShowBoxes("Specificare l'inventario dell'opera (utilizzare il lettore ottico se presente):",
+              list, lengths);
+}
+
+void Loan::ShowCollocationPanel(const std::string& request, const std::string& shelfMark,
+                                const std::vector<desk::InventoryBox>& boxes) {
+    std::vector<std::pair<std::string, std::string>> list;
+    std::vector<int> lengths;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        list.push_back({"INV" + std::to_string(i), boxes[i].Caption + "\t" + boxes[i].Text});
+        lengths.push_back(boxes[i].MaxLength);
+    }
+    list.push_back({"SHELF", "Collocazione\t" + shelfMark});
+    lengths.push_back(0);
+    ShowBoxes(request == "ASKSEGNA"
+                  ? "Specificare la collocazione dell'opera:"
+                  : "Specificare l'inventario dell'opera (utilizzare il lettore ottico se "
+                    "presente) o la sua collocazione:",
+              list, lengths);
+}
+
+void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
+    const desk::LoanVars& v = m_desk->Vars();
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"TIT", "Titolo\t" + v.Tit},         {"AUT", "Autore\t" + v.Aut},
+        {"ANNO", "Anno\t" + v.Anno},         {"EDIT", "Editore\t" + v.Edit},
+        {"COLL", "Collocazione\t" + v.Coll}, {"NOTE", "Note\t" + v.Note}};
+    // A serial's issues: the year typed for a yearly one, else chosen in the
+    // picker with a double click.
+    const bool yearly = v.Period.empty() || vb::UCase(v.Period) == "A";
+    if (v.Nat == "S")
+        for (int i = 0; i < 3; ++i)
+            rows.push_back(
+                {"ISSUE" + std::to_string(i), std::string(yearly ? "Anno" : "Numero") + "\t" +
+                                                  (yearly ? v.ANNOSER(i) : v.MESSASER(i))});
+    ShowBoxes("Scheda richiesta:", rows, {});
+    for (std::size_t i = 0; i < m_roles.size(); ++i)
+        if (m_roles[i].rfind("ISSUE", 0) == 0) {
+            TBox(static_cast<int>(i)).SetMaxLength(yearly ? 4 : 0);
+            TBox(static_cast<int>(i)).SetLocked(!yearly);
+        }
+    ShowButtonBar(buttons, m_desk->CloseButton());
+}
+
+void Loan::HidePanels() {
+    LabelPrompt.SetVisible(false);
+    for (int n = 0; n < TBox.Count(); ++n) {
+        TBox(n).SetVisible(false);
+        LabelBox(n).SetVisible(false);
+    }
+    m_roles.clear();
+}
+
+void Loan::ShowButtonBar(const std::vector<desk::DeskButton>& buttons,
+                         const desk::DeskButton& close) {
+    for (int i = 0; i < ActionButt.Count(); ++i) {
+        const bool known = i < static_cast<int>(buttons.size());
+        forms::CommandButton& b = ActionButt(i);
+        b.SetCaption(known ? buttons[static_cast<std::size_t>(i)].Caption : std::string());
+        b.SetVisible(known && buttons[static_cast<std::size_t>(i)].Visible &&
+                     !buttons[static_cast<std::size_t>(i)].Caption.empty());
+        b.SetEnabled(known && buttons[static_cast<std::size_t>(i)].Enabled);
+    }
+    CmdClose.SetCaption(close.Caption);
+    CmdClose.SetVisible(close.Visible);
+    LayoutButtons();
+}
+
+void Loan::ShowMessages(const desk::DeskMessages& messages, int lineLimit) {
+    (void)lineLimit;
+    std::string text;
+    for (const desk::DeskMessage& m : messages.Rows()) {
+        if (!text.empty()) text += "\r\n";
+        text += m.Headline() ? m.Text : m.Label + ": " + m.Text;
+    }
+    TextMsg.SetText(text);
+    TextMsg.SetVisible(!text.empty());
+}
+
+void Loan::SetCaption(const std::string& caption) {
+    forms::Form::SetCaption(caption);
+}
+
+desk::MovementChoice Loan::ShowMovim(const std::string& queryName, const std::string& keyText,
+                                     const std::string& caption) {
+    const std::string sql = desk::MovementListSql(queryName, keyText);
+    if (sql.empty() || !LoanDb()) return {2, 0};
+    auto picker = std::make_unique<MovementPicker>();
+    picker->SetCaption(caption);
+    {
+        dao::RecordsetPtr rs = LoanDb()->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            auto text = [&](const char* f) { return rs->Fields(f)->Value().ToString(); };
+            picker->List1.AddItem(text("M_NINVENT") + "  " + text("M_CODICE") + "  " +
+                                  text("M_DESCR"));
+            picker->List1.SetItemData(picker->List1.ListCount() - 1,
+                                      rs->Fields("UNK")->Value().ToLong());
+        }
+        rs->Close();
+    }
+    if (picker->List1.ListCount() == 0) {
+        ShowMessage("Nessun movimento trovato", mb::Information);
+        return {2, 0};
+    }
+    picker->List1.SetListIndex(0);
+    picker->Show(1);
+    const std::int32_t chosen = picker->chosen;
+    picker->ForceUnload();
+    return chosen ? desk::MovementChoice{3, chosen} : desk::MovementChoice{2, 0};
+}
+
+void Loan::PickIssue(int index) {
+    if (index < 0 || index >= static_cast<int>(m_roles.size()) || Busy()) return;
+    const std::string role = m_roles[static_cast<std::size_t>(index)];
+    if (role.rfind("ISSUE", 0) != 0) return;
+    const std::string period = vb::UCase(m_desk->Vars().Period);
+    if (period.empty() || period == "A") return;
+    const int row = std::stoi(role.substr(5));
+    Guarded([&] {
+        // A row that shows an issue is emptied instead.
+        if (!m_desk->Vars().ANNOSER(row).empty()) {
+            m_desk->ClearIssue(row);
+        } else {
+            auto picker = std::make_unique<FrmDays>();
+            picker->Period = period;
+            picker->Show(1);
+            if (picker->PromptResult == 1) m_desk->SetIssue(row, picker->MyYear, picker->MyNum);
+            picker->ForceUnload();
+        }
+        m_noEvents = true;
+        TBox(index).SetText(m_desk->Vars().MESSASER(row));
+        m_noEvents = false;
+    });
+}
+
+std::string Loan::IssueNote(int row) {
+    (void)row;
+    return {};
+}
+
+void Loan::CloseDesk() {
+    if (m_closing) return;
+    m_closing = true;
+    m_pending.clear();
+    QTimer::singleShot(0, Window(), [this] { IgnoreErrors([&] { CloseForm(*this, true); }); });
+}
+
+} // namespace kora

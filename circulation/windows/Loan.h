@@ -1,0 +1,127 @@
+#pragma once
+// "Loan": the loans desk window at the counter. It shows what the desk's
+// step dispatcher asks (the patron, inventory and collocation panels, the
+// request slip, the movement list, the message area) and hands it what the
+// operator types, scans and presses. Scans that arrive while the desk is
+// still answering are kept in order and handled one after another.
+
+#include "circulation/desk/DeskView.h"
+#include "circulation/desk/LoanDesk.h"
+#include "common/windows/ChildWindow.h"
+#include "platform/forms/CommandButton.h"
+#include "platform/forms/ControlArray.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kora {
+
+class Loans;
+
+class Loan : public forms::Form, public ChildWindow, public desk::DeskView {
+public:
+    explicit Loan(Loans& loans);
+    ~Loan() override;
+
+    // What the opener sets before the show.
+    std::string Handle;
+    std::string LoanOption;
+    std::string MyCaption;
+    std::string InfoBuf;
+    std::int16_t PosseOcc = 0;
+
+    desk::LoanDesk& Desk() { return *m_desk; }
+    // The first activation's start of the operation (the opener runs it
+    // once the window is up).
+    void StartDesk();
+    // Keys waiting for the desk to finish its answer.
+    std::size_t PendingKeys() const { return m_pending.size(); }
+
+    // Events.
+    void Form_Load() override;
+    void Form_Resize() override;
+    void Form_KeyDown(int& keyCode, int shift) override;
+    void Form_KeyPress(int& keyAscii) override;
+    void Form_KeyUp(int& keyCode, int shift) override;
+    void Form_Unload(int& cancel) override;
+
+    // ChildWindow.
+    bool NoResize() const override { return m_noResize; }
+    void SetNoResize(bool on) override { m_noResize = on; }
+    void LinkLabel(const std::string& verb) override;
+    void DoResize() override;
+    void SetNoEvents(bool on) override { m_noEvents = on; }
+    void DoActivate() override;
+    int KeyDown() const override { return m_keyDown; }
+    void SetKeyDown(int keyCode) override { m_keyDown = keyCode; }
+
+    // DeskView.
+    void ShowPatronPanel(const std::string& tag, const std::string& card, int codeLength) override;
+    void ShowInventoryPanel(const std::vector<desk::InventoryBox>& boxes) override;
+    void ShowCollocationPanel(const std::string& request, const std::string& shelfMark,
+                              const std::vector<desk::InventoryBox>& boxes) override;
+    void ShowSlip(const std::vector<desk::DeskButton>& buttons) override;
+    void HidePanels() override;
+    void ShowButtonBar(const std::vector<desk::DeskButton>& buttons,
+                       const desk::DeskButton& close) override;
+    void ShowMessages(const desk::DeskMessages& messages, int lineLimit) override;
+    void SetCaption(const std::string& caption) override;
+    desk::MovementChoice ShowMovim(const std::string& queryName, const std::string& keyText,
+                                   const std::string& caption) override;
+    std::string IssueNote(int row) override;
+    void CloseDesk() override;
+
+    // Controls.
+    forms::TextBox TextMsg{*this, "TextMsg"};
+    forms::PictureBox MainPicture{*this, "MainPicture"};
+    forms::Label LabelPrompt{*this, "LabelPrompt", &MainPicture};
+    forms::ControlArray<forms::Label> LabelBox{*this, "LabelBox", &MainPicture};
+    forms::ControlArray<forms::TextBox> TBox{*this, "TBox", &MainPicture};
+    forms::PictureBox PicButts{*this, "PicButts"};
+    forms::ControlArray<forms::CommandButton> ActionButt{*this, "ActionButt", &PicButts};
+    forms::CommandButton CmdClose{*this, "CmdClose", &PicButts};
+
+    // What the boxes of the shown panel stand for ("CARD", "NAME", "INV0", "COLL", "TIT", ...).
+    const std::vector<std::string>& BoxRoles() const { return m_roles; }
+    forms::TextBox* BoxOf(const std::string& role);
+
+private:
+    struct HeldKey {
+        bool down;
+        int keyCode;
+        int shift;
+    };
+    // Runs a desk action with the scan queue held; the queue goes on after.
+    template <class F> void Guarded(F&& action);
+    bool Busy() const { return m_busy > 0; }
+    void ReplayPending();
+    // Keeps a key that comes while the desk answers (or while earlier ones
+    // still wait); answers whether it was kept.
+    bool HoldKey(int keyCode, int shift, bool down);
+    void ShowBoxes(const std::string& prompt,
+                   const std::vector<std::pair<std::string, std::string>>& boxes,
+                   const std::vector<int>& maxLengths);
+    void BoxChanged(int index);
+    // The serial-issue picker of an issue row of the slip.
+    void PickIssue(int index);
+    void LayoutButtons();
+
+    Loans& m_loans;
+    std::unique_ptr<desk::LoanDesk> m_desk;
+    std::deque<HeldKey> m_pending;
+    std::vector<std::string> m_roles;
+    bool m_noResize = false;
+    bool m_noEvents = false;
+    bool m_started = false;
+    bool m_closing = false;
+    bool m_replayScheduled = false;
+    bool m_replaying = false;
+    int m_busy = 0;
+    int m_keyDown = 0;
+};
+
+} // namespace kora

@@ -1,0 +1,135 @@
+#pragma once
+// The desk on a copy of the demo catalogue, with a view that keeps what the
+// desk showed and a dialog backend that keeps every message.
+
+#include "../engine/LoanTestSupport.h"
+#include "circulation/desk/DeskHooks.h"
+#include "circulation/desk/LoanDesk.h"
+#include "circulation/desk/MovementLists.h"
+#include "circulation/engine/LoanParameters.h"
+#include "data/definition/DbOptions.h"
+#include "platform/vb/Strings.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kora::test {
+
+class RecordingDialogs : public DefaultDialogBackend {
+public:
+    int ShowMessage(const std::string& text, int flags,
+                    const std::optional<std::string>& title) override {
+        shown.push_back(text);
+        return DefaultDialogBackend::ShowMessage(text, flags, title);
+    }
+    int SystemMessage(const std::string& text, int flags, const std::string& title) override {
+        shown.push_back(text);
+        return DefaultDialogBackend::SystemMessage(text, flags, title);
+    }
+    bool Saw(const std::string& part) const {
+        // The loan messages come upper-cased.
+        for (const auto& s : shown)
+            if (vb::UCase(s).find(vb::UCase(part)) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> shown;
+};
+
+class FakeDeskView : public desk::DeskView {
+public:
+    void ShowPatronPanel(const std::string& tag, const std::string& card, int) override {
+        panels.push_back(tag);
+        shownCard = card;
+    }
+    void ShowInventoryPanel(const std::vector<desk::InventoryBox>& boxes) override {
+        panels.push_back("INV");
+        invBoxes = boxes;
+    }
+    void ShowCollocationPanel(const std::string& request, const std::string&,
+                              const std::vector<desk::InventoryBox>& boxes) override {
+        panels.push_back("COLL" + (request.empty() ? std::string() : ":" + request));
+        invBoxes = boxes;
+    }
+    void ShowSlip(const std::vector<desk::DeskButton>& buttons) override {
+        panels.push_back("SCHEDA");
+        slip.clear();
+        for (std::size_t i = 1; i < buttons.size(); ++i)
+            if (buttons[i].Visible) slip.push_back(buttons[i].Caption);
+    }
+    void HidePanels() override {}
+    void ShowButtonBar(const std::vector<desk::DeskButton>& buttons,
+                       const desk::DeskButton&) override {
+        backCaption = buttons[0].Caption;
+    }
+    void ShowMessages(const desk::DeskMessages& m, int) override { messages = m; }
+    void SetCaption(const std::string& c) override { caption = c; }
+    desk::MovementChoice ShowMovim(const std::string& query, const std::string& key,
+                                   const std::string&) override {
+        lists.push_back(query + " " + key);
+        const std::string sql = desk::MovementListSql(query, key);
+        if (sql.empty()) return {2, 0};
+        dao::RecordsetPtr rs = LoanDb()->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
+        desk::MovementChoice choice{2, 0};
+        if (!rs->Eof() && !closeLists) choice = {3, rs->Fields("UNK")->Value().ToLong()};
+        rs->Close();
+        return choice;
+    }
+    std::string IssueNote(int) override { return {}; }
+    void CloseDesk() override { closed = true; }
+
+    std::string Panel() const { return panels.empty() ? std::string() : panels.back(); }
+
+    std::vector<std::string> panels, lists, slip;
+    std::vector<desk::InventoryBox> invBoxes;
+    std::string shownCard, caption, backCaption;
+    desk::DeskMessages messages;
+    bool closed = false;
+    bool closeLists = false;
+};
+
+class DeskTest : public DemoDatabase {
+protected:
+    void SetUp() override {
+        DemoDatabase::SetUp();
+        m_backend = std::make_unique<RecordingDialogs>();
+        DialogBackendHook().Install(ServiceOf<DialogBackend>(*m_backend));
+    }
+    void TearDown() override {
+        m_desk.reset();
+        DialogBackendHook().Reset();
+        DemoDatabase::TearDown();
+    }
+    // The desk of an operation, activated on the main program's service.
+    desk::LoanDesk& Open(const std::string& option, bool outside = false) {
+        m_desk.reset();
+        Loans& loans = outside ? OutsideService() : (m_loans ? *m_loans : MainService());
+        if (!outside) loans.OpenDatabase();
+        // The demo's inventories have nine characters, its field twelve.
+        DbOptions().InventoryLen = 9;
+        m_desk = std::make_unique<desk::LoanDesk>(loans, m_view);
+        m_desk->LoanOption = option;
+        m_desk->MyCaption = desk::LoanDesk::CaptionOf(option);
+        m_desk->Activate();
+        return *m_desk;
+    }
+    void Key(int code, int shift = 0) {
+        m_desk->KeyDown(code);
+        m_desk->KeyUp(code, shift);
+    }
+    vb::Variant Value(const std::string& sql) {
+        dao::RecordsetPtr rs = LoanDb()->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
+        vb::Variant v = rs->Eof() ? vb::Variant() : rs->Fields(0)->Value();
+        rs->Close();
+        return v;
+    }
+    long Count(const std::string& where = "TRUE") {
+        return Value("SELECT COUNT(*) FROM Q_MOVIM WHERE " + where).ToLong();
+    }
+
+    FakeDeskView m_view;
+    std::unique_ptr<RecordingDialogs> m_backend;
+    std::unique_ptr<desk::LoanDesk> m_desk;
+};
+
+} // namespace kora::test

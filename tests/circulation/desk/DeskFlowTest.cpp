@@ -1,0 +1,289 @@
+#include "DeskFixture.h"
+#include "circulation/engine/MovementChecks.h"
+#include "circulation/engine/RequestLimits.h"
+
+namespace kora::test {
+namespace {
+
+using desk::KeyEnter;
+constexpr int KeyF2 = 113, KeyF4 = 115, KeyF7 = 118;
+
+class DeskFlowTest : public DeskTest {
+protected:
+    // A patron scans a card, the operator types the copy's number and
+    // confirms: the slip of a direct delivery waits.
+    void ToSlip(const std::string& card, const std::string& number) {
+        m_desk->TypeCard(card);
+        ASSERT_EQ(m_view.Panel(), "COLL");
+        m_desk->TypeInventory(0, number);
+        Key(KeyEnter);
+        ASSERT_EQ(m_view.Panel(), "SCHEDA");
+        // Without the catalogue server the operator types the title.
+        m_desk->TypeSlipField("TIT", "Il nome della rosa");
+    }
+    // A loan of copy INV000001 to patron 00000001, made at the desk.
+    void Lend() {
+        Open("LOAN2");
+        ToSlip("00000001", "1");
+        Key(KeyF4);
+        ASSERT_EQ(Count("M_FLAG='4' AND M_NINVENT='INV000001'"), 1);
+    }
+};
+
+TEST_F(DeskFlowTest, DirectDeliveriesFromCardScanToRegisteredMovement) {
+    struct Case {
+        int key;
+        const char* flag;
+        const char* message;
+    } cases[] = {{KeyF4, "4", "Consegna in prestito registrata"},
+                 {KeyF2, "3", "Consegna in lettura registrata"},
+                 {KeyEnter, "4", "Consegna in prestito registrata"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        TearDown();
+        SetUp();
+        desk::LoanDesk& d = Open("LOAN2");
+        EXPECT_EQ(m_view.Panel(), "CODNOME");
+        EXPECT_EQ(m_view.backCaption, "Chiudi [Esc]");
+        d.TypeCard("00000001");
+        EXPECT_EQ(d.Vars().Nome, "Rossi Maria");
+        ASSERT_NE(m_view.messages.Find("UTENOME"), nullptr);
+        EXPECT_EQ(m_view.messages.Find("UTENOME")->Text, "00000001 - ROSSI MARIA");
+        d.TypeInventory(0, "1");
+        Key(KeyEnter);
+        ASSERT_EQ(m_view.Panel(), "SCHEDA");
+        EXPECT_EQ(m_view.slip,
+                  (std::vector<std::string>{"Prestito [F4]", "Lettura [F2]", "Deposito [F5]"}));
+        ASSERT_NE(m_view.messages.Find("STATUS"), nullptr);
+        EXPECT_EQ(m_view.messages.Find("STATUS")->Text, "DISPONIBILE");
+        d.TypeSlipField("TIT", "Il nome della rosa");
+        Key(c.key);
+        EXPECT_EQ(Count(std::string("M_FLAG='") + c.flag +
+                        "' AND M_CODICE='00000001' AND M_NINVENT='INV000001'"),
+                  1);
+        EXPECT_EQ(Count(), 1);
+        // With shelving type N the desk asked first, then came back for the
+        // same patron's next item.
+        EXPECT_TRUE(m_backend->Saw("Consegna?"));
+        EXPECT_EQ(m_view.Panel(), "CODNOME");
+        EXPECT_EQ(m_view.shownCard, "00000001");
+        EXPECT_EQ(d.Vars().ActStep, 1);
+        EXPECT_EQ(d.Vars().XINV, "");
+    }
+}
+
+TEST_F(DeskFlowTest, AnsweringNoToTheQuestionKeepsTheSlipAndWritesNothing) {
+    Open("LOAN2");
+    ToSlip("00000001", "1");
+    SetNextAnswer(mb::IdNo);
+    Key(KeyF4);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(m_view.Panel(), "SCHEDA");
+    // Esc on the slip goes back without a word about a lost request.
+    m_backend->shown.clear();
+    Key(desk::KeyEsc);
+    EXPECT_FALSE(m_backend->Saw("RICHIESTA NON INOLTRATA"));
+    EXPECT_EQ(m_view.Panel(), "CODNOME");
+}
+
+TEST_F(DeskFlowTest, ReturnFromTheInventoryPanel) {
+    Lend();
+    Open("LOAN3");
+    ASSERT_EQ(m_view.Panel(), "INV");
+    ASSERT_EQ(m_view.invBoxes.size(), 2u);
+    EXPECT_EQ(m_view.invBoxes[0].Caption, "Numero");
+    EXPECT_EQ(m_view.invBoxes[1].Caption, "Serie");
+    EXPECT_EQ(m_view.invBoxes[1].Text, "INV");
+    m_desk->TypeInventory(0, "1");
+    Key(KeyEnter);
+    ASSERT_EQ(m_view.Panel(), "SCHEDA") << m_backend->shown.size();
+    EXPECT_EQ(m_view.lists.front(), "QDFLOAN3_2 #INV#INV000001#");
+    EXPECT_EQ(m_view.slip,
+              (std::vector<std::string>{"Reso [F7]", "Rinnova [F4]", "Ricompra [F6]"}));
+    Key(KeyF7);
+    EXPECT_TRUE(m_backend->Saw("CONFERMI LA RICONSEGNA?"));
+    EXPECT_EQ(Count("M_FLAG='0' AND M_NINVENT='INV000001'"), 1);
+    EXPECT_EQ(Count("M_FLAG='4'"), 0);
+    // Back at the list, which is empty now: the desk starts again.
+    EXPECT_EQ(m_view.lists.size(), 2u);
+    EXPECT_EQ(m_view.Panel(), "INV");
+    EXPECT_FALSE(m_desk->Closed());
+}
+
+TEST_F(DeskFlowTest, RenewalFromTheInventoryPanel) {
+    Lend();
+    Open("LOAN5");
+    m_desk->TypeInventory(0, "1");
+    Key(KeyEnter);
+    ASSERT_EQ(m_view.Panel(), "SCHEDA");
+    EXPECT_EQ(m_view.slip, (std::vector<std::string>{"Rinnova [F4]"}));
+    const std::string due =
+        Value("SELECT M_DATARES FROM Q_MOVIM WHERE M_NINVENT='INV000001'").ToString();
+    SetNextInput(mb::IdOk, "10");
+    Key(KeyF4);
+    EXPECT_EQ(Value("SELECT M_RINNO FROM Q_MOVIM WHERE M_NINVENT='INV000001'").ToLong(), 1)
+        << (m_backend->shown.empty() ? "" : m_backend->shown.back());
+    EXPECT_NE(Value("SELECT M_DATARES FROM Q_MOVIM WHERE M_NINVENT='INV000001'").ToString(), due);
+}
+
+TEST_F(DeskFlowTest, BadInputLeavesTheDeskAtTheRightStepAndWritesNothing) {
+    struct Case {
+        const char* name;
+        const char* card;
+        const char* number;
+        const char* series;
+        const char* message;
+        const char* panel;
+    } cases[] = {
+        {"unknown card", "99999999", nullptr, nullptr, "non esiste in archivio", "CODNOME"},
+        // A series that fits no mask leaves no number: never an empty "OK".
+        {"misfit part", "00000001", "1", "XY1", "Inventario incompleto o errato", "COLL:ASKINV"},
+        {"control characters", "00000001", "1\t", nullptr, "Inventario incompleto o errato",
+         "COLL:ASKINV"},
+        // The engine's refusal ends the step: the next patron starts afresh.
+        {"no such copy", "00000001", "999", nullptr, "", "CODNOME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        desk::LoanDesk& d = Open("LOAN2");
+        d.TypeCard(c.card);
+        if (c.number) {
+            ASSERT_EQ(m_view.Panel(), "COLL");
+            if (c.series) d.TypeInventory(1, c.series);
+            d.TypeInventory(0, c.number);
+            Key(KeyEnter);
+        }
+        if (*c.message) {
+            EXPECT_TRUE(m_backend->Saw(c.message));
+        }
+        EXPECT_EQ(m_view.Panel().substr(0, std::string(c.panel).size()), c.panel);
+        EXPECT_EQ(Count(), 0);
+        EXPECT_FALSE(d.Closed());
+    }
+    EXPECT_EQ(desk::InventoryQueryLine("INV000001"), "OR\tINVENTARIO\t=\tINV000001\r\n");
+    EXPECT_EQ(desk::InventoryQueryLine("INV000001\t\r\n"), "");
+}
+
+TEST_F(DeskFlowTest, AnItemOnLoanToAnotherPatronIsRefusedAndTheSlipStays) {
+    Lend();
+    Open("LOAN2");
+    ToSlip("00000002", "1");
+    m_backend->shown.clear();
+    // The operator lets this card ask for the material; the copy is out.
+    SetNextAnswer(mb::IdYes);
+    Key(KeyF4);
+    EXPECT_TRUE(m_backend->Saw("PER CONSEGNARE EFFETTUARE LA RESTITUZIONE"));
+    EXPECT_EQ(m_view.Panel(), "SCHEDA");
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(DeskFlowTest, ShiftWithAButtonsKeyAsksForTheLimitOverride) {
+    struct Case {
+        int shift;
+        std::int16_t permissive;
+    } cases[] = {{0, 0}, {desk::ShiftMask, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shift);
+        TearDown();
+        SetUp();
+        Open("LOAN2");
+        ToSlip("00000001", "1");
+        Key(KeyF4, c.shift);
+        // Within the limits the loan goes through either way, and no code is
+        // asked: the engine asks for it only at a limit it overrides.
+        EXPECT_EQ(Count("M_FLAG='4'"), 1);
+        EXPECT_EQ(m_desk->Vars().Permissive, c.permissive);
+        EXPECT_FALSE(m_backend->Saw("password"));
+    }
+    // Another patron's card drops the override.
+    m_desk->TypeCard("00000002");
+    EXPECT_EQ(m_desk->Vars().Permissive, 0);
+}
+
+TEST_F(DeskFlowTest, EscOnTheFirstStepClosesTheDesk) {
+    Open("LOAN2");
+    Key(desk::KeyEsc);
+    EXPECT_TRUE(m_view.closed);
+    EXPECT_TRUE(m_desk->Closed());
+}
+
+} // namespace
+} // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+TEST_F(DeskFlowTest, ThePatronEnquiryNestsOnTheRequestAndReturnsToIt) {
+    Lend();
+    desk::LoanDesk& d = Open("LOAN2");
+    d.TypeCard("00000001");
+    ASSERT_EQ(m_view.Panel(), "COLL");
+    const std::string own = d.ActHandle();
+    // F11: the patron's movements in a context of their own.
+    m_view.closeLists = true;
+    Key(desk::KeyF11);
+    ASSERT_FALSE(m_view.lists.empty());
+    EXPECT_EQ(m_view.lists.back(), "QDFLOAN8_1 #COD#00000001#");
+    // The list closed: back to the loan, same context, same step.
+    EXPECT_EQ(d.ActSlot(), 1);
+    EXPECT_EQ(d.ActHandle(), own);
+    EXPECT_EQ(d.Vars().XCOD, "00000001");
+    EXPECT_TRUE(d.SlotFree(2));
+    EXPECT_EQ(m_view.Panel(), "COLL");
+    EXPECT_EQ(d.Vars().ActStep, 2);
+    // F12 needs an inventory; without one nothing opens.
+    const std::size_t lists = m_view.lists.size();
+    Key(desk::KeyF12);
+    EXPECT_EQ(m_view.lists.size(), lists);
+}
+
+} // namespace
+} // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+TEST_F(DeskFlowTest, AReservationAtTheDeskAndItsNoticeWhenTheCopyComesBack) {
+    Lend();
+    // The demo lacks the circulation code of works asked for by number.
+    Exec("DELETE FROM Q_MESSAG WHERE MS_CODICE='1'");
+    Exec("INSERT INTO Q_MESSAG (MS_CODICE, MS_DESCR, MS_LETTURA, MS_PRESTIT, MS_PRENOTA) "
+         "VALUES ('1', 'Libero', 'S', 'S', 'S')");
+    desk::LoanDesk& d = Open("LOAN0");
+    d.TypeCard("00000002");
+    ASSERT_EQ(m_view.Panel(), "SCHEDA")
+        << (m_backend->shown.empty() ? "" : m_backend->shown.back());
+    d.TypeSlipField("TIT", "Il nome della rosa");
+    d.TypeSlipField("INV", "INV000001");
+    m_backend->shown.clear();
+    SetNextAnswer(mb::IdYes); // the card may ask for this material
+    Key(115);
+    std::string all;
+    for (auto& s : m_backend->shown)
+        all += s + " | ";
+    ASSERT_EQ(Count("M_CODICE='00000002' AND M_FLAG='8'"), 1) << all;
+
+    // The copy comes back: with the engine's checks of the program, the
+    // return marks the reservation for its notice.
+    InstallRequestChecks();
+    struct Uninstall {
+        ~Uninstall() { MovementCheckHook().Reset(); }
+    } uninstall;
+    Open("LOAN3");
+    m_desk->TypeInventory(0, "1");
+    Key(KeyEnter);
+    ASSERT_EQ(m_view.Panel(), "SCHEDA");
+    m_backend->shown.clear();
+    Key(KeyF7);
+    all.clear();
+    for (auto& s : m_backend->shown)
+        all += s + " | ";
+    EXPECT_EQ(Count("M_CODICE='00000001' AND M_FLAG='0'"), 1) << all;
+    EXPECT_EQ(Value("SELECT M_SOLLE FROM Q_MOVIM WHERE M_CODICE='00000002'").ToString(), "D")
+        << all;
+}
+
+} // namespace
+} // namespace kora::test

@@ -1,0 +1,168 @@
+// The loans desk window driven by keys through the event loop on a copy of
+// the demo catalogue.
+#include "circulation/engine/LoanTestSupport.h"
+#include "circulation/windows/Loan.h"
+#include "data/definition/DbOptions.h"
+#include "platform/forms/Application.h"
+#include "platform/vb/Strings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+namespace kora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps every message; with a pause each answer takes a while and lets
+// the event loop run meanwhile, as a message box would.
+class SlowDialogs : public DefaultDialogBackend {
+public:
+    int ShowMessage(const std::string& text, int flags,
+                    const std::optional<std::string>& title) override {
+        shown.push_back(text);
+        if (onMessage) onMessage(text);
+        if (pauseMs > 0) QTest::qWait(pauseMs);
+        return DefaultDialogBackend::ShowMessage(text, flags, title);
+    }
+    std::vector<std::string> shown;
+    std::function<void(const std::string&)> onMessage;
+    int pauseMs = 0;
+};
+
+class LoanWindowTest : public DemoDatabase {
+protected:
+    void SetUp() override {
+        DemoDatabase::SetUp();
+        DialogBackendHook().Install(ServiceOf<DialogBackend>(m_dialogs));
+    }
+    void TearDown() override {
+        if (m_window) m_window->ForceUnload();
+        m_window.reset();
+        QApplication::processEvents();
+        DialogBackendHook().Reset();
+        DemoDatabase::TearDown();
+    }
+    Loan& Open(const std::string& option) {
+        Loans& loans = MainService();
+        loans.OpenDatabase();
+        // The demo's inventories have nine characters, its field twelve.
+        DbOptions().InventoryLen = 9;
+        m_window = std::make_unique<Loan>(loans);
+        m_window->LoanOption = option;
+        m_window->Show();
+        forms::ActivateWindow(m_window->Window());
+        QApplication::processEvents();
+        m_window->StartDesk();
+        QApplication::processEvents();
+        return *m_window;
+    }
+    QWidget* Focus() {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w : m_window->Window();
+    }
+    void Type(const std::string& text) { QTest::keyClicks(Focus(), QString::fromStdString(text)); }
+    void Press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(Focus(), key, mods);
+        QApplication::processEvents();
+    }
+    void Screenshot(const std::string& name) {
+        const fs::path folder = fs::path(KORA_BINARY_DIR) / "screenshots";
+        fs::create_directories(folder);
+        m_window->Window()->grab().save(QString::fromStdString((folder / name).string()));
+    }
+    long Count(const std::string& where) {
+        dao::RecordsetPtr rs = LoanDb()->WorkDb()->OpenRecordset(
+            "SELECT COUNT(*) FROM Q_MOVIM WHERE " + where, dao::dbOpenSnapshot);
+        const long n = rs->Fields(0)->Value().ToLong();
+        rs->Close();
+        return n;
+    }
+
+    SlowDialogs m_dialogs;
+    std::unique_ptr<Loan> m_window;
+};
+
+TEST_F(LoanWindowTest, ALoanFromCardScanToRegisteredMovementThroughKeys) {
+    Loan& w = Open("LOAN2");
+    EXPECT_EQ(w.Caption(), "CONSEGNA DIRETTA");
+    ASSERT_NE(w.BoxOf("CARD"), nullptr);
+    Screenshot("desk-01-card.png");
+    // The card scan confirms itself at its full length.
+    Type("00000001");
+    QApplication::processEvents();
+    ASSERT_NE(w.BoxOf("INV0"), nullptr);
+    EXPECT_NE(w.TextMsg.Text().find("UTENTE: 00000001 - ROSSI MARIA"), std::string::npos)
+        << w.TextMsg.Text();
+    Screenshot("desk-02-item.png");
+    Type("1");
+    Press(Qt::Key_Return);
+    ASSERT_NE(w.BoxOf("TIT"), nullptr) << (m_dialogs.shown.empty() ? "" : m_dialogs.shown.back());
+    EXPECT_EQ(w.ActionButt(1).Caption(), "Prestito [F4]");
+    EXPECT_TRUE(w.ActionButt(1).Visible());
+    w.BoxOf("TIT")->SetFocus();
+    Type("Il nome della rosa");
+    Screenshot("desk-03-slip.png");
+    Press(Qt::Key_F4);
+    EXPECT_EQ(Count("M_FLAG='4' AND M_CODICE='00000001' AND M_NINVENT='INV000001'"), 1);
+    // Ready for the same patron's next item.
+    ASSERT_NE(w.BoxOf("CARD"), nullptr);
+    EXPECT_EQ(w.BoxOf("CARD")->Text(), "00000001");
+    Screenshot("desk-04-done.png");
+    // Esc on the first step closes the desk.
+    Press(Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(w.Desk().Closed());
+}
+
+TEST_F(LoanWindowTest, ScansArrivingWhileTheDeskAnswersAreHandledInOrder) {
+    Loan& w = Open("LOAN3");
+    ASSERT_NE(w.BoxOf("INV0"), nullptr);
+    // Each answer takes longer than the scans come; the answer names the
+    // inventory the desk was handling.
+    std::vector<std::string> answered;
+    m_dialogs.pauseMs = 25;
+    std::size_t mostWaiting = 0;
+    m_dialogs.onMessage = [&](const std::string&) {
+        answered.push_back(w.Desk().Vars().XINV);
+        mostWaiting = std::max(mostWaiting, w.PendingKeys());
+    };
+    const int scans = 20;
+    for (int i = 0; i < scans; ++i) {
+        const std::string number = std::to_string(9001 + i);
+        QTimer::singleShot(i * 10, [&, number] {
+            auto post = [&](QEvent::Type type, int key, const QString& text) {
+                QCoreApplication::postEvent(Focus(),
+                                            new QKeyEvent(type, key, Qt::NoModifier, text));
+            };
+            for (char c : number) {
+                const QString text = QString(QChar(c));
+                post(QEvent::KeyPress, Qt::Key_0 + (c - '0'), text);
+                post(QEvent::KeyRelease, Qt::Key_0 + (c - '0'), text);
+            }
+            post(QEvent::KeyPress, Qt::Key_Return, QString("\r"));
+            post(QEvent::KeyRelease, Qt::Key_Return, QString("\r"));
+        });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (static_cast<int>(answered.size()) < scans && clock.elapsed() < 20000)
+        QTest::qWait(20);
+    QTest::qWait(100);
+    ASSERT_EQ(answered.size(), static_cast<std::size_t>(scans));
+    for (int i = 0; i < scans; ++i)
+        EXPECT_EQ(answered[static_cast<std::size_t>(i)], "INV00" + std::to_string(9001 + i));
+    EXPECT_EQ(w.PendingKeys(), 0u);
+    // The scans did come while the desk was answering.
+    EXPECT_GT(mostWaiting, 5u);
+    for (const std::string& text : m_dialogs.shown)
+        EXPECT_EQ(text, "Nessun movimento trovato");
+}
+
+} // namespace
+} // namespace kora::test
