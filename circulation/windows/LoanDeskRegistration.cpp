@@ -3,13 +3,11 @@
 #include "circulation/engine/DeskWindow.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
-#include "circulation/engine/RequestLimits.h"
 #include "circulation/windows/Loan.h"
 #include "common/Dialogs.h"
 #include "common/IniProfile.h"
+#include "common/windows/OptionWindows.h"
 #include "platform/vb/Strings.h"
-#include "shell/OptionWindows.h"
-#include "shell/Station.h"
 
 #include <QTimer>
 
@@ -60,9 +58,6 @@ void RegisterLoanDesk(std::function<Loans*()> loans) {
             return shell::OptionWindow{w, [raw] { raw->StartDesk(); }};
         });
     DeskWindowHook().Install([] { return std::make_shared<ModalDesk>(); });
-    // The override of the count limits takes the operator access code.
-    OperatorCodeHook().Install(
-        [](const std::string& typed) { return shell::IsOperatorAccessCode(typed, AppProfile()); });
 }
 
 } // namespace kora
