@@ -1,5 +1,5 @@
 #include "DeskFixture.h"
-#include "circulation/engine/PasswordHash.h"
+#include "common/PasswordHash.h"
 
 namespace kora::test {
 namespace {

@@ -3,8 +3,8 @@
 #include "../../shell/ShellWindowSupport.h"
 #include "circulation/windows/Loan.h"
 #include "circulation/windows/LoanDeskRegistration.h"
+#include "common/windows/OptionWindows.h"
 #include "data/definition/DbOptions.h"
-#include "shell/OptionWindows.h"
 
 namespace kora::test {
 namespace {
