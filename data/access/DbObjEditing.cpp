@@ -262,9 +262,11 @@ std::int32_t DbObj::GetMainUnk() {
                          : vb::Split(fathers, "\t")[0];
         }
         if (father.empty()) return 0;
-        const std::int32_t key = rs->Fields().Find("UNKLNK")
-                                     ? static_cast<std::int32_t>(rs->Value("UNKLNK").ToLong())
-                                     : 0;
+        // A record typed on its own, outside its father's links, has no
+        // father key yet: it belongs to no main record.
+        const vb::Variant link = rs->Fields().Find("UNKLNK") ? rs->Value("UNKLNK") : vb::Variant();
+        if (link.IsNull() || link.IsEmpty()) return 0;
+        const std::int32_t key = static_cast<std::int32_t>(link.ToLong());
         // A chain of father links that comes back to a record already seen
         // would never reach the main table.
         for (const auto& [t, k] : visited)

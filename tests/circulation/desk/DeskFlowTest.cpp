@@ -140,8 +140,9 @@ TEST_F(DeskFlowTest, BadInputLeavesTheDeskAtTheRightStepAndWritesNothing) {
         {"misfit part", "00000001", "1", "XY1", "Inventario incompleto o errato", "COLL:ASKINV"},
         {"control characters", "00000001", "1\t", nullptr, "Inventario incompleto o errato",
          "COLL:ASKINV"},
-        // The engine's refusal ends the step: the next patron starts afresh.
-        {"no such copy", "00000001", "999", nullptr, "", "CODNOME"},
+        // A copy the catalogue does not hold goes on to the slip, where its
+        // title is typed; nothing is written yet.
+        {"no such copy", "00000001", "999", nullptr, "", "SCHEDA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -288,7 +288,8 @@ TEST_F(ListPagesTest, OrderingByTheSameFieldsAgainTurnsTheDirection) {
         {"EDIZIONE", "2024", "[EDIZIONE]"},
         {"[edizione]", "2000", "[EDIZIONE]"},
         {"EDIZIONE", "2024", "[EDIZIONE]"},
-        {"EDIZIONE,TITOLO", "2000", "[EDIZIONE],[TITOLO]"},
+        // The title orders by its sort key.
+        {"EDIZIONE,TITOLO", "2000", "[EDIZIONE],[TITOLOSORT]"},
         {"EDIZIONE", "2000", "[EDIZIONE]"},
         {"EDIZIONE DESC", "2024", "[EDIZIONE]"},
         {"-1", "2000", "PRIMARY"},
