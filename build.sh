@@ -20,7 +20,7 @@ PACKAGES=(
   libssl-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth xdotool
 )
 
 install_packages() {

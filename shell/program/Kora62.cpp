@@ -67,6 +67,13 @@ int main(int argc, char** argv) {
                               [&main] { return main ? main->Database() : nullptr; });
     kora::RegisterPrinterSetup();
     main->Load();
+    if (main->LoadFailed()) {
+        // Refused at start (a second instance): the error, then the end,
+        // without showing the main window first.
+        main->Form_Activate();
+        main.reset();
+        return 1;
+    }
     // The printer roles of this workstation, once its INI is known.
     kora::LoadPrinterSettings();
     main->Show();
