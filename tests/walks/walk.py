@@ -25,13 +25,6 @@ class WalkFailure(AssertionError):
     pass
 
 
-def _free_display():
-    for n in range(140, 400):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-            return n
-    raise WalkFailure("nessun display libero")
-
-
 def xwd_to_png(xwd_path, png_path):
     """Writes Xvfb's frame buffer (an XWD file, 32 bits a pixel) as a PNG."""
     with open(xwd_path, "rb") as f:
@@ -92,16 +85,26 @@ class Walk:
 
     # ---------------------------------------------------------- screen and program
     def start_screen(self):
-        self.display = _free_display()
+        # Xvfb picks a free display itself and writes its number to a pipe,
+        # so walks run side by side without racing for one.
+        read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", ":%d" % self.display, "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
-             "-fbdir", self.fb, "-nolisten", "tcp", "-noreset"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+             "%dx%dx24" % (SCREEN_W, SCREEN_H), "-fbdir", self.fb, "-nolisten", "tcp",
+             "-noreset"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
         deadline = time.time() + 15
-        while not os.path.exists("/tmp/.X11-unix/X%d" % self.display):
+        while not number.endswith(b"\n"):
             if self.xvfb.poll() is not None or time.time() > deadline:
                 raise WalkFailure("Xvfb non parte")
-            time.sleep(0.05)
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise WalkFailure("Xvfb non parte")
+            number += chunk
+        os.close(read_end)
+        self.display = int(number.strip())
         self.env = dict(os.environ)
         self.env.update({
             "DISPLAY": ":%d" % self.display,
