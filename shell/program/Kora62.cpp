@@ -74,11 +74,13 @@ int main(int argc, char** argv) {
         main.reset();
         return 1;
     }
-    // The printer roles of this workstation, once its INI is known.
-    kora::LoadPrinterSettings();
     main->Show();
     forms::ActivateWindow(main->Window());
-    QTimer::singleShot(0, [&] { main->Form_Activate(); });
+    QTimer::singleShot(0, [&] {
+        main->Form_Activate();
+        // The printer roles, once the station's and the database's INI are known.
+        kora::LoadPrinterSettings();
+    });
     int code = app.exec();
     main.reset();
     return code;
