@@ -1074,6 +1074,19 @@ void MainWindow::EndingC() {
 }
 
 void MainWindow::ExecuteCmd() {
+    // The record window in front, which a command that ends in nothing (a
+    // cancelled login) gives back to the operator.
+    forms::Form* front = ActiveForm();
+    std::weak_ptr<bool> frontAlive = front ? front->AliveToken() : std::weak_ptr<bool>();
+    auto giveBack = [&] {
+        if (!front || frontAlive.expired() || front == m_emptyForm.get() || !front->IsLoaded())
+            return;
+        IgnoringErrors([&] {
+            if (!front->Visible()) front->Show();
+            front->ZOrder(0);
+            front->SetFocus();
+        });
+    };
     try {
         std::string verb = GetParam(CmdArgument, "ACTION");
         bool rememberedBlock = false;
@@ -1275,10 +1288,13 @@ void MainWindow::ExecuteCmd() {
         }
         if (top("CONFIG")) return RunMaintenance();
         if (top("LOGIN")) {
-            if (DoLogin())
+            if (DoLogin()) {
                 EndingC();
-            else
+                Quietly([&] { SetButtonUnderline(CmdIndex, false, !IsVMenu); });
+                giveBack();
+            } else {
                 EndingB();
+            }
             return;
         }
         if (top("LOCK")) {
