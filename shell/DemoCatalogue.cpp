@@ -1,7 +1,12 @@
 #include "shell/DemoCatalogue.h"
 
+#include "circulation/engine/PasswordHash.h"
+#include "circulation/engine/Passwords.h"
 #include "common/ErrorConvention.h"
+#include "common/IgnoreErrors.h"
 #include "data/access/DbObj.h"
+#include "data/definition/SystemFields.h"
+#include "platform/dao/Dao.h"
 #include "platform/outside/CatalogueSecret.h"
 #include "platform/vb/Ansi.h"
 #include "platform/win/FilePath.h"
@@ -13,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -48,6 +55,35 @@ bool MakeServerDatabase(const fs::path& sqlFile, const fs::path& dbFile) {
     return ok;
 }
 
+// The demo's patrons come with their passwords in the definition text: they
+// are stored as a changed password is, never in clear.
+void HashDemoPasswords(const std::string& mdb) {
+    auto db = std::make_shared<DbObj>();
+    try {
+        db->OpenDataBase(mdb);
+        const std::string users = db->UsersName();
+        const std::string code = Fields("UTECOD"), pass = Fields("UTEPASS");
+        std::vector<std::pair<std::string, std::string>> patrons;
+        if (!users.empty() && !code.empty() && !pass.empty()) {
+            dao::RecordsetPtr rs = db->WorkDb()->OpenRecordset(
+                "SELECT " + code + ", " + pass + " FROM " + users, dao::dbOpenSnapshot);
+            for (; !rs->Eof(); rs->MoveNext()) {
+                const vb::Variant c = rs->Fields(0)->Value(), p = rs->Fields(1)->Value();
+                if (p.IsNull() || p.IsEmpty() || p.ToString().empty() ||
+                    IsPasswordHash(p.ToString()))
+                    continue;
+                patrons.emplace_back(c.ToString(), p.ToString());
+            }
+            rs->Close();
+        }
+        for (const auto& [patron, password] : patrons)
+            StorePassword(*db, patron, password);
+    } catch (...) {
+        ErrSaveCurrent("HashDemoPasswords");
+    }
+    IgnoreErrors([&] { db->ShutDown(); });
+}
+
 } // namespace
 
 std::string PrepareDemoCatalogue(const std::string& programFolder,
@@ -79,6 +115,7 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
             db->CreateDataBase(programFolder + "/CATALOGO.Fld");
             db->ShutDown();
         }
+        if (!ErrState().SavedNumber) HashDemoPasswords(mdb);
         if (ErrState().SavedNumber) {
             std::string error = ErrState().Description;
             ErrClear(true);

@@ -19,7 +19,9 @@ constexpr const char* kCloseOrder[] = {"MOVIM", "USERS", "COLL", "MSG",      "IN
                                        "TIP",   "INVG",  "BOOK", "COUNTERS", "LOANSSTAT"};
 
 std::map<std::string, CirculationSet>& Sets() {
-    static std::map<std::string, CirculationSet> sets;
+    // Never destroyed: a service held until the process exits reaches it
+    // in its own shutdown, after the function statics are gone.
+    static auto& sets = *new std::map<std::string, CirculationSet>();
     return sets;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/vb/Format.h"
 #include "platform/vb/Strings.h"
 
+#include <cmath>
 #include <set>
 
 namespace kora {
@@ -70,13 +71,6 @@ private:
     CirculationSet& m_movim;
 };
 
-// The transaction's write lock, taken now rather than at its first write:
-// what is read after it cannot be changed by another station before this
-// transaction ends.
-void TakeWriteLock(dao::Database& db, const std::string& table) {
-    db.Execute("UPDATE " + table + " SET M_FLAG = M_FLAG WHERE UNK = 0");
-}
-
 // The first open delivery of the copy, as another station may have
 // registered it after this one's checks: "" when there is none, else the
 // availability message. The write lock is taken first, so that nothing can
@@ -100,9 +94,13 @@ std::string CopyTakenBy(dao::Database& db, const std::string& table, User& user)
                             user.Cod)) {
             message = label + " allo stesso utente";
         } else {
+            // Available the day after it is due back, as the availability
+            // check answers.
             const vb::Variant due = rs->Value("M_DATARES");
-            message = label + ": presumibilmente disponibile dal " +
-                      (due.IsNull() || due.IsEmpty() ? std::string() : NormDate(due));
+            message =
+                label + ": presumibilmente disponibile dal " +
+                (due.IsNull() || due.IsEmpty() ? std::string()
+                                               : NormDate(DateOf(std::floor(due.ToDate()) + 1)));
         }
     }
     rs->Close();

@@ -3,6 +3,7 @@
 #include "circulation/engine/ReminderLetter.h"
 #include "circulation/engine/RequestSlip.h"
 #include "circulation/engine/ShelfGuide.h"
+#include "circulation/engine/User.h"
 #include "platform/vb/Error.h"
 
 namespace kora {
@@ -13,7 +14,9 @@ Hook<void(DbObj& db, const std::string& handle, MaskCollection& mask)>& BindSegn
 }
 
 Hook<void()>& ReleaseSegnaHook() {
-    static Hook<void()> hook;
+    // Never destroyed: the shutdown of a service held until the process
+    // exits calls it.
+    static Hook<void()>& hook = *new Hook<void()>();
     return hook;
 }
 
@@ -39,9 +42,19 @@ Hook<int(User& user, const std::string& volumeText)>& RequestSlipHook() {
 
 Hook<std::string(User& user, const std::string& name, std::int32_t unk, std::int16_t permissive)>&
 MovementCheckHook() {
+    // The engine's own checks: a client that installs nothing (an outside
+    // program, the component) gets them, and a reset puts them back.
     static Hook<std::string(User&, const std::string&, std::int32_t, std::int16_t)> hook(
-        [](User&, const std::string&, std::int32_t, std::int16_t) {
-            return std::string("OK#MSG##");
+        [](User& user, const std::string& name, std::int32_t unk,
+           std::int16_t permissive) -> std::string {
+            if (name == "TestDatiRic") return user.TestDatiRic();
+            if (name == "TestDispo") return user.TestDispo(false, unk);
+            if (name == "TestMaxNumRic") {
+                bool prenoObb = false;
+                return user.TestMaxNumRic(prenoObb, unk, permissive);
+            }
+            if (name == "SetPrenoD") return user.SetPrenoD(false, false, unk);
+            return "OK#MSG##";
         });
     return hook;
 }

@@ -76,17 +76,19 @@ template class ParmCollection<ParmTes>;
 template class ParmCollection<ParmSale>;
 
 LoanParmsRecord& LoanParms() {
-    static LoanParmsRecord record;
+    // Never destroyed: a service held until the process exits reaches it
+    // in its own shutdown, after the function statics are gone.
+    static LoanParmsRecord& record = *new LoanParmsRecord();
     return record;
 }
 
 ParmCollection<ParmTes>& ParmTesCollection() {
-    static ParmCollection<ParmTes> items;
+    static ParmCollection<ParmTes>& items = *new ParmCollection<ParmTes>();
     return items;
 }
 
 ParmCollection<ParmSale>& ParmSaleCollection() {
-    static ParmCollection<ParmSale> items;
+    static ParmCollection<ParmSale>& items = *new ParmCollection<ParmSale>();
     return items;
 }
 

@@ -12,12 +12,14 @@ std::int16_t& LoanHostMode() {
 }
 
 std::string& LoanFormId() {
-    static std::string id;
+    // Never destroyed: a service held until the process exits reaches it
+    // in its own shutdown, after the function statics are gone.
+    static std::string& id = *new std::string();
     return id;
 }
 
 DbObjRef& LoanDb() {
-    static DbObjRef db;
+    static DbObjRef& db = *new DbObjRef();
     return db;
 }
 

@@ -384,8 +384,14 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
         if (IsConseGet() || m_isRinno) ++totPre;
 
         FormTransaction trans(*dbObj, formId, true);
+        // A number generated now is the copy's from here on; it is drawn
+        // before the lock, as its counter is written apart.
+        MakeNewInv();
         // Another station may have changed the row while the operator was
-        // asked: the stamp is compared again just before the write.
+        // asked: the stamp is compared again under the write lock, so that
+        // a station that wrote first is seen and none can write in between.
+        rs->Close();
+        TakeWriteLock(db, movim.Table);
         row = RowWriter(db.OpenRecordset(movim.Table, dao::dbOpenTable));
         if (!SeekMovement(rs, unk) || !SameStamp(MovLastUpdate, rs->Value("DATELASTUPDATE"))) {
             trans.Rollback();
@@ -465,9 +471,7 @@ std::string User::MovOpera(std::int16_t tipoAction, std::int32_t unk, std::int16
             row.Set("M_MULTA", vb::Variant(m_multa));
             row.Set("M_MATERIALE", vb::Variant(m_materia));
         }
-        // A number generated now is the copy's from here on; a row that had
-        // one generated before keeps its mark.
-        MakeNewInv();
+        // A row that had a number generated before keeps its mark.
         keep("M_NINVENT", m_inv);
         if (m_newInv != 0) row.Set("M_NEWINV", vb::Variant(std::string("S")));
         // The loan-book row reads the movement as it is about to be stored.

@@ -1,8 +1,8 @@
 #pragma once
 // The checks a movement operation runs on the context before it writes
 // (request data, availability, request limits, the next reservation's
-// notice), reached by name so each can be supplied where it is built. A
-// check nobody supplied answers "OK#MSG##".
+// notice), reached by name. The engine's own checks run unless a hook
+// replaces them; resetting the hook puts them back.
 
 #include "common/Hook.h"
 

@@ -2,9 +2,15 @@
 
 #include "circulation/engine/CirculationSets.h"
 #include "circulation/engine/User.h"
+#include "common/BusyArchive.h"
 #include "common/DatabaseLog.h"
+#include "data/definition/DbOptions.h"
+#include "platform/vb/Clock.h"
 #include "platform/vb/DateTime.h"
+#include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
+
+#include <algorithm>
 
 namespace kora {
 
@@ -28,6 +34,25 @@ void StampRow(RowWriter& row, bool created) {
     }
     row.Set("DATELASTUPDATE", now);
     row.Set("IDLASTUPDATE", station);
+}
+
+void TakeWriteLock(dao::Database& db, const std::string& table) {
+    // Another station's save may hold the lock a while: tried again, as
+    // every other write, for the archive's retry time.
+    const std::uint32_t start = vb::CurrentClock().Ticks();
+    const std::uint32_t limit =
+        static_cast<std::uint32_t>(std::max<int>(1, DbOptions().RetrySeconds)) * 1000u;
+    for (;;) {
+        try {
+            db.Execute("UPDATE " + table + " SET M_FLAG = M_FLAG WHERE UNK = 0");
+            return;
+        } catch (const vb::Error& e) {
+            if (!IsBusyArchiveError(e.Number()) ||
+                vb::TicksElapsed(start, vb::CurrentClock().Ticks()) >= limit)
+                throw;
+        }
+        vb::Sleep(50);
+    }
 }
 
 vb::Variant DateOf(double day) {

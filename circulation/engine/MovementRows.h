@@ -32,5 +32,9 @@ std::int32_t AsLong(const vb::Variant& v);
 // The last-update stamp and station of a row being written; a new row also
 // gets its creation stamp.
 void StampRow(RowWriter& row, bool created);
+// The transaction's write lock on the movement table, taken now rather than
+// at its first write: what is read after it cannot be changed by another
+// station before this transaction ends.
+void TakeWriteLock(dao::Database& db, const std::string& table);
 
 } // namespace kora

@@ -116,8 +116,6 @@ bool ChangePassWord(std::string& password, bool hasCurrent, const PasswordCheck&
     return true;
 }
 
-namespace {
-
 // Writes the hash into the patron's row directly: the change journal and the
 // log never see the password.
 void StorePassword(DbDefinition& db, const std::string& code, const std::string& password) {
@@ -143,8 +141,6 @@ void StorePassword(DbDefinition& db, const std::string& code, const std::string&
     }
     CloseRs(rs);
 }
-
-} // namespace
 
 bool Change_UserPassword() {
     ErrClear();

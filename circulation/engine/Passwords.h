@@ -6,6 +6,8 @@
 
 namespace kora {
 
+class DbDefinition;
+
 // Longest password the prompts take.
 inline constexpr int MaxPasswordLength = 32;
 
@@ -22,6 +24,9 @@ bool AskPassword(const std::string& expected, int attempts);
 // confirmed: it is returned in password.
 bool ChangePassWord(std::string& password, bool hasCurrent, const PasswordCheck& check,
                     int attempts);
+// Stores a patron's password as a salted hash in the open database's
+// patrons table (the password change and the demo's patrons).
+void StorePassword(DbDefinition& db, const std::string& code, const std::string& password);
 // The password change a patron runs at the desk; the new password is stored
 // as a salted hash. False when it was changed.
 bool Change_UserPassword();

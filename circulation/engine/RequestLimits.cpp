@@ -221,17 +221,7 @@ std::string User::TestMaxNumRic(bool& prenoObb, std::int32_t unk, std::int16_t& 
 namespace kora {
 
 void InstallRequestChecks() {
-    MovementCheckHook().Install([](User& user, const std::string& name, std::int32_t unk,
-                                   std::int16_t permissive) -> std::string {
-        if (name == "TestDatiRic") return user.TestDatiRic();
-        if (name == "TestDispo") return user.TestDispo(false, unk);
-        if (name == "TestMaxNumRic") {
-            bool prenoObb = false;
-            return user.TestMaxNumRic(prenoObb, unk, permissive);
-        }
-        if (name == "SetPrenoD") return user.SetPrenoD(false, false, unk);
-        return "OK#MSG##";
-    });
+    MovementCheckHook().Reset();
 }
 
 } // namespace kora

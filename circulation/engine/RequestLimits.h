@@ -15,8 +15,8 @@ Hook<bool(const std::string& typed)>& OperatorCodeHook();
 
 namespace kora {
 
-// Supplies the movement operations with the engine's checks: the request
-// data, the availability, the count limits and the next reservation's notice.
+// Puts the engine's own checks (request data, availability, count limits,
+// the next reservation's notice) back in place of any replacement.
 void InstallRequestChecks();
 
 } // namespace kora

@@ -153,7 +153,7 @@ void PrintLetter(const Reminded& patron, int level, const std::string& blocks) {
     const LoanParmsRecord& p = LoanParms();
     const std::string path = level == 2 && !p.FSOLLE2STP.empty() ? p.FSOLLE2STP : p.FSOLLE1STP;
     std::string letter = GetFile(path);
-    letter = ReplaceFirst(letter, "$DATA$", TodayText());
+    letter = ReplaceFirst(letter, "$DATA$", FormatDate(TodayText()));
     letter = ReplaceFirst(letter, "$NOME$", patron.name);
     letter = ReplaceFirst(letter, "$INDI$", patron.address);
     letter = ReplaceFirst(letter, "$CAP$", patron.cap);

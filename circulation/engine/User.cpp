@@ -129,7 +129,7 @@ void User::SetDefaults() {
         }
     }
     if (ReqNatura.empty()) ReqNatura = "M";
-    if (Data.empty()) Data = TodayText();
+    if (Data.empty()) Data = FormatDate(TodayText());
     m_dataFmt = FormatDate(Data);
     if (UteTessera.empty()) UteTessera = "1";
 }

@@ -80,6 +80,7 @@ protected:
         for (int owner : owners) {
             rs->AddNew();
             rs->SetValue("MAINUNK", vb::Variant(owner));
+            rs->SetValue("UNKLNK", vb::Variant(owner));
             rs->SetValue("INV", vb::Variant("INV00000" + std::to_string(++n)));
             rs->SetValue("COLLOCAZIONE", vb::Variant("NAR " + std::to_string(owner)));
             rs->SetValue("STATUS", vb::Variant(n == 2 ? "C" : "D"));

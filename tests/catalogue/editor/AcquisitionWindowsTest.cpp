@@ -112,8 +112,7 @@ protected:
                                                   "\t\t12,SPECIFICAZIONE,[TXT],20";
                                               const std::size_t field = text.find(lastField);
                                               ASSERT_NE(field, std::string::npos);
-                                              text.insert(field, "\t\t0,UNKLNK,4\r\n\t\t0,"
-                                                                 "TABLELNK,[TXT],50\r\n");
+                                              text.insert(field, "\t\t0,TABLELNK,[TXT],50\r\n");
                                           }),
                   "");
         RegisterRecGrid();

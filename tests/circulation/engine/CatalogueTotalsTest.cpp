@@ -91,6 +91,7 @@ TEST_F(CatalogueTotalsTest, RequestDeliveryReturnAndSecondLoanKeepEveryTotal) {
     EXPECT_EQ(Number("SELECT COUNT(*) FROM COUNTERS"), 1);
 
     // Returned and lent again: the copy's total grows, LASTPRE stays today.
+    const long books = Number("SELECT COUNT(*) FROM Q_LIBRI");
     unk = LastUnk();
     Read(h, unk);
     EXPECT_EQ(TokenAt(m_loans->MovOpera(h, 2, unk), "#", 1), "OK");
@@ -101,7 +102,7 @@ TEST_F(CatalogueTotalsTest, RequestDeliveryReturnAndSecondLoanKeepEveryTotal) {
     EXPECT_EQ(Book("INV000001", "LASTPRE"), Day(0));
     EXPECT_EQ(Book("INV000001", "M_TIT"), "Titolo del prestito") << "with the desk's leave";
     EXPECT_EQ(Book("INV000001", "M_AUT"), "Bianchi");
-    EXPECT_EQ(Number("SELECT COUNT(*) FROM Q_LIBRI"), 2) << "no row added";
+    EXPECT_EQ(Number("SELECT COUNT(*) FROM Q_LIBRI"), books) << "no row added";
     EXPECT_EQ(Number("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000001'"), 3);
     EXPECT_EQ(m_loans->Vars(h, "UTETOTPRE").ToLong(), 3);
     // A copy outside the catalogue comes back marked as such.

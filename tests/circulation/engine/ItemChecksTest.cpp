@@ -32,10 +32,18 @@ TEST_F(ItemChecksTest, CirculationCodes) {
     User& user = Patron("00000001");
     const CirculationSet& row = LoanSet("MSG");
     std::string code;
-    // Nothing given: code 1, which the demo lacks; its box is shown.
+    // Nothing given: code 1, the demo's code for a copy with none of its own.
+    EXPECT_FALSE(user.TestControl(code));
+    EXPECT_EQ(code, "1");
+    EXPECT_EQ(MaskValue(row, "MS_PRESTIT").ToString(), "S");
+    // A database without code 1 says so in its box.
+    m_db->WorkDb()->Execute("DELETE FROM Q_MESSAG WHERE MS_CODICE = '1'");
+    code.clear();
     SetNextAnswer(mb::IdOk);
     EXPECT_TRUE(user.TestControl(code));
     EXPECT_EQ(code, "1");
+    EXPECT_NE(LastShownMessage().text.find("CODICE DI CIRCOLAZIONE 1 MANCANTE"), std::string::npos)
+        << LastShownMessage().text;
     code = "5";
     EXPECT_FALSE(user.TestControl(code));
     EXPECT_EQ(code, "05");

@@ -6,8 +6,15 @@
 #include "common/Neighbours.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/SupportRoutines.h"
+#include "platform/vb/Clock.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace kora::test {
 namespace {
@@ -419,6 +426,59 @@ TEST_F(LoansTest, ServerPasswordIsKeptEnciphered) {
     loans.InitLoans();
     EXPECT_EQ(LoanParms().NAVOPASSWORD, "s3greta");
     EXPECT_EQ(ReadBytes(File("CATALOGO.INI")).find("s3greta"), std::string::npos);
+}
+
+// A service an outside component keeps until the process ends is shut down
+// by the process's exit, after the engine's own state was made. The test
+// runs itself again in a process of its own, which ends through exit().
+TEST_F(LoansTest, ServiceHeldUntilTheProcessEndsShutsDownCleanly) {
+    if (const char* mode = std::getenv("KORA_HELD_SERVICE")) {
+        const bool shared = std::string(mode) == "shared";
+        static std::unique_ptr<Loans> held;
+        static DbObjRef db;
+        if (shared) {
+            LoanHostMode() = HostMain;
+            db = std::make_shared<DbObj>();
+            db->OpenDataBase(Mdb());
+            Loans::ShareDatabase(db);
+        } else {
+            LoanHostMode() = HostOutside;
+        }
+        held = std::make_unique<Loans>();
+        if (!shared) held->OpenDatabase(Mdb());
+        std::string h = held->InitLoans();
+        held->TestUteCod(h, std::string("00000001"), std::string("rosa"));
+        held->DatiRic(h);
+        std::exit(0);
+    }
+    for (const char* mode : {"own", "shared"}) {
+        SCOPED_TRACE(mode);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("KORA_HELD_SERVICE", mode, 1);
+            execl("/proc/self/exe", "loans_tests",
+                  "--gtest_filter=LoansTest.ServiceHeldUntilTheProcessEndsShutsDownCleanly",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+// A day and a month below ten keep their leading zero in the request date.
+TEST_F(LoansTest, TodaysRequestDateIsTheCanonicalDateText) {
+    vb::ManualClock clock(46086.4); // 5 March 2026
+    vb::ScopedClock scoped(clock);
+    Loans& loans = MainService();
+    std::string h = loans.InitLoans();
+    loans.ClearLoans(h);
+    EXPECT_EQ(GetParam(loans.DatiRic(h), "DATA"), "05/03/2026");
+    EXPECT_EQ(loans.Context(h).Data, "05/03/2026");
 }
 
 TEST_F(LoansTest, ShutDownTwiceIsHarmless) {

@@ -219,9 +219,6 @@ TEST_F(ShelfMarkCheckTest, IncompleteShelfMarkIsAsked) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        // The default circulation code of copies the guide gives none.
-        Exec("INSERT INTO Q_MESSAG (MS_CODICE, MS_DESCR, MS_LETTURA, MS_PRESTIT) VALUES ('1', "
-             "'Generico', 'S', 'S')");
         User& user = Desk();
         user.Coll("B");
         Guide(2);

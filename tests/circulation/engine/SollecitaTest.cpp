@@ -5,6 +5,7 @@
 #include "common/WorkProgress.h"
 #include "data/definition/SupportRoutines.h"
 #include "platform/com/Com.h"
+#include "platform/vb/Clock.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
@@ -315,6 +316,27 @@ TEST_F(SollecitaTest, LettersArePagedOnTheTextPrinter) {
     printer.installed = false;
     const std::string missing = ErrorOf([&] { loans.Sollecita(h, unk, "", 13, vb::Variant(116)); });
     EXPECT_NE(vb::UCase(missing).find("STAMPANTE NON CONFIGURATA"), std::string::npos) << missing;
+}
+
+} // namespace
+} // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+TEST_F(SollecitaTest, TheLettersDateIsTheCanonicalDateText) {
+    vb::ManualClock clock(46086.4); // 5 March 2026
+    vb::ScopedClock scoped(clock);
+    Loans3();
+    std::vector<std::string> letters;
+    ScopedHook printer(ReminderLetterHook(),
+                       [&](const std::string& text, int) { letters.push_back(text); });
+    Loans& loans = MainService();
+    std::string h = loans.InitLoans();
+    Templates();
+    loans.Sollecita(h, 0, OpenList(), 6);
+    ASSERT_FALSE(letters.empty());
+    EXPECT_EQ(letters[0].rfind("LIVELLO 1 05/03/2026 ", 0), 0u) << letters[0];
 }
 
 } // namespace

@@ -114,8 +114,9 @@ TEST_F(StationsTest, SameCopyLentByTwoStationsAtOnceGoesToOne) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-    const std::string due = NormDate(vb::Variant(vb::Date{vb::Today() + 15}));
-    const std::string refusal = "STOP#MSG#IN PRESTITO: PRESUMIBILMENTE DISPONIBILE DAL " + due;
+    // Free again the day after it is due back.
+    const std::string free = NormDate(vb::Variant(vb::Date{vb::Today() + 16}));
+    const std::string refusal = "STOP#MSG#IN PRESTITO: PRESUMIBILMENTE DISPONIBILE DAL " + free;
     const bool mineWon = TokenAt(mine, "#", 1) == "OK";
     EXPECT_NE(mineWon, TokenAt(theirs, "#", 1) == "OK") << mine << " / " << theirs;
     EXPECT_EQ((mineWon ? theirs : mine).rfind(refusal, 0), 0u) << mine << " / " << theirs;
@@ -126,6 +127,68 @@ TEST_F(StationsTest, SameCopyLentByTwoStationsAtOnceGoesToOne) {
     EXPECT_EQ(Number("SELECT SUM(TOTPRE) FROM COUNTERS"), 1);
     EXPECT_EQ(Number("SELECT TOTPRE FROM Q_LIBRI WHERE M_NINVENT='INV000001'"), 1);
     EXPECT_EQ(Number("SELECT SUM(U_TOTPRE) FROM Q_UTENTI"), 1);
+}
+
+TEST_F(StationsTest, LoanRenewedByAnotherStationMeanwhileIsNotRenewedAgain) {
+    Loans& loans = MainService();
+    std::string h = Prepare(loans, "00000001", "LOAN2", kMonograph);
+    ASSERT_EQ(TokenAt(loans.CommitRequest(h, 6), "#", 1), "OK");
+    const std::int32_t unk =
+        static_cast<std::int32_t>(Number("SELECT MAX(UNK) FROM Q_MOVIM WHERE M_FLAG='4'"));
+    ASSERT_GT(unk, 0);
+
+    // The other station writes the loan's row and holds its transaction
+    // open while this one renews: briefly, and longer than the engine's
+    // own wait for a lock.
+    int days = 40;
+    for (int hold : {150, 900}) {
+        SCOPED_TRACE(hold);
+        ASSERT_EQ(TokenAt(loans.ReadMovim(h, unk), "#", 1), "OK");
+        ++days;
+        Channel ready;
+        const std::string mdb = Mdb();
+        const pid_t pid = Station([&] {
+            ready.KeepWriteEnd();
+            dao::WorkspacePtr ws = dao::engine().CreateWorkspace("other", "admin", "");
+            dao::DatabasePtr db = ws->OpenDatabase(mdb);
+            ws->BeginTrans();
+            dao::RecordsetPtr rs = db->OpenRecordset("Q_MOVIM", dao::dbOpenTable);
+            rs->SetIndex("PRIMARY");
+            rs->Seek("=", {vb::Variant(unk)});
+            rs->Edit();
+            rs->SetValue("M_GIORNI", vb::Variant(days));
+            rs->SetValue("DATELASTUPDATE", vb::Variant(vb::Date{vb::Now() + days}));
+            rs->Update();
+            rs->Close();
+            ready.Send("ready");
+            usleep(static_cast<useconds_t>(hold) * 1000);
+            ws->CommitTrans();
+            db->Close();
+        });
+        ASSERT_GT(pid, 0);
+        ready.KeepReadEnd();
+        ASSERT_EQ(ready.Receive(), "ready");
+        SetNextInput(mb::IdOk, "10");
+        SetNextAnswer(mb::IdNo);
+        std::string answer, error;
+        try {
+            answer = loans.MovOpera(h, 4, unk);
+        } catch (const vb::Error& e) {
+            error = e.Description();
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(answer.rfind("STOP#MSG#IL RECORD RISULTA VARIATO: IMPOSSIBILE COMPLETARE "
+                               "L'OPERAZIONE#",
+                               0),
+                  0u)
+            << answer;
+        EXPECT_EQ(Number("SELECT M_GIORNI FROM Q_MOVIM WHERE UNK=" + std::to_string(unk)), days)
+            << "the other station's renewal stays";
+        ClearNextAnswers();
+    }
 }
 
 TEST_F(StationsTest, StationKilledWhileRegisteringLeavesNoHalfRequest) {

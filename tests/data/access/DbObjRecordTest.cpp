@@ -14,12 +14,12 @@ class DbObjRecordTest : public AccessTest {
 protected:
     void SetUp() override {
         DefinitionTest::SetUp();
-        // Holdings that name their father record themselves.
+        // Holdings that name their father record themselves (the demo's
+        // holdings have their UNKLNK already).
         const std::string text = m_folder.Text();
         const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
         m_folder.SetText(Edited(text, "0,PREZZO,5" + eol,
-                                "0,PREZZO,5" + eol + "\t\t960,UNKLNK,4" + eol +
-                                    "\t\t961,TABLELNK,[TXT],40" + eol));
+                                "0,PREZZO,5" + eol + "\t\t961,TABLELNK,[TXT],40" + eol));
         ASSERT_EQ(Create(m_folder.Fld()), "");
         AddTitles({{"Cuore", "1886"}});
         Open();

@@ -144,7 +144,7 @@ TEST_F(LabelWindowsTest, SetupComesFromTheLoanDatabase) {
     EXPECT_EQ(setup.Sign, "DEMO");
     EXPECT_EQ(setup.LibraryCode, "INV");
     EXPECT_EQ(setup.CodeLength, 8);
-    EXPECT_EQ(setup.InventoryLength, 12);
+    EXPECT_EQ(setup.InventoryLength, 9);
     EXPECT_EQ(setup.PartsInv, "Serie\tINV\t3\t10\r\nNumero\t\t6\t10\r\n");
     EXPECT_EQ(setup.FormatInv({"INV", "7"}), "INV000007");
     EXPECT_EQ(setup.Labels.TemplatePath, dir.file("ETICHE.TXT"));
@@ -220,7 +220,7 @@ TEST_F(LabelWindowsTest, TypedCodesAndInventoriesPrintTheirRuns) {
     ASSERT_EQ(form.Tabs.Tab(), 0);
     // The running number first, with room for a whole inventory, then the series.
     EXPECT_EQ(form.InvLabel(0).Caption(), "Numero");
-    EXPECT_EQ(form.InvBox(0).MaxLength(), 12);
+    EXPECT_EQ(form.InvBox(0).MaxLength(), 9);
     EXPECT_EQ(form.InvLabel(1).Caption(), "Serie");
     EXPECT_EQ(form.InvBox(1).Text(), "INV");
     EXPECT_EQ(form.InvBox(1).MaxLength(), 3);
