@@ -114,7 +114,7 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
     try {
         fs::create_directories(home / "server");
         for (const char* name : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST",
-                                 "CATALOGO.MNU", "ALTRO.MNU"}) {
+                                 "CATALOGO.MNU", "ALTRO.MNU", "ETICHETTA.STP", "TESSERA.STP"}) {
             fs::copy_file(examples / name, home / name, fs::copy_options::overwrite_existing, ec);
             if (ec)
                 return "Impossibile copiare il file di esempio " + std::string(name) + ": " +
@@ -151,6 +151,26 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
         std::string archive = "Navo dimostrativo," + programFolder + "/server/,CATALOGO,3.3," +
                               user + "," + outside::ProtectSecret(password) + "," + database + ";";
         win::WritePrivateProfileString("NOVERUM", "ACTIVEDB", archive.c_str(), dbIni.c_str());
+
+        // No printer is at hand: each role prints to files in a folder of its
+        // own, where the operator finds every label, card and slip.
+        struct Role {
+            const char* key;
+            const char* display;
+            const char* folder;
+            const char* font;
+        };
+        for (const Role& r : {Role{"TEXTPRINTER", "Stampante testi", "testi", ",Courier New,10,N"},
+                              Role{"ETICPRINTER", "Etichette", "etichette", ""},
+                              Role{"USERSPRINTER", "Tessere", "tessere", ""}}) {
+            const std::string folder = programFolder + "/stampe/" + r.folder;
+            fs::create_directories(win::NativePath(folder), ec);
+            const std::string line = std::string(r.display) + ",lp,,LPT1,0," + folder + r.font;
+            if (ec ||
+                !win::WritePrivateProfileString("SETTINGS", r.key, line.c_str(), dbIni.c_str()))
+                return "Impossibile preparare la stampante " + std::string(r.display) +
+                       " del catalogo dimostrativo";
+        }
 
         const std::string appIni = programFolder + "/KORLIBRI.INI";
         std::string list = "Catalogo dimostrativo," + mdb + ";";

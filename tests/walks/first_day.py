@@ -8,7 +8,7 @@ After every step the main window is enabled again and no hourglass is
 left; the database is checked where a step stores something.
 
 KORA62_WALK_GATES (comma-separated) relaxes named steps whose mend is not
-on this branch yet: meno, virgola, editore, unklnk, etichetta."""
+on this branch yet: meno, virgola, editore, unklnk."""
 
 import os
 import re
@@ -199,9 +199,12 @@ def print_the_label(w):
     s = w.wait_until("la stampa finita", lambda s: not s["hourglass"])
     if s["modal"] and w.find_window("^Kora 6.2$", s):
         w.screenshot("etichetta messaggio")
-        if not gated("etichetta"):
-            w.fail("la stampa dell'etichetta ha dato un errore")
-        answer_box(w, "^OK$")
+        w.fail("la stampa dell'etichetta ha dato un errore")
+    # The demo's label printer is a folder: the label is a file there.
+    folder = os.path.join(w.home, "stampe", "etichette")
+    labels = [open(os.path.join(folder, f), "rb").read() for f in os.listdir(folder)]
+    w.check(len(labels) == 1 and b"*" + INVENTORY.encode() + b"*" in labels[0],
+            "l'etichetta stampata non ha il codice a barre di %s: %r" % (INVENTORY, labels))
     w.wait_until("la finestra delle etichette di nuovo attiva", lambda s: (
         w.find_window("^Stampa etichette$", s) or {}).get("enabled") and not s["hourglass"])
     w.click_button("^Stampa etichette$", "Annulla")
