@@ -103,6 +103,20 @@ void FillDemoSortKeys(const std::string& mdb) {
     IgnoreErrors([&] { db->ShutDown(); });
 }
 
+// The demo has no printer at hand: its raw prints become files in the
+// folders its printer roles name.
+void PrintToFolders(const std::string& mdb) {
+    auto db = std::make_shared<DbObj>();
+    try {
+        db->OpenDataBase(mdb);
+        const std::string general = GetDbProperty(db->WorkDb(), "General");
+        SetDbProperty(db->WorkDb(), "General", general + "/QPRINT=S");
+    } catch (...) {
+        ErrSaveCurrent("PrintToFolders");
+    }
+    IgnoreErrors([&] { db->ShutDown(); });
+}
+
 } // namespace
 
 std::string PrepareDemoCatalogue(const std::string& programFolder,
@@ -136,6 +150,7 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
         }
         if (!ErrState().SavedNumber) FillDemoSortKeys(mdb);
         if (!ErrState().SavedNumber) HashDemoPasswords(mdb);
+        if (!ErrState().SavedNumber) PrintToFolders(mdb);
         if (ErrState().SavedNumber) {
             std::string error = ErrState().Description;
             ErrClear(true);
@@ -152,8 +167,8 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
                               user + "," + outside::ProtectSecret(password) + "," + database + ";";
         win::WritePrivateProfileString("NOVERUM", "ACTIVEDB", archive.c_str(), dbIni.c_str());
 
-        // No printer is at hand: each role prints to files in a folder of its
-        // own, where the operator finds every label, card and slip.
+        // Each printer role prints to files in a folder of its own, where the
+        // operator finds every label, card and slip.
         struct Role {
             const char* key;
             const char* display;
