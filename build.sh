@@ -26,7 +26,7 @@ PACKAGES=(
   libssl-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth xdotool
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-14-dev
 )

@@ -75,11 +75,20 @@ int main(int argc, char** argv) {
     kora::RegisterPrinterSetup();
     kora::RegisterLoanDesk([&main] { return main ? main->LoanService() : nullptr; });
     main->Load();
-    // The printer roles of this workstation, once its INI is known.
-    kora::LoadPrinterSettings();
+    if (main->LoadFailed()) {
+        // Refused at start (a second instance): the error, then the end,
+        // without showing the main window first.
+        main->Form_Activate();
+        main.reset();
+        return 1;
+    }
     main->Show();
     forms::ActivateWindow(main->Window());
-    QTimer::singleShot(0, [&] { main->Form_Activate(); });
+    QTimer::singleShot(0, [&] {
+        main->Form_Activate();
+        // The printer roles, once the station's and the database's INI are known.
+        kora::LoadPrinterSettings();
+    });
     int code = app.exec();
     main.reset();
     return code;

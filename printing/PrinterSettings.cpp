@@ -70,11 +70,17 @@ void ReadPrinterRoleText(PrinterSettingsRecord& record, PrinterRoleKind kind,
     }
 }
 
+// A role is the workstation's own (the application INI) when it set one;
+// otherwise the one the database INI gives every station (the demo keeps its
+// printers there).
 void LoadPrinterSettings() {
     PrinterSettingsRecord& record = PrinterSettings();
-    for (std::size_t i = 0; i < 4; ++i)
-        ReadPrinterRoleText(record, static_cast<PrinterRoleKind>(i),
-                            ReadIni("SETTINGS", PrinterRoleKeys()[i], "", AppProfile()));
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::string text = ReadIni("SETTINGS", PrinterRoleKeys()[i], "", AppProfile());
+        if (text.empty() && !DbIni().Path.empty())
+            text = ReadIni("SETTINGS", PrinterRoleKeys()[i], "", DbIni());
+        ReadPrinterRoleText(record, static_cast<PrinterRoleKind>(i), text);
+    }
 }
 
 void SavePrinterSettings() {

@@ -103,6 +103,20 @@ void FillDemoSortKeys(const std::string& mdb) {
     IgnoreErrors([&] { db->ShutDown(); });
 }
 
+// The demo has no printer at hand: its raw prints become files in the
+// folders its printer roles name.
+void PrintToFolders(const std::string& mdb) {
+    auto db = std::make_shared<DbObj>();
+    try {
+        db->OpenDataBase(mdb);
+        const std::string general = GetDbProperty(db->WorkDb(), "General");
+        SetDbProperty(db->WorkDb(), "General", general + "/QPRINT=S");
+    } catch (...) {
+        ErrSaveCurrent("PrintToFolders");
+    }
+    IgnoreErrors([&] { db->ShutDown(); });
+}
+
 } // namespace
 
 std::string PrepareDemoCatalogue(const std::string& programFolder,
@@ -114,7 +128,7 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
     try {
         fs::create_directories(home / "server");
         for (const char* name : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST",
-                                 "CATALOGO.MNU", "ALTRO.MNU"}) {
+                                 "CATALOGO.MNU", "ALTRO.MNU", "ETICHETTA.STP", "TESSERA.STP"}) {
             fs::copy_file(examples / name, home / name, fs::copy_options::overwrite_existing, ec);
             if (ec)
                 return "Impossibile copiare il file di esempio " + std::string(name) + ": " +
@@ -136,6 +150,7 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
         }
         if (!ErrState().SavedNumber) FillDemoSortKeys(mdb);
         if (!ErrState().SavedNumber) HashDemoPasswords(mdb);
+        if (!ErrState().SavedNumber) PrintToFolders(mdb);
         if (ErrState().SavedNumber) {
             std::string error = ErrState().Description;
             ErrClear(true);
@@ -151,6 +166,26 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
         std::string archive = "Navo dimostrativo," + programFolder + "/server/,CATALOGO,3.3," +
                               user + "," + outside::ProtectSecret(password) + "," + database + ";";
         win::WritePrivateProfileString("NOVERUM", "ACTIVEDB", archive.c_str(), dbIni.c_str());
+
+        // Each printer role prints to files in a folder of its own, where the
+        // operator finds every label, card and slip.
+        struct Role {
+            const char* key;
+            const char* display;
+            const char* folder;
+            const char* font;
+        };
+        for (const Role& r : {Role{"TEXTPRINTER", "Stampante testi", "testi", ",Courier New,10,N"},
+                              Role{"ETICPRINTER", "Etichette", "etichette", ""},
+                              Role{"USERSPRINTER", "Tessere", "tessere", ""}}) {
+            const std::string folder = programFolder + "/stampe/" + r.folder;
+            fs::create_directories(win::NativePath(folder), ec);
+            const std::string line = std::string(r.display) + ",lp,,LPT1,0," + folder + r.font;
+            if (ec ||
+                !win::WritePrivateProfileString("SETTINGS", r.key, line.c_str(), dbIni.c_str()))
+                return "Impossibile preparare la stampante " + std::string(r.display) +
+                       " del catalogo dimostrativo";
+        }
 
         const std::string appIni = programFolder + "/KORLIBRI.INI";
         std::string list = "Catalogo dimostrativo," + mdb + ";";

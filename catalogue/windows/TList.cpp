@@ -565,6 +565,11 @@ void TList::CheckSegna(const std::string& answer) {
 }
 
 void TList::DoActivate() {
+    // The show left the hourglass on and the windows disabled: the list's
+    // activation ends the wait and comes to the top.
+    SetEnabled(true);
+    EndWait();
+    ZOrder(0);
     // Shown again without a new layout, the list puts back what the show
     // hid while it was being set up.
     PictureList.SetVisible(true);

@@ -66,9 +66,7 @@ std::string LoanMenuList() {
     std::string list;
     for (int n = 1; n <= 13; ++n) {
         const std::string code = "LOAN" + std::to_string(n);
-        // The menu has always spelt this caption so; the desk shows the table's.
-        const std::string caption = n == 11 ? std::string("SOLLECTITI") : LoanOptionCaption(code);
-        list += code + "/C=" + caption + "#";
+        list += code + "/C=" + LoanOptionCaption(code) + "#";
     }
     return list;
 }

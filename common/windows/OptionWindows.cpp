@@ -43,6 +43,12 @@ std::string NotAvailableText(const std::string& kind) {
         what = "la manutenzione";
     else if (kind == KindLabels)
         what = "la stampa delle etichette";
+    else if (kind == KindHelp)
+        what = "la guida";
+    else if (kind == KindPrints)
+        // The prints themselves are there, from the windows that print.
+        return vb::Ansi("Le stampe si avviano dalle finestre: «Stampa lista» nel menu «Azioni» "
+                        "degli elenchi, «Stampa etichette» nel menu «Prestito».");
     return vb::Ansi("Funzione non ancora disponibile in questa versione: ") + vb::Ansi(what) + ".";
 }
 

@@ -29,6 +29,8 @@ inline constexpr const char* KindSegna = "SEGNA";       // shelf-mark range guid
 inline constexpr const char* KindMaintenance = "MAINT"; // maintenance console (shown modally)
 inline constexpr const char* KindLabels = "LOAN13";     // label dialog of the loan menu (modal)
 inline constexpr const char* KindPrinter = "PRINTER";   // printer settings dialog (modal)
+inline constexpr const char* KindHelp = "HELP";         // the help (none in this version)
+inline constexpr const char* KindPrints = "STAMPE";     // the prints of "Altro"
 
 // What an opener hands the factory: the properties it sets on a new window.
 struct OptionRequest {

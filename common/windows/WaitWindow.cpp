@@ -95,14 +95,26 @@ void EndWaitWindow(int mousePointer) {
                 w->ZOrder(0);
             }
         }
-        if (mousePointer == 0) EnableRememberedWindow();
+        if (mousePointer == 0) {
+            EnableRememberedWindow();
+            // The wait is over: the main window no longer stays above a
+            // dialog that opened meanwhile, and the dialog comes back on top.
+            if (forms::Form* main = MainWindow(); main && IsTopMost(*main))
+                SetTopMost(*main, false, false, true);
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->raise();
+        }
     } catch (...) {
     }
     try {
         forms::Screen::SetMousePointer(mousePointer);
         if (MainWindowHost* host = MainWindowServices())
             if (forms::Form* child = host->ActiveForm()) child->SetEnabled(mousePointer == 0);
-        if (mousePointer == 0) ShowWaitMessageWindow(std::nullopt, 0, true);
+        if (mousePointer == 0) {
+            // This is the end of the wait: the message goes without putting
+            // back the hourglass it found when it appeared.
+            g_rememberedPointer = 0;
+            ShowWaitMessageWindow(std::nullopt, 0, true);
+        }
     } catch (...) {
     }
     EventLock = keep;

@@ -1,5 +1,7 @@
 #include "common/windows/WindowedDialogs.h"
 
+#include "common/ErrorChain.h"
+#include "common/ErrorLocks.h"
 #include "common/Neighbours.h"
 #include "common/TextUtilities.h"
 #include "common/windows/FileDialog.h"
@@ -11,8 +13,11 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/DeviceContext.h"
 #include "platform/forms/Font.h"
+#include "platform/vb/Err.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace kora {
@@ -67,7 +72,10 @@ int WindowedDialogBackend::SystemMessage(const std::string& text, int flags,
     int defaultIndex = (flags & 256) ? 1 : (flags & 512) ? 2 : 0;
     if (defaultIndex < static_cast<int>(buttons.size()))
         box.setDefaultButton(buttons[defaultIndex].first);
+    QPointer<QWidget> previous = QApplication::activeWindow();
     box.exec();
+    // Without a window manager nobody gives the activation back.
+    if (previous && previous->isVisible()) forms::ActivateWindow(previous);
     for (auto& [button, code] : buttons)
         if (box.clickedButton() == button) return code;
     return set == 0 ? 1 : 2;
@@ -135,6 +143,20 @@ void InstallWindowedDialogs() {
     BeepHook().Install([] { forms::Beep(); });
     // Text measured on a drawing surface needs the windows layer.
     DeviceContextMeasureHook().Install(forms::TextWidthOnDeviceContext);
+    // An error that a window's handler let through is shown with the error
+    // box; the program goes on.
+    forms::SetHandlerErrorReporter([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (...) {
+            vb::Err().CaptureCurrent();
+        }
+        // Shown even inside a quiet region: the handler that failed is gone.
+        bool quiet = ErrLock;
+        ErrLock = false;
+        ShowError(false);
+        ErrLock = quiet;
+    });
 }
 
 } // namespace kora

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Form.h"
 #include "platform/forms/MdiForm.h"
+#include "platform/forms/StateReport.h"
 #include "platform/vb/DoEvents.h"
 
 #include <QDir>
@@ -9,8 +10,12 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLockFile>
+#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,13 +27,13 @@ namespace {
 int g_screenWidth = 0;
 int g_screenHeight = 0;
 int g_mousePointer = 0;
-bool g_overrideCursor = false;
 std::string g_title;
 int g_major = 0, g_minor = 0, g_revision = 0;
 } // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     InitializeLayer();
+    StartStateReport();
 }
 
 Application::~Application() {
@@ -36,25 +41,63 @@ Application::~Application() {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    // An access key that both a button and a menu title carry would be an
-    // ambiguous shortcut that neither takes: the button has it, and the key
-    // press then comes to the window instead of the shortcut map.
-    if (event->type() == QEvent::ShortcutOverride && receiver->isWidgetType()) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (Form* form = Form::FromWidget(static_cast<QWidget*>(receiver));
-            form && form->AccessKeyOwner(key)) {
-            key->accept();
-            return true;
+    std::exception_ptr error;
+    try {
+        // An access key that both a button and a menu title carry would be an
+        // ambiguous shortcut that neither takes: the button has it, and the key
+        // press then comes to the window instead of the shortcut map.
+        if (event->type() == QEvent::ShortcutOverride && receiver->isWidgetType()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (Form* form = Form::FromWidget(static_cast<QWidget*>(receiver));
+                form && form->AccessKeyOwner(key)) {
+                key->accept();
+                return true;
+            }
+        }
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+            receiver->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(receiver);
+            if (Form* form = Form::FromWidget(widget)) {
+                if (form->DispatchKey(static_cast<QKeyEvent*>(event), widget)) return true;
+            }
+        }
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Reported outside the handler: the error box runs its own event loop.
+    ReportHandlerError(error);
+    return true;
+}
+
+namespace {
+HandlerErrorReporter& Reporter() {
+    static HandlerErrorReporter reporter;
+    return reporter;
+}
+} // namespace
+
+void SetHandlerErrorReporter(HandlerErrorReporter reporter) {
+    Reporter() = std::move(reporter);
+}
+
+void ReportHandlerError(std::exception_ptr error) {
+    if (!error) return;
+    if (Reporter()) {
+        try {
+            Reporter()(error);
+            return;
+        } catch (...) {
+            // The report itself failed: fall back to the standard error.
         }
     }
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-        receiver->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(receiver);
-        if (Form* form = Form::FromWidget(widget)) {
-            if (form->DispatchKey(static_cast<QKeyEvent*>(event), widget)) return true;
-        }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Errore in un gestore di eventi: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Errore in un gestore di eventi\n");
     }
-    return QApplication::notify(receiver, event);
 }
 
 void InitializeLayer() {
@@ -64,6 +107,19 @@ void InitializeLayer() {
 void ActivateWindow(QWidget* window) {
     if (!window) return;
     window->activateWindow();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Without a window manager the input focus goes where the program
+        // puts it, and a request made while the window is still being mapped
+        // can be lost to another window's restacking: asked again once the
+        // show has settled.
+        QPointer<QWidget> target = window;
+        QTimer::singleShot(60, window, [target] {
+            if (!target || !target->isVisible()) return;
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != target) return;
+            if (QWindow* native = target->windowHandle()) native->requestActivate();
+        });
+    }
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED
@@ -109,19 +165,31 @@ double Height() {
     return PixelHeight() * double(TwipsPerPixelY());
 }
 
+// The pointer is kept on the application object, which the program and the
+// libraries it loads (the automation wait object) share: one wait state.
+const char* const kPointerProperty = "koraMousePointer";
+const char* const kOverrideProperty = "koraHourglassCursor";
+
 int MousePointer() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QVariant shared = app->property(kPointerProperty);
+        if (shared.isValid()) return shared.toInt();
+    }
     return g_mousePointer;
 }
 
 void SetMousePointer(int pointer) {
     g_mousePointer = pointer;
-    if (!QCoreApplication::instance()) return;
-    if (pointer == 11 && !g_overrideCursor) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    app->setProperty(kPointerProperty, pointer);
+    bool overridden = app->property(kOverrideProperty).toBool();
+    if (pointer == 11 && !overridden) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        g_overrideCursor = true;
-    } else if (pointer != 11 && g_overrideCursor) {
+        app->setProperty(kOverrideProperty, true);
+    } else if (pointer != 11 && overridden) {
         QGuiApplication::restoreOverrideCursor();
-        g_overrideCursor = false;
+        app->setProperty(kOverrideProperty, false);
     }
 }
 

@@ -3,6 +3,8 @@
 // objects: Screen, App, DoEvents and Beep.
 
 #include <QApplication>
+#include <exception>
+#include <functional>
 #include <string>
 
 namespace forms {
@@ -19,6 +21,15 @@ public:
     ~Application() override;
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// No error leaves an event handler: the application object catches what a
+// handler (a click, a key, a timer, a menu command) lets through and hands
+// it to this reporter, which shows it; the program goes on. Without a
+// reporter the error is written to the standard error.
+using HandlerErrorReporter = std::function<void(std::exception_ptr)>;
+void SetHandlerErrorReporter(HandlerErrorReporter reporter);
+// Reports an error that escaped a handler (what notify does).
+void ReportHandlerError(std::exception_ptr error);
 
 // Sets up the layer on an existing QApplication (for code that cannot
 // create Application): DoEvents hook and fonts. Key routing then needs

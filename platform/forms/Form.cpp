@@ -63,6 +63,9 @@ public:
             if (watched == m_form->Window()) m_form->WindowEvent(event->type());
             return false;
         case QEvent::Close:
+            // A window already unloaded has nothing to ask: it may close
+            // (Qt's quit closes every window before it ends the loop).
+            if (!m_form->IsLoaded()) return false;
             // The window's own close box: ask the form, which hides itself
             // when it agrees.
             event->ignore();
@@ -543,6 +546,8 @@ void Form::Show(int modal) {
         return;
     }
 
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    if (previous == m_window) previous = nullptr;
     QEventLoop loop;
     m_modalLoop = &loop;
     std::weak_ptr<bool> guard = m_alive;
@@ -558,6 +563,10 @@ void Form::Show(int modal) {
         if (action) action(*this);
     });
     loop.exec();
+    // Without a window manager nobody gives the activation back.
+    if (previous && previous->isVisible() && QApplication::activeWindow() != previous &&
+        !QApplication::activeModalWidget())
+        ActivateTopLevel(previous);
     if (!guard.expired()) {
         m_modalLoop = nullptr;
         m_window->setWindowModality(Qt::NonModal);

@@ -117,15 +117,18 @@ void Wait::Close() {
     SetHourglass(false);
 }
 
-// One hourglass of its own on the application's cursor stack, so that the
-// program's own hourglass, set or not, is left as it was.
+// The hourglass is the program's own pointer state, shared with its
+// BeginWait and EndWait: while the window is up the program sees the
+// hourglass, and afterwards the pointer it had before comes back.
 void Wait::SetHourglass(bool on) {
     if (on == m_hourglass || !QCoreApplication::instance()) return;
     m_hourglass = on;
-    if (on)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QGuiApplication::restoreOverrideCursor();
+    if (on) {
+        m_previousPointer = forms::Screen::MousePointer();
+        forms::Screen::SetMousePointer(11);
+    } else {
+        forms::Screen::SetMousePointer(m_previousPointer);
+    }
 }
 
 } // namespace outside

@@ -3,7 +3,7 @@
 // of their own. Its members are Wait (Msg, Interval, MP), WaitForm and
 // Caption. It keeps a window of its own and touches nothing of the calling
 // program's windows; its one process-wide effect is the hourglass, set
-// through the application's override cursor, which every window shares.
+// through the program's own pointer state, which every window shares.
 
 #include "platform/com/Com.h"
 #include "platform/forms/Form.h"
@@ -41,6 +41,7 @@ private:
     void SetHourglass(bool on);
     std::unique_ptr<WaitForm> m_form;
     bool m_hourglass = false;
+    int m_previousPointer = 0;
 };
 
 } // namespace outside

@@ -184,10 +184,11 @@ void FrmEtics::ConfirmClick() {
     } catch (...) {
         ErrSaveCurrent("FrmEtics");
     }
-    if (m_step >= 0 && m_step < static_cast<int>(m_steps.size()))
-        m_steps[static_cast<std::size_t>(m_step)]->SetFocus();
+    // The wait disabled the dialog: it ends before the focus goes back.
     EndWait();
     if (ErrState().SavedNumber != 0) ShowError(true);
+    if (m_step >= 0 && m_step < static_cast<int>(m_steps.size()) && IsLoaded() && Enabled())
+        m_steps[static_cast<std::size_t>(m_step)]->SetFocus();
 }
 
 void FrmEtics::PrintCards() {

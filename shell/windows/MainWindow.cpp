@@ -20,6 +20,7 @@
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Font.h"
+#include "platform/forms/StateReport.h"
 #include "platform/outside/CatalogueSecret.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
@@ -59,6 +60,16 @@ std::string BaseName(const std::string& path) {
 template <class F> void Quietly(F&& f) {
     try {
         ErrLockGuard quiet;
+        f();
+    } catch (...) {
+        vb::Err().Clear();
+    }
+}
+
+// A bar's mouse event ignores its own errors, but the command it starts
+// reports its errors as everywhere else: no quiet lock around it.
+template <class F> void IgnoringErrors(F&& f) {
+    try {
         f();
     } catch (...) {
         vb::Err().Clear();
@@ -160,7 +171,7 @@ MainWindow::MainWindow() : forms::MdiForm("MDIfrm") {
         pic.OnMouseDown = [this, vertical](int b, int s, double x, double y) {
             if (EventLock) return;
             ToolMenu* m = (vertical ? m_vMenu : m_hMenu).get();
-            Quietly([&] {
+            IgnoringErrors([&] {
                 if (m)
                     vertical ? m->VPic_MouseDown(b, s, int(x), int(y))
                              : m->HPic_MouseDown(b, s, int(x), int(y));
@@ -169,7 +180,7 @@ MainWindow::MainWindow() : forms::MdiForm("MDIfrm") {
         pic.OnMouseMove = [this, vertical](int b, int s, double x, double y) {
             if (EventLock) return;
             ToolMenu* m = (vertical ? m_vMenu : m_hMenu).get();
-            Quietly([&] {
+            IgnoringErrors([&] {
                 if (m)
                     vertical ? m->VPic_MouseMove(b, s, int(x), int(y))
                              : m->HPic_MouseMove(b, s, int(x), int(y));
@@ -178,7 +189,7 @@ MainWindow::MainWindow() : forms::MdiForm("MDIfrm") {
         pic.OnMouseUp = [this, vertical](int b, int s, double x, double y) {
             if (EventLock) return;
             ToolMenu* m = (vertical ? m_vMenu : m_hMenu).get();
-            Quietly([&] {
+            IgnoringErrors([&] {
                 if (m)
                     vertical ? m->VPic_MouseUp(b, s, int(x), int(y))
                              : m->HPic_MouseUp(b, s, int(x), int(y));
@@ -187,7 +198,7 @@ MainWindow::MainWindow() : forms::MdiForm("MDIfrm") {
         pic.OnDblClick = [this, vertical] {
             if (EventLock) return;
             ToolMenu* m = (vertical ? m_vMenu : m_hMenu).get();
-            Quietly([&] {
+            IgnoringErrors([&] {
                 if (m) vertical ? m->VPic_DblClick() : m->HPic_DblClick();
             });
         };
@@ -200,9 +211,28 @@ MainWindow::MainWindow() : forms::MdiForm("MDIfrm") {
     VScroll1.OnChange = [this] { VPic.SetTop(-VScroll1.Value() * 15.0); };
     VScroll1.OnScroll = VScroll1.OnChange;
     LayoutVerticalBox();
+    // The walks click the drawn bars' buttons by caption.
+    forms::SetStateReportItems([this] {
+        std::vector<forms::ReportedItem> items;
+        auto add = [&items](forms::PictureBox& pic, pxToolPan* pan) {
+            if (!pan || !pic.Widget() || !pic.Widget()->isVisible()) return;
+            int width = pan->Orientation == 1 ? pan->ButtonWidth : pan->InnerWidth();
+            for (int i = 1; i <= pan->ButtonCount(); ++i) {
+                if (!pan->ButtonVisible(i) || pan->ButtonCaption(i).empty()) continue;
+                QPoint centre = pic.Widget()->mapToGlobal(QPoint(
+                    pan->ButtonLeft(i) + width / 2, pan->ButtonTop(i) + pan->ButtonHeight / 2));
+                items.push_back(
+                    {pan->ButtonCaption(i), centre.x(), centre.y(), pan->ButtonEnabled(i)});
+            }
+        };
+        add(HPic, m_hPan.get());
+        add(VPic, m_vPan.get());
+        return items;
+    });
 }
 
 MainWindow::~MainWindow() {
+    forms::SetStateReportItems({});
     if (g_main == this) g_main = nullptr;
 }
 
@@ -273,6 +303,9 @@ void MainWindow::Form_Load() {
         m_firstActivation = true;
         if (forms::App::PrevInstance())
             vb::Raise(ErrGeneral, "Load", A("Applicazione già in esecuzione"));
+        // Without a window manager nobody maximises the window: it is put at
+        // 0, 0 with the screen's size first.
+        Move(0, 0, forms::Screen::Width(), forms::Screen::Height());
         SetWindowState(forms::StateMaximized);
         if (MyID.empty()) MyID = std::to_string(win::GetTickCount());
         Init();
@@ -1061,6 +1094,19 @@ void MainWindow::EndingC() {
 }
 
 void MainWindow::ExecuteCmd() {
+    // The record window in front, which a command that ends in nothing (a
+    // cancelled login) gives back to the operator.
+    forms::Form* front = ActiveForm();
+    std::weak_ptr<bool> frontAlive = front ? front->AliveToken() : std::weak_ptr<bool>();
+    auto giveBack = [&] {
+        if (!front || frontAlive.expired() || front == m_emptyForm.get() || !front->IsLoaded())
+            return;
+        IgnoringErrors([&] {
+            if (!front->Visible()) front->Show();
+            front->ZOrder(0);
+            front->SetFocus();
+        });
+    };
     try {
         std::string verb = GetParam(CmdArgument, "ACTION");
         bool rememberedBlock = false;
@@ -1111,11 +1157,14 @@ void MainWindow::ExecuteCmd() {
                 EndingB();
             return;
         }
-        if (action == "HELP") {
+        // A command that cannot act says why, and its button is free again.
+        auto notAvailable = [&](const std::string& kind) {
             forms::Beep();
+            ShowMessage(NotAvailableText(kind), mb::Information);
+            Quietly([&] { SetButtonUnderline(CmdIndex, false, !IsVMenu); });
             EndingB();
-            return;
-        }
+        };
+        if (action == "HELP") return notAvailable(KindHelp);
         if (action == "MENU") {
             if (rememberedBlock) {
                 MDIShowOthersMenu(rememberedLevel, rememberedFirst, rememberedCount);
@@ -1161,7 +1210,8 @@ void MainWindow::ExecuteCmd() {
             RunMaintenance();
             return;
         }
-        if (top("QUIT") || top("HELP") || top("OTHER")) return EndingB();
+        if (top("QUIT") || top("HELP") || top("OTHER"))
+            return notAvailable(top("HELP") ? KindHelp : CmdArgument);
         if (top("LOAN") || top("MASK") || top("LIST") || top("QUERY")) {
             const char* kind = top("LOAN")   ? KindLoan
                                : top("MASK") ? KindRecGrid
@@ -1258,10 +1308,13 @@ void MainWindow::ExecuteCmd() {
         }
         if (top("CONFIG")) return RunMaintenance();
         if (top("LOGIN")) {
-            if (DoLogin())
+            if (DoLogin()) {
                 EndingC();
-            else
+                Quietly([&] { SetButtonUnderline(CmdIndex, false, !IsVMenu); });
+                giveBack();
+            } else {
                 EndingB();
+            }
             return;
         }
         if (top("LOCK")) {
@@ -1780,7 +1833,9 @@ void MainWindow::ShutDown() {
     SetMainWindow(nullptr);
     EventLock = false;
     EndWait();
-    if (QuitOnShutDown) QCoreApplication::quit();
+    // Qt's quit would first ask every window to close, and the forms refuse
+    // the window system's close requests: the loop is ended directly.
+    if (QuitOnShutDown) QCoreApplication::exit(0);
 }
 
 void MainWindow::Form_KeyDown(int& keyCode, int shift) {

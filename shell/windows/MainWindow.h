@@ -64,6 +64,9 @@ public:
     bool DoLogin();
     bool DoLock();
     bool DoQuit();
+    // The start-up failed (a second instance, an INI that cannot be set up):
+    // the first activation only shows the error and ends the program.
+    bool LoadFailed() const { return m_loadFailed; }
     bool CloseAllOptions(bool force = false);
     bool CloseCurrentDb(bool force = false, bool keepLists = false);
     void ShutDown();

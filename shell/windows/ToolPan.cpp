@@ -560,6 +560,14 @@ std::string pxToolPan::ButtonAction(int i) const {
 std::string pxToolPan::ButtonArgument(int i) const {
     return At(i) ? At(i)->argument : std::string();
 }
+std::string pxToolPan::ButtonCaption(int i) const {
+    const Button* b = At(i);
+    return b ? b->caption : std::string();
+}
+bool pxToolPan::ButtonVisible(int i) const {
+    const Button* b = At(i);
+    return b && b->visible;
+}
 std::string pxToolPan::ButtonName(int i) const {
     return At(i) ? At(i)->name : std::string();
 }

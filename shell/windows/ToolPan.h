@@ -51,6 +51,8 @@ public:
     std::string ButtonAction(int i) const;
     std::string ButtonArgument(int i) const;
     std::string ButtonName(int i) const;
+    std::string ButtonCaption(int i) const;
+    bool ButtonVisible(int i) const;
     std::string ButtonCommand(int i) const;
     bool ButtonEnabled(int i) const;
     void SetButtonEnabled(int i, bool on);

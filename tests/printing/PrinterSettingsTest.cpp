@@ -12,13 +12,16 @@ protected:
     void SetUp() override {
         PrintingTest::SetUp();
         m_profile = AppProfile();
+        m_dbIni = DbIni();
         AppProfile().Path = dir.file("KORLIBRI.INI");
+        DbIni() = IniProfile{};
         m_record = PrinterSettings();
         PrinterSettings() = PrinterSettingsRecord{};
     }
     void TearDown() override {
         PrinterSettings() = m_record;
         AppProfile() = m_profile;
+        DbIni() = m_dbIni;
         print::SetInstalledPrinters(std::nullopt);
         PrintingTest::TearDown();
     }
@@ -28,7 +31,7 @@ protected:
     }
 
 private:
-    IniProfile m_profile;
+    IniProfile m_profile, m_dbIni;
     PrinterSettingsRecord m_record;
 };
 
@@ -58,6 +61,28 @@ TEST_F(PrinterSettingsTest, RolesReadTheStoredFormsAndWriteThemBack) {
         << ini;
     EXPECT_NE(ini.find("USERSPRINTER=,,,,0,"), std::string::npos) << ini;
     EXPECT_NE(ini.find("REQUESTPRINTER=,,,,0,\r\n"), std::string::npos) << ini;
+}
+
+TEST_F(PrinterSettingsTest, ARoleTheStationDidNotSetComesFromTheDatabaseIni) {
+    WriteFile("KORLIBRI.INI",
+              "[SETTINGS]\r\nTEXTPRINTER=HP su LPT1,HP,winspool,LPT1,2,,Arial,9,0\r\n");
+    WriteFile("CATALOGO.INI", "[SETTINGS]\r\n"
+                              "TEXTPRINTER=Stampante testi,lp,,LPT1,0,,Courier New,10,N\r\n"
+                              "ETICPRINTER=Etichette,zebra,,LPT2,0,\r\n");
+    DbIni().Path = dir.file("CATALOGO.INI");
+    LoadPrinterSettings();
+    const PrinterSettingsRecord& r = PrinterSettings();
+    EXPECT_EQ(r.Role(PrinterRoleKind::Text).Device, "HP") << "the station's own choice wins";
+    EXPECT_EQ(r.FontName, "Arial");
+    EXPECT_EQ(r.Role(PrinterRoleKind::Etic).Device, "zebra") << "the database gives the rest";
+    EXPECT_EQ(RoleOutput(PrinterRoleKind::Etic), "zebra");
+    EXPECT_EQ(RoleOutput(PrinterRoleKind::Users), "");
+    // A save is the station's: the database INI stays as it was.
+    SavePrinterSettings();
+    std::ifstream in(DbIni().Path, std::ios::binary);
+    std::string db((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(db.find("USERSPRINTER"), std::string::npos) << db;
+    EXPECT_NE(Ini().find("ETICPRINTER=Etichette,zebra,,LPT2,0,"), std::string::npos) << Ini();
 }
 
 TEST_F(PrinterSettingsTest, ACommaOrQuoteInANameKeepsEveryField) {

@@ -267,6 +267,50 @@ TEST(Program, QuitClosesEverything) {
         << "nothing left open";
 }
 
+TEST(Program, EveryCommandActsOrSaysWhyNot) {
+    test::StartedProgram program;
+    shell::MainWindow& w = program.Start();
+    struct Case {
+        const char* name;
+        const char* top;      // the main-bar button
+        const char* argument; // the side-bar entry, or none
+        const char* said;
+    } cases[] = {
+        {"Aiuto", "HELP", nullptr, "la guida"},
+        {"Altro, Stampe", "OTHER", "STAMPE", "Stampa etichette"},
+    };
+    for (const Case& c : cases) {
+        ClearNextAnswers();
+        SetNextAnswer(mb::IdOk);
+        SetNextAnswer(mb::IdOk);
+        ClickButton(w.HPic, *w.HorizontalPan(), BarPosition(w.MainBarItems(), c.top));
+        if (c.argument) {
+            ASSERT_TRUE(w.VerticalPan()) << c.name;
+            int entry = test::BarPositionOfArgument(w.SideBarItems(), c.argument);
+            ASSERT_GT(entry, 0) << c.name;
+            ClickButton(w.VPic, *w.VerticalPan(), entry);
+            EXPECT_FALSE(w.IsButtonUnderlined(entry)) << c.name << ": the entry is free again";
+        }
+        EXPECT_NE(LastShownMessage().text.find(c.said), std::string::npos)
+            << c.name << ": " << LastShownMessage().text;
+        EXPECT_TRUE(w.Enabled()) << c.name;
+        EXPECT_EQ(forms::Screen::MousePointer(), 0) << c.name;
+    }
+}
+
+TEST(Program, TheMainWindowTakesTheWholeScreenItself) {
+    // Without a window manager nobody maximises it: it moves itself.
+    test::StartedProgram program;
+    forms::Screen::SetSizeForTests(1024, 768);
+    program.main = std::make_unique<shell::MainWindow>();
+    program.main->Load();
+    EXPECT_EQ(program.main->Left(), 0);
+    EXPECT_EQ(program.main->Top(), 0);
+    EXPECT_EQ(program.main->Width(), 1024 * 15);
+    EXPECT_EQ(program.main->Height(), 768 * 15);
+    forms::Screen::SetSizeForTests(0, 0);
+}
+
 TEST(BadInput, MenuFilesAndDatabasesThatCannotBeUsed) {
     struct Case {
         const char* name;

@@ -701,6 +701,10 @@ TEST_F(EditorCommands, PrintFillsTheOptionsTemplateFromTheDatabasesFolder) {
     print::SetRawOutput(&printer);
     const PrinterSettingsRecord settings = PrinterSettings();
     PrinterSettings().Role(PrinterRoleKind::Text).Device = "TESTI";
+    PrinterSettings().Role(PrinterRoleKind::Text).NetPath.clear();
+    // The demo prints to files; this print goes to a queue.
+    const std::int16_t toFiles = DbOptions().QPrint;
+    DbOptions().QPrint = 0;
     const std::filesystem::path folder =
         std::filesystem::path(main->Database()->WorkDb()->Name()).parent_path();
     std::ofstream(folder / "scheda.stp", std::ios::binary) << "Autore: $$<NOME>$";
@@ -727,6 +731,7 @@ TEST_F(EditorCommands, PrintFillsTheOptionsTemplateFromTheDatabasesFolder) {
               std::string::npos)
         << LastShownMessage().text;
     PrinterSettings() = settings;
+    DbOptions().QPrint = toFiles;
     print::SetRawOutput(nullptr);
 }
 

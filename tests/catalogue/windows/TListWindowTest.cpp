@@ -6,6 +6,7 @@
 #include "common/Dialogs.h"
 #include "common/IniProfile.h"
 #include "common/windows/OptionWindows.h"
+#include "common/windows/WindowedDialogs.h"
 #include "platform/forms/Application.h"
 #include "shell/Station.h"
 #include "support/ScratchDir.h"
@@ -70,6 +71,21 @@ TEST_F(TListWindow, KeysAndButtonsPageThroughTheSetAndTheListHoldsOnePage) {
     EXPECT_EQ(window.List1.ListCount(), page);
     window.CommLabel.SetCaption("35");
     EXPECT_EQ(LastNumber(), 100000);
+}
+
+TEST_F(TListWindow, ItsActivationEndsTheWaitThatTheShowLeftOn) {
+    // A lookup list opened from the record editor comes up under the
+    // hourglass (the show leaves it on): its activation gives the keys back.
+    InstallWindowedDialogs();
+    forms::ActivateWindow(window.Window());
+    forms::DoEvents();
+    BeginWait();
+    window.SetEnabled(false);
+    window.DoActivate();
+    EXPECT_EQ(forms::Screen::MousePointer(), 0);
+    EXPECT_TRUE(window.Enabled());
+    DialogBackendHook().Reset();
+    forms::SetHandlerErrorReporter({});
 }
 
 TEST_F(TListWindow, ClickAndF2SelectRowsAndTheCounterFollows) {

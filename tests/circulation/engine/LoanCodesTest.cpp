@@ -27,7 +27,7 @@ TEST(LoanCodesTest, CaptionsNamesAndRanks) {
     EXPECT_EQ(ActionRank("stop"), 4);
     const std::string menu = LoanMenuList();
     EXPECT_EQ(menu.rfind("LOAN1/C=CONSEGNA RICHIESTE#LOAN2/C=CONSEGNA DIRETTA#", 0), 0u);
-    EXPECT_NE(menu.find("#LOAN11/C=SOLLECTITI#"), std::string::npos);
+    EXPECT_NE(menu.find("#LOAN10/C=AVVISI RIENTRI#LOAN11/C=SOLLECITI#"), std::string::npos);
     EXPECT_TRUE(menu.ends_with("#LOAN13/C=STAMPA ETICHETTE#"));
 }
 

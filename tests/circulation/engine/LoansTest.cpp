@@ -28,7 +28,8 @@ TEST_F(LoansTest, DemoParametersLoad) {
     EXPECT_EQ(p.IDBIB, "INV");
     EXPECT_EQ(p.NOMEBIB, "Biblioteca civica dimostrativa");
     EXPECT_EQ(p.FSCHEDA, DbFolder() + "SCHEDA.STP");
-    EXPECT_EQ(p.FTESSERA, "");
+    EXPECT_EQ(p.FTESSERA, DbFolder() + "TESSERA.STP");
+    EXPECT_EQ(p.FETICHE, DbFolder() + "ETICHETTA.STP");
     EXPECT_EQ(p.GIOPRE, 15);
     EXPECT_TRUE(p.TIPO_PREN);
     EXPECT_EQ(p.MESSELSALA, "Scegliere la sala\r\ndi consultazione");

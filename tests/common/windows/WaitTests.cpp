@@ -42,13 +42,13 @@ TEST_F(WaitTest, TheMessageGoesWithEndWaitAndTheRememberedPointerDecides) {
         bool mainEnabledAfter;
     } cases[] = {
         {"message, end", {{Step::Message, "Attendere"}, {Step::End, ""}}, false, 0, true},
-        // Under the hourglass the message remembers it: the end of the
-        // message leaves the hourglass and the disabled windows.
+        // The message remembered the hourglass, but the end of the wait
+        // ends it: no hourglass and no disabled window after the last EndWait.
         {"begin, message, end",
          {{Step::Begin, ""}, {Step::Message, "Stampa in corso..."}, {Step::End, ""}},
          false,
-         11,
-         false},
+         0,
+         true},
         {"begin, message, end, end",
          {{Step::Begin, ""}, {Step::Message, "Stampa"}, {Step::End, ""}, {Step::End, ""}},
          false,
@@ -92,6 +92,35 @@ TEST_F(WaitTest, TheMessageGoesWithEndWaitAndTheRememberedPointerDecides) {
         EXPECT_FALSE(WaitForm());
         EXPECT_EQ(forms::Screen::MousePointer(), 0);
         EXPECT_FALSE(EventLock);
+    }
+}
+
+TEST_F(WaitTest, NestedWaitsEndWithTheOuterEndWaitOnly) {
+    struct Case {
+        const char* name;
+        bool messageOutside; // a wait message shown under the outer wait
+        bool messageInside;  // one shown under the inner wait
+    } cases[] = {
+        {"two waits", false, false},
+        {"a message under the outer wait", true, false},
+        {"a message under the inner wait", false, true},
+        {"a message under each", true, true},
+    };
+    for (const Case& c : cases) {
+        int outer = BeginWait();
+        if (c.messageOutside) ShowWaitMessage(std::string("Stampa in corso..."));
+        int inner = BeginWait();
+        if (c.messageInside) ShowWaitMessage(std::string("Attendere..."));
+        EXPECT_EQ(outer, 0) << c.name;
+        EXPECT_EQ(inner, 11) << c.name;
+        EndWait(inner);
+        EXPECT_EQ(forms::Screen::MousePointer(), 11) << c.name << ": the outer wait goes on";
+        EXPECT_FALSE(main.Enabled()) << c.name;
+        EndWait(outer);
+        EXPECT_EQ(forms::Screen::MousePointer(), 0) << c.name;
+        EXPECT_TRUE(main.Enabled()) << c.name;
+        EXPECT_FALSE(WaitForm()) << c.name;
+        EXPECT_FALSE(EventLock) << c.name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/vb/Error.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 using namespace forms;
 
@@ -498,6 +500,95 @@ TEST(FormLifetimeTest, AWindowBeingFreedRunsNoHandler) {
     plain.Go.Click();
     EXPECT_TRUE(ran);
     plain.Go.OnClick = nullptr;
+// A form whose handlers fail the way a window's code can: with a raised error.
+class Failing : public Form {
+public:
+    Failing() : Form("Failing") {
+        Move(0, 0, 4800, 3000);
+        SetKeyPreview(true);
+        Text1.Move(300, 300, 3000, 330);
+        Go.Move(300, 1200, 1200, 400);
+        Go.SetCaption("&Vai");
+        Go.OnClick = [this] {
+            ++clicks;
+            vb::Raise(5, "Go_Click");
+        };
+    }
+    void Form_KeyDown(int& keyCode, int) override {
+        if (keyCode == vk::F1 + 1) vb::Raise(91, "Form_KeyDown");
+    }
+    void Form_QueryUnload(int&, int) override { vb::Raise(13, "Form_QueryUnload"); }
+    TextBox Text1{*this, "Text1"};
+    CommandButton Go{*this, "Go"};
+    int clicks = 0;
+};
+
+TEST(HandlerErrors, AnErrorThatEscapesAHandlerIsReportedAndTheProgramGoesOn) {
+    std::vector<int> reported;
+    SetHandlerErrorReporter([&reported](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const vb::Error& e) {
+            reported.push_back(e.Number());
+        } catch (...) {
+            reported.push_back(-1);
+        }
+    });
+    Failing form;
+    form.Show();
+    ActivateWindow(form.Window());
+    QApplication::processEvents();
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int number;
+    } cases[] = {
+        {"a click", [&] { QTest::mouseClick(form.Go.Widget(), Qt::LeftButton); }, 5},
+        {"a key", [&] { QTest::keyClick(form.Text1.Widget(), Qt::Key_F2); }, 91},
+        {"a timer", [] { QTimer::singleShot(0, [] { vb::Raise(6, "Timer"); }); }, 6},
+        {"a queued call",
+         [] {
+             QMetaObject::invokeMethod(
+                 qApp, [] { throw std::runtime_error("guasto"); }, Qt::QueuedConnection);
+         },
+         -1},
+        {"the close box", [&] { form.Window()->close(); }, 13},
+    };
+    for (const Case& c : cases) {
+        reported.clear();
+        c.act();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(reported, std::vector<int>{c.number}) << c.name;
+        EXPECT_TRUE(form.IsLoaded()) << c.name;
+    }
+    // The window still answers.
+    QTest::mouseClick(form.Go.Widget(), Qt::LeftButton);
+    EXPECT_EQ(form.clicks, 2);
+    SetHandlerErrorReporter({});
+    form.ForceUnload();
+}
+
+TEST(HandlerErrors, AWindowAlreadyUnloadedLetsTheQuitCloseIt) {
+    // Qt's quit asks every window to close before it ends the loop: a form
+    // that is gone must not refuse.
+    Dialog gone;
+    gone.Show();
+    QApplication::processEvents();
+    gone.Unload();
+    QCloseEvent close;
+    QApplication::sendEvent(gone.Window(), &close);
+    EXPECT_TRUE(close.isAccepted());
+
+    Dialog open;
+    open.refuse = 1;
+    open.Show();
+    QApplication::processEvents();
+    QCloseEvent asked;
+    QApplication::sendEvent(open.Window(), &asked);
+    EXPECT_FALSE(asked.isAccepted()) << "a loaded form answers for itself";
+    EXPECT_TRUE(open.IsLoaded());
+    open.ForceUnload();
 }
 
 } // namespace

@@ -138,7 +138,8 @@ TEST_F(OutsideTest, TheWaitObjectShowsItsMessageWithTheHourglassAndLeavesTheProg
         EXPECT_TRUE(HourglassShows()) << c.name << ": the hourglass is the whole application's";
         EXPECT_TRUE(desk.Enabled()) << c.name;
         EXPECT_TRUE(desk.Entry.Widget()->isEnabled()) << c.name;
-        EXPECT_EQ(forms::Screen::MousePointer(), c.programHourglass ? 11 : 0) << c.name;
+        EXPECT_EQ(forms::Screen::MousePointer(), 11)
+            << c.name << ": the program sees the hourglass the object set";
         // A second message reuses the window.
         CallWait(wait, "Ancora un momento", 0, c.pointer);
         EXPECT_EQ(WindowTitled("Attendere prego..."), window) << c.name;
@@ -147,6 +148,8 @@ TEST_F(OutsideTest, TheWaitObjectShowsItsMessageWithTheHourglassAndLeavesTheProg
         EXPECT_EQ(WindowTitled("Attendere prego..."), nullptr) << c.name;
         EXPECT_EQ(HourglassShows(), c.programHourglass)
             << c.name << ": the program's own hourglass stays";
+        EXPECT_EQ(forms::Screen::MousePointer(), c.programHourglass ? 11 : 0)
+            << c.name << ": the pointer from before the message is back";
         forms::Screen::SetMousePointer(0);
         EXPECT_FALSE(HourglassShows()) << c.name;
     }

@@ -1,0 +1,165 @@
+#include "platform/forms/StateReport.h"
+
+#include "platform/forms/Application.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/MdiForm.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+
+namespace forms {
+
+namespace {
+
+QJsonObject ActionEntry(QAction* a, QPoint centre) {
+    QJsonObject entry;
+    entry["text"] = QString(a->text()).remove('&').section('\t', 0, 0);
+    entry["enabled"] = a->isEnabled();
+    entry["x"] = centre.x();
+    entry["y"] = centre.y();
+    return entry;
+}
+
+QJsonObject WindowEntry(QWidget* frame, Form* form, bool mdi) {
+    QJsonObject w;
+    QRect g = mdi ? frame->geometry() : frame->frameGeometry();
+    w["caption"] = frame->windowTitle();
+    w["form"] = form ? QString::fromStdString(form->Name()) : QString();
+    // Disabled by the form or by a modal window over it: input does not reach it.
+    w["enabled"] = frame->isEnabled() && (!form || form->Enabled());
+    w["blocked"] = frame->window()->testAttribute(Qt::WA_WState_Visible) &&
+                   QApplication::activeModalWidget() &&
+                   QApplication::activeModalWidget() != frame->window();
+    w["active"] = mdi ? false : QApplication::activeWindow() == frame;
+    w["mdi"] = mdi;
+    w["x"] = g.x();
+    w["y"] = g.y();
+    w["width"] = g.width();
+    w["height"] = g.height();
+    // The buttons a driver may click, by caption, at their centre on the screen.
+    QJsonArray buttons;
+    for (QAbstractButton* b : frame->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->text().isEmpty()) continue;
+        QPoint centre = b->mapToGlobal(b->rect().center());
+        QJsonObject entry;
+        entry["text"] = QString(b->text()).remove('&');
+        entry["enabled"] = b->isEnabled();
+        entry["x"] = centre.x();
+        entry["y"] = centre.y();
+        buttons.append(entry);
+    }
+    w["buttons"] = buttons;
+    QJsonArray menus;
+    for (QMenuBar* bar : frame->findChildren<QMenuBar*>()) {
+        if (!bar->isVisible() || bar->window() != frame->window()) continue;
+        for (QAction* a : bar->actions())
+            if (a->isVisible())
+                menus.append(ActionEntry(a, bar->mapToGlobal(bar->actionGeometry(a).center())));
+    }
+    w["menus"] = menus;
+    w["maximized"] = frame->isMaximized();
+    w["minimized"] = frame->isMinimized();
+    return w;
+}
+
+std::function<std::vector<ReportedItem>()>& Items() {
+    static std::function<std::vector<ReportedItem>()> items;
+    return items;
+}
+
+} // namespace
+
+void SetStateReportItems(std::function<std::vector<ReportedItem>()> items) {
+    Items() = std::move(items);
+}
+
+std::string StateReportText() {
+    QJsonObject state;
+    state["pointer"] = Screen::MousePointer();
+    bool hourglass = false;
+    if (const QCursor* c = QGuiApplication::overrideCursor())
+        hourglass = c->shape() == Qt::WaitCursor || c->shape() == Qt::BusyCursor;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->cursor().shape() == Qt::WaitCursor) hourglass = true;
+    state["hourglass"] = hourglass || Screen::MousePointer() == 11;
+    state["modal"] = QApplication::activeModalWidget() != nullptr;
+    QJsonArray windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup)
+            continue;
+        Form* form = Form::FromWidget(w);
+        windows.append(WindowEntry(w, form && form->Window() == w ? form : nullptr, false));
+    }
+    if (MdiForm* main = MdiForm::Instance()) {
+        QMdiSubWindow* activeSub = main->Area()->activeSubWindow();
+        for (QMdiSubWindow* sub : main->Area()->subWindowList()) {
+            if (!sub->isVisible()) continue;
+            QJsonObject entry = WindowEntry(sub, Form::FromWidget(sub->widget()), true);
+            entry["active"] = sub == activeSub;
+            windows.append(entry);
+        }
+    }
+    state["windows"] = windows;
+    // An open menu: its entries, to be clicked by caption.
+    QJsonArray popup;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
+            for (QAction* a : menu->actions())
+                if (a->isVisible() && !a->isSeparator())
+                    popup.append(
+                        ActionEntry(a, menu->mapToGlobal(menu->actionGeometry(a).center())));
+    state["menu"] = popup;
+    QJsonArray bar;
+    if (Items())
+        for (const ReportedItem& item : Items()()) {
+            QJsonObject entry;
+            entry["text"] = QString::fromLatin1(item.text.c_str());
+            entry["enabled"] = item.enabled;
+            entry["x"] = item.x;
+            entry["y"] = item.y;
+            bar.append(entry);
+        }
+    state["bar"] = bar;
+    QWidget* active = QApplication::activeWindow();
+    state["activeWindow"] = active ? active->windowTitle() : QString();
+    if (QWidget* focus = QApplication::focusWidget())
+        if (Control* c = Control::FromWidget(focus))
+            state["focus"] = QString::fromStdString(c->Name());
+    return QJsonDocument(state).toJson(QJsonDocument::Indented).toStdString();
+}
+
+void StartStateReport() {
+    const char* path = std::getenv("KORA62_STATE_FILE");
+    if (!path || !*path || !QCoreApplication::instance()) return;
+    static QString file = QString::fromLocal8Bit(path);
+    static unsigned long sequence = 0;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [] {
+        std::string text = StateReportText();
+        // The sequence tells a reader that the loop is still turning.
+        std::string head = "{\n    \"sequence\": " + std::to_string(++sequence) + ",";
+        text.replace(0, 1, head);
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly)) return;
+        out.write(text.data(), static_cast<qint64>(text.size()));
+        out.commit();
+    });
+    timer->start(100);
+}
+
+} // namespace forms
