@@ -500,6 +500,12 @@ TEST(FormLifetimeTest, AWindowBeingFreedRunsNoHandler) {
     plain.Go.Click();
     EXPECT_TRUE(ran);
     plain.Go.OnClick = nullptr;
+}
+
+} // namespace
+
+namespace {
+
 // A form whose handlers fail the way a window's code can: with a raised error.
 class Failing : public Form {
 public:
