@@ -98,10 +98,17 @@ TEST_F(DemoTitlesTest, AFindLandsOnTheTitleItsWordsBegin) {
         {"gente in a", "Gente in Aspromonte"},
         {"gentf", "Zanna Bianca"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        EXPECT_FALSE(m_db->RsSeek(m_set, {c.typed}, ">="));
-        EXPECT_EQ(DisplayPart(m_db->FieldValue(m_set, "TITOLO").ToString()), c.lands);
+    // The title index, and the demo's list of titles, a query ordered on it.
+    for (const char* source : {"CATALOGO", "QTITOLI"}) {
+        if (std::string(source) == "QTITOLI") {
+            m_db->CloseRecordset(m_set);
+            m_set = m_db->OpenRecordset("DEMO", source, 2);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(source) + ": " + c.typed);
+            EXPECT_FALSE(m_db->RsSeek(m_set, {c.typed}, ">="));
+            EXPECT_EQ(DisplayPart(m_db->FieldValue(m_set, "TITOLO").ToString()), c.lands);
+        }
     }
 }
 
