@@ -325,6 +325,8 @@ public:
     std::int32_t GetMainUnk();
 
 private:
+    std::string DerivedKeyLiteral(const std::string& formId, const std::string& qualified,
+                                  const std::string& value, bool noRigid);
     friend class DbObjTest;
     void InitId(bool remove = false);
     void MakeTmpSet(std::optional<std::int32_t> unk = std::nullopt);

@@ -203,6 +203,26 @@ bool DbObj::MovePrevious(const std::string& workSet) {
     return true;
 }
 
+// A query that orders on a derived key of its table (a title's sort key)
+// without that key in its own mask: the typed value is keyed as the table
+// keys it. Empty for any other field.
+std::string DbObj::DerivedKeyLiteral(const std::string& formId, const std::string& qualified,
+                                     const std::string& value, bool noRigid) {
+    const std::size_t dot = qualified.find('.');
+    if (dot == std::string::npos || !TableDefs(qualified.substr(0, dot))) return {};
+    const std::string table = OpenRecordset(formId, qualified.substr(0, dot), 1, {}, true);
+    if (table.empty()) return {};
+    struct Closer {
+        DbObj& db;
+        std::string set;
+        ~Closer() { db.CloseRecordset(set); }
+    } closer{*this, table};
+    std::shared_ptr<MaskCollection> mask = MFIELDS(table);
+    MaskFieldRef* mf = mask ? mask->Find(qualified.substr(dot + 1)) : nullptr;
+    if (!mf || (*mf)->SourceField.empty()) return {};
+    return CheckedLiteral(MakeKey(table, **mf, vb::Variant(value), false, noRigid), (*mf)->FldType);
+}
+
 bool DbObj::RsSeek(const std::string& workSet, const std::vector<std::string>& argList,
                    const std::string& op) {
     if (workSet.empty()) return false;
@@ -254,7 +274,13 @@ bool DbObj::RsSeek(const std::string& workSet, const std::vector<std::string>& a
             std::string literal;
             MaskFieldRef* mf = set.MFIELDS->Find(name);
             if (!mf) mf = set.MFIELDS->Find(other(name));
-            if (mf) {
+            if (!mf || (*mf)->SourceField.empty()) {
+                literal = DerivedKeyLiteral(set.FormId, name, first, !rigid);
+                if (workSet != m_activeSet) LetActiveSet(workSet);
+            }
+            if (!literal.empty()) {
+                // keyed as the table keys it
+            } else if (mf) {
                 const std::string key = MakeKey(workSet, **mf, vb::Variant(first), false, !rigid);
                 literal = CheckedLiteral(key, (*mf)->FldType);
             } else {
@@ -487,7 +513,12 @@ std::string DbObj::Order(const std::string& workSet) {
         if (workSet != m_activeSet) LetActiveSet(workSet);
         Recs& set = *m_activeRecs;
         if (set.Rs->Type() == dao::dbOpenTable) return set.Rs->Index();
-        return OrderPart(set.Origine());
+        std::string origine = set.Origine();
+        // A set opened on a stored query is ordered as that query's text says.
+        if (set.IsQuery && m_workDb && vb::UCase(origine).find("SELECT ") == std::string::npos)
+            if (dao::QueryDefPtr q = m_workDb->QueryDefs().Find(vb::Trim(origine)))
+                origine = q->SQL();
+        return OrderPart(origine);
     } catch (...) {
         ErrSaveCurrent("Order");
         ErrRaise();

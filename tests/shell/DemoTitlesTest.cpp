@@ -75,6 +75,43 @@ TEST_F(DemoTitlesTest, TitlesFileByTheWordAfterTheirArticle) {
     EXPECT_EQ(DisplayPart(m_db->FieldValue(m_set, "TITOLO").ToString()), "Il fu Mattia Pascal");
 }
 
+// What the list's find types is keyed as the title index files its titles:
+// the article set aside, letters without case or accent.
+TEST_F(DemoTitlesTest, AFindLandsOnTheTitleItsWordsBegin) {
+    ASSERT_EQ(shell::PrepareDemoCatalogue(m_install.Home(), test::Examples()), "");
+    OpenTitles();
+    for (const char* title : {"Il fu Mattia Pascal", "Gente in Aspromonte", "L'airone",
+                              "La coscienza di Zeno", "Citt\xe0 e campagna", "Zanna Bianca"})
+        Store(title);
+    struct Case {
+        const char* typed;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"fu mat", "Il fu Mattia Pascal"},
+        {"FU MATTIA", "Il fu Mattia Pascal"},
+        {"il fu", "Il fu Mattia Pascal"},
+        {"coscienza", "La coscienza di Zeno"},
+        {"airone", "L'airone"},
+        {"citt\xe0 e", "Citt\xe0 e campagna"},
+        {"CITTA", "Citt\xe0 e campagna"},
+        {"gente in a", "Gente in Aspromonte"},
+        {"gentf", "Zanna Bianca"},
+    };
+    // The title index, and the demo's list of titles, a query ordered on it.
+    for (const char* source : {"CATALOGO", "QTITOLI"}) {
+        if (std::string(source) == "QTITOLI") {
+            m_db->CloseRecordset(m_set);
+            m_set = m_db->OpenRecordset("DEMO", source, 2);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(source) + ": " + c.typed);
+            EXPECT_FALSE(m_db->RsSeek(m_set, {c.typed}, ">="));
+            EXPECT_EQ(DisplayPart(m_db->FieldValue(m_set, "TITOLO").ToString()), c.lands);
+        }
+    }
+}
+
 TEST_F(DemoTitlesTest, AnAuthorsTitlesFileByTheWordAfterTheirArticle) {
     ASSERT_EQ(shell::PrepareDemoCatalogue(m_install.Home(), test::Examples()), "");
     OpenTitles("AUTORE");
