@@ -70,6 +70,9 @@ public:
             const std::string files = m_dir.file("cups-files.conf");
             std::freopen("/dev/null", "w", stdout);
             std::freopen(m_dir.file("log/cupsd.out").c_str(), "w", stderr);
+            // The sanitized suites preload the sanitizer runtime for the
+            // programs they start; the scheduler and its filters hang with it.
+            ::unsetenv("LD_PRELOAD");
             ::execl(cupsd.c_str(), "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr);
             ::_exit(127);
         }
