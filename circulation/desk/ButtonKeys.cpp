@@ -1,5 +1,6 @@
 #include "circulation/desk/ButtonKeys.h"
 
+#include "circulation/desk/LeadingNumber.h"
 #include "common/TaggedStrings.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
@@ -15,19 +16,6 @@ struct KeyPlace {
     int key = 0;
     int place = 0;
 };
-
-// The leading number of a text, 0 when it starts with none.
-int LeadingNumber(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    std::size_t start = i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == start) return 0;
-    return std::atoi(text.substr(start, i - start).c_str());
-}
 
 KeyPlace KeyOf(int code) {
     switch (code) {

@@ -1,5 +1,6 @@
 #include "circulation/desk/SlipBuffer.h"
 
+#include "circulation/desk/LeadingNumber.h"
 #include "circulation/engine/LoanCodes.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
@@ -27,20 +28,10 @@ std::string Field(const std::map<std::string, std::string>& f, const char* tag) 
     return at == f.end() ? std::string() : at->second;
 }
 
-// The number a text begins with, 0 when it begins with none.
+// The number a text begins with, held in the 16-bit range.
 std::int16_t LeadingInt(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    std::size_t start = i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == start) return 0;
-    long n = std::strtol(text.substr(start, i - start).c_str(), nullptr, 10);
-    if (n > 32767) n = 32767;
-    if (n < -32768) n = -32768;
-    return static_cast<std::int16_t>(n);
+    const int n = LeadingNumber(text);
+    return static_cast<std::int16_t>(n > 32767 ? 32767 : n < -32768 ? -32768 : n);
 }
 
 } // namespace
