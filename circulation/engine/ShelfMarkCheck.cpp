@@ -16,6 +16,7 @@
 #include "platform/vb/Strings.h"
 
 #include <cctype>
+#include <cstdint>
 
 namespace kora {
 
@@ -47,8 +48,12 @@ bool VolumeRange(std::string& coll, std::int16_t& from, std::int16_t& to) {
         std::size_t end = dash + 1;
         while (end < coll.size() && std::isdigit(static_cast<unsigned char>(coll[end])))
             ++end;
-        from = static_cast<std::int16_t>(vb::Val(coll.substr(start, dash - start)));
-        to = static_cast<std::int16_t>(vb::Val(coll.substr(dash + 1, end - dash - 1)));
+        const double first = vb::Val(coll.substr(start, dash - start));
+        const double last = vb::Val(coll.substr(dash + 1, end - dash - 1));
+        // Volume numbers are Integers: longer digit runs are no range.
+        if (first > INT16_MAX || last > INT16_MAX) continue;
+        from = static_cast<std::int16_t>(first);
+        to = static_cast<std::int16_t>(last);
         coll = coll.substr(0, dash);
         return true;
     }

@@ -242,6 +242,8 @@ TEST_F(ShelfMarkCheckTest, ShelfMarkFormsChecked) {
         {"volume range", [] { DbOptions().Person = "SALVENTIA"; }, "A.12-15", "", "A.12"},
         {"range from the first character", [] { DbOptions().Person = "SALVENTIA"; }, "12-15", "",
          "12"},
+        {"digits too long for a volume: no range", [] { DbOptions().Person = "SALVENTIA"; },
+         "A.12-99999999999", "", "A.12-99999999999"},
         {"own collection dropped",
          [] {
              LoanParms().MultiColl = true;
