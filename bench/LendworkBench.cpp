@@ -185,14 +185,20 @@ int main() {
     kora::LoanHostMode() = kora::HostOutside;
     kora::Loans engine;
     engine.OpenDatabase(engineMdb);
-    EngineLoan(engine, engineMdb); // warm-up
-    const double direct = Microseconds(loans, [&] { EngineLoan(engine, engineMdb); });
-
     Component component =
         LoadComponent((lib / "liblendwork.so").string(), (lib / "libwaitobj.so").string());
     component.Call("OpenDatabase", {component.Text(componentMdb)});
+    // Warm-up, then the two in turn, so that the disk's and the machine's
+    // drift falls on both alike.
+    EngineLoan(engine, engineMdb);
     component.Loan(componentMdb);
-    const double through = Microseconds(loans, [&] { component.Loan(componentMdb); });
+    double direct = 0, through = 0;
+    for (long i = 0; i < loans; ++i) {
+        direct += Microseconds(1, [&] { EngineLoan(engine, engineMdb); });
+        through += Microseconds(1, [&] { component.Loan(componentMdb); });
+    }
+    direct /= loans;
+    through /= loans;
 
     // One by-name call that does next to nothing, against the direct call.
     const std::string h = component.Call("InitLoans", {});

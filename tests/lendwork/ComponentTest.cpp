@@ -65,7 +65,11 @@ protected:
 TEST_F(ComponentTest, OneObjectsShutDownLeavesTheSharedStateToTheOthers) {
     const std::string mdb = Demo();
     auto owner = std::make_unique<LoansObject>();
+    const std::shared_ptr<vb::Object> firstWait = SharedWaitObject();
     auto other = std::make_unique<LoansObject>();
+    // The object made last decides the engine's form id and the wait window.
+    EXPECT_EQ(LoanFormId(), other->Id());
+    EXPECT_NE(SharedWaitObject(), firstWait);
     owner->OpenDatabase(vb::Variant(mdb), vb::Variant::Missing(), vb::Variant::Missing());
     other->OpenDatabase(vb::Variant(std::string()), vb::Variant::Missing(), vb::Variant::Missing());
     EXPECT_TRUE(owner->Engine().OwnsDatabase());

@@ -6,6 +6,7 @@ the rows of the database.
     python_client.py <case> <liblendwork.so> <libwaitobj.so> <lendwork_demo> <shots folder>
 """
 
+import ctypes
 import os
 import shutil
 import sqlite3
@@ -179,6 +180,10 @@ def case_loan_return_reservation(lib, waitobj, demo_tool, shots):
     loans.call("ShutDown")
     equal(loans.release(), 0, "ultimo riferimento")
     check(component.can_unload(), "libreria scaricabile senza oggetti")
+    component.lib.DllUnregisterServer.restype = ctypes.c_int32
+    equal(component.lib.DllUnregisterServer(), 0, "cancellazione della registrazione")
+    equal(lw.registration_entry(lw.PROGID), {}, "ProgID cancellato")
+    raises("ProgID non registrato", lw.E_CLASSNOTAVAILABLE, 429, lw.Component)
     demo.remove()
 
 
@@ -274,13 +279,13 @@ def case_bad_calls(lib, waitobj, demo_tool, shots):
     raises("senza WaitObj.Wait", lw.E_FAIL, 429, component.create)
     check(component.can_unload(), "nessun oggetto fatto")
     component = start(lib, waitobj)
-    import ctypes
     factory = ctypes.c_void_p()
     equal(component.lib.DllGetClassObject(b"{00000000-1111-2222-3333-444444444444}",
                                           lw.IID_CLASSFACTORY, ctypes.byref(factory)),
           lw.E_CLASSNOTAVAILABLE, "classe sconosciuta")
     loans = component.create()
-    raises("database non aperto", lw.E_EXCEPTION, 32000, loans.call, "InitLoans")
+    e = raises("database non aperto", lw.E_EXCEPTION, 32000, loans.call, "InitLoans")
+    check("NOME NON INDICATO" in e.description.upper(), "testo dell'errore: %s" % e)
     e = raises("database inesistente", lw.E_EXCEPTION, None, loans.call, "OpenDatabase",
                os.path.join(demo.home, "NONCE.MDB"))
     check(e.number != 0 and e.description, "errore del database inesistente: %s" % e)
@@ -301,6 +306,20 @@ def case_bad_calls(lib, waitobj, demo_tool, shots):
         raise Failure("oggetto estraneo accettato")
     except lw.AutomationError as e:
         equal(e.code, lw.E_POINTER, "oggetto estraneo")
+    # Calls come from the thread that made the object; another is refused.
+    import threading
+    seen = []
+
+    def from_thread():
+        try:
+            loans.call("InitLoans")
+        except lw.AutomationError as error:
+            seen.append(error.code)
+
+    t = threading.Thread(target=from_thread)
+    t.start()
+    t.join()
+    equal(seen, [lw.E_WRONG_THREAD], "chiamata da un altro thread")
     # The object still works after every refusal.
     check(loans.call("InitLoans"), "oggetto ancora utilizzabile")
     loans.release()
