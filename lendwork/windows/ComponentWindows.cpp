@@ -210,6 +210,10 @@ int OpenComponentWindows() {
     return g_openWindows;
 }
 
+void NoteComponentWindow(bool shown) {
+    g_openWindows += shown ? 1 : -1;
+}
+
 void EnsureComponentWindows() {
     static bool done = false;
     if (done) return;
@@ -217,6 +221,11 @@ void EnsureComponentWindows() {
     if (!QCoreApplication::instance()) {
         // A client without Qt of its own: the component's application
         // object, kept for the life of the process.
+        // Without a display the windows are drawn off screen: a client
+        // that runs headless must not end in the display's failure.
+        if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+            !std::getenv("WAYLAND_DISPLAY"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "lendwork";
         static char* argv[] = {name, nullptr};

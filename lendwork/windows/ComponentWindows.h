@@ -8,7 +8,9 @@
 namespace kora::lendwork {
 
 void EnsureComponentWindows();
-// The component's windows showing now.
+// The component's windows showing now; a window of the component other
+// than the desk tells its load (true) and its unload (false).
 int OpenComponentWindows();
+void NoteComponentWindow(bool shown);
 
 } // namespace kora::lendwork

@@ -2,6 +2,7 @@
 
 #include "common/windows/ScreenScaling.h"
 #include "common/windows/WindowPlacement.h"
+#include "lendwork/windows/ComponentWindows.h"
 #include "platform/forms/Font.h"
 
 namespace kora::lendwork {
@@ -39,6 +40,8 @@ void WorkFrm::Form_Load() {
     ScaleFormToScreen(*this);
     CenterForm(*this);
     m_stop = false;
+    NoteComponentWindow(true);
+    m_counted = true;
 }
 
 void WorkFrm::Form_Activate() {
@@ -48,6 +51,12 @@ void WorkFrm::Form_Activate() {
 void WorkFrm::Form_Unload(int& cancel) {
     (void)cancel;
     SetTopMost(*this, false);
+    if (m_counted) NoteComponentWindow(false);
+    m_counted = false;
+}
+
+WorkFrm::~WorkFrm() {
+    if (m_counted) NoteComponentWindow(false);
 }
 
 void WorkFrm::SetStatus(const std::string& text) {

@@ -15,6 +15,7 @@ namespace kora::lendwork {
 class WorkFrm : public forms::Form {
 public:
     WorkFrm();
+    ~WorkFrm() override;
     void Form_Load() override;
     void Form_Activate() override;
     void Form_Unload(int& cancel) override;
@@ -28,6 +29,8 @@ public:
 
 private:
     bool m_stop = false;
+    // Counted among the component's showing windows: its work has an operator.
+    bool m_counted = false;
 };
 
 } // namespace kora::lendwork

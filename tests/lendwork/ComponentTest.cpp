@@ -146,6 +146,21 @@ TEST_F(ComponentTest, TestShowsNoBoxToAClient) {
     EXPECT_EQ(boxes, 0);
 }
 
+TEST_F(ComponentTest, WaitMessagesGoToTheOutsideWaitWindow) {
+    LoansObject loans;
+    ASSERT_TRUE(SharedWaitObject());
+    EXPECT_FALSE(WaitForm());
+    ShowWaitMessage(std::string("Ricerca in corso..."));
+    EXPECT_TRUE(WaitForm());
+    EXPECT_TRUE(com::invoke(SharedWaitObject(), "WaitForm", com::PropertyGet).ToBool());
+    ShowWaitMessage();
+    EXPECT_FALSE(WaitForm());
+    loans.ShutDown();
+    EXPECT_FALSE(SharedWaitObject()) << "released with the last object";
+    ShowWaitMessage(std::string("Ricerca in corso..."));
+    EXPECT_FALSE(WaitForm());
+}
+
 TEST_F(ComponentTest, SerialPortsAreRefusedWithThePrintError) {
     for (const char* port : {"COM1:", "COM2", "com3:4800-E-7-1"}) {
         SCOPED_TRACE(port);
@@ -174,6 +189,7 @@ TEST_F(ComponentTest, WorkWindowStopIsItsOwnFlag) {
     std::filesystem::create_directories(shots);
     EXPECT_TRUE(work.Window()->grab().save(QString::fromStdString(shots + "/lendwork_work.png")));
 
+    EXPECT_EQ(OpenComponentWindows(), 1) << "its work has an operator for the boxes";
     work.StopButt.Click();
     EXPECT_TRUE(work.StopRequested());
     // A message box that answers meanwhile leaves the stop where it is.
