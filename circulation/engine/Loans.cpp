@@ -29,6 +29,12 @@ namespace kora {
 namespace {
 
 DeskWindow* g_loanFrm = nullptr;
+// The Loans objects that work on the engine's shared state (its database,
+// sets and parameters): it is released with the last of them, so one
+// object's shutdown never pulls it from under the others.
+int g_sharedUsers = 0;
+// True while the database in LoanDb() is one the engine opened itself.
+bool g_engineOpenedDb = false;
 
 [[noreturn]] void Fail(const std::string& message) {
     vb::Raise(ErrGeneral, {}, message);
@@ -149,6 +155,7 @@ void Loans::OpenDatabase(const std::optional<std::string>& nome, bool onlyParms,
             auto db = std::make_shared<DbObj>();
             db->OpenDataBase(path, exclusive);
             LoanDb() = db;
+            g_engineOpenedDb = true;
         }
         ReadPGen();
         ReadLoanRules(*LoanDb());
@@ -167,6 +174,7 @@ void Loans::OpenDatabase(const std::optional<std::string>& nome, bool onlyParms,
             // queries in the shared database.
             IgnoreErrors([&] { RemoveStaleTemporaryQueries(*LoanDb()); });
         }
+        if (!m_connected) ++g_sharedUsers;
         m_connected = true;
     } catch (...) {
         ErrSaveCurrent("OpenDataBase");
@@ -278,21 +286,34 @@ void Loans::ShutDown() {
     IgnoreErrors(
         [&] { WriteLog("LOAN SHUTDOWN : FORMS OPEN=" + std::to_string(m_deskWindows.size())); });
     m_deskWindows.clear();
-    IgnoreErrors([&] {
-        // Only a binding that is still the engine's is released.
-        CirculationSet& coll = LoanSet("COLL");
-        if (coll.Mask && SegnaBoundToHook()(*coll.Mask)) ReleaseSegnaHook()();
-    });
-    ParmTesCollection().Clear();
-    ParmSaleCollection().Clear();
     m_contexts.clear();
-    CloseLoanSets();
-    if (m_ownDb && LoanDb()) {
-        IgnoreErrors([&] { LoanDb()->ShutDown(); });
-        LoanDb().reset();
+    if (m_connected) {
+        m_connected = false;
+        --g_sharedUsers;
     }
+    if (g_sharedUsers <= 0) {
+        g_sharedUsers = 0;
+        IgnoreErrors([&] {
+            // Only a binding that is still the engine's is released.
+            CirculationSet& coll = LoanSet("COLL");
+            if (coll.Mask && SegnaBoundToHook()(*coll.Mask)) ReleaseSegnaHook()();
+        });
+        ParmTesCollection().Clear();
+        ParmSaleCollection().Clear();
+        CloseLoanSets();
+        if (g_engineOpenedDb && LoanDb()) {
+            IgnoreErrors([&] { LoanDb()->ShutDown(); });
+            LoanDb().reset();
+        }
+        g_engineOpenedDb = false;
+    }
+    m_ownDb = false;
     qObj.reset();
     vb::Err().Clear();
+}
+
+int Loans::SharedUsers() {
+    return g_sharedUsers;
 }
 
 // ---- Work on a context ------------------------------------------------------------

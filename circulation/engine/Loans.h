@@ -61,8 +61,14 @@ public:
     // Binds the shelf-mark guide to the engine's range set, for the engine's
     // own guide operations; the record editor's binding is not touched otherwise.
     void BindLoanGuide();
+    // Releases this object's contexts, desk windows and qObj; the shared
+    // database, sets and parameters go with the last opened object.
     void ShutDown();
     bool Connected() const { return m_connected; }
+    // True when this object's OpenDatabase made the engine's database.
+    bool OwnsDatabase() const { return m_ownDb; }
+    // The opened Loans objects of the process.
+    static int SharedUsers();
 
     // ---- Work on a context ----------------------------------------------------
     std::string TestUteCod(std::string& handle,

@@ -142,7 +142,7 @@ void BringToFront(forms::Form& form) {
     form.SetEnabled(true);
     form.ZOrder(0);
     SetTopMost(form, true);
-    SetTopMost(form, false, false, true);
+    if (!BringToFrontKeepsOnTop) SetTopMost(form, false, false, true);
     EndWait();
     SafeDoEvents();
 }

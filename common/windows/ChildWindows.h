@@ -27,6 +27,9 @@ int CloseForm(FormRef& form, bool force);
 int CloseForm(forms::Form& form, bool force);
 void CloseChild(FormRef& form);
 void BringToFront(forms::Form& form);
+// A program whose windows stand over other programs' windows (the loans
+// component) keeps a window it brings to the front on top.
+inline bool BringToFrontKeepsOnTop = false;
 
 // The record card window comes from the record-list subsystem.
 Hook<FormRef()>& NotiziaFactoryHook();

@@ -1,0 +1,253 @@
+// The loans component in-process: the state its Loans objects share, the
+// database INI's profile and group, its windows on the offscreen platform
+// and its raw output without a serial port.
+#include "circulation/engine/CirculationSets.h"
+#include "circulation/engine/LoanState.h"
+#include "circulation/engine/Loans.h"
+#include "circulation/windows/Loan.h"
+#include "common/Dialogs.h"
+#include "common/ErrorChain.h"
+#include "common/StringUtilities.h"
+#include "common/windows/MainWindow.h"
+#include "common/windows/WaitWindow.h"
+#include "common/windows/WindowPlacement.h"
+#include "data/access/DbObj.h"
+#include "data/access/RecordLayerServices.h"
+#include "lendwork/LoansObject.h"
+#include "lendwork/windows/ComponentWindows.h"
+#include "lendwork/windows/WorkFrm.h"
+#include "platform/com/Com.h"
+#include "platform/forms/Application.h"
+#include "platform/vb/Error.h"
+#include "platform/win/Profile.h"
+#include "printing/PrintExecute.h"
+#include "shell/ShellTestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace kora::lendwork {
+namespace {
+
+class ComponentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ErrClear(true);
+        ClearNextAnswers();
+        com::RegisterProgId("WaitObj.Wait", std::string(KORA_BINARY_DIR) + "/lib/libwaitobj.so");
+        EnsureComponentWindows();
+    }
+    void TearDown() override {
+        ClearNextAnswers();
+        ErrClear(true);
+    }
+    std::string Demo() {
+        EXPECT_EQ(shell::PrepareDemoCatalogue(m_install.Home(), test::Examples()), "");
+        return m_install.HomeFile("CATALOGO.MDB");
+    }
+    static vb::Variant Call(LoansObject& object, const std::string& member,
+                            std::vector<vb::Variant> args = {}) {
+        return com::invoke(std::shared_ptr<vb::Object>(&object, [](vb::Object*) {}), member,
+                           com::Method, std::move(args));
+    }
+
+    test::Installation m_install;
+};
+
+TEST_F(ComponentTest, OneObjectsShutDownLeavesTheSharedStateToTheOthers) {
+    const std::string mdb = Demo();
+    auto owner = std::make_unique<LoansObject>();
+    const std::shared_ptr<vb::Object> firstWait = SharedWaitObject();
+    auto other = std::make_unique<LoansObject>();
+    // The object made last decides the engine's form id and the wait window.
+    EXPECT_EQ(LoanFormId(), other->Id());
+    EXPECT_NE(SharedWaitObject(), firstWait);
+    owner->OpenDatabase(vb::Variant(mdb), vb::Variant::Missing(), vb::Variant::Missing());
+    other->OpenDatabase(vb::Variant(std::string()), vb::Variant::Missing(), vb::Variant::Missing());
+    EXPECT_TRUE(owner->Engine().OwnsDatabase());
+    EXPECT_FALSE(other->Engine().OwnsDatabase());
+    const std::shared_ptr<vb::Object> wait = SharedWaitObject();
+    ASSERT_TRUE(wait);
+
+    owner->ShutDown();
+    EXPECT_TRUE(LoanDb()) << "the database stays for the other object";
+    EXPECT_TRUE(LoanSet("USERS").IsOpen());
+    EXPECT_TRUE(other->Engine().Connected());
+    EXPECT_EQ(SharedWaitObject(), wait);
+    EXPECT_EQ(CurrentLoans(), &other->Engine()) << "the desk windows call a living object";
+    EXPECT_EQ(CurrentDbObj(), LoanDb().get());
+    const std::string h = Call(*other, "InitLoans").ToString();
+    EXPECT_FALSE(h.empty());
+
+    // The last one releases everything.
+    other->ShutDown();
+    EXPECT_FALSE(LoanDb());
+    EXPECT_FALSE(LoanSet("USERS").IsOpen());
+    EXPECT_FALSE(SharedWaitObject());
+    EXPECT_EQ(CurrentLoans(), nullptr);
+    // A shut object reopens by itself and owns the new database.
+    other->OpenDatabase(vb::Variant(mdb), vb::Variant::Missing(), vb::Variant::Missing());
+    EXPECT_TRUE(other->Engine().OwnsDatabase());
+    EXPECT_TRUE(LoanSet("USERS").IsOpen());
+    other.reset();
+    owner.reset();
+    EXPECT_FALSE(LoanDb());
+}
+
+TEST_F(ComponentTest, CountersAreTakenUnderTheProfilesGroup) {
+    struct Case {
+        const char* what;
+        const char* users;  // "[USERS]" lines
+        const char* groups; // "[GROUPS]" lines
+        const char* group;
+    } cases[] = {
+        {"the component's own profile", "LENDWORK=BANCO\nDEFAULT=ALTRO\n",
+         "BANCO=PRESTITI\nDEFAULT=TUTTI\n", "PRESTITI"},
+        {"the default profile", "DEFAULT=ALTRO\n", "ALTRO=SALA\nDEFAULT=TUTTI\n", "SALA"},
+        {"the default group", "LENDWORK=BANCO\n", "DEFAULT=TUTTI\n", "TUTTI"},
+        {"no entries", "", "", ""},
+    };
+    const std::string mdb = Demo();
+    const std::string ini = m_install.HomeFile("CATALOGO.INI");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::WritePrivateProfileString("USERS", nullptr, nullptr, ini.c_str());
+        win::WritePrivateProfileString("GROUPS", nullptr, nullptr, ini.c_str());
+        std::ofstream(ini, std::ios::app) << "\n[USERS]\n" << c.users << "\n[GROUPS]\n" << c.groups;
+        LoansObject loans;
+        loans.OpenDatabase(vb::Variant(mdb), vb::Variant::Missing(), vb::Variant::Missing());
+        EXPECT_EQ(StationGroup(), c.group);
+    }
+}
+
+TEST_F(ComponentTest, TestShowsNoBoxToAClient) {
+    int boxes = 0;
+    class Counting : public DefaultDialogBackend {
+    public:
+        explicit Counting(int& n) : m_n(n) {}
+        int ShowMessage(const std::string&, int, const std::optional<std::string>&) override {
+            return ++m_n, 1;
+        }
+
+    private:
+        int& m_n;
+    } counting(boxes);
+    ScopedHook hook(DialogBackendHook(), ServiceOf<DialogBackend>(counting));
+    LoansObject loans;
+    Call(loans, "Test");
+    EXPECT_EQ(boxes, 0);
+}
+
+TEST_F(ComponentTest, WaitMessagesGoToTheOutsideWaitWindow) {
+    LoansObject loans;
+    ASSERT_TRUE(SharedWaitObject());
+    EXPECT_FALSE(WaitForm());
+    ShowWaitMessage(std::string("Ricerca in corso..."));
+    EXPECT_TRUE(WaitForm());
+    EXPECT_TRUE(com::invoke(SharedWaitObject(), "WaitForm", com::PropertyGet).ToBool());
+    ShowWaitMessage();
+    EXPECT_FALSE(WaitForm());
+    loans.ShutDown();
+    EXPECT_FALSE(SharedWaitObject()) << "released with the last object";
+    ShowWaitMessage(std::string("Ricerca in corso..."));
+    EXPECT_FALSE(WaitForm());
+}
+
+TEST_F(ComponentTest, SerialPortsAreRefusedWithThePrintError) {
+    for (const char* port : {"COM1:", "COM2", "com3:4800-E-7-1"}) {
+        SCOPED_TRACE(port);
+        ErrClear(true);
+        try {
+            PrintExecute("SCHEDA\r\n", port);
+            ADD_FAILURE() << "printed to a serial port the component has not";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Number(), 32009);
+            EXPECT_NE(e.Description().find("COM"), std::string::npos) << e.Description();
+        }
+    }
+    ErrClear(true);
+}
+
+TEST_F(ComponentTest, WorkWindowStopIsItsOwnFlag) {
+    WorkFrm work;
+    work.Show();
+    forms::ActivateWindow(work.Window());
+    QApplication::processEvents();
+    work.Form_Activate();
+    EXPECT_TRUE(IsTopMost(work));
+    EXPECT_FALSE(work.StopRequested());
+    work.SetStatus("Scansione solleciti...");
+    const std::string shots = std::string(KORA_BINARY_DIR) + "/screenshots";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(work.Window()->grab().save(QString::fromStdString(shots + "/lendwork_work.png")));
+
+    EXPECT_EQ(OpenComponentWindows(), 1) << "its work has an operator for the boxes";
+    work.StopButt.Click();
+    EXPECT_TRUE(work.StopRequested());
+    // A message box that answers meanwhile leaves the stop where it is.
+    SetNextAnswer(mb::IdOk);
+    ShowMessage("Elaborazione sospesa");
+    SetDialogResult(std::int16_t{0});
+    EXPECT_TRUE(work.StopRequested());
+
+    // Esc is the Stop of a window loaded afresh.
+    WorkFrm again;
+    again.Show();
+    EXPECT_FALSE(again.StopRequested());
+    forms::ActivateWindow(again.Window());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(again.Window(), &esc);
+    EXPECT_TRUE(again.StopRequested());
+
+    work.Unload();
+    EXPECT_FALSE(IsTopMost(work));
+    EXPECT_FALSE(work.Visible());
+}
+
+TEST_F(ComponentTest, DeskStandsOnTopAndOwnsTheBoxesShownOverIt) {
+    const std::string mdb = Demo();
+    auto loans = std::make_shared<LoansObject>();
+    loans->OpenDatabase(vb::Variant(mdb), vb::Variant::Missing(), vb::Variant::Missing());
+    bool deskOnTop = false, deskIsMain = false, boxOwned = false, boxOnTop = false;
+    int answer = -1;
+    QTimer::singleShot(500, [&] {
+        forms::Form* desk = MainWindow();
+        deskIsMain = desk && dynamic_cast<Loan*>(desk);
+        deskOnTop = desk && IsTopMost(*desk);
+        QTimer::singleShot(500, [&, desk] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                forms::Form* form = forms::Form::FromWidget(w);
+                if (!w->isVisible() || !form || form->Name() != "MsgForm") continue;
+                boxOwned = desk && w->windowHandle() &&
+                           w->windowHandle()->transientParent() == desk->Window()->windowHandle();
+                boxOnTop = IsTopMost(*form);
+                form->Hide();
+            }
+        });
+        // A box the desk shows: the operator is there to answer it.
+        answer = ShowMessage("Tessera scaduta");
+        QTimer::singleShot(0, [desk] {
+            if (auto* loan = dynamic_cast<Loan*>(desk)) loan->CloseDesk();
+        });
+    });
+    std::vector<vb::Variant> args{vb::Variant(std::string()), vb::Variant(std::string("LOAN8")),
+                                  vb::Variant::Missing()};
+    EXPECT_EQ(com::invoke(loans, "LoanShow", com::Method, args).ToLong(), 0);
+    EXPECT_TRUE(deskIsMain);
+    EXPECT_TRUE(deskOnTop);
+    EXPECT_TRUE(boxOwned);
+    EXPECT_TRUE(boxOnTop) << "brought to the front, the box stays above the desk";
+    EXPECT_NE(answer, -1);
+    EXPECT_EQ(MainWindow(), nullptr) << "the desk's unload clears the reference";
+}
+
+} // namespace
+} // namespace kora::lendwork
