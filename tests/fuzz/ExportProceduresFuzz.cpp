@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
-#include "exchange/ExportProcedures.h"
+#include "exchange/ProcedureStore.h"
 #include "exchange/TestFilter.h"
 #include "platform/vb/Err.h"
 
