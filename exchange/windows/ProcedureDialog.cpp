@@ -155,7 +155,7 @@ void ProcedureDialog::Build() {
     SSPanel2.SetBorderStyle(0);
     const int last = kind == ProcKind::Merge ? 8 : 7;
     for (int i = 1; i <= last; ++i)
-        MenuButt.Load(i);
+        MenuButt.Load(i).SetVisible(true);
     int position = 0;
     for (const MenuButton& b : MenuButtons) {
         if (b.index > last) continue;
@@ -297,9 +297,9 @@ void ProcedureDialog::BuildFiles() {
     const char* counters[] = {"Confrontati", "Confermati", "Trovati"};
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
-            RunCaption.Load(i);
-            RunLab.Load(i);
-            ClearButt.Load(i);
+            RunCaption.Load(i).SetVisible(true);
+            RunLab.Load(i).SetVisible(true);
+            ClearButt.Load(i).SetVisible(true);
         }
         RunCaption(i).SetCaption(counters[i]);
         RunCaption(i).Move(4500, 1020 + i * 420, 1400, 255);
@@ -324,7 +324,7 @@ void ProcedureDialog::BuildFiles() {
             if (m_mode == 1) RunLab(b.Index()).SetCaption("0");
         };
     });
-    OptMode.Load(1);
+    OptMode.Load(1).SetVisible(true);
     OptMode(0).SetCaption("Merge Interattivo");
     OptMode(0).Move(120, 2400, 2600, 315);
     OptMode(1).SetCaption("Merge Automatico");
@@ -375,7 +375,7 @@ void ProcedureDialog::BuildFilters() {
     ConveTblChk.OnClick = [this] {
         if (!m_noEvents && m_mode == 1) Current().ConveTbl = ConveTblChk.Value() ? -1 : 0;
     };
-    FilterOpt.Load(1);
+    FilterOpt.Load(1).SetVisible(true);
     const char* all = kind == ProcKind::Merge    ? "Verifica tutti i record"
                       : kind == ProcKind::Import ? "Sovrascrive sempre i record"
                                                  : "Scarica tutti i record";
@@ -396,7 +396,7 @@ void ProcedureDialog::BuildFilters() {
     FilterLst.SetFont(FixedFont());
     FilterLst.Move(120, 1440, 8520, 2640);
     for (int i = 1; i <= 2; ++i)
-        FilterButt.Load(i);
+        FilterButt.Load(i).SetVisible(true);
     const char* tips[] = {" Nuovo ", " Modifica ", " Cancella "};
     const int pictures[] = {PicNew, PicModify, PicDelete};
     for (int i = 0; i <= 2; ++i) {
@@ -437,8 +437,8 @@ void ProcedureDialog::BuildFilters() {
     FilterFldCap.Move(120, 60, 2000, 255);
     for (int i = 0; i < 6; ++i) {
         if (i > 0) {
-            FilterFldTxt.Load(i);
-            FltFldButt.Load(i);
+            FilterFldTxt.Load(i).SetVisible(true);
+            FltFldButt.Load(i).SetVisible(true);
         }
         FilterFldTxt(i).Move(120, 330 + i * 420, 3000, 315);
         FilterFldTxt(i).SetBorderStyle(1);
@@ -497,8 +497,8 @@ void ProcedureDialog::BuildFields() {
     FieldsCap.SetCaption(m_request.Kind == ProcKind::Merge ? "Importa dal db di confronto:"
                                                            : "Sovrascrive solo i campi:");
     FieldsCap.Move(120, 120, 6000, 255);
-    MergeCfrFldLst.Load(1);
-    MergeCfrFldButt.Load(1);
+    MergeCfrFldLst.Load(1).SetVisible(true);
+    MergeCfrFldButt.Load(1).SetVisible(true);
     for (int i = 0; i < 2; ++i) {
         MergeCfrFldLst(i).SetMultiSelect(2);
         MergeCfrFldLst(i).Move(i == 0 ? 120 : 5040, 420, 4200, 5280);
@@ -522,7 +522,7 @@ void ProcedureDialog::BuildValid() {
     ValidLst.SetFont(FixedFont());
     ValidLst.Move(120, 680, 8520, 5040);
     for (int i = 1; i <= 2; ++i)
-        ValidButt.Load(i);
+        ValidButt.Load(i).SetVisible(true);
     const char* tips[] = {" Nuovo ", " Modifica ", " Cancella "};
     const int pictures[] = {PicNew, PicModify, PicDelete};
     for (int i = 0; i <= 2; ++i) {
@@ -544,8 +544,8 @@ void ProcedureDialog::BuildValid() {
     ValidPan.SetVisible(false);
     ValidPanCap.SetCaption("Ricerca sul db di confronto utilizzando:");
     ValidPanCap.Move(120, 60, 5000, 255);
-    ValidFldLst.Load(1);
-    ValidFldButt.Load(1);
+    ValidFldLst.Load(1).SetVisible(true);
+    ValidFldButt.Load(1).SetVisible(true);
     for (int i = 0; i < 2; ++i) {
         ValidFldLst(i).SetMultiSelect(2);
         ValidFldLst(i).Move(i == 0 ? 120 : 3720, 360, 3000, 2400);
@@ -584,10 +584,10 @@ void ProcedureDialog::BuildValid() {
     const char* rows[] = {"parole <=", "parole <=", "parole >"};
     for (int k = 0; k < 3; ++k) {
         if (k > 0) {
-            ValidRangeCap.Load(k);
-            ValidRangeTxt.Load(k);
-            ValidPercTxt.Load(k);
-            ValidPercCap.Load(k);
+            ValidRangeCap.Load(k).SetVisible(true);
+            ValidRangeTxt.Load(k).SetVisible(true);
+            ValidPercTxt.Load(k).SetVisible(true);
+            ValidPercCap.Load(k).SetVisible(true);
         }
         ValidRangeCap(k).SetCaption(rows[k]);
         ValidRangeCap(k).Move(5040, 2940 + k * 420, 1000, 255);
@@ -1200,6 +1200,7 @@ void ProcedureDialog::EditFilterItem(int mode) {
     FilterPosseList.SetVisible(false);
     FltFldButt.ForEach([this](forms::CommandButton& b) { Enable(b, true); });
     m_noEvents = true;
+    int compare = CompareEqual;
     if (mode == 1) {
         for (int k = 0; k < 6; ++k)
             FilterFldTxt(k).SetCaption("");
@@ -1223,7 +1224,8 @@ void ProcedureDialog::EditFilterItem(int mode) {
                     ? (index ? FieldLabel(index) : std::string())
                     : FieldName(index, m_request.Kind == ProcKind::Export && k >= 4));
         }
-        FilterCfrLst.SetListIndex(std::clamp<int>(row.Compare, 0, 5));
+        compare = std::clamp<int>(row.Compare, 0, 5);
+        FilterCfrLst.SetListIndex(compare);
         FilterChkCfr.SetValue(row.CfrFlag ? 1 : 0);
         FilterValTxt.SetText(row.Value);
     }
@@ -1231,6 +1233,8 @@ void ProcedureDialog::EditFilterItem(int mode) {
     FilterValueRules();
     m_filterMode = mode;
     EnableObjects(0, 1);
+    // A list shown for the first time forgets the line chosen while hidden.
+    if (FilterCfrLst.ListIndex() != compare) FilterCfrLst.SetListIndex(compare);
 }
 
 void ProcedureDialog::FilterValueRules() {

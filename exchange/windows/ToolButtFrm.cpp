@@ -132,7 +132,8 @@ void ToolButtFrm::PlaceText() {
     const int left = std::max(0, at.x() - labelPixels / 2);
     const int top = at.y() + 16;
     const int height = static_cast<int>(ButtLab.Height() / forms::TwipsPerPixel);
-    if (QWidget* w = Window()) w->setGeometry(left, top, m_border + labelPixels, height);
+    m_placement = QRect(left, top, m_border + labelPixels, height);
+    if (QWidget* w = Window()) w->setGeometry(m_placement);
 }
 
 bool ToolButtFrm::CursorOnButton() const {

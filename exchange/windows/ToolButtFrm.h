@@ -8,6 +8,7 @@
 #include "platform/forms/Forms.h"
 
 #include <QPoint>
+#include <QRect>
 #include <functional>
 
 namespace kora {
@@ -35,6 +36,8 @@ public:
     std::function<QPoint()> CursorPos;
     forms::CommandButton* Watched() const { return m_current; }
     bool PopUpShown() const;
+    // Where the tip goes, in screen pixels.
+    QRect Placement() const { return m_placement; }
 
 private:
     void PlaceText();
@@ -46,6 +49,7 @@ private:
     bool m_popUp = true;
     bool m_inCheck = false;
     int m_border = 0;
+    QRect m_placement;
 };
 
 // The one tip window, made at its first use.
