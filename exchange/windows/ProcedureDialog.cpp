@@ -1200,7 +1200,6 @@ void ProcedureDialog::EditFilterItem(int mode) {
     FilterPosseList.SetVisible(false);
     FltFldButt.ForEach([this](forms::CommandButton& b) { Enable(b, true); });
     m_noEvents = true;
-    int compare = CompareEqual;
     if (mode == 1) {
         for (int k = 0; k < 6; ++k)
             FilterFldTxt(k).SetCaption("");
@@ -1224,8 +1223,7 @@ void ProcedureDialog::EditFilterItem(int mode) {
                     ? (index ? FieldLabel(index) : std::string())
                     : FieldName(index, m_request.Kind == ProcKind::Export && k >= 4));
         }
-        compare = std::clamp<int>(row.Compare, 0, 5);
-        FilterCfrLst.SetListIndex(compare);
+        FilterCfrLst.SetListIndex(std::clamp<int>(row.Compare, 0, 5));
         FilterChkCfr.SetValue(row.CfrFlag ? 1 : 0);
         FilterValTxt.SetText(row.Value);
     }
@@ -1233,8 +1231,6 @@ void ProcedureDialog::EditFilterItem(int mode) {
     FilterValueRules();
     m_filterMode = mode;
     EnableObjects(0, 1);
-    // A list shown for the first time forgets the line chosen while hidden.
-    if (FilterCfrLst.ListIndex() != compare) FilterCfrLst.SetListIndex(compare);
 }
 
 void ProcedureDialog::FilterValueRules() {
@@ -1397,10 +1393,6 @@ void ProcedureDialog::FillValidList() {
     for (const ProcValid& v : Current().Valids)
         ValidLst.AddItem(ValidLine(v));
     if (ValidLst.ListCount() > 0) ValidLst.SetListIndex(0);
-}
-
-ProcValid& ProcedureDialog::EditedValid() {
-    return m_validEdit;
 }
 
 void ProcedureDialog::EditValidItem(int mode) {

@@ -181,7 +181,6 @@ private:
     void ValidKeyChosen();
     void FillValidFieldLists();
     void MoveValidFields(bool add);
-    ProcValid& EditedValid();
     int KeyWordFlag(int position) const;
     void NumberBox(forms::TextBox& box, std::int32_t& target);
 

@@ -61,6 +61,11 @@ protected:
                         {"17,19,21,64,68,72", 6, false, "Autore"}};
         return r;
     }
+    IniProfile Profile() const {
+        IniProfile p;
+        p.Path = m_ini;
+        return p;
+    }
     std::string Raw(const std::string& section, const std::string& key) {
         return win::ProfileString(section, key, "<none>", m_ini);
     }
@@ -209,11 +214,11 @@ TEST_F(ProcedureDialogTest, AnImportProcedureMadeInTheDialogIsSavedAndReadBackBy
 }
 
 TEST_F(ProcedureDialogTest, EditingDeletingAndClosingFollowTheOperatorsAnswers) {
-    WriteIni("ImportParms", "ImportProc1", vb::Variant("Primo"), IniProfile{m_ini});
-    WriteIni("ImportProc1 Files", "DBR", vb::Variant("/a/P.DBR"), IniProfile{m_ini});
-    WriteIni("ImportParms", "ImportProc2", vb::Variant("Secondo"), IniProfile{m_ini});
-    WriteIni("ImportProc2 Files", "DBR", vb::Variant("/a/S.DBR"), IniProfile{m_ini});
-    WriteIni("ImportProc2 Files", "QUALCOSA", vb::Variant("resta"), IniProfile{m_ini});
+    WriteIni("ImportParms", "ImportProc1", vb::Variant("Primo"), Profile());
+    WriteIni("ImportProc1 Files", "DBR", vb::Variant("/a/P.DBR"), Profile());
+    WriteIni("ImportParms", "ImportProc2", vb::Variant("Secondo"), Profile());
+    WriteIni("ImportProc2 Files", "DBR", vb::Variant("/a/S.DBR"), Profile());
+    WriteIni("ImportProc2 Files", "QUALCOSA", vb::Variant("resta"), Profile());
     ProcedureDialog d(Request(ProcKind::Import));
     Open(d);
     ASSERT_EQ(d.ProcLst.ListCount(), 2);
@@ -253,10 +258,10 @@ TEST_F(ProcedureDialogTest, EditingDeletingAndClosingFollowTheOperatorsAnswers) 
 TEST_F(ProcedureDialogTest, AnExportProcedureKeepsRecordAndHoldingsFiltersApart) {
     ProcedureDialogRequest request = Request(ProcKind::Export);
     request.Tag = "300";
-    WriteIni("ExportParms", "ExportProc1", vb::Variant("Scarico 3.0"), IniProfile{m_ini});
-    WriteIni("ExportProc1 Files", "DBR", vb::Variant("/d/S.DAT"), IniProfile{m_ini});
-    WriteIni("ExportProc1 Files", "FULL", vb::Variant("0"), IniProfile{m_ini});
-    WriteIni("ExportProc1 Files", "NOFLT", vb::Variant("-1"), IniProfile{m_ini});
+    WriteIni("ExportParms", "ExportProc1", vb::Variant("Scarico 3.0"), Profile());
+    WriteIni("ExportProc1 Files", "DBR", vb::Variant("/d/S.DAT"), Profile());
+    WriteIni("ExportProc1 Files", "FULL", vb::Variant("0"), Profile());
+    WriteIni("ExportProc1 Files", "NOFLT", vb::Variant("-1"), Profile());
     {
         ProcedureDialog d(request);
         Open(d);
@@ -298,11 +303,10 @@ TEST_F(ProcedureDialogTest, AnExportProcedureKeepsRecordAndHoldingsFiltersApart)
 
 TEST_F(ProcedureDialogTest, AMergeProcedureWithItsCriteriaAndTheProceduresOfOtherTables) {
     // Another table's procedure names fields this table lacks.
-    WriteIni("MergeParms", "Merge-PERIODICI_MAIN1", vb::Variant("Periodici"), IniProfile{m_ini});
-    WriteIni("Merge-PERIODICI_MAIN1 Files", "TABLENAME", vb::Variant("PERIODICI_MAIN"),
-             IniProfile{m_ini});
+    WriteIni("MergeParms", "Merge-PERIODICI_MAIN1", vb::Variant("Periodici"), Profile());
+    WriteIni("Merge-PERIODICI_MAIN1 Files", "TABLENAME", vb::Variant("PERIODICI_MAIN"), Profile());
     WriteIni("Merge-PERIODICI_MAIN1 Filters", "Flt1", vb::Variant("ISSN,,,,,,2,0,\"0*\""),
-             IniProfile{m_ini});
+             Profile());
     {
         ProcedureDialog d(Request(ProcKind::Merge));
         Open(d);
@@ -394,9 +398,8 @@ TEST_F(ProcedureDialogTest, AMergeProcedureWithItsCriteriaAndTheProceduresOfOthe
 }
 
 TEST_F(ProcedureDialogTest, AFilterOnAFieldTheSetLacksClosesTheDialogWithItsError) {
-    WriteIni("ImportParms", "ImportProc1", vb::Variant("Guasta"), IniProfile{m_ini});
-    WriteIni("ImportProc1 Filters", "Flt1", vb::Variant("SOGGETTO,,,,,,2,0,\"x\""),
-             IniProfile{m_ini});
+    WriteIni("ImportParms", "ImportProc1", vb::Variant("Guasta"), Profile());
+    WriteIni("ImportProc1 Filters", "Flt1", vb::Variant("SOGGETTO,,,,,,2,0,\"x\""), Profile());
     ProcedureDialog d(Request(ProcKind::Import));
     Open(d);
     EXPECT_FALSE(d.IsLoaded());
