@@ -397,6 +397,67 @@ TEST_F(ProcedureDialogTest, AMergeProcedureWithItsCriteriaAndTheProceduresOfOthe
     EXPECT_EQ(started, "Confronto SBN");
 }
 
+TEST_F(ProcedureDialogTest, AllRecordsHidesTheRowsAndKeepsThemStored) {
+    WriteIni("ImportParms", "ImportProc1", vb::Variant("Con filtri"), Profile());
+    WriteIni("ImportProc1 Files", "DBR", vb::Variant("/a/F.DBR"), Profile());
+    WriteIni("ImportProc1 Filters", "Flt1", vb::Variant("AUTORE,,,,,,2,0,\"Verga\""), Profile());
+    {
+        ProcedureDialog d(Request(ProcKind::Import));
+        Open(d);
+        ASSERT_EQ(d.FilterLst.ListCount(), 1);
+        Click(d.MenuButt(0));
+        ClickTab(d.SSTab1, 1);
+        // "Modifica" and "Cancella" with no line chosen do nothing.
+        d.FilterLst.SetListIndex(-1);
+        Click(d.FilterButt(1));
+        EXPECT_FALSE(d.FilterPan.Visible());
+        Click(d.FilterButt(2));
+        EXPECT_EQ(d.Current().Filters.size(), 1u);
+        Tick(d.FilterOpt(0));
+        EXPECT_EQ(d.FilterOpt(1).Value(), 0);
+        EXPECT_EQ(d.FilterLst.ListCount(), 0) << "all records: no rows shown";
+        EXPECT_FALSE(d.FilterButt(0).Enabled());
+        Tick(d.FilterOpt(0));
+        EXPECT_EQ(d.FilterLst.ListCount(), 1) << "the rows come back";
+        Tick(d.FilterOpt(0));
+        Click(d.MenuButt(3));
+    }
+    EXPECT_EQ(Raw("ImportProc1 Files", "NOFLT"), "-1");
+    EXPECT_EQ(Raw("ImportProc1 Filters", "Flt1"), "AUTORE,,,,,,2,0,\"Verga\"");
+}
+
+TEST_F(ProcedureDialogTest, AMergeRunIsPausedResumedAndEndedFromTheButtons) {
+    WriteIni("MergeParms", "Merge-CATALOGO_MAIN1", vb::Variant("Confronto"), Profile());
+    int starts = 0;
+    ScopedHook run(MergeRunHook(), [&](MergeStart&) { ++starts; });
+    ProcedureDialog d(Request(ProcKind::Merge));
+    Open(d);
+    Click(d.MenuButt(5));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(d.Mode(), 2);
+    EXPECT_TRUE(d.MenuButt(6).Enabled());
+    EXPECT_TRUE(d.MenuButt(7).Enabled());
+    EXPECT_FALSE(d.MenuButt(1).Enabled());
+    Click(d.MenuButt(6));
+    EXPECT_EQ(d.Mode(), 3);
+    EXPECT_FALSE(d.MenuButt(6).Enabled()) << "no pause while paused";
+    EXPECT_TRUE(d.MenuButt(5).Enabled());
+    Click(d.MenuButt(5));
+    EXPECT_EQ(d.Mode(), 2) << "the paused run goes on";
+    EXPECT_EQ(starts, 1);
+    // Closing during a run asks and keeps the window, whatever the answer.
+    SetNextAnswer(mb::IdNo);
+    int cancel = 0;
+    d.Form_QueryUnload(cancel, forms::UnloadFromControlMenu);
+    EXPECT_EQ(cancel, 1);
+    EXPECT_EQ(LastShownMessage().text, "Confermi l'interruzione della procedura?");
+    EXPECT_EQ(d.Mode(), 2);
+    SetNextAnswer(mb::IdYes);
+    Click(d.MenuButt(7));
+    EXPECT_EQ(d.Mode(), 0);
+    EXPECT_TRUE(d.MenuButt(1).Enabled());
+}
+
 TEST_F(ProcedureDialogTest, AFilterOnAFieldTheSetLacksClosesTheDialogWithItsError) {
     WriteIni("ImportParms", "ImportProc1", vb::Variant("Guasta"), Profile());
     WriteIni("ImportProc1 Filters", "Flt1", vb::Variant("SOGGETTO,,,,,,2,0,\"x\""), Profile());
