@@ -10,6 +10,7 @@
 #include "common/Dialogs.h"
 #include "common/windows/WindowedDialogs.h"
 #include "data/access/print/PrinterListSurface.h"
+#include "exchange/windows/ProcedureDialogRegistration.h"
 #include "maintenance/CatalogueServer.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
                               [&main] { return main ? main->Database() : nullptr; });
     kora::RegisterPrinterSetup();
     kora::RegisterLoanDesk([&main] { return main ? main->LoanService() : nullptr; });
+    // The procedure dialogs offer the legacy archive's search keys.
+    std::vector<kora::ProcSearchKey> searchKeys;
+    for (const kora::shell::SearchKeyRow& row : kora::shell::SearchKeyTable())
+        searchKeys.push_back({row.Tags, row.IndexNo, row.Words, row.Label});
+    kora::RegisterProcedureDialogs(std::move(searchKeys));
     main->Load();
     if (main->LoadFailed()) {
         // Refused at start (a second instance): the error, then the end,

@@ -114,6 +114,11 @@ Hook<bool(const std::string&)>& AccessCodeHook() {
     return hook;
 }
 
+Hook<bool(RecGrid&, const std::string&)>& FileMenuHook() {
+    static Hook<bool(RecGrid&, const std::string&)> hook;
+    return hook;
+}
+
 Hook<void(RecGrid&)>& MaskConfigHook() {
     static Hook<void(RecGrid&)> hook;
     return hook;
@@ -183,15 +188,23 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     struct Loader {
         forms::Menu* menu;
         const char* text;
+        const char* entry;
     };
-    for (auto [m, t] :
-         {Loader{&MnuLoadAuth, "Carica &Authorities"}, Loader{&MnuLoadKor, "Carica &Records"},
-          Loader{&MnuMerge, "&Merge automatico"}}) {
+    for (auto [m, t, entry] : {Loader{&MnuLoadAuth, "Carica &Authorities", "LOADAUTH"},
+                               Loader{&MnuLoadKor, "Carica &Records", "LOADKOR"},
+                               Loader{&MnuMerge, "&Merge automatico", "MERGE"}}) {
         m->SetCaption(t);
         m->SetEnabled(false);
-        // The loaders from the legacy archive and the merge run are not
-        // part of this program yet.
-        m->OnClick = [] { ShowMessage(shell::NotAvailableText(std::string()), mb::Information); };
+        // The loaders and the merge install their entries; until then they say so.
+        m->OnClick = [this, entry = std::string(entry)] {
+            try {
+                if (!FileMenuHook()(*this, entry))
+                    ShowMessage(shell::NotAvailableText(std::string()), mb::Information);
+            } catch (...) {
+                ErrSaveCurrent(entry);
+                ShowError(true);
+            }
+        };
     }
     M_Action.SetCaption("&Azioni");
     MnuFind.SetCaption("&Trova");

@@ -63,6 +63,9 @@ Hook<bool(const std::string& typed)>& AccessCodeHook();
 // The list and mask configuration dialog of "&Maschera" over the window's
 // set, shown modally (the record-list subsystem installs it).
 Hook<void(RecGrid& window)>& MaskConfigHook();
+// The loaders and the merge of the menu "&File" ("LOADAUTH", "LOADKOR",
+// "MERGE"); false when none is installed (the entry then says so).
+Hook<bool(RecGrid& window, const std::string& entry)>& FileMenuHook();
 // The table structure viewer over the window's table (Ctrl+R),
 // shown modally (the record-list subsystem installs it).
 Hook<void(RecGrid& window)>& TableStructureHook();

@@ -1,11 +1,11 @@
-// Procedure texts: the export procedures of a database INI read into
-// procedures, each filter row written out and read again, and the filters
-// tested on a record and its holdings.
+// Procedure texts: the export, import and merge procedures of a database
+// INI read into procedures, each filter row and identity criterion written
+// out and read again, and the filters tested on a record and its holdings.
 
 #include "FuzzSupport.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
-#include "exchange/ExportProcedures.h"
+#include "exchange/ProcedureStore.h"
 #include "exchange/TestFilter.h"
 #include "platform/vb/Err.h"
 
@@ -50,6 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             });
         Quietly([&] { (void)TestFilter(procedure, record); });
         Quietly([&] { (void)TestFilter(procedure, record, 1, 6, &record); });
+    }
+    for (ProcKind kind : {ProcKind::Import, ProcKind::Merge}) {
+        Quietly([&] {
+            (void)LoadProcedures(kind, {&record, nullptr, "CATALOGO_MAIN"}, ini, &loaded);
+        });
+        for (const ProcParms& procedure : loaded)
+            for (const ProcValid& valid : procedure.Valids)
+                Quietly([&] {
+                    (void)CheckValidRanges(valid);
+                    (void)ParseValid(ValidText(valid, record), record);
+                });
     }
     ErrClear(true);
     vb::Err().Clear();

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "common/Dialogs.h"
 #include "common/IniProfile.h"
-#include "exchange/ExportProcedures.h"
+#include "exchange/ProcedureStore.h"
 #include "maintenance/JobFrame.h"
 
 namespace kora::test {

@@ -1,0 +1,53 @@
+#include "exchange/windows/ProcedureDialogRegistration.h"
+
+#include "catalogue/windows/RecGrid.h"
+#include "common/Dialogs.h"
+#include "common/Passwords.h"
+#include "common/windows/OptionWindows.h"
+#include "data/access/DbObj.h"
+#include "exchange/windows/ProcedureDialog.h"
+
+namespace kora {
+
+namespace {
+
+ProcedureDialogRequest RequestOf(editor::RecGrid& window, ProcKind kind,
+                                 const std::vector<ProcSearchKey>& searchKeys) {
+    ProcedureDialogRequest request;
+    request.Kind = kind;
+    request.Db = window.Db;
+    request.ActiveSet = window.MySet;
+    request.TableName = window.SetName;
+    request.SearchKeys = searchKeys;
+    request.Opener = &window;
+    if (window.Db && !window.MySet.empty()) request.Record = window.Db->MFIELDS(window.MySet);
+    return request;
+}
+
+} // namespace
+
+void RegisterProcedureDialogs(std::vector<ProcSearchKey> searchKeys) {
+    ProcedureDialogHook().Install(
+        [](const ProcedureDialogRequest& request) { return RunProcedureDialog(request); });
+    auto previous = editor::FileMenuHook().Installed();
+    editor::FileMenuHook().Install([previous, searchKeys](editor::RecGrid& window,
+                                                          const std::string& entry) {
+        if (entry != "LOADKOR" && entry != "MERGE")
+            return previous ? previous(window, entry) : false;
+        // Loading and the merge change the catalogue: the operator code first.
+        if (AskPassword([](const std::string& typed) { return editor::AccessCodeHook()(typed); },
+                        1))
+            return true;
+        const ProcKind kind = entry == "MERGE" ? ProcKind::Merge : ProcKind::Import;
+        ProcedureDialogRequest request = RequestOf(window, kind, searchKeys);
+        if (RunProcedureDialog(request) != -1 || kind != ProcKind::Import) return true;
+        if (!RecordLoaderHook().IsInstalled()) {
+            ShowMessage(shell::NotAvailableText(std::string()), mb::Information);
+            return true;
+        }
+        RecordLoaderHook()(ImportStart{ChosenProc(), request});
+        return true;
+    });
+}
+
+} // namespace kora

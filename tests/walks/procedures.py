@@ -1,0 +1,147 @@
+"""An import procedure made in its dialog: on a catalogue station without
+loans, with an operator code, the record window's "File", "Carica Records"
+asks the code and opens "Noverum Import"; a new procedure is named, given
+its archive through the file dialog and saved; the database INI then holds
+it beside the procedures and texts that were there (more than 8192
+characters of them), unchanged. "Avvia" hands it on and, with no record
+loader yet, says the loading is not available; the dialog is gone."""
+
+import hashlib
+import os
+import re
+import sqlite3
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import walk  # noqa: E402
+
+YES = r"^S[iì]$"
+CODE = "7391"
+TWIPS = 15
+
+# Places in the dialog, in twips from its top left (the button bar, then the
+# page under the tabs at 60, 900).
+NEW_BUTTON = (60 + 187, 60 + 187)
+SAVE_BUTTON = (60 + 3 * 405 + 187, 60 + 187)
+START_BUTTON = (60 + 5 * 405 + 187, 60 + 187)
+NAME_BOX = (60 + 2400 + 1500, 900 + 120 + 157)
+BROWSE_BUTTON = (60 + 8760 + 187, 900 + 510 + 187)
+
+OLD_FILTER = "TITOLO,,,,,,2,0,\"" + "Z" * 200 + "\""
+
+
+def answer_box(w, button_pattern):
+    s = w.wait_until("una finestra di messaggio", lambda s: s["modal"])
+    for win in s["windows"]:
+        for b in win.get("buttons", []):
+            if re.search(button_pattern, b["text"]) and b["enabled"]:
+                w.click(b["x"], b["y"])
+                return win
+    w.fail("nessun pulsante «%s» nella finestra di messaggio" % button_pattern)
+
+
+def code_setting(code):
+    salt = os.urandom(16)
+    digest = hashlib.pbkdf2_hmac("sha256", code.encode(), salt, 100000, 32)
+    return "$PBKDF2$100000$%s$%s" % (salt.hex(), digest.hex())
+
+
+def at(w, dialog, place):
+    w.click(dialog["x"] + place[0] // TWIPS, dialog["y"] + place[1] // TWIPS)
+
+
+def prepare(w):
+    """The first start makes the demo catalogue; then the station gets an
+    operator code, the catalogue loses its loans (the record window's "File"
+    menu is for catalogue stations) and the database INI procedures and
+    notes of its own."""
+    w.start_program()
+    w.wait_idle("l'avvio", 60)
+    w.bar("Uscita")
+    answer_box(w, YES)
+    w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
+    path = os.path.join(w.home, "KORLIBRI.INI")
+    text = open(path, newline="").read()
+    line = "ACCESSCODE=%s" % code_setting(CODE)
+    match = re.search(r"^\[PARMS\]\r?\n", text, re.M)
+    if match:
+        text = text[:match.end()] + line + "\r\n" + text[match.end():]
+    else:
+        text += "\r\n[PARMS]\r\n" + line + "\r\n"
+    open(path, "w", newline="").write(text)
+    con = sqlite3.connect(w.database())
+    con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
+    con.execute("UPDATE MSysProperties SET Value=replace(Value, '/LOAN=S', '') "
+                "WHERE Kind=0 AND Name='General1'")
+    con.commit()
+    con.close()
+    ini = os.path.join(w.home, "CATALOGO.INI")
+    old = open(ini, newline="").read() if os.path.exists(ini) else ""
+    notes = "".join("[NOTE%d]\r\nRiga=%s\r\n" % (i, "n" * 150) for i in range(60))
+    with open(ini, "w", newline="") as f:
+        f.write(old + "\r\n" + notes
+                + "[ImportParms]\r\nImportProc1=Archivio storico\r\n"
+                + "[ImportProc1 Files]\r\nDBR=/arch/STOR.DBR\r\nANNOTAZIONE=scritto a mano\r\n"
+                + "[ImportProc1 Filters]\r\nFlt1=%s\r\n" % OLD_FILTER)
+    open(os.path.join(w.home, "BIAN.DBR"), "wb").close()
+    return open(ini, newline="").read()
+
+
+def main(w):
+    w.step("una stazione di catalogo con il codice operatore")
+    before = prepare(w)
+    w.check(len(before) > 8192, "l'INI del database è corto: %d" % len(before))
+
+    w.step("Carica Records: il codice, poi le procedure di import")
+    w.start_program()
+    w.wait_idle("l'avvio", 60)
+    w.bar("Archivi")
+    w.bar("Scheda catalografica")
+    w.wait_window("^Scheda catalografica$")
+    w.wait_idle("la scheda catalografica")
+    w.menu("^Scheda catalografica$", "File", "Carica Records")
+    w.wait_until("la richiesta del codice", lambda s: s["modal"])
+    w.type(CODE)
+    w.key("Return")
+    dialog = w.wait_window("^Noverum Import$")
+    w.wait_until("la procedura già salvata",
+                 lambda s: w.find_window("^Noverum Import$", s)["enabled"])
+    w.screenshot("procedure di import")
+
+    w.step("Nuovo: il nome e l'archivio di origine")
+    at(w, dialog, NEW_BUTTON)
+    at(w, dialog, NAME_BOX)
+    w.key("ctrl+a")
+    w.type("Fondo Bianchi")
+    at(w, dialog, BROWSE_BUTTON)
+    w.wait_until("la scelta del file", lambda s: len(w.windows(s)) > 3 and s["modal"])
+    w.type(os.path.join(w.home, "BIAN.DBR"))
+    w.key("Return")
+    w.wait_no_window("^Archivio di origine|^Apri")
+    w.screenshot("nuova procedura")
+
+    w.step("Salva: l'INI del database la tiene, e tiene quel che c'era")
+    at(w, dialog, SAVE_BUTTON)
+    ini = os.path.join(w.home, "CATALOGO.INI")
+
+    def saved(_):
+        return "ImportProc2=Fondo Bianchi" in open(ini, newline="").read()
+
+    w.wait_until("la procedura nell'INI", saved)
+    after = open(ini, newline="").read()
+    w.check("[ImportProc2 Files]" in after and "BIAN.DBR" in after, "file della procedura")
+    for kept in ("ImportProc1=Archivio storico", "ANNOTAZIONE=scritto a mano",
+                 "Flt1=" + OLD_FILTER, "[NOTE59]"):
+        w.check(kept in after, "perso dall'INI: %s" % kept[:60])
+    w.screenshot("procedura salvata")
+
+    w.step("Avvia: nessun caricatore ancora, e la finestra si chiude")
+    at(w, dialog, START_BUTTON)
+    box = answer_box(w, r"^OK$")
+    w.check(box is not None, "nessun messaggio dopo Avvia")
+    w.wait_no_window("^Noverum Import$")
+    w.wait_idle("la chiusura delle procedure")
+
+
+if __name__ == "__main__":
+    walk.run("procedure", main)
