@@ -43,7 +43,7 @@ QList::QList(DbObj* db) : TList(db, "QList") {
     SetTag("$NAME=LIST");
     SetCaption("Elenco");
     // Its commands are its own buttons; it fuses, deletes and links nothing.
-    for (forms::Menu* m : {&FindDup, &RemoveDup, &MnuFusion, &MnuClose, &MnuInfo})
+    for (forms::Menu* m : {&FindDup, &RemoveDup, &MnuFusion, &MnuIsbd, &MnuClose, &MnuInfo})
         m->SetVisible(false);
     for (int i = 0; Command1.Exists(i); ++i)
         Command1(i).SetVisible(false);

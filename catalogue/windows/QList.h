@@ -81,6 +81,7 @@ protected:
     void FindCommand(const std::string& text) override;
     bool CanShowLinks() override { return false; }
     bool TableCommands() const override { return false; }
+    bool OffersIsbd() const override { return false; }
     void LayoutBar(double width, double barHeight) override;
     void AfterInit() override;
 
