@@ -136,6 +136,8 @@ void TList::MnuIsbd_Click() {
                         if (!link->IsChild && !link->Linked && !link->Links) continue;
                         const std::string sql = SetQuery(db, MySet, link->SQL, ShowAll);
                         if (sql.empty()) break;
+                        // A link to a query of the program names no table to list.
+                        if (!link->TableName.empty() && link->TableName.front() == '$') continue;
                         linkSets.push_back(
                             {db.OpenRecordset(MyID, sql, 4, {}, true, link->TableName), link});
                         linkedTotal += db.RecordCount(linkSets.back().set);

@@ -415,6 +415,17 @@ TEST_F(ArchiveLookupList, AnIndexPointingPastItsKeysGivesAClearMessageAndKeepsTh
     EXPECT_EQ(answer.CapturingTid, SortedRecords()[1]);
 }
 
+TEST_F(ArchiveLookupList, FilesTheOpenerDidNotOpenCloseTheListWithItsMessage) {
+    ArchiveLookupRequest request = Request("");
+    request.IH = 99;
+    ClearNextAnswers();
+    const ArchiveLookupAnswer answer = ArchiveLookupHook()(request);
+    EXPECT_EQ(answer.Code, 2);
+    EXPECT_NE(vb::UCase(LastShownMessage().text).find("FILE DELL'ARCHIVIO NON APERTO"),
+              std::string::npos)
+        << LastShownMessage().text;
+}
+
 TEST_F(ArchiveLookupList, ARecordFileCutShortShowsAnEmptyCardAfterItsReadError) {
     std::filesystem::resize_file(base + ".DBR", std::filesystem::file_size(base + ".DBR") / 2);
     ArchiveLookupRequest request = Request("Tozzi");

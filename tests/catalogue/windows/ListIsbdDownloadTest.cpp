@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace kora::lists {
 namespace {
@@ -23,8 +24,25 @@ class IsbdDownload : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_folder = new kora::test::ScratchDir();
-        s_path = test::MakeCatalogue(s_folder->path() / "cat",
-                                     std::string(KORA_SOURCE_DIR) + "/examples");
+        // The example definition with a see-also link from every record to
+        // the first one.
+        const std::filesystem::path examples = s_folder->path() / "examples";
+        std::filesystem::create_directories(examples);
+        for (const char* f : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
+            std::filesystem::copy_file(std::filesystem::path(KORA_SOURCE_DIR) / "examples" / f,
+                                       examples / f);
+        {
+            std::ifstream in(examples / "CATALOGO.Fld", std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            const std::string holdings = "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,";
+            const std::size_t at = text.find(holdings);
+            if (at == std::string::npos) throw std::runtime_error("no holdings link");
+            text.insert(at, "\t\tCATALOGO/LINKS/L=Vedi anche,SELECT * FROM CATALOGO WHERE "
+                            "CATALOGO.UNK=1 AND CATALOGO.UNK<>$UNK$#\r\n");
+            std::ofstream out(examples / "CATALOGO.Fld", std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        s_path = test::MakeCatalogue(s_folder->path() / "cat", examples.string());
         kora::test::SortKeyMaker sortKey(s_path, "CATALOGO", "TITOLO");
         sqlite3* raw = nullptr;
         sqlite3_open(s_path.c_str(), &raw);
@@ -77,11 +95,11 @@ protected:
         ClearNextAnswers();
     }
     // Runs the download with the answers: file, abstract, links, holdings.
-    void Download(bool holdings, int rewrite = 0) {
+    void Download(bool holdings, int rewrite = 0, bool links = false) {
         SetNextFileName(file);
         if (rewrite != 0) SetNextAnswer(rewrite);
         SetNextAnswer(mb::IdNo);
-        SetNextAnswer(mb::IdNo);
+        SetNextAnswer(links ? mb::IdYes : mb::IdNo);
         SetNextAnswer(holdings ? mb::IdYes : mb::IdNo);
         window->MnuIsbd_Click();
     }
@@ -125,6 +143,18 @@ TEST_F(IsbdDownload, TheWholeListIsWrittenInItsOrderWithTheHoldingsAsked) {
         "     Fontamara / Silone, Ignazio. - Milano : Mondadori, 1949.\r\n" + Rule;
     EXPECT_EQ(Written(), expected);
     EXPECT_EQ(ReadIni("SETTINGS", "ISBDFILE", "", DbIni()), file);
+}
+
+TEST_F(IsbdDownload, TheLinksAskedForGoUnderTheirHeadings) {
+    Download(false, 0, true);
+    const std::string seeAlso = "\r\nVedi anche:\r\n\r\n"
+                                "     Il barone rampante / Calvino, Italo. - Torino : Einaudi, "
+                                "1957.\r\n";
+    const std::string expected =
+        "     Il barone rampante / Calvino, Italo. - Torino : Einaudi, 1957.\r\n" + Rule +
+        "     La coscienza di Zeno / Svevo, Italo. - Bologna : Cappelli, 1923.\r\n" + seeAlso +
+        Rule + "     Fontamara / Silone, Ignazio. - Milano : Mondadori, 1949.\r\n" + seeAlso + Rule;
+    EXPECT_EQ(Written(), expected);
 }
 
 TEST_F(IsbdDownload, OnlyTheSelectedRecordsAndNoHoldingsWhenRefused) {
