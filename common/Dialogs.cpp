@@ -27,6 +27,8 @@ struct NextInput {
 std::deque<int> g_nextAnswers;
 std::deque<NextInput> g_nextInputs;
 std::deque<std::string> g_nextFileNames;
+std::deque<int> g_nextFilterIndexes;
+int g_lastFilterIndex = 1;
 ShownDialog g_lastShown;
 FileDialogRequest g_fileDialog;
 
@@ -107,6 +109,7 @@ std::string RunGetFileName(const std::optional<std::string>& filter,
         dialog.defaultExt = dialog.fileName.empty() ? std::string() : FileExtOf(dialog.fileName);
         dialog.flags = 526340;
         dialog.fileName = show(dialog);
+        g_lastFilterIndex = dialog.filterIndex;
     } catch (...) {
         ErrSaveCurrent("GetFileName");
         g_fileDialog.fileName.clear();
@@ -202,6 +205,8 @@ std::string GetFileName(const std::optional<std::string>& filter, const std::opt
     if (!g_nextFileNames.empty()) {
         std::string path = g_nextFileNames.front();
         g_nextFileNames.pop_front();
+        g_lastFilterIndex = g_nextFilterIndexes.front();
+        g_nextFilterIndexes.pop_front();
         return path;
     }
     return CurrentDialogBackend().GetFileName(filter, action, fileName, initDir, dialogTitle);
@@ -244,13 +249,27 @@ void SetNextInput(int resultCode, const std::string& text) {
 }
 
 void SetNextFileName(const std::string& path) {
+    SetNextFileName(path, 1);
+}
+
+void SetNextFileName(const std::string& path, int filterIndex) {
     g_nextFileNames.push_back(path);
+    g_nextFilterIndexes.push_back(filterIndex);
+}
+
+int LastFileFilterIndex() {
+    return g_lastFilterIndex;
+}
+
+void SetLastFileFilterIndex(int index) {
+    g_lastFilterIndex = index;
 }
 
 void ClearNextAnswers() {
     g_nextAnswers.clear();
     g_nextInputs.clear();
     g_nextFileNames.clear();
+    g_nextFilterIndexes.clear();
 }
 
 ShownDialog LastShownMessage() {

@@ -177,9 +177,10 @@ int MousePointer();
 
 // Test seams, honoured whatever backend is installed: each queued answer is
 // used once, in order, instead of showing the window.
-void SetNextAnswer(int resultCode);                         // ShowMessage and SystemMessage
-void SetNextInput(int resultCode, const std::string& text); // InputText
-void SetNextFileName(const std::string& path);              // GetFileName ("" = cancelled)
+void SetNextAnswer(int resultCode);                             // ShowMessage and SystemMessage
+void SetNextInput(int resultCode, const std::string& text);     // InputText
+void SetNextFileName(const std::string& path);                  // GetFileName ("" = cancelled)
+void SetNextFileName(const std::string& path, int filterIndex); // and the entry chosen
 void ClearNextAnswers();
 
 // The file-dialog routine without its window, for every backend: completes
@@ -199,6 +200,9 @@ std::string RunGetFileName(const std::optional<std::string>& filter,
                            const FileDialogShow& show);
 // The dialog's settings as the last run left them.
 FileDialogRequest CurrentFileDialog();
+// The filter entry (1-based) of the file last chosen through GetFileName.
+int LastFileFilterIndex();
+void SetLastFileFilterIndex(int index);
 
 // What the last message box or prompt was asked to show (for tests of callers).
 struct ShownDialog {

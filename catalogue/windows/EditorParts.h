@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace kora {
+class DbObj;
+}
+
 namespace kora::editor {
 
 class RecGrid;
@@ -39,6 +43,14 @@ CheckListHook();
 Hook<bool(RecGrid& window, int n)>& CompareRecordHook();
 // The merge window's mailbox.
 Hook<void(const std::string& verb)>& MergeWindowHook();
+// The holdings lines (character 255 between them) of the record on which
+// set stands, through the first holdings link of its links; the holdings set
+// opened stays in holdingsSet for the caller to close. With gest, the loan
+// holdings lines of the same records, owned by recordId, go there.
+std::string HoldingsLines(DbObj& db, const std::string& formId, const std::string& set,
+                          bool showAll, std::string& holdingsSet, std::string* gest = nullptr,
+                          const std::string& recordId = {});
+
 // What the ISBD display hands the record card: the description, the
 // holdings text, the availability lines of the holdings for the loan
 // service (TAB lines joined by CR LF, empty without loans) and the cards of

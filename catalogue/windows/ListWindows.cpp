@@ -1,5 +1,7 @@
 #include "catalogue/windows/ListWindows.h"
 
+#include "catalogue/windows/ArchiveLookupList.h"
+
 #include "catalogue/windows/DbConfig.h"
 #include "catalogue/windows/Notizia.h"
 #include "catalogue/windows/QList.h"
@@ -156,6 +158,7 @@ void RegisterListWindows(std::function<DbObj*()> database) {
     });
     // The record card of the ISBD display and of "&Mostra".
     InstallNotizia();
+    InstallArchiveLookup();
 }
 
 } // namespace kora::lists

@@ -419,20 +419,26 @@ void Notizia::ShowDispo() {
     }
 }
 
+bool ChooseIsbdFile(std::string& path, bool& append) {
+    const std::string last = ReadIni("SETTINGS", "ISBDFILE", "", DbIni());
+    const std::string folder =
+        last.empty() ? std::string() : std::filesystem::path(last).parent_path().string();
+    path = GetFileName("Scarico Isbd|*.sca", 2, last, folder, std::string("File di scarico"));
+    if (path.empty()) return false;
+    WriteIni("SETTINGS", "ISBDFILE", vb::Variant(path), DbIni());
+    append = false;
+    if (std::filesystem::exists(path))
+        append = ShowMessage(path + " gi\xE0 presente: elimino?",
+                             mb::YesNo | mb::Question | mb::DefaultButton2) != mb::IdYes;
+    return true;
+}
+
 void Notizia::MnuScarica_Click() {
     FileNumberHolder file;
     try {
-        const std::string last = ReadIni("SETTINGS", "ISBDFILE", "", DbIni());
-        const std::string folder =
-            last.empty() ? std::string() : std::filesystem::path(last).parent_path().string();
-        const std::string path =
-            GetFileName("Scarico Isbd|*.sca", 2, last, folder, std::string("File di scarico"));
-        if (path.empty()) return;
-        WriteIni("SETTINGS", "ISBDFILE", vb::Variant(path), DbIni());
+        std::string path;
         bool append = false;
-        if (std::filesystem::exists(path))
-            append = ShowMessage(path + " gi\xE0 presente: elimino?",
-                                 mb::YesNo | mb::Question | mb::DefaultButton2) != mb::IdYes;
+        if (!ChooseIsbdFile(path, append)) return;
         const bool withAbstract =
             ShowMessage("Scarico con Abstract?", mb::YesNo | mb::Question) == mb::IdYes;
         std::int16_t length = 0;

@@ -102,6 +102,12 @@ private:
     bool m_noEvents = false;
 };
 
+// The ISBD text file of a card or a list download: the last one chosen
+// proposed, the choice kept for the next time, and for a file that exists
+// the question whether to rewrite it (append false) or add to it. False when
+// the operator chose none.
+bool ChooseIsbdFile(std::string& path, bool& append);
+
 // The record editor's ISBD display and the lists' "&Mostra" open this window.
 void InstallNotizia();
 

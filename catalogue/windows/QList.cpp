@@ -1,8 +1,11 @@
 #include "catalogue/windows/QList.h"
 
+#include "catalogue/windows/ArchiveLookupList.h"
 #include "catalogue/windows/RecGrid.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/ErrorNumbers.h"
+#include "common/FileAccess.h"
 #include "common/RetryPauses.h"
 #include "common/StringUtilities.h"
 #include "common/windows/ChildWindows.h"
@@ -12,11 +15,15 @@
 #include "data/definition/Areas.h"
 #include "data/definition/ListField.h"
 #include "data/definition/MaskField.h"
+#include "data/definition/TagMaps.h"
 #include "data/definition/ValueMasks.h"
+#include "maintenance/ArchiveReaders.h"
+#include "maintenance/TagBuffers.h"
 #include "platform/dao/Index.h"
 #include "platform/dao/TableDef.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Strings.h"
+#include "platform/win/SharedFile.h"
 #include "printing/IsbdComposition.h"
 
 #include <algorithm>
@@ -36,7 +43,7 @@ QList::QList(DbObj* db) : TList(db, "QList") {
     SetTag("$NAME=LIST");
     SetCaption("Elenco");
     // Its commands are its own buttons; it fuses, deletes and links nothing.
-    for (forms::Menu* m : {&FindDup, &RemoveDup, &MnuFusion, &MnuClose, &MnuInfo})
+    for (forms::Menu* m : {&FindDup, &RemoveDup, &MnuFusion, &MnuIsbd, &MnuClose, &MnuInfo})
         m->SetVisible(false);
     for (int i = 0; Command1.Exists(i); ++i)
         Command1(i).SetVisible(false);
@@ -162,6 +169,16 @@ void QList::PrepareInit() {
 
 void QList::DoResize() {
     if (m_noResize || !IsLoaded()) return;
+    if (!m_initDone && Archive()) {
+        try {
+            PrepareArchive();
+            Init();
+        } catch (...) {
+            m_initDone = true;
+            m_failed = true;
+            ErrSaveCurrent("Init");
+        }
+    }
     if (!m_initDone) {
         if (!Served()) {
             // Only the existence check's modes list a set here.
@@ -181,7 +198,37 @@ void QList::DoResize() {
     TList::DoResize();
 }
 
+void QList::PrepareArchive() {
+    if (IH != 0) {
+        // The opener's files, read through views of our own.
+        auto attach = [](ArchiveFile& file, int number) {
+            win::SharedFile* shared = FileOfNumber(static_cast<std::int16_t>(number));
+            if (!shared || !file.Attach(shared->Handle()))
+                vb::Raise(52, "Init", "File dell'archivio non aperto");
+        };
+        attach(m_indexI, IH);
+        attach(m_indexL, LH);
+        attach(m_dbi, DBI);
+        attach(m_dbr, DBR);
+        m_entries = std::make_unique<KeyIndexEntries>(m_indexI, m_indexL);
+    } else {
+        m_entries = std::make_unique<ServerEntries>(Server, qFlds);
+    }
+    auto source = std::make_unique<ArchiveListSource>(*m_entries, ListHeader, StartTid);
+    m_archiveSource = source.get();
+    SetSource(std::move(source));
+}
+
+std::int32_t QList::SelectedEntry() const {
+    if (!m_archiveSource) return 0;
+    return m_archiveSource->EntryOfRow(List1.ListIndex());
+}
+
 void QList::AfterInit() {
+    if (Archive()) {
+        m_mnuLink.SetVisible(false);
+        return;
+    }
     // Its links are no commands of this list.
     LoadLinks(LinkCollection());
     m_mnuLink.SetVisible(false);
@@ -201,6 +248,14 @@ void QList::EnabledButtons() {
     if (Served()) {
         CmdConfirm.SetVisible(true);
         CmdConfirm.SetCaption("&Conferma");
+        CmdNew.SetVisible(true);
+        CmdNew.SetCaption("&Assente");
+        CmdShow.SetVisible(true);
+        CmdShow.SetCaption("&Mostra");
+    }
+    if (Archive()) {
+        CmdConfirm.SetVisible(true);
+        CmdConfirm.SetCaption("&Cattura");
         CmdNew.SetVisible(true);
         CmdNew.SetCaption("&Assente");
         CmdShow.SetVisible(true);
@@ -328,12 +383,34 @@ void QList::Finish(int code) {
 }
 
 void QList::Take() {
+    if (Archive()) {
+        const std::int32_t entry = SelectedEntry();
+        if (entry <= 0) return;
+        if (IH == 0) {
+            // The opener reads the captured record where the server stands.
+            if (auto* server = dynamic_cast<ServerEntries*>(m_entries.get())) server->MoveTo(entry);
+            CapturingTid = entry;
+        } else {
+            CapturingTid = static_cast<KeyIndexEntries*>(m_entries.get())->RecordOf(entry);
+            if (CapturingTid <= 0)
+                vb::Raise(ErrGeneral, "DoCommand",
+                          "La voce scelta non rimanda ad alcuna notizia dell'archivio");
+        }
+        if (OnCapture) OnCapture(CapturingTid);
+        Finish(3);
+        return;
+    }
     if (!Served()) return;
     MoveToCurrentRow();
     Finish(3);
 }
 
 void QList::ShowCard() {
+    if (Archive()) {
+        // The card asks this list for the record (LOADDBR).
+        if (SelectedEntry() > 0 && NotiziaFactoryHook().IsInstalled()) ShowNotizia(*this);
+        return;
+    }
     if (!Served() || !m_db || MySet.empty()) return;
     MoveToCurrentRow();
     std::shared_ptr<MaskCollection> mask = m_db->MFIELDS(MySet);
@@ -359,7 +436,49 @@ void QList::FindCommand(const std::string& text) {
     m_findText.clear();
 }
 
+void QList::FindInArchive(const std::string& text) {
+    if (!m_archiveSource || !m_engine) return;
+    if (IH != 0) {
+        std::string answer;
+        std::string typed = text;
+        if (AskPosition(answer, typed, nullptr) != 1 || answer.empty()) return;
+        const int pointer = BeginWait();
+        try {
+            const std::int32_t entry = IndexSeek(answer, m_indexI, m_indexL, QDbRule, 0);
+            m_archiveSource->SeekEntry(entry);
+            m_engine->LoadRecs(PageAction::Current);
+            ShowPage();
+        } catch (...) {
+            EndWait(pointer);
+            throw;
+        }
+        EndWait(pointer);
+    }
+}
+
+void QList::LoadArchiveRecord() {
+    const std::int32_t entry = SelectedEntry();
+    // Nothing stale is shown: the buffer is emptied before the read.
+    ResetTagBuffer();
+    if (entry <= 0) return;
+    if (IH == 0) {
+        auto* server = dynamic_cast<ServerEntries*>(m_entries.get());
+        if (!server) return;
+        server->MoveTo(entry);
+        LoadDbrFromServer([server](std::int16_t tag, std::string& value) {
+            return server->Answer(ServerFieldOf(TagText(tag)), value);
+        });
+        return;
+    }
+    const std::int32_t record = static_cast<KeyIndexEntries*>(m_entries.get())->RecordOf(entry);
+    if (record > 0) LoadDbr(m_dbi, m_dbr, record);
+}
+
 void QList::Find(const std::string& text) {
+    if (Archive()) {
+        FindInArchive(text);
+        return;
+    }
     if (!m_db || !m_engine || MySet.empty()) return;
     std::string answer;
     std::string label;
@@ -422,6 +541,8 @@ void QList::LinkLabel(const std::string& message) {
                 m_engine->LoadRecs(verb == "REFRESH" ? PageAction::Again : PageAction::Current);
                 ShowPage();
             }
+        } else if (verb == "LOADDBR") {
+            if (Archive()) LoadArchiveRecord();
         } else if (verb == "CONTINUEVALIDATE") {
             ContinueValidate();
         } else if (verb == "SHOWMOVIM") {
@@ -503,6 +624,9 @@ void QList::Form_Unload(int& cancel) {
         ErrClear(true);
     }
     Tdf.reset();
+    m_archiveSource = nullptr;
+    for (ArchiveFile* file : {&m_indexI, &m_indexL, &m_dbi, &m_dbr})
+        file->Close();
     if (m_mode != 2 && m_mode != 10) {
         if (auto* grid = dynamic_cast<editor::RecGrid*>(m_father);
             grid && grid->ChildForm.get() == this)

@@ -6,10 +6,14 @@
 // check shows it in mode 2, and in mode 10 when an acquisition is
 // catalogued; any other mode opens no set.
 
+#include "catalogue/lists/ArchivePaging.h"
 #include "catalogue/windows/TList.h"
+#include "maintenance/ArchiveFile.h"
 #include "platform/dao/DaoTypes.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace kora::lists {
@@ -31,6 +35,15 @@ public:
     int DBR = 0;
     std::int32_t StartTid = 0;
     dao::TableDefPtr Tdf;
+    // Mode 4 over the catalogue server: its object, whose current result
+    // is listed (IH 0).
+    vb::ObjectRef Server;
+    // Mode 4: what was captured, the record number of the chosen index
+    // entry or the server result's entry; also handed to OnCapture.
+    std::int32_t CapturingTid = 0;
+    std::function<void(std::int32_t)> OnCapture;
+    // Mode 4: the source of the rows (nullptr before the first layout).
+    ArchiveListSource* ArchiveSource() const { return m_archiveSource; }
     bool NoEvents() const { return m_noEvents; }
 
     // The current row; the row asked for the first load.
@@ -68,11 +81,19 @@ protected:
     void FindCommand(const std::string& text) override;
     bool CanShowLinks() override { return false; }
     bool TableCommands() const override { return false; }
+    bool OffersIsbd() const override { return false; }
     void LayoutBar(double width, double barHeight) override;
     void AfterInit() override;
 
 private:
     bool Served() const { return m_mode == 2 || m_mode == 10; }
+    bool Archive() const { return m_mode == 4; }
+    // Mode 4: the key index's files by number, or the server, as the source.
+    void PrepareArchive();
+    void FindInArchive(const std::string& text);
+    // LOADDBR: the selected row's record into the record tag buffer.
+    void LoadArchiveRecord();
+    std::int32_t SelectedEntry() const;
     void Place();
     void PrepareInit();
     void Finish(int code);
@@ -87,6 +108,14 @@ private:
     // The key whose press this window saw; its release acts.
     int m_keyPressed = 0;
     bool m_failed = false;
+    // Views of the opener's files of their own: a view by file number
+    // elsewhere may still hold what an earlier file under that number read.
+    ArchiveFile m_indexI;
+    ArchiveFile m_indexL;
+    ArchiveFile m_dbi;
+    ArchiveFile m_dbr;
+    std::unique_ptr<ArchiveEntries> m_entries;
+    ArchiveListSource* m_archiveSource = nullptr;
 };
 
 } // namespace kora::lists

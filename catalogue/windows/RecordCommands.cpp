@@ -77,14 +77,12 @@ void AppendGest(MaskCollection& fields, const std::string& recordId, bool useQPT
     gest += loan;
 }
 
-// The holdings lines of the record shown by set, through the first
-// holdings link of its links; the set opened stays in holdingsSet. With
-// gest, the loan holdings lines of the same records, owned by recordId,
-// go there. A holdings record that cannot be read (already shown) ends
-// the display.
+} // namespace
+
+// A holdings record that cannot be read (already shown) ends the display.
 std::string HoldingsLines(DbObj& db, const std::string& formId, const std::string& set,
-                          bool showAll, std::string& holdingsSet, std::string* gest = nullptr,
-                          const std::string& recordId = {}) {
+                          bool showAll, std::string& holdingsSet, std::string* gest,
+                          const std::string& recordId) {
     std::string lines;
     const LinkedTbl* posse = FirstHoldingsLink(db.LTABLES(set).get());
     if (!posse) return lines;
@@ -113,8 +111,6 @@ std::string HoldingsLines(DbObj& db, const std::string& formId, const std::strin
     }
     return lines;
 }
-
-} // namespace
 
 void EditorParts::CmdIsbd_Click() {
     RecGrid& w = m_window;

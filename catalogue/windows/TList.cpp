@@ -90,6 +90,9 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     MnuFusion.OnClick = [this] { Fusion(); };
     MnuPrint.SetCaption("Stam&pa lista\tCtrl+P");
     MnuPrint.OnClick = [this] { PrintRows(); };
+    MnuIsbd.SetCaption("Scarico &Isbd\tCtrl+I");
+    MnuIsbd.SetVisible(false);
+    MnuIsbd.OnClick = [this] { MnuIsbd_Click(); };
     MnuClose.SetCaption("Chi&udi");
     MnuClose.OnClick = [this] { EscapeCommand(); };
     MnuInfo.SetCaption("&Informazioni");
@@ -247,6 +250,11 @@ void TList::Init() {
     Command1(7).SetVisible(m_totals);
     BuildOrderMenu();
     BuildHeader();
+    // The download is the option's: its mask form ("<SetName>2") asks for it.
+    if (OffersIsbd()) {
+        MainWindowHost* main = MainWindowServices();
+        MnuIsbd.SetVisible(main && !SetName.empty() && main->OptionIsbd(SetName + "2"));
+    }
     AfterInit();
     EnabledButtons();
 }
@@ -628,6 +636,11 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
         Fusion();
         return;
     }
+    if (keyCode == 'I' && shift == 2) {
+        keyCode = 0;
+        if (MnuIsbd.Visible() && MnuIsbd.Enabled()) MnuIsbd_Click();
+        return;
+    }
     if (keyCode == 'O' && shift == 2) {
         keyCode = 0;
         MnuProperties_Click();
@@ -817,6 +830,7 @@ void TList::EnabledButtons() {
     Command1(CmdNew).SetEnabled(!NoInser && !NoEditable);
     Command1(CmdDelete).SetEnabled(records > 0 && !NoDelete && !(NoEmpty && records < 2));
     Command1(CmdFind).SetEnabled(records > 0);
+    MnuIsbd.SetEnabled(records > 0);
 }
 
 void TList::LiftRestrictions() {

@@ -102,6 +102,10 @@ public:
     forms::Menu RemoveDup{*this, "RemoveDup", &M_Action};
     forms::Menu MnuFusion{*this, "MnuFusion", &M_Action};
     forms::Menu MnuPrint{*this, "MnuPrint", &M_Action};
+    // "Scarico &Isbd": the card text of the listed or selected records into
+    // an ISBD text file; shown when the set's option asks for it.
+    forms::Menu MnuIsbd{*this, "MnuIsbd", &M_Action};
+    void MnuIsbd_Click();
     forms::Menu MnuClose{*this, "MnuClose"};
     forms::Menu M_Order{*this, "M_Order"};
     forms::ControlArray<forms::Menu> O_Order{*this, "O_Order", &M_Order};
@@ -195,6 +199,8 @@ protected:
     virtual void LayoutBar(double width, double barHeight);
     // Fusion and the duplicate commands belong to the table list only.
     virtual bool TableCommands() const { return true; }
+    // The ISBD download belongs to the table and linked-record lists.
+    virtual bool OffersIsbd() const { return true; }
     virtual void AfterInit() {}
     // A record window over the list's set (the shell's, else the editor's).
     std::shared_ptr<forms::Form> MakeRecordWindow();

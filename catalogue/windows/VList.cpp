@@ -95,6 +95,7 @@ void VList::VListEnabledButtons() {
     ActionButt(1).SetEnabled(!NoInser && !NoEditable);
     ActionButt(2).SetEnabled(records > 0 && !NoDelete);
     ActionButt(3).SetEnabled(records > 0);
+    MnuIsbd.SetEnabled(records > 0);
 }
 
 void VList::LayoutBar(double width, double barHeight) {

@@ -1,5 +1,6 @@
 #include "common/windows/FileDialog.h"
 
+#include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "common/Paths.h"
@@ -49,6 +50,7 @@ std::string GetFileNameWindow(const std::optional<std::string>& filter,
         dialog.DefaultExt = FileExtOf(dialog.FileName);
         dialog.Flags = 526340;
         dialog.SetAction(kind);
+        SetLastFileFilterIndex(dialog.FilterIndex);
     } catch (...) {
         ErrSaveCurrent("GetFileName");
         dialog.FileName.clear();

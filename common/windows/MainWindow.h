@@ -37,6 +37,11 @@ public:
         (void)key;
         return {};
     }
+    // Whether that option offers the ISBD text (its ISBD switch).
+    virtual bool OptionIsbd(const std::string& key) {
+        (void)key;
+        return false;
+    }
 };
 
 // The main-window reference (nullptr while none exists).

@@ -57,6 +57,9 @@ void CommonDialog::SetAction(int action) {
                                ? (mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile)
                                : QFileDialog::AnyFile);
         if (Flags & 0x4) dialog.setOption(QFileDialog::ReadOnly, false);
+        // Only 0x2 asks before an existing file is chosen for saving; the
+        // callers ask their own question otherwise.
+        if (!(Flags & 0x2)) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         QStringList filters = NameFilters(Filter);
         if (!filters.isEmpty()) {
             dialog.setNameFilters(filters);

@@ -269,6 +269,11 @@ std::string MainWindow::OptionCaption(const std::string& key) {
     return found ? (*found)->Caption : std::string();
 }
 
+bool MainWindow::OptionIsbd(const std::string& key) {
+    const MenuItemRef* found = m_dbOptions.Find(key);
+    return found && (*found)->Isbd;
+}
+
 std::string MainWindow::BaseCaption() const {
     return m_baseCaption;
 }

@@ -81,6 +81,7 @@ public:
     forms::PictureBox* StatusBar() override { return &StatusPic; }
     std::string DatabaseName() override { return DbName; }
     std::string OptionCaption(const std::string& key) override;
+    bool OptionIsbd(const std::string& key) override;
 
     // ---- window events ------------------------------------------------------
     void Form_Load() override;

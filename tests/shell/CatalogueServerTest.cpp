@@ -1,8 +1,12 @@
 // The catalogue server object by its ProgID, over the demo server database,
 // and the shell's client: settings handed over enciphered and put back.
 #include "ShellTestSupport.h"
+#include "catalogue/windows/ArchiveLookupList.h"
+#include "catalogue/windows/QList.h"
 #include "common/ErrorConvention.h"
+#include "maintenance/TagBuffers.h"
 #include "platform/com/Com.h"
+#include "platform/forms/Form.h"
 #include "platform/outside/CatalogueSecret.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Strings.h"
@@ -105,6 +109,42 @@ TEST_F(Server, ConnectsWithoutLeavingThePasswordAnywhereInClear) {
     }
     com::invoke(server, "CloseDatabase", com::Method);
     EXPECT_LT(Query(server, "OR\t18\t=\tx\r\n"), 0) << "closed";
+}
+
+TEST_F(Server, TheArchiveLookupListShowsTheDemoServersCandidatesAndLoadsTheChosenOne) {
+    bool restoreFailed = true;
+    auto server = ConnectServer(Demo(), nullptr, restoreFailed);
+    ASSERT_TRUE(server);
+    ASSERT_EQ(Query(server, "OR\tAUTORE\t=\tcalvino*\r\n"), 2);
+    lists::ArchiveLookupRequest request;
+    request.Server = server;
+    request.qFlds = "17\t25\r\n5\t40\r\n3\t4\r\n";
+    request.ListHeader = " Autore                   |Titolo                                  |Anno";
+    request.Caption = "VERIFICA SU: NAVO";
+    std::vector<std::string> rows;
+    std::string loadedTitle;
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* list = dynamic_cast<lists::QList*>(&f);
+        ASSERT_TRUE(list);
+        for (int i = 0; i < list->List1.ListCount(); ++i)
+            rows.push_back(list->List1.List(i));
+        list->List1.SetListIndex(1);
+        list->LinkLabel("LOADDBR");
+        loadedTitle = GetTagText(5);
+        list->DoCommand(1);
+    });
+    const lists::ArchiveLookupAnswer answer = lists::ShowArchiveLookup(request);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const std::string& row : rows)
+        EXPECT_NE(row.find("Calvino"), std::string::npos) << row;
+    EXPECT_NE(rows[0].find("Il barone rampante"), std::string::npos) << rows[0];
+    EXPECT_EQ(loadedTitle, vb::Ansi("Città invisibili"));
+    EXPECT_EQ(answer.Code, 3);
+    EXPECT_EQ(answer.CapturingTid, 2);
+    std::string line;
+    EXPECT_EQ(GetServerField(server, line, 18), 0);
+    EXPECT_NE(line.find(vb::Ansi("Città invisibili")), std::string::npos)
+        << "the server stands on the captured record";
 }
 
 TEST_F(Server, RefusesWrongPasswordsAndUnknownDatabases) {

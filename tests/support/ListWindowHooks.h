@@ -3,6 +3,7 @@
 // window, so that the next test starts without them. Only for suites that
 // link the list windows.
 
+#include "catalogue/lists/ArchiveLookup.h"
 #include "catalogue/windows/EditorParts.h"
 #include "catalogue/windows/RecGrid.h"
 #include "common/windows/ChildWindows.h"
@@ -21,6 +22,7 @@ inline void UnregisterListWindows() {
     editor::TableStructureHook().Reset();
     editor::RecordCardHook().Reset();
     NotiziaFactoryHook().Reset();
+    lists::ArchiveLookupHook().Reset();
     forms::ClearModalHooks();
 }
 

@@ -268,7 +268,7 @@ TEST_F(QListCheck, TypingALetterFindsAndAReleaseWithoutItsPressIsDropped) {
 
 TEST_F(QListCheck, AnyOtherModeOpensNoSetAndTheCloseBoxAnswersClosed) {
     auto list = std::make_shared<QList>(db.get());
-    list->SetMode(4);
+    list->SetMode(5);
     list->Origine = "AUTORI";
     forms::QueueModalAction([&](forms::Form&) {
         EXPECT_EQ(list->List1.ListCount(), 0);

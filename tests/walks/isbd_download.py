@@ -1,0 +1,100 @@
+"""A list of the catalogue written out as ISBD text: two books catalogued,
+the catalogue's list opened, "Scarico Isbd" of its actions menu into a new
+file, without abstract, links or holdings; the file holds both cards in the
+list's order, each ended by its line of dashes. A second download into the
+same file, kept, adds both cards after the first ones."""
+
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import walk  # noqa: E402
+
+BOOKS = ["Zibaldone di prova", "Antologia di prova"]
+RULE = b"-" * 50 + b"\r\n"
+
+
+def answer_box(w, what, button_pattern):
+    """Presses the button of the message box now showing (the question what)."""
+    s = w.wait_until("la domanda «%s»" % what, lambda s: s["modal"] and any(
+        re.search(button_pattern, b["text"]) for x in s["windows"] for b in x.get("buttons", [])))
+    for win in s["windows"]:
+        for b in win.get("buttons", []):
+            if re.search(button_pattern, b["text"]) and b["enabled"]:
+                w.click(b["x"], b["y"])
+                # The next box comes at once: the state file must show it first.
+                time.sleep(0.6)
+                return
+    w.fail("nessun pulsante «%s» per «%s»" % (button_pattern, what))
+
+
+def catalogue(w, title):
+    w.key("alt+n")
+    w.wait_idle("Nuovo")
+    w.type(title)
+    w.key("Return", "F2")
+    w.wait_until("«%s» nel catalogo" % title, lambda s: w.query(
+        "SELECT COUNT(*) FROM CATALOGO WHERE TITOLO = ?", (title,))[0][0] == 1 or s["modal"])
+    s = w.wait_idle("il salvataggio di «%s»" % title)
+    w.check(not s["modal"], "un messaggio dopo il salvataggio")
+
+
+def download(w, path, keep=None):
+    w.menu("^Elenco del catalogo$", "Azioni", "Scarico Isbd")
+    w.wait_until("la scelta del file", lambda s: s["modal"] and w.find_window("^File di scarico$", s))
+    w.screenshot("scelta del file")
+    w.key("ctrl+a")
+    w.type(path)
+    w.key("Return")
+    if keep is not None:
+        answer_box(w, "presente", keep)
+    for question in ("Abstract", "legami", "posseduto"):
+        answer_box(w, question, "^No$")
+    s = w.wait_idle("lo scarico")
+    w.check(not s["modal"], "un messaggio dopo lo scarico")
+
+
+def main(w):
+    w.step("due libri nel catalogo")
+    w.start_program()
+    w.wait_idle("l'avvio", 60)
+    w.bar("Archivi")
+    w.bar("Scheda catalografica")
+    w.wait_window("^Scheda catalografica$")
+    w.wait_idle("la scheda catalografica")
+    for title in BOOKS:
+        catalogue(w, title)
+    w.click_button("^Scheda catalografica$", "Chiudi")
+    w.wait_no_window("^Scheda catalografica$")
+    w.wait_idle("la chiusura della scheda")
+
+    w.step("l'elenco del catalogo, scaricato in un file nuovo")
+    w.bar("Elenchi")
+    w.bar("Elenco del catalogo")
+    w.wait_window("^Elenco del catalogo$", mdi=True)
+    w.wait_idle("l'elenco del catalogo")
+    path = os.path.join(w.home, "schede.sca")
+    download(w, path)
+    w.check(os.path.exists(path), "nessun file scritto in %s" % path)
+    text = open(path, "rb").read()
+    w.screenshot("scaricato")
+    first = text.find(BOOKS[1].encode())
+    second = text.find(BOOKS[0].encode())
+    w.check(first >= 0 and second > first, "le schede non sono nell'ordine dell'elenco: %r" % text)
+    w.check(text.count(RULE) == 2 and text.endswith(RULE), "righe di fine scheda: %r" % text)
+
+    w.step("un secondo scarico nello stesso file, tenuto")
+    download(w, path, keep="^No$")
+    again = open(path, "rb").read()
+    w.check(again == text + text, "il secondo scarico non segue il primo: %r" % again)
+
+    w.step("Uscita")
+    w.bar("Uscita")
+    answer_box(w, "", r"^S[iì]$")
+    w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
+
+
+if __name__ == "__main__":
+    walk.run("scarico-isbd", main)
