@@ -57,7 +57,10 @@ public:
 
 // Every table's rows, each row its columns' texts joined, sorted; columns
 // named in `ignored` ("TABLE.COLUMN" or "*.COLUMN") left out.
+// "TABLE.*" leaves the table out.
 using Snapshot = std::map<std::string, std::vector<std::string>>;
+// A killed session stays registered until the station signs off.
+inline const char* KilledSession = "@IDUSERS.*";
 
 inline Snapshot TakeSnapshot(const std::string& mdb, const std::set<std::string>& ignored = {}) {
     Snapshot snap;
@@ -73,7 +76,7 @@ inline Snapshot TakeSnapshot(const std::string& mdb, const std::set<std::string>
     sqlite3_finalize(st);
     for (const std::string& table : tables) {
         // The engine's own numbering of new rows.
-        if (table == "sqlite_sequence") continue;
+        if (table == "sqlite_sequence" || ignored.count(table + ".*")) continue;
         std::vector<std::string>& rows = snap[table];
         sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {

@@ -63,7 +63,7 @@ TEST_F(KeyRegenerationTest, KilledAtACheckpointAndResumedEndsAsARunStraightThrou
     Damage();
     const std::string damaged = CopyOf("DAMAGED.MDB");
     DbMakeKey(m_mdb, {true});
-    const test::Snapshot straight = test::TakeSnapshot(m_mdb, {"K_*.UNK"});
+    const test::Snapshot straight = test::TakeSnapshot(m_mdb, {"K_*.UNK", test::KilledSession});
     for (int stopAt : {1, 3, 5}) {
         SCOPED_TRACE(stopAt);
         Restore(damaged);
@@ -73,7 +73,9 @@ TEST_F(KeyRegenerationTest, KilledAtACheckpointAndResumedEndsAsARunStraightThrou
         // A scheduled start resumes without a question.
         const JobResult result = DbMakeKey(m_mdb, {true});
         EXPECT_EQ(result.End, JobEnd::Finished);
-        EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, {"K_*.UNK"})), "");
+        EXPECT_EQ(test::Differences(straight,
+                                    test::TakeSnapshot(m_mdb, {"K_*.UNK", test::KilledSession})),
+                  "");
         EXPECT_EQ(Ini("MAKEKEY", "INTERRUPTED"), "0");
         EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
     }
@@ -149,12 +151,14 @@ TEST_F(UniqueKeysTest, EveryRecordGetsANewDistinctKeyAndNothingElseChanges) {
 }
 
 TEST_F(UniqueKeysTest, KilledAtACheckpointAndResumedGivesEveryRecordANewKey) {
-    const test::Snapshot before = test::TakeSnapshot(m_mdb, {"*.UNIQUEKEY"});
+    const test::Snapshot before = test::TakeSnapshot(m_mdb, {"*.UNIQUEKEY", test::KilledSession});
     const std::set<std::string> oldKeys = Keys();
     KillAtCheckpointIn([&] { DbMakeUniqueKeys(m_mdb, {true}, "CATALOGO"); }, 3);
     ASSERT_EQ(Ini("MAKEUNIQUEKEYS", "INTERRUPTED"), "-1");
     EXPECT_EQ(DbMakeUniqueKeys(m_mdb, {true}).End, JobEnd::Finished);
-    EXPECT_EQ(test::Differences(before, test::TakeSnapshot(m_mdb, {"*.UNIQUEKEY"})), "");
+    EXPECT_EQ(
+        test::Differences(before, test::TakeSnapshot(m_mdb, {"*.UNIQUEKEY", test::KilledSession})),
+        "");
     const std::set<std::string> newKeys = Keys();
     EXPECT_EQ(newKeys.size(), 5u);
     for (const std::string& key : newKeys)
