@@ -25,6 +25,8 @@ struct KeyRun {
     std::int64_t count = 1;
     std::int64_t current = 0;
     bool resumed = false;
+    // Tables whose resume point lay past their last record.
+    std::string passedEnd;
 };
 
 bool IsCopyField(const MaskCollection& mask, const MaskField& field) {
@@ -67,6 +69,11 @@ bool Begin(JobFrame& job, const JobArgs& args, KeyRun& run, bool purging, JobRes
         return false;
     }
     return true;
+}
+
+std::string Concluded(const KeyRun& run) {
+    if (run.passedEnd.empty()) return "Elaborazione conclusa";
+    return "Elaborazione conclusa\r\nNessun record dal punto di ripresa in poi in:" + run.passedEnd;
 }
 
 } // namespace
@@ -142,6 +149,7 @@ JobResult DbMakeKey(const std::string& dbPath, JobArgs args, std::string table) 
                     break;
                 }
                 if (end == PassEnd::Done) run.tablesDone = NameListAdd(run.tablesDone, name);
+                if (end == PassEnd::NoneLeft) run.passedEnd += "\r\n" + name;
                 run.start = 1;
                 run.resumed = false;
                 (*db)->CloseRecordset(set);
@@ -168,7 +176,7 @@ JobResult DbMakeKey(const std::string& dbPath, JobArgs args, std::string table) 
     if (suspended)
         return CloseJob(JobEnd::Suspended,
                         "Elaborazione sospesa: potr\xe0 essere ripresa dal punto raggiunto.", lost);
-    return CloseJob(JobEnd::Finished, "Elaborazione conclusa");
+    return CloseJob(JobEnd::Finished, Concluded(run));
 }
 
 JobResult DbMakeUniqueKeys(const std::string& dbPath, JobArgs args, std::string table) {
@@ -235,6 +243,7 @@ JobResult DbMakeUniqueKeys(const std::string& dbPath, JobArgs args, std::string 
                     break;
                 }
                 if (end == PassEnd::Done) run.tablesDone = NameListAdd(run.tablesDone, name);
+                if (end == PassEnd::NoneLeft) run.passedEnd += "\r\n" + name;
                 run.start = 1;
                 run.resumed = false;
                 (*db)->CloseRecordset(set);
@@ -260,7 +269,7 @@ JobResult DbMakeUniqueKeys(const std::string& dbPath, JobArgs args, std::string 
     if (suspended)
         return CloseJob(JobEnd::Suspended,
                         "Elaborazione sospesa: potr\xe0 essere ripresa dal punto raggiunto.", lost);
-    return CloseJob(JobEnd::Finished, "Elaborazione conclusa");
+    return CloseJob(JobEnd::Finished, Concluded(run));
 }
 
 } // namespace kora

@@ -105,6 +105,18 @@ TEST_F(KeyRegenerationTest, AnsweringNoSaysWhatHappened) {
     }
 }
 
+TEST_F(KeyRegenerationTest, AResumePastTheLastRecordSaysSo) {
+    WriteIni("MAKEKEY", "INTERRUPTED", -1, DbIni());
+    WriteIni("MAKEKEY", "TBNAME", "CATALOGO", DbIni());
+    WriteIni("MAKEKEY", "LASTTABLE", "CATALOGO", DbIni());
+    WriteIni("MAKEKEY", "LASTREC", 99, DbIni());
+    WriteIni("MAKEKEY", "RECSDONE", 9, DbIni());
+    const JobResult result = DbMakeKey(m_mdb, {true});
+    EXPECT_EQ(result.Message,
+              "Elaborazione conclusa\r\nNessun record dal punto di ripresa in poi in:\r\nCATALOGO");
+    EXPECT_EQ(Ini("MAKEKEY", "INTERRUPTED"), "0");
+}
+
 TEST_F(KeyRegenerationTest, EmptyingEveryKeyTableNeedsAMaintenanceProfile) {
     Damage();
     const test::Snapshot damaged = test::TakeSnapshot(m_mdb, {"K_*.UNK"});
