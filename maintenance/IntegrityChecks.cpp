@@ -79,7 +79,8 @@ void RemovalList::Add(const std::string& table, std::int64_t unk, const std::str
 }
 
 JobResult DbVerify(const std::string& dbPath, JobArgs args) {
-    if (!args.Mute && !ConfirmLongJob()) return JobResult{JobEnd::Declined, {}, {}};
+    if (!args.Mute && !ConfirmLongJob())
+        return CloseJob(JobEnd::Declined, "Elaborazione annullata: nessun record elaborato.");
     if (!MayRunPurgingJob("DbVerify")) return JobResult{JobEnd::Refused, {}, {}};
     JobFrame job("VERIFY", DbIni());
     std::int64_t removed = 0;

@@ -130,6 +130,22 @@ TEST_F(ShelfMarkGuideTest, BrokenRangesGetTheirSoundKeysBackAndNothingElseChange
     EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
 }
 
+TEST_F(ShelfMarkGuideTest, KilledMidwayAndRunAgainEndsAsARunStraightThrough) {
+    Close();
+    Row(" D . 1", " 1", "10 ");
+    Row("D.10", "1", "10");
+    Row(" E .. 1 ", "1", " 5");
+    Row("E.5", "1", "5");
+    const std::string damaged = CopyOf("DAMAGED.MDB");
+    DbVerSegna(m_mdb, {true});
+    const test::Snapshot straight = test::TakeSnapshot(m_mdb, {test::KilledSession});
+    Restore(damaged);
+    KillAtStepIn([&] { DbVerSegna(m_mdb, {true}); }, 3);
+    EXPECT_EQ(DbVerSegna(m_mdb, {true}).End, JobEnd::Finished);
+    EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, {test::KilledSession})), "");
+    EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+}
+
 TEST_F(ShelfMarkGuideTest, AStoppedFirstPhaseSaysSo) {
     Close();
     for (int i = 1; i <= 4; ++i)
