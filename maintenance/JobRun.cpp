@@ -23,6 +23,10 @@ Hook<MaintenanceOperator()>& MaintenanceOperatorHook() {
     return hook;
 }
 
+bool OperatorGrantsMaintenance() {
+    return MaintenanceOperatorHook()().Granted;
+}
+
 bool MayRunPurgingJob(const std::string& job) {
     const MaintenanceOperator op = MaintenanceOperatorHook()();
     const std::string who = op.Profile.empty() ? std::string("(nessun profilo)") : op.Profile;

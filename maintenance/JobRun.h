@@ -26,6 +26,10 @@ struct MaintenanceOperator {
 // The shell installs its login's answer; without it nobody is granted.
 Hook<MaintenanceOperator()>& MaintenanceOperatorHook();
 
+// Whether the operator's profile grants maintenance, asked without logging
+// (a console greying its buttons).
+bool OperatorGrantsMaintenance();
+
 // The start check of the jobs that purge or delete: true when the
 // operator's profile grants maintenance. The start and every refusal go to
 // the database log; a refusal also shows why.
