@@ -103,12 +103,18 @@ TEST_F(IntegrityChecksTest, DeletingNeedsAMaintenanceProfile) {
 
 // Shelf-mark ranges typed with blanks and empty segments, and their
 // derived keys out of step.
+// The verification stamps the rows it rewrites with the time of the write.
+const std::set<std::string> WriteTime = {"Q_SEGNAT.DATELASTUPDATE"};
+const std::set<std::string> WriteTimeOfKilled = {"Q_SEGNAT.DATELASTUPDATE", test::KilledSession};
+
 class ShelfMarkGuideTest : public test::DemoJobTest {
 protected:
     void Row(const std::string& disp, const std::string& first, const std::string& last) {
-        test::Exec(m_mdb, "INSERT INTO Q_SEGNAT (DISPROW, FIRST, LAST, KEYROW, ISBEGIN) VALUES ('" +
+        // Stamped as rows the program stored: a store leaves their stamps alone.
+        test::Exec(m_mdb, "INSERT INTO Q_SEGNAT (DISPROW, FIRST, LAST, KEYROW, ISBEGIN, "
+                          "DATECREATION, DATELASTUPDATE) VALUES ('" +
                               disp + "', '" + first + "', '" + last + "', '" + SegnaKey(disp) +
-                              "', 1)");
+                              "', 1, 46000, 46000)");
     }
 };
 
@@ -119,14 +125,14 @@ TEST_F(ShelfMarkGuideTest, BrokenRangesGetTheirSoundKeysBackAndNothingElseChange
     Row("B.1", "1", "5");
     Row("B.5", "1", "5");
     DbVerSegna(m_mdb, {true});
-    const test::Snapshot sound = test::TakeSnapshot(m_mdb);
+    const test::Snapshot sound = test::TakeSnapshot(m_mdb, WriteTime);
     test::Exec(m_mdb, "UPDATE Q_SEGNAT SET DISPROW = ' A . . 1 ', KEYROW = 'X', FIRST = ' 1 ' "
                       "WHERE DISPROW = 'A.1'");
     test::Exec(m_mdb, "UPDATE Q_SEGNAT SET KEYROW = 'Y', ISBEGIN = 0 WHERE DISPROW = 'B.1'");
-    ASSERT_NE(test::Differences(sound, test::TakeSnapshot(m_mdb)), "");
+    ASSERT_NE(test::Differences(sound, test::TakeSnapshot(m_mdb, WriteTime)), "");
     const JobResult result = DbVerSegna(m_mdb, {true});
     EXPECT_EQ(result.End, JobEnd::Finished) << result.Message;
-    EXPECT_EQ(test::Differences(sound, test::TakeSnapshot(m_mdb)), "");
+    EXPECT_EQ(test::Differences(sound, test::TakeSnapshot(m_mdb, WriteTime)), "");
     EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
 }
 
@@ -138,11 +144,11 @@ TEST_F(ShelfMarkGuideTest, KilledMidwayAndRunAgainEndsAsARunStraightThrough) {
     Row("E.5", "1", "5");
     const std::string damaged = CopyOf("DAMAGED.MDB");
     DbVerSegna(m_mdb, {true});
-    const test::Snapshot straight = test::TakeSnapshot(m_mdb, {test::KilledSession});
+    const test::Snapshot straight = test::TakeSnapshot(m_mdb, WriteTimeOfKilled);
     Restore(damaged);
     KillAtStepIn([&] { DbVerSegna(m_mdb, {true}); }, 3);
     EXPECT_EQ(DbVerSegna(m_mdb, {true}).End, JobEnd::Finished);
-    EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, {test::KilledSession})), "");
+    EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, WriteTimeOfKilled)), "");
     EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
 }
 
