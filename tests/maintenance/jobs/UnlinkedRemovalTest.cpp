@@ -46,6 +46,10 @@ TEST_F(UnlinkedRemovalTest, RecordsWithoutHoldingsGoAndAreListedInTheirOwnFile) 
             << list;
     EXPECT_EQ(test::ReadFile(m_install.HomeFile("CATALOGO.LOG")).rfind("errori prima\r\n", 0), 0u)
         << "the database log is never emptied";
+    EXPECT_NE(test::ReadFile(m_install.HomeFile("CATALOGO.LOG"))
+                  .find("DbDelSingle: avviato dal profilo MANUT"),
+              std::string::npos)
+        << "the use of a deleting job is logged";
     EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
 }
 
