@@ -12,6 +12,7 @@
 #include "data/access/print/PrinterListSurface.h"
 #include "exchange/windows/ProcedureDialogRegistration.h"
 #include "maintenance/CatalogueServer.h"
+#include "maintenance/JobRun.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
 #include "platform/win/Folders.h"
@@ -21,6 +22,7 @@
 #include "printing/windows/LabelDialogRegistration.h"
 #include "shell/DemoCatalogue.h"
 #include "shell/ShellCatalogueServer.h"
+#include "shell/Station.h"
 #include "shell/windows/ButtonPictures.h"
 #include "shell/windows/MainWindow.h"
 
@@ -60,6 +62,12 @@ int main(int argc, char** argv) {
     // The desk's limits ask for the same code as the record windows.
     kora::InstallOperatorAccessCode();
     kora::CatalogueServerHook().Install(kora::MakeShellCatalogueServer);
+    // The jobs that purge or delete ask the login's profile.
+    kora::MaintenanceOperatorHook().Install([] {
+        const std::string profile = kora::shell::Station().Name;
+        return kora::MaintenanceOperator{
+            profile, kora::shell::ProfileGrantsMaintenance(profile, kora::DbIni())};
+    });
     const std::string examples = kora::shell::ExamplesFolder();
     kora::shell::SetPicturesFolder(examples + "/pictures");
     if (!forms::App::PrevInstance()) {

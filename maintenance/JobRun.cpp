@@ -1,0 +1,125 @@
+#include "maintenance/JobRun.h"
+
+#include "common/DatabaseLog.h"
+#include "common/Dialogs.h"
+#include "common/ErrorConvention.h"
+#include "platform/vb/Error.h"
+#include "platform/vb/Strings.h"
+
+namespace kora {
+
+namespace {
+
+// The error being reported survives the clean-up steps.
+struct KeepErrorState {
+    ErrStateRecord saved = ErrState();
+    ~KeepErrorState() { ErrState() = saved; }
+};
+
+} // namespace
+
+Hook<MaintenanceOperator()>& MaintenanceOperatorHook() {
+    static Hook<MaintenanceOperator()> hook([] { return MaintenanceOperator{}; });
+    return hook;
+}
+
+bool OperatorGrantsMaintenance() {
+    return MaintenanceOperatorHook()().Granted;
+}
+
+bool MayRunPurgingJob(const std::string& job) {
+    const MaintenanceOperator op = MaintenanceOperatorHook()();
+    const std::string who = op.Profile.empty() ? std::string("(nessun profilo)") : op.Profile;
+    if (!op.Granted) {
+        WriteLog(job + ": rifiutato al profilo " + who + " senza diritto di manutenzione", true);
+        ShowMessage("La manutenzione richiede un profilo abilitato: eseguire il login con un "
+                    "profilo di manutenzione.",
+                    mb::Critical);
+        return false;
+    }
+    WriteLog(job + ": avviato dal profilo " + who, true);
+    return true;
+}
+
+JobResult CloseJob(JobEnd end, std::string message, const std::string& checkpointError) {
+    JobResult result;
+    result.End = end;
+    result.CheckpointError = checkpointError;
+    if (!checkpointError.empty())
+        message += "\r\nATTENZIONE: punto di ripresa non salvato (" + checkpointError + ")";
+    result.Message = message;
+    if (!message.empty())
+        ShowMessage(message, checkpointError.empty() ? mb::Information : mb::Exclamation);
+    return result;
+}
+
+JobDatabase::JobDatabase(const std::string& path, bool exclusive)
+    : m_db(std::make_shared<DbObj>()), m_previous(CurrentDbObj()) {
+    // An exclusive open keeps out the job's own form areas, which open the
+    // file again: the job opens it shared and the questions keep others away.
+    (void)exclusive;
+    m_db->OpenDatabase(path, false);
+    SetCurrentDbObj(m_db.get());
+}
+
+JobDatabase::~JobDatabase() {
+    KeepErrorState keep;
+    for (auto& set : m_sets)
+        IgnoreErrors([&] { m_db->CloseRecordset(*set); });
+    IgnoreErrors([&] { m_db->ShutDown(); });
+    SetCurrentDbObj(m_previous);
+}
+
+std::string& JobDatabase::Keep(std::string set) {
+    m_sets.push_back(std::make_unique<std::string>(std::move(set)));
+    return *m_sets.back();
+}
+
+std::string WriteCheckpoint(JobFrame& job,
+                            const std::vector<std::pair<std::string, vb::Variant>>& keys) {
+    KeepErrorState keep;
+    std::string failure;
+    auto write = [&](const std::string& key, const vb::Variant& value) {
+        try {
+            job.Write(key, value);
+        } catch (const std::exception& e) {
+            if (failure.empty()) failure = key + ": " + e.what();
+            ErrClear(true);
+        } catch (...) {
+            if (failure.empty()) failure = key;
+            ErrClear(true);
+        }
+    };
+    for (const auto& [key, value] : keys)
+        write(key, value);
+    write("INTERRUPTED", vb::Variant(-1));
+    if (failure.empty())
+        job.CheckpointWritten();
+    else
+        WriteLog(job.Section() + ": punto di ripresa non salvato (" + failure + ")", true);
+    return failure;
+}
+
+std::vector<std::string> WorkTableNames(DbObj& db) {
+    std::vector<std::string> names;
+    for (const StringsRef& item : db.Work_Tables())
+        if (item) names.push_back(item->Name);
+    return names;
+}
+
+std::string RequireTable(DbObj& db, const std::string& name) {
+    for (const std::string& table : WorkTableNames(db))
+        if (vb::UCase(table) == vb::UCase(vb::Trim(name))) return table;
+    vb::Raise(ErrGeneral, "RequireTable", name + " non esiste");
+}
+
+bool ConfirmLongJob(bool keepAway) {
+    return ShowMessage(std::string("L'operazione pu\xf2 richiedere molti minuti: \r\n") +
+                           (keepAway ? "Assicurarsi che nessun altro stia utilizzando il database."
+                                     : "E' preferibile che nessun altro stia utilizzando il "
+                                       "database.") +
+                           "\r\nConfermi?",
+                       mb::YesNo | mb::Question) == mb::IdYes;
+}
+
+} // namespace kora

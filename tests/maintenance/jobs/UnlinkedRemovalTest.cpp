@@ -1,0 +1,110 @@
+// Records without holdings removed from the demo catalogue: each listed in
+// a removal file of its own that grows and is never emptied; a record whose
+// link cannot be tested stays.
+
+#include "maintenance/UnlinkedRemoval.h"
+#include "DemoJobSupport.h"
+
+namespace kora {
+namespace {
+
+class UnlinkedRemovalTest : public test::DemoJobTest {
+protected:
+    void SetUp() override {
+        test::DemoJobTest::SetUp();
+        int n = 0;
+        for (const char* title : {"Cuore", "Pinocchio", "Il Gattopardo"}) {
+            const std::int32_t owner = Store("CATALOGO", {{"TITOLO", title}});
+            Store("POSSEDUTO",
+                  {{"INV", "INV00000" + std::to_string(++n)}, {"UNKLNK", std::to_string(owner)}});
+        }
+        Close();
+        m_sound = test::TakeSnapshot(m_mdb);
+    }
+    // Records without holdings, as an import that failed half-way leaves them.
+    void Orphans(int count) {
+        for (int i = 0; i < count; ++i)
+            test::Exec(m_mdb,
+                       "INSERT INTO CATALOGO (TITOLO) VALUES ('Orfano " + std::to_string(i) + "')");
+    }
+    test::Snapshot m_sound;
+};
+
+TEST_F(UnlinkedRemovalTest, RecordsWithoutHoldingsGoAndAreListedInTheirOwnFile) {
+    Orphans(3);
+    test::WriteFile(RemovedListPath(m_mdb), "rimossi prima\r\n");
+    test::WriteFile(m_install.HomeFile("CATALOGO.LOG"), "errori prima\r\n");
+    const JobResult result = DbDelSingle(m_mdb, {true});
+    EXPECT_EQ(result.End, JobEnd::Finished);
+    EXPECT_EQ(result.Message, "Elaborazione conclusa.\r\nRecords rimossi: 3\r\nElenco in " +
+                                  RemovedListPath(m_mdb));
+    EXPECT_EQ(test::Differences(m_sound, test::TakeSnapshot(m_mdb, {"TBEXPORT.*"})), "");
+    const std::string list = test::ReadFile(RemovedListPath(m_mdb));
+    EXPECT_EQ(list.rfind("rimossi prima\r\n", 0), 0u) << list;
+    for (int unk : {4, 5, 6})
+        EXPECT_NE(list.find("CATALOGO       " + std::to_string(unk) + " "), std::string::npos)
+            << list;
+    EXPECT_EQ(test::ReadFile(m_install.HomeFile("CATALOGO.LOG")).rfind("errori prima\r\n", 0), 0u)
+        << "the database log is never emptied";
+    EXPECT_NE(test::ReadFile(m_install.HomeFile("CATALOGO.LOG"))
+                  .find("DbDelSingle: avviato dal profilo MANUT"),
+              std::string::npos)
+        << "the use of a deleting job is logged";
+    EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+}
+
+TEST_F(UnlinkedRemovalTest, KilledAtACheckpointAndResumedEndsAsARunStraightThrough) {
+    Orphans(4);
+    const std::string damaged = CopyOf("DAMAGED.MDB");
+    DbDelSingle(m_mdb, {true});
+    const test::Snapshot straight = test::TakeSnapshot(m_mdb, {"TBEXPORT.*", test::KilledSession});
+    for (int stopAt : {2, 5}) {
+        SCOPED_TRACE(stopAt);
+        Restore(damaged);
+        KillAtCheckpointIn([&] { DbDelSingle(m_mdb, {true}); }, stopAt);
+        ASSERT_EQ(Ini("DELSINGLE", "INTERRUPTED"), "-1");
+        const JobResult result = DbDelSingle(m_mdb, {true});
+        EXPECT_NE(result.Message.find("Records rimossi: 4"), std::string::npos)
+            << "the count goes on from the stored one: " << result.Message;
+        EXPECT_EQ(test::Differences(straight,
+                                    test::TakeSnapshot(m_mdb, {"TBEXPORT.*", test::KilledSession})),
+                  "");
+        EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+    }
+}
+
+TEST_F(UnlinkedRemovalTest, DeletingNeedsAMaintenanceProfile) {
+    Orphans(1);
+    const test::Snapshot damaged = test::TakeSnapshot(m_mdb);
+    MaintenanceOperatorHook().Install([] { return MaintenanceOperator{"DEFAULT", false}; });
+    EXPECT_EQ(DbDelSingle(m_mdb, {true}).End, JobEnd::Refused);
+    EXPECT_EQ(test::Differences(damaged, test::TakeSnapshot(m_mdb)), "");
+}
+
+// The demo with a further link whose query names a table the catalogue
+// does not have.
+class UnbuildableLinkTest : public UnlinkedRemovalTest {
+protected:
+    std::string Prepare() override {
+        return test::PrepareEditedDemo(
+            m_install.Home(), m_install.Home() + "/link-examples", [](std::string& text) {
+                const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+                const std::string anchor = "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,";
+                const std::size_t at = text.find(anchor);
+                text.insert(at, "\t\tEDITORI/L=Collegati," + eol +
+                                    "\t\tSELECT * FROM NESSUNA WHERE NESSUNA.UNKLNK=$UNK$#" + eol);
+            });
+    }
+};
+
+TEST_F(UnbuildableLinkTest, ARecordWhoseLinkCannotBeOpenedStays) {
+    Orphans(2);
+    const test::Snapshot damaged = test::TakeSnapshot(m_mdb);
+    const JobResult result = DbDelSingle(m_mdb, {true});
+    EXPECT_EQ(result.Message,
+              "Elaborazione conclusa.\r\nRecords rimossi: 0\r\nRecords mantenuti nel dubbio: 2");
+    EXPECT_EQ(test::Differences(damaged, test::TakeSnapshot(m_mdb)), "");
+}
+
+} // namespace
+} // namespace kora
