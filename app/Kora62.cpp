@@ -1,5 +1,6 @@
 // The program: the main window is its start; the program runs until the
 // main window unloads.
+#include "app/MaintenanceWiring.h"
 #include "app/OperatorAccessCode.h"
 #include "app/RecGridRegistration.h"
 #include "catalogue/editor/SegnaGuideHooks.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
                               [&main] { return main ? main->Database() : nullptr; });
     kora::RegisterPrinterSetup();
     kora::RegisterLoanDesk([&main] { return main ? main->LoanService() : nullptr; });
+    kora::InstallMaintenanceConsole();
     main->Load();
     if (main->LoadFailed()) {
         // Refused at start (a second instance): the error, then the end,
