@@ -131,7 +131,7 @@ void DbSetEmiField(bool mute, EmiParms parms) {
                 skipRun = true;
             }
             if (!skipRun) {
-                db->OpenDatabase(CurrentDbPath(), true);
+                db->OpenDatabase(CurrentDbPath());
                 SetCurrentDbObj(db.get());
                 std::string keyField, destination, index;
                 const std::string posse = db->PosseName();

@@ -50,28 +50,33 @@ struct Plans {
     std::vector<lists::PlanEntry>& into;
 };
 
-// The dependants of the record just stored from entry parent, depth first.
-void CopyBelow(Plans& p, int parent, std::int32_t mainUnk) {
+// The dependants of the record just stored from entry parent, depth first:
+// found through the source record's number, linked to the copy's.
+void CopyBelow(Plans& p, int parent, std::int32_t sourceUnk, std::int32_t copyUnk,
+               std::int32_t mainUnk) {
     const lists::PlanEntry& up = p.from.at(static_cast<std::size_t>(parent));
-    const std::int32_t parentUnk = UnkOf(*up.Fields);
     for (int k = 0; k < up.ChildCount; ++k) {
         const int e = up.FirstChild + k;
         lists::PlanEntry& entry = p.from.at(static_cast<std::size_t>(e));
         lists::PlanEntry& target = p.into.at(static_cast<std::size_t>(e));
+        SetField(*up.Fields, "UNK", sourceUnk);
         const std::string sql = lists::SetQuery(p.source, up.Set, entry.SQL);
+
         if (sql.empty())
             vb::Raise(ErrGeneral, "DbLoadKora", "Errore caricamento " + entry.TableName);
         p.source.RefreshRecordset(entry.Set, sql, false, true, 2, true);
-        bool end = p.source.MoveFirst(entry.Set);
+        p.source.MoveFirst(entry.Set);
+        bool end = p.source.TbEmpty(entry.Set);
         while (!end) {
             p.source.LoadRecord(entry.Set, *entry.Fields, 0);
-            SetField(*entry.Fields, "UNKLNK", parentUnk);
+            const std::int32_t childUnk = UnkOf(*entry.Fields);
+            SetField(*entry.Fields, "UNKLNK", copyUnk);
             if (FieldOf(*entry.Fields, "TABLELNK"))
                 SetField(*entry.Fields, "TABLELNK", up.TableName);
             // Holdings name their main record too.
             if (FieldOf(*entry.Fields, "MAINUNK")) SetField(*entry.Fields, "MAINUNK", mainUnk);
             p.target.RecUpdate(target.Set, *entry.Fields, true, ChildMode);
-            CopyBelow(p, e, mainUnk);
+            CopyBelow(p, e, childUnk, UnkOf(*entry.Fields), mainUnk);
             end = p.source.MoveNext(entry.Set);
         }
     }
@@ -79,11 +84,12 @@ void CopyBelow(Plans& p, int parent, std::int32_t mainUnk) {
 
 void OpenPlan(DbObj& db, std::vector<lists::PlanEntry>& plan, bool readOnly) {
     lists::PlanEntry& top = plan.emplace_back();
-    top.Set = db.OpenRecordset(Form, db.MainTableName(), 1, "PRIMARY", readOnly);
+    // Under the object's own id: its exclusive connection.
+    top.Set = db.OpenRecordset(db.MyID(), db.MainTableName(), 1, "PRIMARY", readOnly);
     top.Fields = db.MFIELDS(top.Set);
     top.Links = db.LTABLES(top.Set);
     top.TableName = vb::UCase(db.MainTableName());
-    lists::BuildTablePlan(Form, db, plan, true);
+    lists::BuildTablePlan(db.MyID(), db, plan, true);
 }
 
 void ClosePlan(DbObj& db, std::vector<lists::PlanEntry>& plan) {
@@ -97,6 +103,8 @@ void DbLoadKora() {
         GetFileName("Database Access|*.mdb", 1, std::nullopt, win::ProgramFolder());
     if (file.empty()) return;
     JobFrame job(Form, DbIni());
+    // Opening the source makes its INI the database INI: the console's stays.
+    const IniProfile consoleIni = DbIni();
     BeginWait(true);
     auto target = std::make_shared<DbObj>();
     auto source = std::make_shared<DbObj>();
@@ -109,13 +117,13 @@ void DbLoadKora() {
     bool stopped = false;
     bool cancelled = false;
     try {
-        target->OpenDatabase(CurrentDbPath(), true);
+        target->OpenDatabase(CurrentDbPath());
         SetCurrentDbObj(target.get());
         if (target->MainTableName().empty()) {
             ShowMessage("Impossibile identificare MAINTABLE.", mb::Critical);
             cancelled = true;
         } else {
-            source->OpenDatabase(file, true, true);
+            source->OpenDatabase(file);
             OpenPlan(*target, into, false);
             OpenPlan(*source, from, true);
             if (into.size() != from.size())
@@ -147,18 +155,22 @@ void DbLoadKora() {
                     }
                     const std::int32_t unk = UnkOf(*from[0].Fields);
                     // The record and its dependants go in whole or not at all.
-                    target->BeginTrans(Form, true);
+                    target->BeginTrans(target->MyID(), true);
                     try {
                         target->RecUpdate(into[0].Set, *from[0].Fields, true, MainMode);
-                        CopyBelow(plans, 0, UnkOf(*from[0].Fields));
-                        target->CommitTrans(Form, true);
+                        const std::int32_t copy = UnkOf(*from[0].Fields);
+                        CopyBelow(plans, 0, unk, copy, copy);
+                        target->CommitTrans(target->MyID(), true);
                     } catch (...) {
                         ErrSaveCurrent("DbLoadKora");
-                        IgnoreErrors([&] { target->RollBack(Form, true); });
+                        IgnoreErrors([&] { target->RollBack(target->MyID(), true); });
                         ErrRaise();
                     }
                     lastWhole = unk;
                     ++copied;
+                    // Kept after every record, so a run cut short by any
+                    // means goes on after the last record copied whole.
+                    job.Write("LASTREC", std::to_string(lastWhole));
                     end = source->MoveNext(from[0].Set);
                     if (!end) ++count;
                 }
@@ -180,6 +192,7 @@ void DbLoadKora() {
         IgnoreErrors([&] { source->ShutDown(); });
         if (started) job.Finish();
         EndWait();
+        DbIni() = consoleIni;
     }
     ErrRaise();
     if (cancelled) return;

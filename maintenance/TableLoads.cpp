@@ -75,6 +75,8 @@ int CopyTableRows(const dao::DatabasePtr& from, const std::string& source,
         std::vector<std::string> names;
         for (int i = 0; i < in->Fields().Count(); ++i) {
             const std::string name = in->Fields(i)->Name();
+            // The record number is the target's own: the engine gives it.
+            if (SameTextTrimmed(name, "UNK")) continue;
             auto& fields = targetDef->Fields();
             for (int j = 0; j < fields.Count(); ++j)
                 if (SameTextTrimmed(fields(j)->Name(), name)) {

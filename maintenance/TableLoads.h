@@ -19,7 +19,7 @@ void DbLoadCfg(bool mute = false);
 std::string SchemaTable(const dao::DatabasePtr& db, const std::string& name);
 // `CopyTableRows`: every row of source (a table or a query text of from)
 // into the table target of to, field by field for the names both have;
-// 0 when every row was copied.
+// 0 when every row was copied. The rows get the target's own numbers (UNK).
 int CopyTableRows(const dao::DatabasePtr& from, const std::string& source,
                   const dao::DatabasePtr& to, const std::string& target);
 

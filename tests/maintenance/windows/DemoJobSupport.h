@@ -15,8 +15,10 @@
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
+#include "data/access/DbObj.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/JobFrame.h"
+#include "platform/dao/Dao.h"
 #include "platform/dao/sql/JetSql.h"
 #include "shell/ShellTestSupport.h"
 
@@ -53,6 +55,8 @@ inline Snapshot Rows(const std::string& path, bool withStamps = true) {
         tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     for (const std::string& t : tables) {
+        // The stations' sessions: a killed station leaves its own.
+        if (t.rfind("@", 0) == 0) continue;
         std::vector<std::string>& rows = snap[t];
         const std::string sql = "SELECT * FROM \"" + t + "\"";
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
@@ -115,6 +119,41 @@ inline std::string Scalar(const std::string& path, const std::string& sql) {
     sqlite3_finalize(st);
     sqlite3_close(db);
     return result;
+}
+
+// A title saved as the record window saves it (with its search keys), and
+// its holdings, one per inventory, straight into the holdings table.
+inline std::int32_t AddTitle(const std::string& path, const std::string& title,
+                             const std::string& author, std::vector<std::string> inventories) {
+    std::int32_t unk = 0;
+    {
+        auto db = std::make_shared<DbObj>();
+        db->OpenDataBase(path);
+        std::string set = db->OpenRecordset("DEMO", "CATALOGO", 1, "PRIMARY");
+        std::shared_ptr<MaskCollection> mask = db->MFIELDS(set);
+        for (std::int32_t i = 1; i <= mask->Count(); ++i)
+            mask->Item(i)->FieldValue = vb::Variant();
+        (*mask->Find("TITOLO"))->FieldValue = vb::Variant(title);
+        (*mask->Find("AUTORE"))->FieldValue = vb::Variant(author);
+        db->RecUpdate(set, *mask, true);
+        unk = static_cast<std::int32_t>((*mask->Find("UNK"))->FieldValue.ToLong());
+        db->CloseRecordset(set);
+        db->ShutDown();
+    }
+    dao::DatabasePtr db = dao::engine().OpenDatabase(path);
+    dao::RecordsetPtr rs = db->OpenRecordset("POSSEDUTO", dao::dbOpenTable);
+    for (const std::string& inv : inventories) {
+        rs->AddNew();
+        rs->SetValue("MAINUNK", vb::Variant(unk));
+        rs->SetValue("UNKLNK", vb::Variant(unk));
+        rs->SetValue("INV", vb::Variant(inv));
+        rs->SetValue("COLLOCAZIONE", vb::Variant("NAR " + inv.substr(inv.size() - 2)));
+        rs->SetValue("STATUS", vb::Variant("D"));
+        rs->Update();
+    }
+    rs->Close();
+    db->Close();
+    return unk;
 }
 
 // Kills the process at the step given, as a power cut would.
