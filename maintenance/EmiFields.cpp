@@ -84,6 +84,7 @@ bool AskEmiParms(EmiParms& parms) {
 
 void DbSetEmiField(bool mute, EmiParms parms) {
     JobFrame job(Section, DbIni());
+    const std::string iniPath = DbIni().Path;
     bool interrupted = job.Interrupted();
     std::int64_t recsDone = 0;
     std::int64_t assigned = 0;
@@ -207,24 +208,26 @@ void DbSetEmiField(bool mute, EmiParms parms) {
                 ShowMessage("Impossibile identificare POSSEDUTO.", mb::Critical);
         }
     }
-    if (checkpoint) {
-        job.WriteQuietly("RECSDONE", std::to_string(std::max(count, recsDone)));
-        job.WriteQuietly("FILENAME", parms.FileName);
-        job.WriteQuietly("ASSIGNED", std::to_string(assigned));
-        job.WriteQuietly("EMIFIELD", parms.Field);
-        job.WriteQuietly("TESTEMPTY", parms.TestEmpty ? "-1" : "0");
-        interrupted = true;
-    }
+    // A checkpoint that cannot be written is said, not lost in silence.
     bool endWritten = true;
     if (!noHoldings || declined) {
+        ErrStateBackup();
         try {
+            if (checkpoint) {
+                job.Write("RECSDONE", std::to_string(std::max(count, recsDone)));
+                job.Write("FILENAME", parms.FileName);
+                job.Write("ASSIGNED", std::to_string(assigned));
+                job.Write("EMIFIELD", parms.Field);
+                job.Write("TESTEMPTY", parms.TestEmpty ? "-1" : "0");
+                interrupted = true;
+            }
             job.Write("INTERRUPTED", interrupted ? "-1" : "0");
         } catch (...) {
             endWritten = false;
-            if (!checkpoint)
-                ErrSaveCurrent("DbSetEmiField");
+            if (checkpoint)
+                ErrStateRestore(); // the job's own error goes first
             else
-                ErrClear();
+                ErrSaveCurrent("DbSetEmiField");
         }
     }
     if (checkpoint && endWritten) job.CheckpointWritten();
@@ -241,16 +244,16 @@ void DbSetEmiField(bool mute, EmiParms parms) {
         EndWait();
     }
     ErrRaise();
+    if (!endWritten) {
+        ShowMessage("Impossibile aggiornare il punto di ripresa in " + iniPath +
+                        ".\r\nAssegnati: " + std::to_string(assigned),
+                    mb::Exclamation);
+        return;
+    }
     if (checkpoint) {
         ShowMessage("Elaborazione sospesa: potr\xe0 essere ripresa.\r\nAssegnati: " +
                         std::to_string(assigned),
                     mb::Information);
-        return;
-    }
-    if (!endWritten) {
-        ShowMessage("Impossibile aggiornare il punto di ripresa in " + DbIni().Path +
-                        ".\r\nAssegnati: " + std::to_string(assigned),
-                    mb::Exclamation);
         return;
     }
     ShowMessage("Elaborazione conclusa.\r\nAssegnati: " + std::to_string(assigned),
