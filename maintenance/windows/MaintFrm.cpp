@@ -100,6 +100,11 @@ void MaintFrm::Form_Load() {
     ScaleFontsToScreen(*this);
     ScaleFormToScreen(*this);
     CenterForm(*this);
+    // Docked at the bottom, below the status text.
+    const double bar = ProcStatusPan.Height();
+    const double needed = Label1.Top() + Label1.Height() + bar + 30;
+    if (ScaleHeight() < needed) Move(Left(), Top(), Width(), Height() + needed - ScaleHeight());
+    ProcStatusPan.Move(0, ScaleHeight() - bar, ScaleWidth(), bar);
     SetTag(DesignedCaption);
     m_startTime.clear();
     m_mode = CurrentConsoleMode(m_short);
@@ -145,7 +150,7 @@ void MaintFrm::ShowProgress(bool visible) {
 
 void MaintFrm::SetProgress(int percent) {
     m_progress = std::clamp(percent, 0, 100);
-    ProgressFill.Move(0, 0, ProcStatusPan.Width() * m_progress / 100.0, 240);
+    ProgressFill.Move(0, 0, ProcStatusPan.Width() * m_progress / 100.0, ProcStatusPan.Height());
     ProcStatusPan.SetCaption(std::to_string(m_progress) + "%");
 }
 
