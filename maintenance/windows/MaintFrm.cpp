@@ -111,6 +111,7 @@ void MaintFrm::Form_Load() {
     m_buttons = ConsoleButtons(m_mode);
     JobConsoleHook().Install(ServiceOf<JobConsole>(*this));
     ShowPage(0);
+    EnabledButtons();
     m_firstActivation = true;
 }
 
