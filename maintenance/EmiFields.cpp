@@ -104,7 +104,7 @@ void DbSetEmiField(bool mute, EmiParms parms) {
         }
     } else if (!mute) {
         if (!AskEmiParms(parms)) {
-            skipRun = true;
+            return; // nothing asked of the job: nothing to say
         } else if (ShowMessage("L'operazione pu\xf2 richiedere molti minuti: \r\nAssicurarsi che "
                                "nessun altro stia utilizzando il database.\r\nConfermi?",
                                mb::YesNo | mb::Question) != mb::IdYes) {
@@ -244,6 +244,12 @@ void DbSetEmiField(bool mute, EmiParms parms) {
         EndWait();
     }
     ErrRaise();
+    if (declined && endWritten) {
+        ShowMessage("Elaborazione interrotta annullata: la prossima esecuzione riparte "
+                    "dall'inizio.",
+                    mb::Information);
+        return;
+    }
     if (!endWritten) {
         ShowMessage("Impossibile aggiornare il punto di ripresa in " + iniPath +
                         ".\r\nAssegnati: " + std::to_string(assigned),

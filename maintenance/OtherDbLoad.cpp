@@ -116,6 +116,7 @@ void DbLoadKora() {
     bool started = false;
     bool stopped = false;
     bool cancelled = false;
+    bool pastEnd = false;
     try {
         target->OpenDatabase(CurrentDbPath());
         SetCurrentDbObj(target.get());
@@ -137,6 +138,7 @@ void DbLoadKora() {
                 const std::int32_t start = static_cast<std::int32_t>(vb::Val(answer));
                 bool end = source->RsSeek(from[0].Set, {std::to_string(start)}, ">=");
                 // A start past the last record copies nothing and keeps the mark.
+                pastEnd = end;
                 job.Start("Caricamento in corso...", source->RecordCount(from[0].Set));
                 started = true;
                 Plans plans{*source, *target, from, into};
@@ -196,6 +198,12 @@ void DbLoadKora() {
     }
     ErrRaise();
     if (cancelled) return;
+    if (pastEnd) {
+        ShowMessage("Nessun record da caricare: il database " + file +
+                        " non ha record dal codice indicato in poi.",
+                    mb::Information);
+        return;
+    }
     ShowMessage(std::string(stopped ? "Caricamento sospeso." : "Elaborazione conclusa") +
                     "\r\nRecords caricati: " + std::to_string(copied),
                 mb::Information);

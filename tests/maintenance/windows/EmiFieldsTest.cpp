@@ -137,6 +137,22 @@ TEST_F(EmiFieldsTest, AKilledRunResumedEndsAsAnUninterruptedOne) {
     EXPECT_EQ(Ini("SETEMIFIELD", "INTERRUPTED"), "0");
 }
 
+TEST_F(EmiFieldsTest, DeclinedResumesAndCancelledQuestionsSayWhatHappened) {
+    WriteIni("SETEMIFIELD", "INTERRUPTED", "-1", DbIni());
+    const Snapshot before = Rows(m_mdb);
+    SetNextAnswer(mb::IdNo); // no resume
+    DbSetEmiField(false);
+    EXPECT_NE(LastShownMessage().text.find("riparte dall'inizio"), std::string::npos)
+        << LastShownMessage().text;
+    EXPECT_EQ(Ini("SETEMIFIELD", "INTERRUPTED"), "0");
+    SetNextAnswer(mb::IdOk);
+    ShowMessage("-");
+    SetNextFileName(""); // the file dialog cancelled
+    DbSetEmiField(false);
+    EXPECT_EQ(LastShownMessage().text, "-") << "nothing to say";
+    EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+}
+
 TEST_F(EmiFieldsTest, ACheckpointThatCannotBeWrittenIsReported) {
     StopAtStep stop(2);
     JobConsoleHook().Install(ServiceOf<JobConsole>(stop));

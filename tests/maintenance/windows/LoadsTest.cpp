@@ -208,6 +208,21 @@ TEST_F(LoadKoraTest, AKilledRunResumesAfterTheLastWholeRecord) {
     EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
 }
 
+TEST_F(LoadKoraTest, AStartPastTheLastRecordSaysNothingIsToLoad) {
+    WriteIni("LOADDBKORA", "LASTREC", "3", DbIni());
+    const Snapshot before = Rows(m_mdb);
+    Load("99");
+    EXPECT_NE(LastShownMessage().text.find("Nessun record da caricare"), std::string::npos)
+        << LastShownMessage().text;
+    EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), "3");
+    EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+    // A cancelled start keeps the mark too.
+    SetNextFileName(m_source);
+    SetNextInput(mb::IdCancel, "");
+    DbLoadKora();
+    EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), "3");
+}
+
 TEST_F(LoadKoraTest, AStopKeepsTheRecordNotCopiedForTheNextRun) {
     StopAtStep stop(2);
     JobConsoleHook().Install(ServiceOf<JobConsole>(stop));
