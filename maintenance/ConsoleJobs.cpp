@@ -11,6 +11,7 @@
 #include "maintenance/ConsoleState.h"
 #include "maintenance/DbObjBooksDump.h"
 #include "maintenance/FileJobs.h"
+#include "maintenance/LocalDatabases.h"
 #include "maintenance/OtherDbLoad.h"
 #include "maintenance/TableLoads.h"
 #include "maintenance/TagConversion.h"
@@ -62,6 +63,8 @@ std::map<std::string, ConsoleRunner> OwnRunners() {
         DbExtr2Dat(args);
     };
     r["DbScaricaLibri"] = BooksDump;
+    r["DbMakeLocal"] = [](ConsoleCall& c) { DbMakeLocal(c.Mute, ProgramLocalSubJobs()); };
+    r["DbMakeLocal40"] = [](ConsoleCall& c) { DbMakeLocal40(c.Mute, ProgramLocalSubJobs()); };
     // Filed by the lead with the jobs of key and authority regeneration,
     // checks, removal, loan history and budget: "DbMakeKey",
     // "DbMakeUniqueKeys", "DbMakeAuth", "DbVerify", "DbVerSegna",
