@@ -8,8 +8,12 @@
 #include "data/definition/DbOptions.h"
 #include "maintenance/ArchiveExtraction.h"
 #include "maintenance/BooksDump.h"
+#include "maintenance/CatalogueDump30.h"
+#include "maintenance/CatalogueDump40.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/DbObjBooksDump.h"
+#include "maintenance/DbObjCatalogueDump30.h"
+#include "maintenance/DbObjCatalogueDump40.h"
 #include "maintenance/FileJobs.h"
 #include "maintenance/LocalDatabases.h"
 #include "maintenance/OtherDbLoad.h"
@@ -43,6 +47,34 @@ void BooksDump(ConsoleCall& call) {
     ErrRaise();
 }
 
+// A dump in layout 3.0 or 4.0 with the procedure the operator starts, over
+// its own connection to the working database.
+void CatalogueDump(const char* name, bool layout40) {
+    if (!ExportProcedureDialogHook().IsInstalled()) {
+        ShowMessage(JobNotAvailableText(name), mb::Information);
+        return;
+    }
+    if (!ExportProcedureDialogHook()()) return;
+    auto db = std::make_shared<DbObj>();
+    DbObj* previous = CurrentDbObj();
+    try {
+        db->OpenDatabase(CurrentDbPath());
+        SetCurrentDbObj(db.get());
+        if (layout40) {
+            DbObjCatalogueDump40 source(*db, ChosenProc());
+            DbScarica330(source);
+        } else {
+            DbObjCatalogueDump30 source(*db, ChosenProc());
+            DbScarica30(source);
+        }
+    } catch (...) {
+        ErrSaveCurrent(name);
+    }
+    SetCurrentDbObj(previous);
+    IgnoreErrors([&] { db->ShutDown(); });
+    ErrRaise();
+}
+
 std::map<std::string, ConsoleRunner> OwnRunners() {
     std::map<std::string, ConsoleRunner> r;
     r["DbCompact"] = [](ConsoleCall& c) { DbCompact(c.Mute, c.TempPath); };
@@ -63,14 +95,15 @@ std::map<std::string, ConsoleRunner> OwnRunners() {
         DbExtr2Dat(args);
     };
     r["DbScaricaLibri"] = BooksDump;
+    r["DbScarica30"] = [](ConsoleCall&) { CatalogueDump("DbScarica30", false); };
+    r["DbScarica330"] = [](ConsoleCall&) { CatalogueDump("DbScarica330", true); };
     r["DbMakeLocal"] = [](ConsoleCall& c) { DbMakeLocal(c.Mute, ProgramLocalSubJobs()); };
     r["DbMakeLocal40"] = [](ConsoleCall& c) { DbMakeLocal40(c.Mute, ProgramLocalSubJobs()); };
     // Filed by the lead with the jobs of key and authority regeneration,
     // checks, removal, loan history and budget: "DbMakeKey",
     // "DbMakeUniqueKeys", "DbMakeAuth", "DbVerify", "DbVerSegna",
     // "DbDelSingle", "DbMakeStoria", "DbMakeLoanTotals", "DbMakeBudget".
-    // Filed by the windows: "PrinterSetup", "InventoryLabels", "PatronCards",
-    // "DbScarica30", "DbScarica330" (they choose an export procedure).
+    // Filed by the windows: "PrinterSetup", "InventoryLabels", "PatronCards".
     return r;
 }
 
@@ -187,6 +220,11 @@ std::vector<std::string> ConsoleClearedFlags(int index, const ConsoleMode& mode)
 std::map<std::string, ConsoleRunner>& ConsoleRunners() {
     static std::map<std::string, ConsoleRunner> runners = OwnRunners();
     return runners;
+}
+
+Hook<bool()>& ExportProcedureDialogHook() {
+    static Hook<bool()> hook;
+    return hook;
 }
 
 std::string JobNotAvailableText(const std::string& caption) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Hook.h"
 #include "maintenance/EmiFields.h"
 
 namespace kora {
@@ -64,6 +65,11 @@ using ConsoleRunner = std::function<void(ConsoleCall&)>;
 std::map<std::string, ConsoleRunner>& ConsoleRunners();
 // Runs the job; false (after "not available") when it has no runner.
 bool RunConsoleJob(const std::string& job, ConsoleCall& call);
+// The export procedure dialog of the dumps: true when the operator started
+// a procedure, which is then in ChosenProc. Until the dialog is installed
+// the dumps say they are not available.
+Hook<bool()>& ExportProcedureDialogHook();
+
 // The text shown for a job without a runner.
 std::string JobNotAvailableText(const std::string& caption);
 
