@@ -217,6 +217,33 @@ TEST_F(ConsoleWindowTest, TheClosingIsRefusedWhileAJobRuns) {
     EXPECT_EQ(cancel, 0);
 }
 
+TEST_F(ConsoleWindowTest, TheLabelButtonsOpenTheBatchWindowsOnTheClosedDatabase) {
+    InstallMaintenanceConsole();
+    for (const char* job : {"InventoryLabels", "PatronCards"}) {
+        SCOPED_TRACE(job);
+        std::string caption;
+        QTimer poll;
+        int ticks = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (forms::Form* f : forms::LoadedForms())
+                if (f->Caption().rfind("Stampa Multipla", 0) == 0 && f->Window()->isVisible()) {
+                    poll.stop();
+                    caption = f->Caption();
+                    f->Unload();
+                    return;
+                }
+            if (++ticks > 200) poll.stop();
+        });
+        poll.start(20);
+        ConsoleCall call;
+        RunConsoleJob(job, call);
+        EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(caption, std::string(job) == "PatronCards" ? "Stampa Multipla Tessere"
+                                                             : "Stampa Multipla Inventari");
+    }
+    shell::RegisterOptionWindow(shell::KindMaintenance, nullptr);
+}
+
 // ---- From the running program ----------------------------------------------
 
 TEST(MaintenanceFromTheProgram, TheMaintenanceProfileOpensTheConsoleAndOthersAreRefused) {
