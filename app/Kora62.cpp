@@ -1,5 +1,6 @@
 // The program: the main window is its start; the program runs until the
 // main window unloads.
+#include "app/MaintenanceWiring.h"
 #include "app/OperatorAccessCode.h"
 #include "app/RecGridRegistration.h"
 #include "catalogue/editor/SegnaGuideHooks.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     for (const kora::shell::SearchKeyRow& row : kora::shell::SearchKeyTable())
         searchKeys.push_back({row.Tags, row.IndexNo, row.Words, row.Label});
     kora::RegisterProcedureDialogs(std::move(searchKeys));
+    kora::InstallMaintenanceConsole();
     main->Load();
     if (main->LoadFailed()) {
         // Refused at start (a second instance): the error, then the end,

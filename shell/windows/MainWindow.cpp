@@ -17,6 +17,7 @@
 #include "common/windows/ScreenScaling.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/SwitchStrings.h"
+#include "maintenance/ConsoleState.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Font.h"
@@ -1353,6 +1354,8 @@ void MainWindow::RunMaintenance() {
         EndingC();
         return;
     }
+    // The console's jobs work on the file; some of them replace it.
+    CurrentDbPath() = remembered;
     OptionRequest request;
     request.Kind = KindMaintenance;
     request.Short = GetSwitch(CmdArgument, "SHORT").Flag;
@@ -1366,7 +1369,7 @@ void MainWindow::RunMaintenance() {
         EventLockGuard busy;
         Show();
     }
-    if (OpenDb(remembered)) {
+    if (OpenDb(CurrentDbPath().empty() ? remembered : CurrentDbPath())) {
         MDIShowMainMenu();
         EndingC();
     }

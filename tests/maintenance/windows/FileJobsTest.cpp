@@ -1,0 +1,119 @@
+// The console's jobs on the database file, run on the demo catalogue.
+#include "DemoJobSupport.h"
+
+#include "maintenance/FileJobs.h"
+#include "platform/dao/Dao.h"
+#include "platform/vb/Strings.h"
+
+#include <filesystem>
+
+using namespace kora;
+using namespace kora::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileJobsTest : public DemoJobTest {};
+
+TEST_F(FileJobsTest, CompactionKeepsEveryRowAndTheFileWhole) {
+    const Snapshot before = Rows(m_mdb);
+    for (bool tempPath : {false, true}) {
+        SetNextAnswer(mb::IdOk); // "Elaborazione conclusa"
+        DbCompact(true, tempPath);
+        EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+        EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{}) << tempPath;
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+    }
+    // No working copy is left beside the database or in the temporary folder.
+    for (const auto& e : fs::directory_iterator(m_install.Home()))
+        EXPECT_NE(e.path().extension(), ".TMP") << e.path();
+}
+
+TEST_F(FileJobsTest, LockFileNamesComeFromTheFileName) {
+    struct Case {
+        std::string database, lock;
+    } cases[] = {{"/dati/bib.2024/CATALOGO.MDB", "/dati/bib.2024/CATALOGO.LDB"},
+                 {"/dati/CATALOGO.MDB", "/dati/CATALOGO.LDB"},
+                 {"/dati/v1.0/cat.alogo.mdb", "/dati/v1.0/cat.alogo.LDB"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EngineLockFile(c.database), c.lock) << c.database;
+
+    // A database in a folder with a dot is compacted in place, and the lock
+    // file of a neighbour named after the folder stays.
+    const std::string folder = m_install.HomeFile("bib.2024");
+    fs::create_directories(folder);
+    const std::string moved = folder + "/CATALOGO.MDB";
+    fs::copy_file(m_mdb, moved);
+    test::WriteFile(m_install.HomeFile("bib.LDB"), "neighbour");
+    const Snapshot before = Rows(moved);
+    CurrentDbPath() = moved;
+    SetNextAnswer(mb::IdOk);
+    DbCompact(true, false);
+    EXPECT_EQ(Changed(before, Rows(moved)), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(m_install.HomeFile("bib.LDB")));
+}
+
+TEST_F(FileJobsTest, VersionsCompareAsNumbers) {
+    struct Case {
+        const char *version, *than;
+        bool below;
+    } cases[] = {{"2.0", "3.0", true},  {"3.0", "3.0", false}, {"10.0", "3.0", false},
+                 {"4.0", "3.0", false}, {"", "3.0", true},     {"2.5", "3.0", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(VersionBelow(c.version, c.than), c.below) << c.version;
+    // The demo's format needs no conversion and is left as it is.
+    const Snapshot before = Rows(m_mdb);
+    SetNextAnswer(mb::IdYes); // the confirmation
+    SetNextAnswer(mb::IdOk);  // "Il database non necessita di conversione"
+    SetNextAnswer(mb::IdOk);
+    DbConvert(false);
+    EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+    EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+}
+
+TEST_F(FileJobsTest, SafetyCopyOfAMissingDatabaseIsReportedAsNotMade) {
+    CurrentDbPath() = m_install.HomeFile("MANCANTE.MDB");
+    SetNextAnswer(mb::IdOk);
+    EXPECT_TRUE(DbSave(true, false)) << "no copy made";
+    EXPECT_NE(LastShownMessage().text.find("non effettuata"), std::string::npos)
+        << LastShownMessage().text;
+    EXPECT_FALSE(fs::exists(m_install.HomeFile("MANCANTE_BAK.MDB")));
+
+    CurrentDbPath() = m_mdb;
+    SetNextAnswer(mb::IdOk);
+    EXPECT_FALSE(DbSave(true, false));
+    EXPECT_EQ(LastShownMessage().text, "Copia di salvataggio effettuata.\r\nDestinazione copia: " +
+                                           vb::UCase(m_install.HomeFile("CATALOGO_BAK.MDB")));
+    EXPECT_EQ(Rows(m_install.HomeFile("CATALOGO_BAK.MDB")), Rows(m_mdb));
+}
+
+TEST_F(FileJobsTest, FreeingLocksIsRefusedWhileTheDatabaseIsInUse) {
+    const std::string lck = m_install.HomeFile("CATALOGO.LCK");
+    {
+        dao::DatabasePtr open = dao::engine().OpenDatabase(m_mdb);
+        test::WriteFile(lck, "lock of another station");
+        SetNextAnswer(mb::IdOk);
+        DbFreeLocks();
+        EXPECT_NE(LastShownMessage().text.find("Database in uso"), std::string::npos);
+        EXPECT_EQ(test::ReadFile(lck), "lock of another station");
+        open->Close();
+    }
+    SetNextAnswer(mb::IdOk);
+    DbFreeLocks();
+    EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+    EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
+    EXPECT_NE(test::ReadFile(lck), "lock of another station");
+}
+
+TEST_F(FileJobsTest, RepairOfAHealthyDatabaseChangesNoRow) {
+    const Snapshot before = Rows(m_mdb);
+    SetNextAnswer(mb::IdOk);
+    DbRepair(true, m_mdb);
+    EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+    EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+    EXPECT_EQ(CurrentDbPath(), m_mdb);
+}
+
+} // namespace

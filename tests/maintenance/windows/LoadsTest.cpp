@@ -1,0 +1,236 @@
+// Loading tables from another database or a dBase file, and loading the
+// records of another demo catalogue, on the demo catalogue.
+#include "DemoJobSupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "maintenance/OtherDbLoad.h"
+#include "maintenance/TableLoads.h"
+#include "platform/dao/drivers/DbfFile.h"
+
+using namespace kora;
+using namespace kora::test;
+
+namespace {
+
+class LoadsTest : public DemoJobTest {
+protected:
+    void SetUp() override {
+        DemoJobTest::SetUp();
+        m_source = SecondDemo("altro");
+        Exec(m_source, "INSERT INTO LINGUE (CODICE, DESCRIZIONE) VALUES ('ger', 'Tedesco'), "
+                       "('spa', 'Spagnolo')");
+        MaintenanceRightHook().Install([this] { return m_granted; });
+        namespace fs = std::filesystem;
+        fs::copy_file(m_mdb, m_mdb + ".orig");
+        fs::copy_file(m_source, m_source + ".orig");
+    }
+    std::vector<std::string> Languages(const std::string& path) {
+        std::vector<std::string> codes;
+        std::string all = Scalar(path, "SELECT group_concat(CODICE, ',') FROM (SELECT CODICE FROM "
+                                       "LINGUE ORDER BY CODICE)");
+        for (std::size_t at = 0; at < all.size(); at += 4)
+            codes.push_back(all.substr(at, 3));
+        return codes;
+    }
+    // Both files as SetUp made them.
+    void Restore() {
+        namespace fs = std::filesystem;
+        fs::copy_file(m_mdb + ".orig", m_mdb, fs::copy_options::overwrite_existing);
+        fs::copy_file(m_source + ".orig", m_source, fs::copy_options::overwrite_existing);
+    }
+    std::string m_source;
+    bool m_granted = true;
+};
+
+TEST_F(LoadsTest, TablesLoadAsTheOperatorChoseAndNothingElseChanges) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::string table, destination, filter;
+        int empty;
+        bool granted;
+        V languages;
+        bool error;
+    } cases[] = {
+        {"a filter appends its rows", "lingue", "", "CODICE='ger'", mb::IdNo, true,
+         V{"eng", "fre", "ger", "ita"}, false},
+        {"emptied first, the source's rows", "LINGUE", "LINGUE", "", mb::IdYes, true,
+         V{"eng", "fre", "ger", "ita", "spa"}, false},
+        {"emptying without the right", "LINGUE", "", "", mb::IdYes, false, V{"eng", "fre", "ita"},
+         false},
+        {"a name that is no table", "LINGUE]; DROP TABLE LINGUE", "", "", mb::IdNo, true,
+         V{"eng", "fre", "ita"}, true},
+        {"a second statement in the filter", "LINGUE", "", "1=1; DELETE FROM LINGUE", mb::IdNo,
+         true, V{"eng", "fre", "ita"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        ErrClear(true);
+        ClearNextAnswers();
+        m_granted = c.granted;
+        const Snapshot before = Rows(m_mdb);
+        const Snapshot source = Rows(m_source);
+        SetNextFileName(m_source);
+        SetNextInput(mb::IdOk, c.table);
+        SetNextInput(mb::IdOk, c.destination.empty() ? c.table : c.destination);
+        SetNextInput(mb::IdOk, c.filter);
+        if (!c.error) SetNextAnswer(c.empty);
+        SetNextAnswer(mb::IdOk);
+        try {
+            DbLoadDb();
+            EXPECT_FALSE(c.error);
+        } catch (...) {
+            EXPECT_TRUE(c.error);
+            ErrClear(true);
+        }
+        EXPECT_EQ(Languages(m_mdb), c.languages) << LastShownMessage().text;
+        const V changed = Changed(before, Rows(m_mdb));
+        for (const std::string& t : changed)
+            EXPECT_TRUE(t == "LINGUE" || t == "sqlite_sequence") << t;
+        EXPECT_EQ(Changed(source, Rows(m_source)), V{}) << "the source is only read";
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+    }
+}
+
+TEST_F(LoadsTest, ADbaseFileIsItsOwnTableAndAsksNoName) {
+    using namespace dao::drivers;
+    DbfTable table;
+    table.fields = {{"CODICE", 'C', 3, 0}, {"DESCRIZIONE", 'C', 40, 0}};
+    table.rows = {{Cell::Text("por"), Cell::Text("Portoghese")}};
+    const std::string folder = m_install.HomeFile("dbase");
+    std::filesystem::create_directories(folder);
+    test::WriteFile(folder + "/LINGUE.DBF", WriteDbf(table, MemoKind::None, 45000).dbf);
+    const Snapshot before = Rows(m_mdb);
+    SetNextFileName(folder + "/LINGUE.DBF");
+    SetNextAnswer(mb::IdNo); // "Azzero destinazione?"
+    SetNextAnswer(mb::IdOk);
+    DbLoadDb();
+    EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
+    EXPECT_EQ(Languages(m_mdb), (std::vector<std::string>{"eng", "fre", "ita", "por"}));
+    for (const std::string& t : Changed(before, Rows(m_mdb)))
+        EXPECT_TRUE(t == "LINGUE" || t == "sqlite_sequence") << t;
+}
+
+TEST_F(LoadsTest, ACancelledPromptLoadsNothingAndSaysNothingDone) {
+    const Snapshot before = Rows(m_mdb);
+    SetNextFileName(m_source);
+    SetNextInput(mb::IdCancel, "");
+    DbLoadDb();
+    EXPECT_NE(LastShownMessage().text, "Elaborazione conclusa");
+    EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+}
+
+// ---- Loading another demo catalogue ---------------------------------------
+
+class LoadKoraTest : public LoadsTest {
+protected:
+    void SetUp() override {
+        LoadsTest::SetUp();
+        AddTitle(m_source, "I promessi sposi", "Manzoni, Alessandro", {"INV000101", "INV000102"});
+        AddTitle(m_source, "I Malavoglia", "Verga, Giovanni", {"INV000103"});
+        AddTitle(m_source, "Senilita", "Svevo, Italo", {});
+        AddTitle(m_source, "La coscienza di Zeno", "Svevo, Italo", {"INV000104"});
+        AddTitle(m_mdb, "Il fu Mattia Pascal", "Pirandello, Luigi", {"INV000001"});
+        InitIni(DbIni(), m_install.HomeFile("CATALOGO.INI"));
+    }
+    void Load(const std::string& start) {
+        SetNextFileName(m_source);
+        SetNextInput(mb::IdOk, start);
+        DbLoadKora();
+    }
+    std::string Count(const std::string& path, const std::string& table) {
+        return Scalar(path, "SELECT COUNT(*) FROM " + table);
+    }
+};
+
+TEST_F(LoadKoraTest, RecordsComeWithTheirHoldingsAndSearchKeys) {
+    const Snapshot before = Rows(m_mdb);
+    const int titles = std::stoi(Count(m_source, "CATALOGO"));
+    const int holdings = std::stoi(Count(m_source, "POSSEDUTO"));
+    ASSERT_GT(titles, 1);
+    ASSERT_GT(holdings, 0);
+    Load("1");
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    EXPECT_EQ(std::stoi(Count(m_mdb, "CATALOGO")), 1 + titles);
+    EXPECT_EQ(std::stoi(Count(m_mdb, "POSSEDUTO")), 1 + holdings);
+    // Every copied holding belongs to a copy of its own title.
+    EXPECT_EQ(Scalar(m_mdb, "SELECT COUNT(*) FROM POSSEDUTO P JOIN CATALOGO C ON "
+                            "P.UNKLNK = C.UNK AND P.MAINUNK = C.UNK"),
+              std::to_string(1 + holdings));
+    // Each copy has the holdings of its original.
+    EXPECT_EQ(Scalar(m_mdb, "SELECT group_concat(N, ',') FROM (SELECT COUNT(P.UNK) AS N FROM "
+                            "CATALOGO C LEFT JOIN POSSEDUTO P ON P.MAINUNK = C.UNK GROUP BY C.UNK "
+                            "ORDER BY C.UNK)"),
+              "1,2,1,0,1");
+    // The copies are found by their search keys.
+    const std::string newest = Scalar(m_mdb, "SELECT MAX(UNK) FROM CATALOGO");
+    EXPECT_NE(Scalar(m_mdb, "SELECT COUNT(*) FROM K_AUTORI WHERE UNKLNK = " + newest), "0");
+    for (const std::string& t : Changed(before, Rows(m_mdb)))
+        EXPECT_TRUE(t == "CATALOGO" || t == "POSSEDUTO" || t.rfind("K_", 0) == 0 ||
+                    t == "sqlite_sequence")
+            << t;
+    EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), Scalar(m_source, "SELECT MAX(UNK) FROM CATALOGO"));
+    EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+}
+
+TEST_F(LoadKoraTest, AKilledRunResumesAfterTheLastWholeRecord) {
+    const std::string whole = m_install.HomeFile("INTERO.MDB");
+    std::filesystem::copy_file(m_mdb, whole);
+    // The uninterrupted run on a copy.
+    CurrentDbPath() = whole;
+    Load("1");
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    WriteIni("LOADDBKORA", "LASTREC", "0", DbIni());
+    CurrentDbPath() = m_mdb;
+
+    const pid_t child = fork();
+    if (child == 0) {
+        KillAtStep kill(3);
+        JobConsoleHook().Install(ServiceOf<JobConsole>(kill));
+        Load("1");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    InitIni(DbIni(), DbIni().Path);
+    const std::string last = Ini("LOADDBKORA", "LASTREC");
+    EXPECT_EQ(Scalar(m_mdb, "SELECT COUNT(*) FROM CATALOGO WHERE UNK > (SELECT MAX(UNK) - 2 "
+                            "FROM CATALOGO)"),
+              "2");
+    std::filesystem::remove(m_install.HomeFile("CATALOGO.LDB"));
+    Load(std::to_string(std::stoi(last) + 1));
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    EXPECT_EQ(Changed(Rows(m_mdb, false), Rows(whole, false)), std::vector<std::string>{});
+    EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+}
+
+TEST_F(LoadKoraTest, AStartPastTheLastRecordSaysNothingIsToLoad) {
+    WriteIni("LOADDBKORA", "LASTREC", "3", DbIni());
+    const Snapshot before = Rows(m_mdb);
+    Load("99");
+    EXPECT_NE(LastShownMessage().text.find("Nessun record da caricare"), std::string::npos)
+        << LastShownMessage().text;
+    EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), "3");
+    EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+    // A cancelled start keeps the mark too.
+    SetNextFileName(m_source);
+    SetNextInput(mb::IdCancel, "");
+    DbLoadKora();
+    EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), "3");
+}
+
+TEST_F(LoadKoraTest, AStopKeepsTheRecordNotCopiedForTheNextRun) {
+    StopAtStep stop(2);
+    JobConsoleHook().Install(ServiceOf<JobConsole>(stop));
+    const std::string first = Scalar(m_source, "SELECT MIN(UNK) FROM CATALOGO");
+    Load("1");
+    EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), first) << "the second record was not copied";
+    EXPECT_NE(LastShownMessage().text.find("sospeso"), std::string::npos)
+        << LastShownMessage().text;
+}
+
+} // namespace

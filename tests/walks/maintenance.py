@@ -1,0 +1,88 @@
+"""The maintenance console through the real program: refused to the
+station's default profile, opened after the login of the maintenance
+profile, a safety copy of the demo catalogue made from it, and the program
+back on the catalogue when the console closes."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import walk  # noqa: E402
+
+CONSOLE = "^(Manutenzione Db|Salvataggio Database)"
+
+
+def answer(w, text, timeout=20):
+    """Presses the button captioned text of the message box that is up."""
+    found = {}
+
+    def has(s):
+        if not s["modal"]:
+            return False
+        for win in w.windows(s):
+            if win["caption"].startswith("Manutenzione Db") or win["mdi"]:
+                continue
+            for b in win.get("buttons", []):
+                if b["text"] == text and b["enabled"]:
+                    found["b"] = b
+                    return True
+        return False
+
+    w.wait_until("il pulsante «%s» di un messaggio" % text, has, timeout)
+    w.click(found["b"]["x"], found["b"]["y"])
+
+
+def main(w):
+    w.step("la manutenzione al profilo della stazione: rifiutata")
+    w.start_program()
+    w.wait_idle("l'avvio", 60)
+    w.bar("Manutenzione")
+    answer(w, "OK")
+    w.wait_idle("il rifiuto")
+    w.check(w.find_window(CONSOLE) is None, "la console non si apre senza il profilo")
+
+    w.step("il login del profilo di manutenzione")
+    w.bar("Login")
+    w.wait_window("^LOGIN$")
+    w.type("manutenzione")
+    w.key("Return")
+    w.wait_until("la password", lambda s: s["modal"])
+    w.type("manut62")
+    w.key("Return")
+    w.wait_idle("il login")
+
+    w.step("la console di manutenzione")
+    w.bar("Manutenzione")
+    w.wait_window("^Manutenzione Db$")
+    w.button("^Manutenzione Db$", "Salvataggio Database")
+    console = w.find_window("^Manutenzione Db$")
+    greyed = [b["text"] for b in console["buttons"] if not b["enabled"]]
+    w.check("Scarico aggiornamenti" in greyed, "senza giornale gli aggiornamenti sono grigi: %r" % greyed)
+    w.screenshot("la console")
+
+    w.step("una copia di salvataggio")
+    w.click_button("^Manutenzione Db$", "Salvataggio Database")
+    answer(w, "No")   # "Vuoi impostare l'avvio automatico?"
+    answer(w, "No")   # "Eseguo copia locale?"
+    answer(w, "Sì")   # the confirmation
+    answer(w, "OK")   # "Copia di salvataggio effettuata."
+    w.wait_window("^Manutenzione Db$")
+    w.screenshot("copia fatta")
+    backup = os.path.join(os.path.dirname(w.database()), "CATALOGO_BAK.MDB")
+    w.check(os.path.exists(backup), "la copia %s" % backup)
+    titles = w.query("SELECT COUNT(*) FROM LINGUE")[0][0]
+    copied = w.query("SELECT COUNT(*) FROM LINGUE", name="CATALOGO_BAK.MDB")[0][0]
+    w.check(titles == copied, "la copia ha le stesse righe: %r %r" % (titles, copied))
+
+    w.step("chiusa la console, di nuovo il catalogo")
+    w.click_button("^Manutenzione Db$", "Chiudi")
+    w.wait_no_window(CONSOLE)
+    w.wait_idle("la chiusura della console")
+    w.screenshot("di nuovo il programma")
+    w.bar("Uscita")
+    answer(w, "Sì")
+    w.check(w.program_ended(20), "il programma termina")
+
+
+if __name__ == "__main__":
+    walk.run("manutenzione", main)
