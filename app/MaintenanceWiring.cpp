@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "catalogue/lists/TablePlan.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "data/access/DbObj.h"
+#include "exchange/ProcedureDialogs.h"
 #include "maintenance/ConsoleJobs.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/windows/MaintFrm.h"
@@ -53,12 +55,38 @@ template <class Window> void ShowBatch(const char* source) {
     ErrRaise();
 }
 
+// The dumps' export procedures are chosen over the main table and its
+// holdings, as the dump itself reads them.
+bool ChooseExportProcedure(DbObj& db, bool layout40) {
+    std::vector<lists::PlanEntry> plan;
+    lists::OpenMainTablePlan("EXPORTPROC", db, plan, true);
+    ProcedureDialogRequest request;
+    request.Kind = ProcKind::Export;
+    request.Record = plan.at(0).Fields;
+    for (const lists::PlanEntry& entry : plan)
+        if (entry.Holdings) {
+            request.Holdings = entry.Fields;
+            break;
+        }
+    request.TableName = db.MainTableName();
+    request.Tag = layout40 ? "330" : "300";
+    request.Db = &db;
+    int answer = 0;
+    try {
+        answer = ShowProcedureDialog(request);
+    } catch (...) {
+        lists::CloseMainTablePlan(db, plan);
+        throw;
+    }
+    lists::CloseMainTablePlan(db, plan);
+    return answer == -1;
+}
+
 } // namespace
 
 void InstallMaintenanceConsole() {
     RegisterMaintenanceConsole();
-    MaintenanceRightHook().Install(
-        [] { return shell::ProfileGrantsMaintenance(shell::Station().Name, DbIni()); });
+    ExportProcedureDialogHook().Install(ChooseExportProcedure);
     ConsoleRunners()["PrinterSetup"] = [](ConsoleCall&) { ShowPrinterSetup(); };
     ConsoleRunners()["InventoryLabels"] = [](ConsoleCall&) { ShowBatch<stpinv>("stpinv"); };
     ConsoleRunners()["PatronCards"] = [](ConsoleCall&) { ShowBatch<stptess>("stptess"); };

@@ -7,7 +7,9 @@
 #include "data/access/DbObj.h"
 #include "data/definition/DbOptions.h"
 #include "maintenance/ArchiveExtraction.h"
+#include "maintenance/AuthorityRegeneration.h"
 #include "maintenance/BooksDump.h"
+#include "maintenance/BudgetRegeneration.h"
 #include "maintenance/CatalogueDump30.h"
 #include "maintenance/CatalogueDump40.h"
 #include "maintenance/ConsoleState.h"
@@ -15,10 +17,15 @@
 #include "maintenance/DbObjCatalogueDump30.h"
 #include "maintenance/DbObjCatalogueDump40.h"
 #include "maintenance/FileJobs.h"
+#include "maintenance/IntegrityChecks.h"
+#include "maintenance/JobArgs.h"
+#include "maintenance/KeyRegeneration.h"
+#include "maintenance/LoanHistoryJobs.h"
 #include "maintenance/LocalDatabases.h"
 #include "maintenance/OtherDbLoad.h"
 #include "maintenance/TableLoads.h"
 #include "maintenance/TagConversion.h"
+#include "maintenance/UnlinkedRemoval.h"
 #include "maintenance/UpdateFiles.h"
 #include "platform/vb/Strings.h"
 
@@ -54,12 +61,16 @@ void CatalogueDump(const char* name, bool layout40) {
         ShowMessage(JobNotAvailableText(name), mb::Information);
         return;
     }
-    if (!ExportProcedureDialogHook()()) return;
     auto db = std::make_shared<DbObj>();
     DbObj* previous = CurrentDbObj();
     try {
         db->OpenDatabase(CurrentDbPath());
         SetCurrentDbObj(db.get());
+        if (!ExportProcedureDialogHook()(*db, layout40)) {
+            SetCurrentDbObj(previous);
+            db->ShutDown();
+            return;
+        }
         if (layout40) {
             DbObjCatalogueDump40 source(*db, ChosenProc());
             DbScarica330(source);
@@ -73,6 +84,12 @@ void CatalogueDump(const char* name, bool layout40) {
     SetCurrentDbObj(previous);
     IgnoreErrors([&] { db->ShutDown(); });
     ErrRaise();
+}
+
+JobArgs Args(const ConsoleCall& call) {
+    JobArgs args;
+    args.Mute = call.Mute;
+    return args;
 }
 
 std::map<std::string, ConsoleRunner> OwnRunners() {
@@ -99,10 +116,19 @@ std::map<std::string, ConsoleRunner> OwnRunners() {
     r["DbScarica330"] = [](ConsoleCall&) { CatalogueDump("DbScarica330", true); };
     r["DbMakeLocal"] = [](ConsoleCall& c) { DbMakeLocal(c.Mute, ProgramLocalSubJobs()); };
     r["DbMakeLocal40"] = [](ConsoleCall& c) { DbMakeLocal40(c.Mute, ProgramLocalSubJobs()); };
-    // Filed by the lead with the jobs of key and authority regeneration,
-    // checks, removal, loan history and budget: "DbMakeKey",
-    // "DbMakeUniqueKeys", "DbMakeAuth", "DbVerify", "DbVerSegna",
-    // "DbDelSingle", "DbMakeStoria", "DbMakeLoanTotals", "DbMakeBudget".
+    r["DbMakeKey"] = [](ConsoleCall& c) { DbMakeKey(CurrentDbPath(), Args(c), c.TName); };
+    r["DbMakeUniqueKeys"] = [](ConsoleCall& c) {
+        DbMakeUniqueKeys(CurrentDbPath(), Args(c), c.TName);
+    };
+    r["DbMakeAuth"] = [](ConsoleCall& c) {
+        DbMakeAuth(CurrentDbPath(), Args(c), c.FlagPurge, c.TName);
+    };
+    r["DbVerify"] = [](ConsoleCall& c) { DbVerify(CurrentDbPath(), Args(c)); };
+    r["DbVerSegna"] = [](ConsoleCall& c) { DbVerSegna(CurrentDbPath(), Args(c)); };
+    r["DbDelSingle"] = [](ConsoleCall& c) { DbDelSingle(CurrentDbPath(), Args(c), c.TName); };
+    r["DbMakeStoria"] = [](ConsoleCall& c) { DbMakeStoria(CurrentDbPath(), Args(c)); };
+    r["DbMakeLoanTotals"] = [](ConsoleCall& c) { DbMakeLoanTotals(CurrentDbPath(), Args(c)); };
+    r["DbMakeBudget"] = [](ConsoleCall& c) { DbMakeBudget(CurrentDbPath(), Args(c)); };
     // Filed by the windows: "PrinterSetup", "InventoryLabels", "PatronCards".
     return r;
 }
@@ -222,8 +248,8 @@ std::map<std::string, ConsoleRunner>& ConsoleRunners() {
     return runners;
 }
 
-Hook<bool()>& ExportProcedureDialogHook() {
-    static Hook<bool()> hook;
+Hook<bool(DbObj& db, bool layout40)>& ExportProcedureDialogHook() {
+    static Hook<bool(DbObj & db, bool layout40)> hook;
     return hook;
 }
 

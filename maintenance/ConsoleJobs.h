@@ -14,6 +14,8 @@
 
 namespace kora {
 
+class DbObj;
+
 // What decides the console's buttons: the options of the database read
 // when it was last opened, the site profile, the restricted mode.
 struct ConsoleMode {
@@ -65,10 +67,10 @@ using ConsoleRunner = std::function<void(ConsoleCall&)>;
 std::map<std::string, ConsoleRunner>& ConsoleRunners();
 // Runs the job; false (after "not available") when it has no runner.
 bool RunConsoleJob(const std::string& job, ConsoleCall& call);
-// The export procedure dialog of the dumps: true when the operator started
-// a procedure, which is then in ChosenProc. Until the dialog is installed
-// the dumps say they are not available.
-Hook<bool()>& ExportProcedureDialogHook();
+// The export procedure dialog of the dumps over db (layout 4.0 or 3.0): true
+// when the operator started a procedure, which is then in ChosenProc. Until
+// the dialog is installed the dumps say they are not available.
+Hook<bool(DbObj& db, bool layout40)>& ExportProcedureDialogHook();
 
 // The text shown for a job without a runner.
 std::string JobNotAvailableText(const std::string& caption);

@@ -1,7 +1,6 @@
 #include "maintenance/ConsoleState.h"
 
-#include "common/DatabaseLog.h"
-#include "common/Dialogs.h"
+#include "maintenance/JobRun.h"
 
 namespace kora {
 
@@ -10,20 +9,8 @@ std::string& CurrentDbPath() {
     return path;
 }
 
-Hook<bool()>& MaintenanceRightHook() {
-    static Hook<bool()> hook([] { return false; });
-    return hook;
-}
-
 bool MaintenanceGranted(const std::string& job) {
-    if (!MaintenanceRightHook()()) {
-        ShowMessage("Operazione riservata al profilo di manutenzione: eseguire il login con un "
-                    "profilo di manutenzione.",
-                    mb::Exclamation);
-        return false;
-    }
-    WriteLog("Manutenzione: " + job + " su " + CurrentDbPath(), true);
-    return true;
+    return MayRunPurgingJob(job);
 }
 
 } // namespace kora

@@ -14,12 +14,9 @@ namespace kora {
 // the shell reopens what it names when the console closes.
 std::string& CurrentDbPath();
 
-// True when the logged-in profile grants maintenance; the shell installs
-// its login check. Without it nothing is granted.
-Hook<bool()>& MaintenanceRightHook();
-
 // A job that empties tables or deletes records asks here first: refused,
 // it shows why and answers false; granted, the use goes to the database log.
+// The login's answer is the jobs' own (MaintenanceOperatorHook).
 bool MaintenanceGranted(const std::string& job);
 
 } // namespace kora

@@ -163,7 +163,7 @@ TEST_F(ConsoleWindowTest, AMissingSafetyCopyStopsTheJobThatAskedForIt) {
 
 TEST_F(ConsoleWindowTest, APurgingJobNeedsTheMaintenanceRight) {
     MaintFrm& c = Console();
-    MaintenanceRightHook().Install([] { return false; });
+    MaintenanceOperatorHook().Install([] { return MaintenanceOperator{"DEFAULT", false}; });
     SetNextAnswer(mb::IdNo); // no automatic start
     SetNextInput(mb::IdOk, "");
     SetNextAnswer(mb::IdYes); // all authorities
@@ -294,7 +294,7 @@ TEST(MaintenanceFromTheProgram, TheMaintenanceProfileOpensTheConsoleAndOthersAre
     EXPECT_TRUE(closedWhileOpen) << "the console works on the closed database";
     EXPECT_EQ(w.DbName, db) << "reopened afterwards";
     shell::RegisterOptionWindow(shell::KindMaintenance, nullptr);
-    MaintenanceRightHook().Reset();
+    MaintenanceOperatorHook().Reset();
 }
 
 } // namespace

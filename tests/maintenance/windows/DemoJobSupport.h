@@ -18,6 +18,7 @@
 #include "data/access/DbObj.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/JobFrame.h"
+#include "maintenance/JobRun.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/sql/JetSql.h"
 #include "shell/ShellTestSupport.h"
@@ -202,7 +203,7 @@ protected:
     }
     void TearDown() override {
         JobConsoleHook().Reset();
-        MaintenanceRightHook().Reset();
+        MaintenanceOperatorHook().Reset();
         CurrentDbPath().clear();
         DbIni() = m_savedIni;
         ClearNextAnswers();

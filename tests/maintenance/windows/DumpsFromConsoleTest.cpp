@@ -51,8 +51,8 @@ TEST_F(DumpsFromConsoleTest, TheDumpRunsWithTheChosenProcedure) {
     const ProcParms procedure = Procedure(m_install.HomeFile("CATA.DAT"));
     InitIni(DbIni(), m_install.HomeFile("CATALOGO.INI"));
     bool asked = false;
-    ExportProcedureDialogHook().Install([&] {
-        asked = true;
+    ExportProcedureDialogHook().Install([&](DbObj&, bool layout40) {
+        asked = !layout40;
         ChosenProc() = procedure;
         return true;
     });
@@ -68,7 +68,7 @@ TEST_F(DumpsFromConsoleTest, TheDumpRunsWithTheChosenProcedure) {
 
     // A dialog closed without starting a procedure runs nothing.
     fs::remove(m_install.HomeFile("CATA.DAT"));
-    ExportProcedureDialogHook().Install([] { return false; });
+    ExportProcedureDialogHook().Install([](DbObj&, bool) { return false; });
     RunConsoleJob("DbScarica30", call);
     EXPECT_FALSE(fs::exists(m_install.HomeFile("CATA.DAT")));
 }

@@ -29,7 +29,7 @@ TEST_F(LoadCfgTest, TheTimersRunBringsTheDatabaseInLineAndKeepsItsRows) {
 TEST_F(LoadCfgTest, ClearingTheAuthoritiesNeedsTheMaintenanceRight) {
     Exec(m_mdb, "INSERT INTO AUTORI (NOME) VALUES ('Manzoni, Alessandro')");
     const Snapshot before = Rows(m_mdb);
-    MaintenanceRightHook().Install([] { return false; });
+    MaintenanceOperatorHook().Install([] { return MaintenanceOperator{"DEFAULT", false}; });
     SetNextFileName(m_install.HomeFile("CATALOGO.Fld"));
     SetNextAnswer(mb::IdYes); // "Vuoi reinizializzare gli Authorities?"
     SetNextAnswer(mb::IdYes); // "ATTENZIONE: ..."

@@ -21,7 +21,9 @@ protected:
         m_source = SecondDemo("altro");
         Exec(m_source, "INSERT INTO LINGUE (CODICE, DESCRIZIONE) VALUES ('ger', 'Tedesco'), "
                        "('spa', 'Spagnolo')");
-        MaintenanceRightHook().Install([this] { return m_granted; });
+        MaintenanceOperatorHook().Install([this] {
+            return MaintenanceOperator{"MANUT", m_granted};
+        });
         namespace fs = std::filesystem;
         fs::copy_file(m_mdb, m_mdb + ".orig");
         fs::copy_file(m_source, m_source + ".orig");
