@@ -679,6 +679,10 @@ void LoanDesk::DoScheda() {
 void LoanDesk::TestCodeBar(const std::string& text, int maxLength) {
     if (maxLength <= 0 || static_cast<int>(text.size()) != maxLength) return;
     Vars().FromCodeBar = true;
+    // A scanner ends its reading with Enter: that Enter belongs to this
+    // reading, not to the panel the reading leads to.
+    m_scanEnter = true;
+    m_scanAt = std::chrono::steady_clock::now();
     ActionButt(1);
 }
 
@@ -686,6 +690,7 @@ void LoanDesk::TestCodeBar(const std::string& text, int maxLength) {
 
 void LoanDesk::TypeCard(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     IgnoreErrors([&] {
         m_cardBox = text;
         // Another card drops the override of the card before it.
@@ -696,6 +701,7 @@ void LoanDesk::TypeCard(const std::string& text) {
 
 void LoanDesk::TypeCardOrSlip(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     if (static_cast<int>(text.size()) == m_codeLength && !text.empty() &&
         (text[0] == 'N' || text[0] == 'n') && IsDigits(text.substr(1))) {
         m_noEvents = true;
@@ -710,6 +716,7 @@ void LoanDesk::TypeCardOrSlip(const std::string& text) {
 
 void LoanDesk::TypeSlipNumber(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     m_slipBox = text;
     if (static_cast<int>(text.size()) == m_codeLength && !text.empty() &&
         (text[0] == 'N' || text[0] == 'n') && IsDigits(text.substr(1)))
@@ -721,12 +728,14 @@ void LoanDesk::TypeSlipNumber(const std::string& text) {
 
 void LoanDesk::TypeName(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     m_nameBox = text;
     Vars().Nome = text;
 }
 
 void LoanDesk::TypeInventory(int box, const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     if (box < 0 || box >= static_cast<int>(m_invBoxes.size())) return;
     m_invBoxes[static_cast<std::size_t>(box)].Text = text;
     // Only the top box takes a whole number; filling a lower one never confirms.
@@ -735,12 +744,14 @@ void LoanDesk::TypeInventory(int box, const std::string& text) {
 
 void LoanDesk::TypeShelfMark(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     m_shelfBox = text;
     Vars().Coll = text;
 }
 
 void LoanDesk::TypeSlipField(const std::string& tag, const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     LoanVars& v = Vars();
     const std::string t = vb::UCase(tag);
     if (t == "TIT")
@@ -789,6 +800,7 @@ void LoanDesk::ClearIssue(int row) {
 
 void LoanDesk::KeyDown(int keyCode) {
     if (EventLock) return;
+    if (keyCode != KeyEnter) m_scanEnter = false;
     m_lastKeyDown = keyCode;
 }
 
@@ -807,6 +819,11 @@ bool LoanDesk::KeyUp(int keyCode, int shift) {
         return false;
     }
     m_lastKeyDown = 0;
+    if (keyCode == KeyEnter && m_scanEnter) {
+        // A scanner sends its Enter at once; an operator's later Enter counts.
+        m_scanEnter = false;
+        if (std::chrono::steady_clock::now() - m_scanAt < std::chrono::seconds(1)) return true;
+    }
     try {
         const int k = ButtFromKey(m_buttons, keyCode);
         if (k >= 0) {
@@ -1172,7 +1189,8 @@ bool LoanDesk::SearchInv(const std::string& inventory) {
         m_loans.DatiRic(h, MakeBuf());
     } else {
         v.FlagInCatalogo = false;
-        v.FlagInProvvisorio = m_loans.SearchQLibri(h, inv);
+        // The engine answers True when the loan-book table has no such copy.
+        v.FlagInProvvisorio = !m_loans.SearchQLibri(h, inv);
         if (!v.FlagInProvvisorio) {
             m_loans.DatiRic(h, MakeBuf());
         }

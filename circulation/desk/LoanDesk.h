@@ -11,6 +11,7 @@
 #include "circulation/desk/LoanVars.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -205,6 +206,8 @@ private:
     bool m_inEndStep = false;
     bool m_labelYes = false;
     bool m_requestDone = false;
+    bool m_scanEnter = false; // the Enter that ends a full-length reading is still to come
+    std::chrono::steady_clock::time_point m_scanAt{};
     int m_lastKeyDown = 0;
     int m_dispatchDepth = 0;
 };

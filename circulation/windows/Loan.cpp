@@ -6,11 +6,14 @@
 #include "circulation/windows/FrmDays.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/IgnoreErrors.h"
 #include "common/RetryPauses.h"
 #include "common/TaggedStrings.h"
 #include "common/windows/ChildWindows.h"
+#include "common/windows/MainWindow.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Keys.h"
 #include "platform/forms/ListBox.h"
 #include "platform/vb/Strings.h"
@@ -123,6 +126,12 @@ template <class F> void Loan::Guarded(F&& action) {
         ShowError();
     }
     --m_busy;
+    // The desk answered and waits for the operator: no hourglass is left
+    // over the window or the program.
+    if (m_busy == 0 && !m_closing && forms::Screen::MousePointer() == 11)
+        IgnoreErrors([] { EndWait(); });
+    // A panel shown while the wait held the window gets its keys now.
+    if (m_busy == 0 && !m_closing) FocusFirstBox();
     if (m_busy == 0 && !m_pending.empty() && !m_replayScheduled) {
         m_replayScheduled = true;
         QTimer::singleShot(0, Window(), [this] { ReplayPending(); });
@@ -183,6 +192,22 @@ void Loan::StartDesk() {
     m_desk->InfoBuf = InfoBuf;
     m_desk->PosseOcc = PosseOcc;
     Guarded([&] { m_desk->Activate(); });
+    // The first panel was laid out before the window showed: once it is up,
+    // the first box takes the keys, so a card scanned at once lands there.
+    QTimer::singleShot(0, Window(), [this] {
+        if (!m_closing) FocusFirstBox();
+    });
+}
+
+void Loan::FocusFirstBox() {
+    if (m_roles.empty() || !Visible() || !Window()->isEnabled()) return;
+    QWidget* f = QApplication::focusWidget();
+    for (int n = 0; n < static_cast<int>(m_roles.size()) && n < TBox.Count(); ++n)
+        if (f == TBox(n).Widget() && f->isVisible()) return;
+    IgnoreErrors([&] {
+        TBox(0).SetFocus();
+        TBox(0).Widget()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void Loan::Form_Load() {
@@ -508,7 +533,22 @@ void Loan::CloseDesk() {
     if (m_closing) return;
     m_closing = true;
     m_pending.clear();
-    QTimer::singleShot(0, Window(), [this] { IgnoreErrors([&] { CloseForm(*this, true); }); });
+    QTimer::singleShot(0, Window(), [this] {
+        // A desk of the loan menu closes through the main window, which lets
+        // its menu entry go; the desk of an outside program closes alone.
+        MainWindowHost* host = MainWindowServices();
+        if (MdiChild() && host && MainWindow()) {
+            bool done = false;
+            IgnoreErrors([&] {
+                SetCurrentForm(this);
+                host->LinkLabel("UNLOAD");
+                done = true;
+            });
+            SetCurrentForm(nullptr);
+            if (done) return; // this window is gone
+        }
+        IgnoreErrors([&] { CloseForm(*this, true); });
+    });
 }
 
 } // namespace kora

@@ -99,6 +99,8 @@ private:
     template <class F> void Guarded(F&& action);
     bool Busy() const { return m_busy > 0; }
     void ReplayPending();
+    // The first box of the shown panel takes the keys unless a box has them.
+    void FocusFirstBox();
     // Keeps a key that comes while the desk answers (or while earlier ones
     // still wait); answers whether it was kept.
     bool HoldKey(int keyCode, int shift, bool down);
