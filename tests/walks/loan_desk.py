@@ -2,7 +2,8 @@
 the desk opened from the loan menu, a patron's card scanned (the number and
 Enter), a demo copy scanned, the loan registered and its slip printed (the
 demo's text printer is the folder stampe/testi of the program folder); then
-the loan renewed and the copy taken back. After each operation the desk
+the loan renewed and the copy taken back; a second patron asking for the
+copy on loan is refused and nothing is written. After each operation the desk
 window is closed and the main window is enabled again with no hourglass;
 the movement's row in the database says what the desk did."""
 
@@ -15,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
 
 CARD = "00000001"
+OTHER_CARD = "00000002"
 PATRON = "Rossi Maria"
 COPY = "INV000001"
 TITLE = "Guida alla biblioteca"
@@ -54,7 +56,10 @@ def open_desk(w, caption):
 
 
 def close_desk(w, caption, what):
-    w.click_button("^%s$" % caption, "Chiudi [Esc]")
+    d = desk_window(w)
+    close = [b for b in d["buttons"] if b["text"] in ("Chiudi [Esc]", "Chiudi")]
+    w.check(close, "nessun pulsante Chiudi nel banco")
+    w.click(close[0]["x"], close[0]["y"])
     w.wait_until("il banco chiuso dopo: " + what, lambda s: desk_window(w, s) is None
                  or s["modal"])
     s = w.state()
@@ -141,6 +146,30 @@ def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
     return answered
 
 
+def refused(w):
+    w.step("un altro utente chiede la copia già in prestito: rifiutata, nulla scritto")
+    open_desk(w, "Consegna diretta")
+    w.type(OTHER_CARD)
+    w.key("Return")
+    wait_desk(w, "l'altro utente riconosciuto")
+    w.type(COPY)
+    w.key("Return")
+    wait_desk(w, "la scheda per l'altro utente",
+              lambda d: any(b["text"] == "Prestito [F4]" for b in d["buttons"]))
+    w.screenshot("copia in prestito")
+    w.key("F4")
+    # His card may not ask for this material: the operator goes on; then the
+    # copy on loan to the first patron refuses the delivery.
+    answer_all(w, "copia in prestito", (r"^OK$", r"^S[iì]$"))
+    s = wait_desk(w, "il banco di nuovo sulla scheda",
+                  lambda d: d["enabled"] and any(b["text"] == "Prestito [F4]"
+                                                  for b in d["buttons"]))
+    rows = w.query("SELECT M_FLAG, M_CODICE FROM Q_MOVIM")
+    w.check(rows == [("4", CARD)], "la consegna rifiutata ha scritto: %r" % rows)
+    w.screenshot("consegna rifiutata")
+    close_desk(w, "Consegna diretta", "la consegna rifiutata")
+
+
 def renew(w, before):
     w.step("rinnovo del prestito dalla copia")
     open_desk(w, "Rinnovi")
@@ -189,6 +218,7 @@ def main(w):
     w.wait_idle("l'avvio", 60)
     w.screenshot("avvio")
     before = lend(w)
+    refused(w)
     renew(w, before)
     take_back(w)
     w.step("Uscita, confermata: il programma finisce")
