@@ -164,5 +164,60 @@ TEST_F(LoanWindowTest, ScansArrivingWhileTheDeskAnswersAreHandledInOrder) {
         EXPECT_EQ(text, "Nessun movimento trovato");
 }
 
+TEST_F(LoanWindowTest, BadInputGetsItsMessageAndTheDeskWaitsAtTheRightStepWritingNothing) {
+    struct Case {
+        const char* what;
+        const char* card;
+        const char* inventory; // put into the top box, then Enter; "" none
+        bool lend;             // F4 on the slip
+        const char* message;
+        const char* box; // the first box of the panel the desk then waits on
+    } cases[] = {
+        {"tessera sconosciuta", "99999999", "", false, "LA TESSERA 99999999 NON ESISTE IN ARCHIVIO",
+         "CARD"},
+        {"tessera smarrita", "00000003", "", false, "LA TESSERA 00000003 RISULTA SMARRITA", "CARD"},
+        // A suspended patron is told at once, may still read, and is lent nothing.
+        {"utente sospeso", "00000002", "1", true, "TESSERA 00000002 SOSPESA DAL PRESTITO FINO AL",
+         "TIT"},
+        {"inventario con caratteri di controllo", "00000001",
+         "INV\x01"
+         "00001",
+         false, "INVENTARIO INCOMPLETO O ERRATO", "INV0"},
+        {"inventario fuori maschera", "00000001", "XYZ000001", false,
+         "INVENTARIO INCOMPLETO O ERRATO", "CARD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        m_dialogs.shown.clear();
+        Loan& w = Open("LOAN2");
+        if (std::string(c.what) == "utente sospeso")
+            LoanDb()->WorkDb()->Execute("UPDATE Q_UTENTI SET U_GIOSOSP = 30, U_DATSOSP = Now() "
+                                        "WHERE U_CODICE = '00000002'");
+        Type(c.card);
+        QApplication::processEvents();
+        if (*c.inventory) {
+            ASSERT_NE(w.BoxOf("INV0"), nullptr);
+            w.BoxOf("INV0")->SetFocus();
+            w.BoxOf("INV0")->SetText(c.inventory);
+            Press(Qt::Key_Return);
+        }
+        if (c.lend) {
+            ASSERT_NE(w.BoxOf("TIT"), nullptr);
+            Press(Qt::Key_F4);
+        }
+        QApplication::processEvents();
+        std::string all;
+        for (auto& t : m_dialogs.shown)
+            all += t + " | ";
+        EXPECT_NE(vb::UCase(all).find(c.message), std::string::npos) << all;
+        ASSERT_FALSE(w.BoxRoles().empty());
+        EXPECT_EQ(w.BoxRoles().front(), c.box) << all;
+        EXPECT_FALSE(w.Desk().Closed());
+        EXPECT_EQ(Count("TRUE"), 0) << all;
+    }
+}
+
 } // namespace
 } // namespace kora::test
