@@ -39,6 +39,11 @@ public:
     // request names what is asked ("", "ASKINV", "ASKSEGNA", "ASKSERIE").
     virtual void ShowCollocationPanel(const std::string& request, const std::string& shelfMark,
                                       const std::vector<InventoryBox>& boxes) = 0;
+    // The room or collocation list of the guide: its guiding text, the
+    // entries and the one selected; the desk learns the operator's entry
+    // through ChooseGuideEntry.
+    virtual void ShowGuideList(const std::string& message, const std::vector<std::string>& entries,
+                               int selected) = 0;
     // The request slip with its action buttons (index 0 the step-back one).
     virtual void ShowSlip(const std::vector<DeskButton>& buttons) = 0;
     virtual void HidePanels() = 0;

@@ -361,8 +361,12 @@ void LoanDesk::ActionButt(int index) {
             CodButt(index);
         else if (tag == "INV")
             InvButt(index);
+        else if (tag == "COLL" && LoanParms().P_SHOWGUIDE && index != 1)
+            GuideButt(index);
         else if (tag == "COLL" || tag == "COLL2")
             CollButt(index);
+        else if (tag == "GUIDESALA" || tag == "GUIDECOLL")
+            GuideButt(index);
         else if (tag == "SCHEDA") {
             if (index != 0) {
                 Vars().TipoAction = static_cast<std::int16_t>(
@@ -1137,20 +1141,160 @@ void LoanDesk::CollButt(int index) {
     try {
         BeginWait();
         if (index == 0) {
-            EndStep();
+            CollBack();
             return;
         }
         const std::string action = Test_Coll();
         if (action == "OK") {
+            std::string h = ActHandle();
+            if (LoanParms().P_GENINV && IsConse() && XInv().empty())
+                m_loans.Vars(h, "NEWINV",
+                             vb::Variant(Message("Vuoi che un nuovo inventario sia generato al "
+                                                 "momento della registrazione?",
+                                                 mb::YesNo | mb::Question) == mb::IdYes));
             Vars().ActStep++;
             SelectAction();
         } else if (action == "STOP") {
-            EndStep();
+            CollBack();
         }
         // Any other answer: Test_Coll has shown a panel again.
     } catch (...) {
         ErrSaveCurrent("CollButt");
         EndStep();
+    }
+}
+
+void LoanDesk::CollBack() {
+    LoanVars& v = Vars();
+    // A patron's request for a work outside the catalogue forgets its copy.
+    if (IsLoan0() && !v.FlagInCatalogo) {
+        v.Coll.clear();
+        v.CollPrefix.clear();
+        v.CollBib.clear();
+        SetXInv({});
+    }
+    EndStep();
+}
+
+void LoanDesk::GuideButt(int index) {
+    try {
+        BeginWait();
+        if (ShowGuide(index == 0) == "STOP") EndStep();
+    } catch (...) {
+        ErrSaveCurrent("GuideButt");
+        EndStep();
+    }
+}
+
+void LoanDesk::ChooseGuideEntry(int index) {
+    m_scanEnter = false; // the operator's own choice
+    if (index >= 0 && index < static_cast<int>(m_guideEntries.size())) m_guideIndex = index;
+}
+
+std::string LoanDesk::ShowGuide(bool back) {
+    try {
+        HidePanels();
+        LoanVars& v = Vars();
+        std::string h = ActHandle();
+        const std::string tag = m_panelTag;
+        // The chosen group: its prefix and library, and the shelf-mark panel.
+        auto chooseGroup = [&](int n) {
+            v.ActColl = static_cast<std::int16_t>(n);
+            if (n >= 0 && n < static_cast<int>(m_guideEntries.size()))
+                DoMessage(m_guideEntries[static_cast<std::size_t>(n)], "GUIDECOLL", "COLLOCAZIONE");
+            v.CollPrefix = m_loans.Vars(h, "COLLPREFIX," + std::to_string(n)).ToString();
+            v.CollBib = m_loans.Vars(h, "COLLBIB," + std::to_string(n)).ToString();
+            m_guideEntries.clear();
+            GetColl();
+            return std::string();
+        };
+        auto chooseRoom = [&](int n) {
+            v.ActSala = static_cast<std::int16_t>(n - 1); // entry 0 is "ALTRE COLLOCAZIONI"
+            if (n >= 0 && n < static_cast<int>(m_guideEntries.size()))
+                DoMessage(m_guideEntries[static_cast<std::size_t>(n)], "GUIDESALA", "MATERIALE");
+        };
+        std::string level;
+        bool forward = !back;
+        if (tag == "GUIDESALA") {
+            if (back) return "STOP";
+            chooseRoom(m_guideIndex);
+            level = "GUIDECOLL";
+        } else if (tag == "GUIDECOLL") {
+            if (!back) return chooseGroup(m_guideIndex);
+            level = "GUIDESALA";
+        } else if (tag == "COLL") {
+            if (back) {
+                v.Coll.clear();
+                v.CollPrefix.clear();
+                v.CollBib.clear();
+                SetXInv({});
+                if (v.ActColl >= 0)
+                    level = "GUIDECOLL";
+                else if (v.ActSala >= 0)
+                    level = "GUIDESALA";
+                else
+                    return "STOP";
+            } else {
+                if (!v.CollPrefix.empty() && v.Coll.rfind(v.CollPrefix, 0) == 0)
+                    v.Coll.erase(0, v.CollPrefix.size());
+                if (!v.Coll.empty() && v.Coll[0] == '.') v.Coll.erase(0, 1);
+                GetColl();
+                return {};
+            }
+        } else {
+            if (!LoanParms().P_SHOWGUIDE) {
+                GetColl();
+                return {};
+            }
+            level = "GUIDESALA";
+            forward = true;
+        }
+        for (;;) {
+            const bool rooms = level == "GUIDESALA";
+            const std::string answer = rooms ? m_loans.GetSale(h) : m_loans.GetColls(h, v.ActSala);
+            const std::string msg = GetParam(answer, "MSG");
+            std::vector<std::string> entries;
+            if (rooms) entries.push_back("ALTRE COLLOCAZIONI");
+            const auto at = answer.find("#BUFFER#");
+            std::size_t lines = 0;
+            if (at != std::string::npos) {
+                for (const std::string& line : vb::Split(answer.substr(at + 8), "\r\n"))
+                    if (!line.empty()) {
+                        entries.push_back(line);
+                        ++lines;
+                    }
+            }
+            if (forward) (rooms ? v.ActSala : v.ActColl) = -1;
+            m_guideEntries = entries;
+            // One choice, or none, is taken without asking.
+            if (lines <= 1) {
+                if (rooms) {
+                    if (!forward) return "STOP";
+                    chooseRoom(lines == 1 ? 1 : 0);
+                    level = "GUIDECOLL";
+                    continue;
+                }
+                if (!forward) {
+                    level = "GUIDESALA";
+                    continue;
+                }
+                return chooseGroup(lines == 1 ? 0 : -1);
+            }
+            const int selected = forward ? 0 : rooms ? v.ActSala + 1 : v.ActColl;
+            m_guideIndex = std::clamp(selected, 0, static_cast<int>(entries.size()) - 1);
+            m_panelTag = level;
+            v.FirstTab = v.LastTab = v.ActTab = 1;
+            DoMessage({}, level);
+            DoMessage();
+            MainPicAlline();
+            IgnoreErrors([] { EndWait(); });
+            m_view.ShowGuideList(msg, m_guideEntries, m_guideIndex);
+            return {};
+        }
+    } catch (...) {
+        ErrSaveCurrent("ShowGuide");
+        ErrRaise();
+        throw;
     }
 }
 
@@ -2049,7 +2193,8 @@ LoanDesk::Flow LoanDesk::StepOf(const std::string& option, int step) {
                 return Flow::Wait;
             }
             ClearScheda(false);
-            return Flow::Next;
+            if (ShowGuide() == "STOP") return ended();
+            return Flow::Wait;
         case 3:
             return slipWith(11);
         default:

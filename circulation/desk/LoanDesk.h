@@ -66,6 +66,9 @@ public:
     // A field of the request slip typed by the operator, by its buffer tag
     // ("TIT", "AUT", "ANNO", "EDIT", "COLL", "NOTE", "GIORNI", ...).
     void TypeSlipField(const std::string& tag, const std::string& text);
+    // The entry of the shown room or collocation list the operator is on.
+    void ChooseGuideEntry(int index);
+    const std::vector<std::string>& GuideEntries() const { return m_guideEntries; }
     // An issue row of the slip picked in the serial-issue picker.
     void SetIssue(int row, int year, int number);
     void ClearIssue(int row);
@@ -152,6 +155,10 @@ private:
     void InCatalogo();
     void FuoriCatalogo();
     void CollButt(int index);
+    void CollBack();
+    // The room and collocation guide; "STOP" when it is left backwards.
+    std::string ShowGuide(bool back = false);
+    void GuideButt(int index);
     std::string Test_Coll();
     bool SearchInv(const std::string& inventory);
 
@@ -196,6 +203,8 @@ private:
     DeskButton m_close;
     std::string m_cardBox, m_slipBox, m_nameBox, m_shelfBox;
     std::vector<InventoryBox> m_invBoxes;
+    std::vector<std::string> m_guideEntries; // the room or collocation list shown
+    int m_guideIndex = 0;
     std::vector<std::string> m_partsInv; // label TAB default TAB length TAB type
     int m_codeLength = 8;
     int m_invLength = 10;

@@ -96,6 +96,17 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
             Guarded([&] { m_desk->ActionButt(index); });
         };
     });
+    ListGuide.SetFont(BoxFont("Courier New", 11.25, true));
+    ListGuide.SetVisible(false);
+    ListGuide.OnChange = [this] {
+        if (!m_noEvents) m_desk->ChooseGuideEntry(ListGuide.ListIndex());
+    };
+    ListGuide.OnClick = [this] {
+        // A click confirms; the selection a key moves does not.
+        if (m_noEvents || m_keyDown > 0 || Busy() || !ListGuide.Visible()) return;
+        m_desk->ChooseGuideEntry(ListGuide.ListIndex());
+        Guarded([&] { m_desk->ActionButt(1); });
+    };
     ActionButt(0).SetVisible(false);
     for (int i = 1; i < 6; ++i)
         ActionButt.Load(i).SetVisible(false);
@@ -200,7 +211,13 @@ void Loan::StartDesk() {
 }
 
 void Loan::FocusFirstBox() {
-    if (m_roles.empty() || !Visible() || !Window()->isEnabled()) return;
+    if (!Visible() || !Window()->isEnabled()) return;
+    if (ListGuide.Visible()) {
+        if (QApplication::focusWidget() != ListGuide.Widget())
+            IgnoreErrors([&] { ListGuide.Widget()->setFocus(Qt::OtherFocusReason); });
+        return;
+    }
+    if (m_roles.empty()) return;
     QWidget* f = QApplication::focusWidget();
     for (int n = 0; n < static_cast<int>(m_roles.size()) && n < TBox.Count(); ++n)
         if (f == TBox(n).Widget() && f->isVisible()) return;
@@ -433,7 +450,34 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
     ShowButtonBar(buttons, m_desk->CloseButton());
 }
 
+void Loan::ShowGuideList(const std::string& message, const std::vector<std::string>& entries,
+                         int selected) {
+    HidePanels();
+    m_noEvents = true;
+    const double w = MainPicture.ScaleWidth(), h = MainPicture.ScaleHeight();
+    LabelPrompt.SetCaption(message.empty() ? "Selezionare l'elemento dell'elenco con il mouse od "
+                                             "utilizzando i tasti freccia, quindi premere il "
+                                             "tasto Invio per confermare"
+                                           : message);
+    LabelPrompt.Move(Margin, Margin, std::max(50.0, w - 2 * Margin), 2 * RowHeight);
+    LabelPrompt.SetVisible(true);
+    ListGuide.Clear();
+    for (const std::string& e : entries)
+        ListGuide.AddItem(e);
+    ListGuide.Move(Margin, Margin + 2 * RowHeight + Margin, std::max(80.0, w - 2 * Margin),
+                   std::max(3.0 * RowHeight, h - 3 * RowHeight - 3 * Margin));
+    if (selected >= 0 && selected < static_cast<int>(entries.size()))
+        ListGuide.SetListIndex(selected);
+    ListGuide.SetVisible(true);
+    m_noEvents = false;
+    MainPicture.SetVisible(true);
+    ShowButtonBar(m_desk->Buttons(), m_desk->CloseButton());
+    if (Visible() && Window()->isEnabled())
+        IgnoreErrors([&] { ListGuide.Widget()->setFocus(Qt::OtherFocusReason); });
+}
+
 void Loan::HidePanels() {
+    ListGuide.SetVisible(false);
     LabelPrompt.SetVisible(false);
     for (int n = 0; n < TBox.Count(); ++n) {
         TBox(n).SetVisible(false);

@@ -12,6 +12,7 @@
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/ListBox.h"
 
 #include <deque>
 #include <memory>
@@ -64,6 +65,8 @@ public:
     void ShowInventoryPanel(const std::vector<desk::InventoryBox>& boxes) override;
     void ShowCollocationPanel(const std::string& request, const std::string& shelfMark,
                               const std::vector<desk::InventoryBox>& boxes) override;
+    void ShowGuideList(const std::string& message, const std::vector<std::string>& entries,
+                       int selected) override;
     void ShowSlip(const std::vector<desk::DeskButton>& buttons) override;
     void HidePanels() override;
     void ShowButtonBar(const std::vector<desk::DeskButton>& buttons,
@@ -81,6 +84,8 @@ public:
     forms::Label LabelPrompt{*this, "LabelPrompt", &MainPicture};
     forms::ControlArray<forms::Label> LabelBox{*this, "LabelBox", &MainPicture};
     forms::ControlArray<forms::TextBox> TBox{*this, "TBox", &MainPicture};
+    // The room and collocation guide: a click or Enter takes the entry.
+    forms::ListBox ListGuide{*this, "ListGuide", &MainPicture};
     forms::PictureBox PicButts{*this, "PicButts"};
     forms::ControlArray<forms::CommandButton> ActionButt{*this, "ActionButt", &PicButts};
     forms::CommandButton CmdClose{*this, "CmdClose", &PicButts};

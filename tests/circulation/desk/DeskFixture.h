@@ -51,6 +51,13 @@ public:
         panels.push_back("COLL" + (request.empty() ? std::string() : ":" + request));
         invBoxes = boxes;
     }
+    void ShowGuideList(const std::string& message, const std::vector<std::string>& entries,
+                       int selected) override {
+        panels.push_back("GUIDE");
+        guideMessage = message;
+        guide = entries;
+        guideSelected = selected;
+    }
     void ShowSlip(const std::vector<desk::DeskButton>& buttons) override {
         panels.push_back("SCHEDA");
         slip.clear();
@@ -82,6 +89,9 @@ public:
 
     std::vector<std::string> panels, lists, slip;
     std::vector<desk::InventoryBox> invBoxes;
+    std::vector<std::string> guide;
+    std::string guideMessage;
+    int guideSelected = -1;
     std::string shownCard, caption, backCaption;
     desk::DeskMessages messages;
     bool closed = false;
