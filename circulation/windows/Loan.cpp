@@ -21,6 +21,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -292,7 +295,39 @@ void Loan::Form_KeyUp(int& keyCode, int shift) {
     const int code = keyCode;
     bool used = false;
     Guarded([&] { used = m_desk->KeyUp(code, shift); });
-    if (used) keyCode = 0;
+    if (used) {
+        keyCode = 0;
+        return;
+    }
+    if (Busy() || m_closing) return;
+    if ((code == 38 || code == 40) && shift == 0 && MoveBoxFocus(code == 38 ? -1 : 1)) keyCode = 0;
+    if (code == 33 || code == 34) {
+        // A page of the message area.
+        if (QTextEdit* edit = TextMsg.TextEdit()) {
+            QScrollBar* bar = edit->verticalScrollBar();
+            bar->setValue(code == 33 ? std::max(bar->minimum(), bar->value() - bar->pageStep())
+                                     : std::min(bar->maximum(), bar->value() + bar->pageStep()));
+            keyCode = 0;
+        }
+    }
+}
+
+bool Loan::MoveBoxFocus(int step) {
+    // Up and Down go from box to box of the shown panel, never out of it.
+    QWidget* f = QApplication::focusWidget();
+    const int count = std::min(static_cast<int>(m_roles.size()), TBox.Count());
+    for (int n = 0; n < count; ++n) {
+        if (TBox(n).Widget() != f) continue;
+        const int to = n + step;
+        if (to < 0 || to >= count || !TBox(to).Visible()) return false;
+        IgnoreErrors([&] {
+            TBox(to).SetFocus();
+            TBox(to).Widget()->setFocus(Qt::TabFocusReason);
+            if (QLineEdit* line = TBox(to).LineEdit()) line->selectAll();
+        });
+        return true;
+    }
+    return false;
 }
 
 void Loan::Form_Unload(int& cancel) {

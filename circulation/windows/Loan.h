@@ -106,6 +106,8 @@ private:
     void ReplayPending();
     // The first box of the shown panel takes the keys unless a box has them.
     void FocusFirstBox();
+    // The focus one box up (-1) or down (1) in the shown panel.
+    bool MoveBoxFocus(int step);
     // Keeps a key that comes while the desk answers (or while earlier ones
     // still wait); answers whether it was kept.
     bool HoldKey(int keyCode, int shift, bool down);

@@ -219,5 +219,28 @@ TEST_F(LoanWindowTest, BadInputGetsItsMessageAndTheDeskWaitsAtTheRightStepWritin
     }
 }
 
+TEST_F(LoanWindowTest, UpAndDownMoveBetweenThePanelsBoxesAndStayInside) {
+    Loan& w = Open("LOAN2");
+    Type("00000001");
+    QApplication::processEvents();
+    ASSERT_EQ(w.BoxRoles(), (std::vector<std::string>{"INV0", "INV1", "SHELF"}));
+    ASSERT_EQ(QApplication::focusWidget(), w.BoxOf("INV0")->Widget());
+    struct Step {
+        Qt::Key key;
+        const char* box;
+    } steps[] = {{Qt::Key_Up, "INV0"},
+                 {Qt::Key_Down, "INV1"},
+                 {Qt::Key_Down, "SHELF"},
+                 {Qt::Key_Down, "SHELF"},
+                 {Qt::Key_Up, "INV1"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.box);
+        Press(s.key);
+        EXPECT_EQ(QApplication::focusWidget(), w.BoxOf(s.box)->Widget());
+    }
+    // Nothing was confirmed on the way.
+    EXPECT_EQ(w.BoxRoles().front(), "INV0");
+}
+
 } // namespace
 } // namespace kora::test
