@@ -129,6 +129,10 @@ public:
                                          const std::string&) override {
         return {2, 0};
     }
+    std::string ShowPatronList(const std::string&, const std::vector<kora::desk::PatronRow>&,
+                               int) override {
+        return {};
+    }
     std::string IssueNote(int) override { return {}; }
     void CloseDesk() override {}
     std::string panel;

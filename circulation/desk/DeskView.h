@@ -28,6 +28,12 @@ struct MovementChoice {
     std::int32_t Unk = 0;
 };
 
+// One patron of the lookup list by name.
+struct PatronRow {
+    std::string Code;
+    std::string Name;
+};
+
 class DeskView {
 public:
     virtual ~DeskView() = default;
@@ -54,6 +60,10 @@ public:
     // The movement list of a query definition and its key text; modal.
     virtual MovementChoice ShowMovim(const std::string& queryName, const std::string& keyText,
                                      const std::string& caption) = 0;
+    // The patron lookup list, on row first; modal. The chosen patron's card,
+    // "" when the list is closed without a choice.
+    virtual std::string ShowPatronList(const std::string& caption,
+                                       const std::vector<PatronRow>& rows, int first) = 0;
     // The note typed in issue row i of the slip.
     virtual std::string IssueNote(int row) = 0;
     virtual void CloseDesk() = 0;

@@ -13,8 +13,10 @@
 #include "common/ErrorConvention.h"
 #include "common/Neighbours.h"
 #include "common/Passwords.h"
+#include "common/RecordsetHolder.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/DbOptions.h"
+#include "data/definition/SystemFields.h"
 #include "data/definition/ValueMasks.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
@@ -897,10 +899,12 @@ void LoanDesk::CodButt(int index) {
         LoanVars& v = Vars();
         bool check = true;
         if (m_panelTag == "CODNOME" && v.ActStep == 1 && !v.Nome.empty()) {
-            // The lookup list by name is the window's; headless it finds nothing.
-            Message("Ricerca per nominativo non disponibile", 16);
-            EndWait();
-            return;
+            // The patron by name: the list answers the card to check.
+            if (!ShowUsers()) return;
+            if (XCod().empty()) {
+                SelectAction();
+                return;
+            }
         }
         if (v.ActStep == 1 && v.NumRic > 0) {
             v.FromUteCod = false;
@@ -921,6 +925,45 @@ void LoanDesk::CodButt(int index) {
     } catch (...) {
         ErrSaveCurrent("CodButt");
         EndStep();
+    }
+}
+
+bool LoanDesk::ShowUsers() {
+    LoanVars& v = Vars();
+    try {
+        m_userSearch = v.Nome;
+        const std::string table = Tables("USERS"), code = Fields("UTECOD"),
+                          name = Fields("UTENOME");
+        std::vector<PatronRow> rows;
+        int first = -1;
+        if (!table.empty() && !code.empty() && !name.empty()) {
+            // The patrons in name order; the list opens on the first name at
+            // or after the text typed.
+            RecordsetHolder rs(
+                LoanDb()->WorkDb()->OpenRecordset("SELECT " + code + ", " + name + " FROM " +
+                                                      table + " ORDER BY " + name + ", " + code,
+                                                  dao::dbOpenSnapshot));
+            const std::string wanted = vb::UCase(m_userSearch);
+            for (; !rs.Get()->Eof(); rs.Get()->MoveNext()) {
+                PatronRow row{vb::Trim(rs.Get()->Fields(0)->Value().ToString()),
+                              vb::Trim(rs.Get()->Fields(1)->Value().ToString())};
+                if (first < 0 && vb::UCase(row.Name) >= wanted)
+                    first = static_cast<int>(rows.size());
+                rows.push_back(std::move(row));
+            }
+        }
+        IgnoreErrors([] { EndWait(); });
+        const std::string chosen =
+            m_view.ShowPatronList(vb::UCase(table) + " [" + m_userSearch + "]", rows,
+                                  first < 0 ? static_cast<int>(rows.size()) - 1 : first);
+        v.Nome.clear();
+        m_cardBox = chosen;
+        SetXCod(chosen);
+        return true;
+    } catch (...) {
+        ErrSaveCurrent("ShowUsers");
+        EndStep();
+        return false;
     }
 }
 

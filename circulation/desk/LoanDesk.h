@@ -149,6 +149,8 @@ private:
     // Input steps.
     void CodButt(int index);
     std::string Test_Ute();
+    // The patron lookup by name; false when it ended the step.
+    bool ShowUsers();
     void InvButt(int index);
     std::string Test_Inv();
     std::string ComposeInventory(const std::vector<std::string>& boxTexts, bool fromScan);
@@ -203,6 +205,7 @@ private:
     DeskButton m_close;
     std::string m_cardBox, m_slipBox, m_nameBox, m_shelfBox;
     std::vector<InventoryBox> m_invBoxes;
+    std::string m_userSearch;                // the name searched last, kept between runs
     std::vector<std::string> m_guideEntries; // the room or collocation list shown
     int m_guideIndex = 0;
     std::vector<std::string> m_partsInv; // label TAB default TAB length TAB type

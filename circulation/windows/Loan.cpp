@@ -579,6 +579,23 @@ desk::MovementChoice Loan::ShowMovim(const std::string& queryName, const std::st
     return chosen ? desk::MovementChoice{3, chosen} : desk::MovementChoice{2, 0};
 }
 
+std::string Loan::ShowPatronList(const std::string& caption,
+                                 const std::vector<desk::PatronRow>& rows, int first) {
+    auto picker = std::make_unique<MovementPicker>();
+    picker->SetCaption(caption);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        picker->List1.AddItem(rows[i].Code + "  " + rows[i].Name);
+        picker->List1.SetItemData(picker->List1.ListCount() - 1, static_cast<std::int32_t>(i + 1));
+    }
+    if (!rows.empty())
+        picker->List1.SetListIndex(std::clamp(first, 0, static_cast<int>(rows.size()) - 1));
+    picker->Show(1);
+    const std::int32_t chosen = picker->chosen;
+    picker->ForceUnload();
+    if (chosen <= 0 || chosen > static_cast<std::int32_t>(rows.size())) return {};
+    return rows[static_cast<std::size_t>(chosen - 1)].Code;
+}
+
 void Loan::PickIssue(int index) {
     if (index < 0 || index >= static_cast<int>(m_roles.size()) || Busy()) return;
     const std::string role = m_roles[static_cast<std::size_t>(index)];

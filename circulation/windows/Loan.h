@@ -75,6 +75,8 @@ public:
     void SetCaption(const std::string& caption) override;
     desk::MovementChoice ShowMovim(const std::string& queryName, const std::string& keyText,
                                    const std::string& caption) override;
+    std::string ShowPatronList(const std::string& caption, const std::vector<desk::PatronRow>& rows,
+                               int first) override;
     std::string IssueNote(int row) override;
     void CloseDesk() override;
 

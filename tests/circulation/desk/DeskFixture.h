@@ -82,6 +82,15 @@ public:
         rs->Close();
         return choice;
     }
+    std::string ShowPatronList(const std::string& caption, const std::vector<desk::PatronRow>& rows,
+                               int first) override {
+        panels.push_back("USERS");
+        patronCaption = caption;
+        patrons = rows;
+        patronFirst = first;
+        if (pickPatron < 0 || pickPatron >= static_cast<int>(rows.size())) return {};
+        return rows[static_cast<std::size_t>(pickPatron)].Code;
+    }
     std::string IssueNote(int) override { return {}; }
     void CloseDesk() override { closed = true; }
 
@@ -90,6 +99,9 @@ public:
     std::vector<std::string> panels, lists, slip;
     std::vector<desk::InventoryBox> invBoxes;
     std::vector<std::string> guide;
+    std::vector<desk::PatronRow> patrons;
+    std::string patronCaption;
+    int patronFirst = -1, pickPatron = -1;
     std::string guideMessage;
     int guideSelected = -1;
     std::string shownCard, caption, backCaption;
