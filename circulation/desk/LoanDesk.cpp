@@ -7,6 +7,7 @@
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
+#include "common/BusyArchive.h"
 #include "common/DatabaseLog.h"
 #include "common/DateTexts.h"
 #include "common/Dialogs.h"
@@ -861,6 +862,40 @@ bool LoanDesk::KeyUp(int keyCode, int shift) {
         ShowError();
     }
     return false;
+}
+
+bool LoanDesk::UserEnquiryAvailable() const {
+    return !Outside() && SlotFree(2) && ActOption() != "LOAN8" && !XCod().empty();
+}
+
+bool LoanDesk::BookEnquiryAvailable() const {
+    return !Outside() && SlotFree(3) && ActOption() != "LOAN9" && !XInv().empty();
+}
+
+void LoanDesk::PrintSlip() {
+    if (m_closed || m_panelTag != "SCHEDA") return;
+    for (;;) {
+        try {
+            ShowWaitMessage(std::string("Stampa in corso..."));
+            std::string h = ActHandle();
+            m_loans.DatiRic(h, MakeBuf());
+            const bool notPrinted = m_loans.StpScheda(h);
+            ShowWaitMessage(std::string(notPrinted ? "Scheda non stampata" : "Scheda stampata"), 1);
+            return;
+        } catch (...) {
+            ErrSaveCurrent("MnuPrintSche");
+            ShowWaitMessage();
+            int number = static_cast<int>(ErrState().SavedNumber);
+            // A busy archive, a locked record or a printer that failed may
+            // be tried again; anything else is told.
+            if (AskRetryBusy(number)) {
+                ErrClear(true);
+                continue;
+            }
+            ShowError();
+            return;
+        }
+    }
 }
 
 void LoanDesk::MnuUser() {

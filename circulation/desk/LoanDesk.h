@@ -101,6 +101,11 @@ public:
     // F11 / F12: the patron or item enquiry nested on the current request.
     void MnuUser();
     void MnuBook();
+    // Whether F11 / F12 may open their enquiry now (their menus show then).
+    bool UserEnquiryAvailable() const;
+    bool BookEnquiryAvailable() const;
+    // "Stampa scheda": the request slip shown, printed through the service.
+    void PrintSlip();
     void ClearSlot(int n = 0);
 
     // Shared with the window: the caption of an operation.

@@ -99,6 +99,20 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
             Guarded([&] { m_desk->ActionButt(index); });
         };
     });
+    MnuUser.SetCaption("&Utente [F11]");
+    MnuBook.SetCaption("&Libro [F12]");
+    MnuPrintSche.SetCaption("&Stampa scheda");
+    MnuUser.OnClick = [this] {
+        if (!Busy()) Guarded([&] { m_desk->MnuUser(); });
+    };
+    MnuBook.OnClick = [this] {
+        if (!Busy()) Guarded([&] { m_desk->MnuBook(); });
+    };
+    MnuPrintSche.OnClick = [this] {
+        if (!Busy()) Guarded([&] { m_desk->PrintSlip(); });
+    };
+    for (forms::Menu* m : {&MnuUser, &MnuBook, &MnuPrintSche})
+        m->SetVisible(false);
     ListGuide.SetFont(BoxFont("Courier New", 11.25, true));
     ListGuide.SetVisible(false);
     ListGuide.OnChange = [this] {
@@ -145,7 +159,10 @@ template <class F> void Loan::Guarded(F&& action) {
     if (m_busy == 0 && !m_closing && forms::Screen::MousePointer() == 11)
         IgnoreErrors([] { EndWait(); });
     // A panel shown while the wait held the window gets its keys now.
-    if (m_busy == 0 && !m_closing) FocusFirstBox();
+    if (m_busy == 0 && !m_closing) {
+        FocusFirstBox();
+        ShowMenus();
+    }
     if (m_busy == 0 && !m_pending.empty() && !m_replayScheduled) {
         m_replayScheduled = true;
         QTimer::singleShot(0, Window(), [this] { ReplayPending(); });
@@ -310,6 +327,15 @@ void Loan::Form_KeyUp(int& keyCode, int shift) {
             keyCode = 0;
         }
     }
+}
+
+void Loan::ShowMenus() {
+    IgnoreErrors([&] {
+        const bool open = !m_desk->Closed();
+        MnuUser.SetVisible(open && m_desk->UserEnquiryAvailable());
+        MnuBook.SetVisible(open && m_desk->BookEnquiryAvailable());
+        MnuPrintSche.SetVisible(open && m_desk->PanelTag() == "SCHEDA");
+    });
 }
 
 bool Loan::MoveBoxFocus(int step) {

@@ -13,6 +13,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/ListBox.h"
+#include "platform/forms/Menu.h"
 
 #include <deque>
 #include <memory>
@@ -86,6 +87,10 @@ public:
     forms::Label LabelPrompt{*this, "LabelPrompt", &MainPicture};
     forms::ControlArray<forms::Label> LabelBox{*this, "LabelBox", &MainPicture};
     forms::ControlArray<forms::TextBox> TBox{*this, "TBox", &MainPicture};
+    // The enquiries and the slip's print; shown only when they may act.
+    forms::Menu MnuUser{*this, "MnuUser"};
+    forms::Menu MnuBook{*this, "MnuBook"};
+    forms::Menu MnuPrintSche{*this, "MnuPrintSche"};
     // The room and collocation guide: a click or Enter takes the entry.
     forms::ListBox ListGuide{*this, "ListGuide", &MainPicture};
     forms::PictureBox PicButts{*this, "PicButts"};
@@ -110,6 +115,7 @@ private:
     void FocusFirstBox();
     // The focus one box up (-1) or down (1) in the shown panel.
     bool MoveBoxFocus(int step);
+    void ShowMenus();
     // Keeps a key that comes while the desk answers (or while earlier ones
     // still wait); answers whether it was kept.
     bool HoldKey(int keyCode, int shift, bool down);

@@ -1,7 +1,9 @@
 // The loans desk window driven by keys through the event loop on a copy of
 // the demo catalogue.
 #include "circulation/engine/LoanTestSupport.h"
+#include "circulation/engine/RequestSlips.h"
 #include "circulation/windows/Loan.h"
+#include "common/ErrorNumbers.h"
 #include "data/definition/DbOptions.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Strings.h"
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace kora::test {
 namespace {
@@ -240,6 +243,44 @@ TEST_F(LoanWindowTest, UpAndDownMoveBetweenThePanelsBoxesAndStayInside) {
     }
     // Nothing was confirmed on the way.
     EXPECT_EQ(w.BoxRoles().front(), "INV0");
+}
+
+TEST_F(LoanWindowTest, TheSlipIsPrintedFromItsMenuAndAFailedPrintMayBeTriedAgain) {
+    struct Case {
+        int answer; // to "Vuoi riprovare?" after the printer failed once
+        std::size_t printed;
+    } cases[] = {{mb::IdYes, 1}, {mb::IdNo, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TearDown();
+        SetUp();
+        Loan& w = Open("LOAN2");
+        EXPECT_FALSE(w.MnuUser.Visible());
+        Type("00000001");
+        QApplication::processEvents();
+        EXPECT_TRUE(w.MnuUser.Visible());
+        EXPECT_FALSE(w.MnuPrintSche.Visible());
+        Type("1");
+        Press(Qt::Key_Return);
+        ASSERT_NE(w.BoxOf("TIT"), nullptr);
+        EXPECT_TRUE(w.MnuPrintSche.Visible());
+        EXPECT_TRUE(w.MnuBook.Visible());
+        std::ofstream(LoanParms().FSCHEDA, std::ios::binary) << "$$TI$ $$UC$";
+        std::vector<std::string> printed;
+        int failures = 1;
+        ScopedHook slip(SlipPrinterHook(), [&](const std::string& text, const std::string&) {
+            if (failures-- > 0) vb::Raise(ErrPrinting, "PrintExecute", "Stampante non pronta");
+            printed.push_back(text);
+        });
+        SetNextAnswer(c.answer);
+        w.MnuPrintSche.OnClick();
+        QApplication::processEvents();
+        EXPECT_EQ(printed.size(), c.printed);
+        if (!printed.empty()) EXPECT_EQ(printed[0], "Guida alla biblioteca 00000001");
+        // Printing wrote no movement, and the slip is still there.
+        EXPECT_EQ(Count("TRUE"), 0);
+        EXPECT_NE(w.BoxOf("TIT"), nullptr);
+    }
 }
 
 } // namespace
