@@ -332,9 +332,16 @@ void Loan::Form_KeyUp(int& keyCode, int shift) {
 void Loan::ShowMenus() {
     IgnoreErrors([&] {
         const bool open = !m_desk->Closed();
+        const bool before = MnuUser.Visible() || MnuBook.Visible() || MnuPrintSche.Visible();
         MnuUser.SetVisible(open && m_desk->UserEnquiryAvailable());
         MnuBook.SetVisible(open && m_desk->BookEnquiryAvailable());
         MnuPrintSche.SetVisible(open && m_desk->PanelTag() == "SCHEDA");
+        const bool after = MnuUser.Visible() || MnuBook.Visible() || MnuPrintSche.Visible();
+        // The menu bar comes or goes: the panels and the button bar fit again.
+        if (before != after) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            DoResize();
+        }
     });
 }
 
