@@ -56,9 +56,10 @@ def open_desk(w, caption):
 
 
 def close_desk(w, caption, what):
-    d = desk_window(w)
-    close = [b for b in d["buttons"] if b["text"] in ("Chiudi [Esc]", "Chiudi")]
-    w.check(close, "nessun pulsante Chiudi nel banco")
+    def closer(d):
+        return [b for b in d["buttons"] if b["text"] in ("Chiudi [Esc]", "Chiudi") and b["enabled"]]
+    s = wait_desk(w, "il pulsante Chiudi del banco", lambda d: d["enabled"] and closer(d))
+    close = closer(desk_window(w, s))
     w.click(close[0]["x"], close[0]["y"])
     w.wait_until("il banco chiuso dopo: " + what, lambda s: desk_window(w, s) is None
                  or s["modal"])
