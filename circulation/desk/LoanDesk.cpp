@@ -249,6 +249,14 @@ void LoanDesk::ResetVar() {
     bool keptFromUte = Vars().FromUteCod;
     const std::int32_t keptUnk = SlotInList(ActSlot()) ? Vars().Unk : 0;
     try {
+        // The loans made so far, before the context forgets them.
+        if (Outside()) {
+            m_totPreCaption.clear();
+        } else {
+            std::string h = ActHandle();
+            m_totPreCaption = "Prestiti: " + m_loans.Vars(h, "TOTPRE").ToString();
+        }
+        m_uteTotPreCaption.clear();
         ClearScheda(true);
         const std::string keptInv = XInv();
         const std::string keptCod = XCod();
@@ -537,6 +545,10 @@ void LoanDesk::ShowUteInfo(bool noBox) {
     const std::string code = XCod();
     DoMessage((code.empty() ? std::string() : code + " - ") + v.Nome, "UTENOME", "Utente: ");
     if (!Outside()) {
+        std::string h = ActHandle();
+        IgnoreErrors([&] {
+            m_uteTotPreCaption = "Prestiti utente: " + m_loans.Vars(h, "UTETOTPRE").ToString();
+        });
         DoMessage(v.UTEATTE, "UTEATTE");
         if (!noBox && ActOption() != "LOAN9" && !v.UTEATTE.empty()) Message(v.UTEATTE);
     }

@@ -104,6 +104,9 @@ public:
     // Whether F11 / F12 may open their enquiry now (their menus show then).
     bool UserEnquiryAvailable() const;
     bool BookEnquiryAvailable() const;
+    // The totals the window's information menus show ("" hides them).
+    const std::string& TotPreCaption() const { return m_totPreCaption; }
+    const std::string& UteTotPreCaption() const { return m_uteTotPreCaption; }
     // "Stampa scheda": the request slip shown, printed through the service.
     void PrintSlip();
     void ClearSlot(int n = 0);
@@ -210,6 +213,7 @@ private:
     DeskButton m_close;
     std::string m_cardBox, m_slipBox, m_nameBox, m_shelfBox;
     std::vector<InventoryBox> m_invBoxes;
+    std::string m_totPreCaption, m_uteTotPreCaption;
     std::string m_userSearch;                // the name searched last, kept between runs
     std::vector<std::string> m_guideEntries; // the room or collocation list shown
     int m_guideIndex = 0;

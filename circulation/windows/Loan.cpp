@@ -111,7 +111,9 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
     MnuPrintSche.OnClick = [this] {
         if (!Busy()) Guarded([&] { m_desk->PrintSlip(); });
     };
-    for (forms::Menu* m : {&MnuUser, &MnuBook, &MnuPrintSche})
+    MnuTotPre.SetCaption("Prestiti:");
+    MnuUteTotPre.SetCaption("Prestiti Utente:");
+    for (forms::Menu* m : {&MnuUser, &MnuBook, &MnuPrintSche, &MnuTotPre, &MnuUteTotPre})
         m->SetVisible(false);
     ListGuide.SetFont(BoxFont("Courier New", 11.25, true));
     ListGuide.SetVisible(false);
@@ -332,11 +334,20 @@ void Loan::Form_KeyUp(int& keyCode, int shift) {
 void Loan::ShowMenus() {
     IgnoreErrors([&] {
         const bool open = !m_desk->Closed();
-        const bool before = MnuUser.Visible() || MnuBook.Visible() || MnuPrintSche.Visible();
+        auto any = [&] {
+            return MnuUser.Visible() || MnuBook.Visible() || MnuPrintSche.Visible() ||
+                   MnuTotPre.Visible() || MnuUteTotPre.Visible();
+        };
+        const bool before = any();
         MnuUser.SetVisible(open && m_desk->UserEnquiryAvailable());
         MnuBook.SetVisible(open && m_desk->BookEnquiryAvailable());
         MnuPrintSche.SetVisible(open && m_desk->PanelTag() == "SCHEDA");
-        const bool after = MnuUser.Visible() || MnuBook.Visible() || MnuPrintSche.Visible();
+        for (auto [menu, caption] : {std::pair{&MnuTotPre, m_desk->TotPreCaption()},
+                                     std::pair{&MnuUteTotPre, m_desk->UteTotPreCaption()}}) {
+            if (!caption.empty()) menu->SetCaption(caption);
+            menu->SetVisible(open && !caption.empty());
+        }
+        const bool after = any();
         // The menu bar comes or goes: the panels and the button bar fit again.
         if (before != after) {
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

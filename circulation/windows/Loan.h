@@ -91,6 +91,9 @@ public:
     forms::Menu MnuUser{*this, "MnuUser"};
     forms::Menu MnuBook{*this, "MnuBook"};
     forms::Menu MnuPrintSche{*this, "MnuPrintSche"};
+    // Information only: the loans of the session and of the patron.
+    forms::Menu MnuTotPre{*this, "MnuTotPre"};
+    forms::Menu MnuUteTotPre{*this, "MnuUteTotPre"};
     // The room and collocation guide: a click or Enter takes the entry.
     forms::ListBox ListGuide{*this, "ListGuide", &MainPicture};
     forms::PictureBox PicButts{*this, "PicButts"};

@@ -111,8 +111,17 @@ TEST_F(LoanWindowTest, ALoanFromCardScanToRegisteredMovementThroughKeys) {
     w.BoxOf("TIT")->SetFocus();
     Type("Il nome della rosa");
     Screenshot("desk-03-slip.png");
+    // The patron's loans so far, in the information menu.
+    EXPECT_TRUE(w.MnuUteTotPre.Visible());
+    EXPECT_EQ(w.MnuUteTotPre.Caption().rfind("Prestiti utente: ", 0), 0u)
+        << w.MnuUteTotPre.Caption();
+    EXPECT_FALSE(w.MnuTotPre.Visible());
     Press(Qt::Key_F4);
     EXPECT_EQ(Count("M_FLAG='4' AND M_CODICE='00000001' AND M_NINVENT='INV000001'"), 1);
+    // After the loan, the loans of the request.
+    EXPECT_TRUE(w.MnuTotPre.Visible());
+    EXPECT_EQ(w.MnuTotPre.Caption().rfind("Prestiti: ", 0), 0u) << w.MnuTotPre.Caption();
+    EXPECT_FALSE(w.MnuUteTotPre.Visible());
     // Ready for the same patron's next item.
     ASSERT_NE(w.BoxOf("CARD"), nullptr);
     EXPECT_EQ(w.BoxOf("CARD")->Text(), "00000001");
