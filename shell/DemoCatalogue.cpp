@@ -127,8 +127,9 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
     if (win::FindFileNoCase(programFolder, "KORLIBRI.INI")) return {};
     try {
         fs::create_directories(home / "server");
-        for (const char* name : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST",
-                                 "CATALOGO.MNU", "ALTRO.MNU", "ETICHETTA.STP", "TESSERA.STP"}) {
+        for (const char* name :
+             {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST", "CATALOGO.MNU",
+              "ALTRO.MNU", "ETICHETTA.STP", "TESSERA.STP", "SCHEDA.STP"}) {
             fs::copy_file(examples / name, home / name, fs::copy_options::overwrite_existing, ec);
             if (ec)
                 return "Impossibile copiare il file di esempio " + std::string(name) + ": " +

@@ -28,6 +28,12 @@ struct MovementChoice {
     std::int32_t Unk = 0;
 };
 
+// One patron of the lookup list by name.
+struct PatronRow {
+    std::string Code;
+    std::string Name;
+};
+
 class DeskView {
 public:
     virtual ~DeskView() = default;
@@ -39,6 +45,11 @@ public:
     // request names what is asked ("", "ASKINV", "ASKSEGNA", "ASKSERIE").
     virtual void ShowCollocationPanel(const std::string& request, const std::string& shelfMark,
                                       const std::vector<InventoryBox>& boxes) = 0;
+    // The room or collocation list of the guide: its guiding text, the
+    // entries and the one selected; the desk learns the operator's entry
+    // through ChooseGuideEntry.
+    virtual void ShowGuideList(const std::string& message, const std::vector<std::string>& entries,
+                               int selected) = 0;
     // The request slip with its action buttons (index 0 the step-back one).
     virtual void ShowSlip(const std::vector<DeskButton>& buttons) = 0;
     virtual void HidePanels() = 0;
@@ -49,6 +60,10 @@ public:
     // The movement list of a query definition and its key text; modal.
     virtual MovementChoice ShowMovim(const std::string& queryName, const std::string& keyText,
                                      const std::string& caption) = 0;
+    // The patron lookup list, on row first; modal. The chosen patron's card,
+    // "" when the list is closed without a choice.
+    virtual std::string ShowPatronList(const std::string& caption,
+                                       const std::vector<PatronRow>& rows, int first) = 0;
     // The note typed in issue row i of the slip.
     virtual std::string IssueNote(int row) = 0;
     virtual void CloseDesk() = 0;

@@ -7,14 +7,17 @@
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
+#include "common/BusyArchive.h"
 #include "common/DatabaseLog.h"
 #include "common/DateTexts.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/Neighbours.h"
 #include "common/Passwords.h"
+#include "common/RecordsetHolder.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/DbOptions.h"
+#include "data/definition/SystemFields.h"
 #include "data/definition/ValueMasks.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
@@ -246,6 +249,14 @@ void LoanDesk::ResetVar() {
     bool keptFromUte = Vars().FromUteCod;
     const std::int32_t keptUnk = SlotInList(ActSlot()) ? Vars().Unk : 0;
     try {
+        // The loans made so far, before the context forgets them.
+        if (Outside()) {
+            m_totPreCaption.clear();
+        } else {
+            std::string h = ActHandle();
+            m_totPreCaption = "Prestiti: " + m_loans.Vars(h, "TOTPRE").ToString();
+        }
+        m_uteTotPreCaption.clear();
         ClearScheda(true);
         const std::string keptInv = XInv();
         const std::string keptCod = XCod();
@@ -361,8 +372,12 @@ void LoanDesk::ActionButt(int index) {
             CodButt(index);
         else if (tag == "INV")
             InvButt(index);
+        else if (tag == "COLL" && LoanParms().P_SHOWGUIDE && index != 1)
+            GuideButt(index);
         else if (tag == "COLL" || tag == "COLL2")
             CollButt(index);
+        else if (tag == "GUIDESALA" || tag == "GUIDECOLL")
+            GuideButt(index);
         else if (tag == "SCHEDA") {
             if (index != 0) {
                 Vars().TipoAction = static_cast<std::int16_t>(
@@ -530,6 +545,10 @@ void LoanDesk::ShowUteInfo(bool noBox) {
     const std::string code = XCod();
     DoMessage((code.empty() ? std::string() : code + " - ") + v.Nome, "UTENOME", "Utente: ");
     if (!Outside()) {
+        std::string h = ActHandle();
+        IgnoreErrors([&] {
+            m_uteTotPreCaption = "Prestiti utente: " + m_loans.Vars(h, "UTETOTPRE").ToString();
+        });
         DoMessage(v.UTEATTE, "UTEATTE");
         if (!noBox && ActOption() != "LOAN9" && !v.UTEATTE.empty()) Message(v.UTEATTE);
     }
@@ -679,6 +698,10 @@ void LoanDesk::DoScheda() {
 void LoanDesk::TestCodeBar(const std::string& text, int maxLength) {
     if (maxLength <= 0 || static_cast<int>(text.size()) != maxLength) return;
     Vars().FromCodeBar = true;
+    // A scanner ends its reading with Enter: that Enter belongs to this
+    // reading, not to the panel the reading leads to.
+    m_scanEnter = true;
+    m_scanAt = std::chrono::steady_clock::now();
     ActionButt(1);
 }
 
@@ -686,6 +709,7 @@ void LoanDesk::TestCodeBar(const std::string& text, int maxLength) {
 
 void LoanDesk::TypeCard(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     IgnoreErrors([&] {
         m_cardBox = text;
         // Another card drops the override of the card before it.
@@ -696,6 +720,7 @@ void LoanDesk::TypeCard(const std::string& text) {
 
 void LoanDesk::TypeCardOrSlip(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     if (static_cast<int>(text.size()) == m_codeLength && !text.empty() &&
         (text[0] == 'N' || text[0] == 'n') && IsDigits(text.substr(1))) {
         m_noEvents = true;
@@ -710,6 +735,7 @@ void LoanDesk::TypeCardOrSlip(const std::string& text) {
 
 void LoanDesk::TypeSlipNumber(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     m_slipBox = text;
     if (static_cast<int>(text.size()) == m_codeLength && !text.empty() &&
         (text[0] == 'N' || text[0] == 'n') && IsDigits(text.substr(1)))
@@ -721,12 +747,14 @@ void LoanDesk::TypeSlipNumber(const std::string& text) {
 
 void LoanDesk::TypeName(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     m_nameBox = text;
     Vars().Nome = text;
 }
 
 void LoanDesk::TypeInventory(int box, const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     if (box < 0 || box >= static_cast<int>(m_invBoxes.size())) return;
     m_invBoxes[static_cast<std::size_t>(box)].Text = text;
     // Only the top box takes a whole number; filling a lower one never confirms.
@@ -735,12 +763,14 @@ void LoanDesk::TypeInventory(int box, const std::string& text) {
 
 void LoanDesk::TypeShelfMark(const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     m_shelfBox = text;
     Vars().Coll = text;
 }
 
 void LoanDesk::TypeSlipField(const std::string& tag, const std::string& text) {
     if (EventLock || m_noEvents || m_closed) return;
+    m_scanEnter = false; // typed by hand: the next Enter is the operator's
     LoanVars& v = Vars();
     const std::string t = vb::UCase(tag);
     if (t == "TIT")
@@ -789,6 +819,7 @@ void LoanDesk::ClearIssue(int row) {
 
 void LoanDesk::KeyDown(int keyCode) {
     if (EventLock) return;
+    if (keyCode != KeyEnter) m_scanEnter = false;
     m_lastKeyDown = keyCode;
 }
 
@@ -807,6 +838,11 @@ bool LoanDesk::KeyUp(int keyCode, int shift) {
         return false;
     }
     m_lastKeyDown = 0;
+    if (keyCode == KeyEnter && m_scanEnter) {
+        // A scanner sends its Enter at once; an operator's later Enter counts.
+        m_scanEnter = false;
+        if (std::chrono::steady_clock::now() - m_scanAt < std::chrono::seconds(1)) return true;
+    }
     try {
         const int k = ButtFromKey(m_buttons, keyCode);
         if (k >= 0) {
@@ -838,6 +874,40 @@ bool LoanDesk::KeyUp(int keyCode, int shift) {
         ShowError();
     }
     return false;
+}
+
+bool LoanDesk::UserEnquiryAvailable() const {
+    return !Outside() && SlotFree(2) && ActOption() != "LOAN8" && !XCod().empty();
+}
+
+bool LoanDesk::BookEnquiryAvailable() const {
+    return !Outside() && SlotFree(3) && ActOption() != "LOAN9" && !XInv().empty();
+}
+
+void LoanDesk::PrintSlip() {
+    if (m_closed || m_panelTag != "SCHEDA") return;
+    for (;;) {
+        try {
+            ShowWaitMessage(std::string("Stampa in corso..."));
+            std::string h = ActHandle();
+            m_loans.DatiRic(h, MakeBuf());
+            const bool notPrinted = m_loans.StpScheda(h);
+            ShowWaitMessage(std::string(notPrinted ? "Scheda non stampata" : "Scheda stampata"), 1);
+            return;
+        } catch (...) {
+            ErrSaveCurrent("MnuPrintSche");
+            ShowWaitMessage();
+            int number = static_cast<int>(ErrState().SavedNumber);
+            // A busy archive, a locked record or a printer that failed may
+            // be tried again; anything else is told.
+            if (AskRetryBusy(number)) {
+                ErrClear(true);
+                continue;
+            }
+            ShowError();
+            return;
+        }
+    }
 }
 
 void LoanDesk::MnuUser() {
@@ -876,10 +946,12 @@ void LoanDesk::CodButt(int index) {
         LoanVars& v = Vars();
         bool check = true;
         if (m_panelTag == "CODNOME" && v.ActStep == 1 && !v.Nome.empty()) {
-            // The lookup list by name is the window's; headless it finds nothing.
-            Message("Ricerca per nominativo non disponibile", 16);
-            EndWait();
-            return;
+            // The patron by name: the list answers the card to check.
+            if (!ShowUsers()) return;
+            if (XCod().empty()) {
+                SelectAction();
+                return;
+            }
         }
         if (v.ActStep == 1 && v.NumRic > 0) {
             v.FromUteCod = false;
@@ -900,6 +972,45 @@ void LoanDesk::CodButt(int index) {
     } catch (...) {
         ErrSaveCurrent("CodButt");
         EndStep();
+    }
+}
+
+bool LoanDesk::ShowUsers() {
+    LoanVars& v = Vars();
+    try {
+        m_userSearch = v.Nome;
+        const std::string table = Tables("USERS"), code = Fields("UTECOD"),
+                          name = Fields("UTENOME");
+        std::vector<PatronRow> rows;
+        int first = -1;
+        if (!table.empty() && !code.empty() && !name.empty()) {
+            // The patrons in name order; the list opens on the first name at
+            // or after the text typed.
+            RecordsetHolder rs(
+                LoanDb()->WorkDb()->OpenRecordset("SELECT " + code + ", " + name + " FROM " +
+                                                      table + " ORDER BY " + name + ", " + code,
+                                                  dao::dbOpenSnapshot));
+            const std::string wanted = vb::UCase(m_userSearch);
+            for (; !rs.Get()->Eof(); rs.Get()->MoveNext()) {
+                PatronRow row{vb::Trim(rs.Get()->Fields(0)->Value().ToString()),
+                              vb::Trim(rs.Get()->Fields(1)->Value().ToString())};
+                if (first < 0 && vb::UCase(row.Name) >= wanted)
+                    first = static_cast<int>(rows.size());
+                rows.push_back(std::move(row));
+            }
+        }
+        IgnoreErrors([] { EndWait(); });
+        const std::string chosen =
+            m_view.ShowPatronList(vb::UCase(table) + " [" + m_userSearch + "]", rows,
+                                  first < 0 ? static_cast<int>(rows.size()) - 1 : first);
+        v.Nome.clear();
+        m_cardBox = chosen;
+        SetXCod(chosen);
+        return true;
+    } catch (...) {
+        ErrSaveCurrent("ShowUsers");
+        EndStep();
+        return false;
     }
 }
 
@@ -1120,20 +1231,160 @@ void LoanDesk::CollButt(int index) {
     try {
         BeginWait();
         if (index == 0) {
-            EndStep();
+            CollBack();
             return;
         }
         const std::string action = Test_Coll();
         if (action == "OK") {
+            std::string h = ActHandle();
+            if (LoanParms().P_GENINV && IsConse() && XInv().empty())
+                m_loans.Vars(h, "NEWINV",
+                             vb::Variant(Message("Vuoi che un nuovo inventario sia generato al "
+                                                 "momento della registrazione?",
+                                                 mb::YesNo | mb::Question) == mb::IdYes));
             Vars().ActStep++;
             SelectAction();
         } else if (action == "STOP") {
-            EndStep();
+            CollBack();
         }
         // Any other answer: Test_Coll has shown a panel again.
     } catch (...) {
         ErrSaveCurrent("CollButt");
         EndStep();
+    }
+}
+
+void LoanDesk::CollBack() {
+    LoanVars& v = Vars();
+    // A patron's request for a work outside the catalogue forgets its copy.
+    if (IsLoan0() && !v.FlagInCatalogo) {
+        v.Coll.clear();
+        v.CollPrefix.clear();
+        v.CollBib.clear();
+        SetXInv({});
+    }
+    EndStep();
+}
+
+void LoanDesk::GuideButt(int index) {
+    try {
+        BeginWait();
+        if (ShowGuide(index == 0) == "STOP") EndStep();
+    } catch (...) {
+        ErrSaveCurrent("GuideButt");
+        EndStep();
+    }
+}
+
+void LoanDesk::ChooseGuideEntry(int index) {
+    m_scanEnter = false; // the operator's own choice
+    if (index >= 0 && index < static_cast<int>(m_guideEntries.size())) m_guideIndex = index;
+}
+
+std::string LoanDesk::ShowGuide(bool back) {
+    try {
+        HidePanels();
+        LoanVars& v = Vars();
+        std::string h = ActHandle();
+        const std::string tag = m_panelTag;
+        // The chosen group: its prefix and library, and the shelf-mark panel.
+        auto chooseGroup = [&](int n) {
+            v.ActColl = static_cast<std::int16_t>(n);
+            if (n >= 0 && n < static_cast<int>(m_guideEntries.size()))
+                DoMessage(m_guideEntries[static_cast<std::size_t>(n)], "GUIDECOLL", "COLLOCAZIONE");
+            v.CollPrefix = m_loans.Vars(h, "COLLPREFIX," + std::to_string(n)).ToString();
+            v.CollBib = m_loans.Vars(h, "COLLBIB," + std::to_string(n)).ToString();
+            m_guideEntries.clear();
+            GetColl();
+            return std::string();
+        };
+        auto chooseRoom = [&](int n) {
+            v.ActSala = static_cast<std::int16_t>(n - 1); // entry 0 is "ALTRE COLLOCAZIONI"
+            if (n >= 0 && n < static_cast<int>(m_guideEntries.size()))
+                DoMessage(m_guideEntries[static_cast<std::size_t>(n)], "GUIDESALA", "MATERIALE");
+        };
+        std::string level;
+        bool forward = !back;
+        if (tag == "GUIDESALA") {
+            if (back) return "STOP";
+            chooseRoom(m_guideIndex);
+            level = "GUIDECOLL";
+        } else if (tag == "GUIDECOLL") {
+            if (!back) return chooseGroup(m_guideIndex);
+            level = "GUIDESALA";
+        } else if (tag == "COLL") {
+            if (back) {
+                v.Coll.clear();
+                v.CollPrefix.clear();
+                v.CollBib.clear();
+                SetXInv({});
+                if (v.ActColl >= 0)
+                    level = "GUIDECOLL";
+                else if (v.ActSala >= 0)
+                    level = "GUIDESALA";
+                else
+                    return "STOP";
+            } else {
+                if (!v.CollPrefix.empty() && v.Coll.rfind(v.CollPrefix, 0) == 0)
+                    v.Coll.erase(0, v.CollPrefix.size());
+                if (!v.Coll.empty() && v.Coll[0] == '.') v.Coll.erase(0, 1);
+                GetColl();
+                return {};
+            }
+        } else {
+            if (!LoanParms().P_SHOWGUIDE) {
+                GetColl();
+                return {};
+            }
+            level = "GUIDESALA";
+            forward = true;
+        }
+        for (;;) {
+            const bool rooms = level == "GUIDESALA";
+            const std::string answer = rooms ? m_loans.GetSale(h) : m_loans.GetColls(h, v.ActSala);
+            const std::string msg = GetParam(answer, "MSG");
+            std::vector<std::string> entries;
+            if (rooms) entries.push_back("ALTRE COLLOCAZIONI");
+            const auto at = answer.find("#BUFFER#");
+            std::size_t lines = 0;
+            if (at != std::string::npos) {
+                for (const std::string& line : vb::Split(answer.substr(at + 8), "\r\n"))
+                    if (!line.empty()) {
+                        entries.push_back(line);
+                        ++lines;
+                    }
+            }
+            if (forward) (rooms ? v.ActSala : v.ActColl) = -1;
+            m_guideEntries = entries;
+            // One choice, or none, is taken without asking.
+            if (lines <= 1) {
+                if (rooms) {
+                    if (!forward) return "STOP";
+                    chooseRoom(lines == 1 ? 1 : 0);
+                    level = "GUIDECOLL";
+                    continue;
+                }
+                if (!forward) {
+                    level = "GUIDESALA";
+                    continue;
+                }
+                return chooseGroup(lines == 1 ? 0 : -1);
+            }
+            const int selected = forward ? 0 : rooms ? v.ActSala + 1 : v.ActColl;
+            m_guideIndex = std::clamp(selected, 0, static_cast<int>(entries.size()) - 1);
+            m_panelTag = level;
+            v.FirstTab = v.LastTab = v.ActTab = 1;
+            DoMessage({}, level);
+            DoMessage();
+            MainPicAlline();
+            IgnoreErrors([] { EndWait(); });
+            m_view.ShowGuideList(msg, m_guideEntries, m_guideIndex);
+            return {};
+        }
+    } catch (...) {
+        ErrSaveCurrent("ShowGuide");
+        ErrRaise();
+        throw;
     }
 }
 
@@ -1172,7 +1423,8 @@ bool LoanDesk::SearchInv(const std::string& inventory) {
         m_loans.DatiRic(h, MakeBuf());
     } else {
         v.FlagInCatalogo = false;
-        v.FlagInProvvisorio = m_loans.SearchQLibri(h, inv);
+        // The engine answers True when the loan-book table has no such copy.
+        v.FlagInProvvisorio = !m_loans.SearchQLibri(h, inv);
         if (!v.FlagInProvvisorio) {
             m_loans.DatiRic(h, MakeBuf());
         }
@@ -2031,7 +2283,8 @@ LoanDesk::Flow LoanDesk::StepOf(const std::string& option, int step) {
                 return Flow::Wait;
             }
             ClearScheda(false);
-            return Flow::Next;
+            if (ShowGuide() == "STOP") return ended();
+            return Flow::Wait;
         case 3:
             return slipWith(11);
         default:

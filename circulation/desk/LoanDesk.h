@@ -11,6 +11,7 @@
 #include "circulation/desk/LoanVars.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -65,6 +66,9 @@ public:
     // A field of the request slip typed by the operator, by its buffer tag
     // ("TIT", "AUT", "ANNO", "EDIT", "COLL", "NOTE", "GIORNI", ...).
     void TypeSlipField(const std::string& tag, const std::string& text);
+    // The entry of the shown room or collocation list the operator is on.
+    void ChooseGuideEntry(int index);
+    const std::vector<std::string>& GuideEntries() const { return m_guideEntries; }
     // An issue row of the slip picked in the serial-issue picker.
     void SetIssue(int row, int year, int number);
     void ClearIssue(int row);
@@ -97,6 +101,14 @@ public:
     // F11 / F12: the patron or item enquiry nested on the current request.
     void MnuUser();
     void MnuBook();
+    // Whether F11 / F12 may open their enquiry now (their menus show then).
+    bool UserEnquiryAvailable() const;
+    bool BookEnquiryAvailable() const;
+    // The totals the window's information menus show ("" hides them).
+    const std::string& TotPreCaption() const { return m_totPreCaption; }
+    const std::string& UteTotPreCaption() const { return m_uteTotPreCaption; }
+    // "Stampa scheda": the request slip shown, printed through the service.
+    void PrintSlip();
     void ClearSlot(int n = 0);
 
     // Shared with the window: the caption of an operation.
@@ -145,12 +157,18 @@ private:
     // Input steps.
     void CodButt(int index);
     std::string Test_Ute();
+    // The patron lookup by name; false when it ended the step.
+    bool ShowUsers();
     void InvButt(int index);
     std::string Test_Inv();
     std::string ComposeInventory(const std::vector<std::string>& boxTexts, bool fromScan);
     void InCatalogo();
     void FuoriCatalogo();
     void CollButt(int index);
+    void CollBack();
+    // The room and collocation guide; "STOP" when it is left backwards.
+    std::string ShowGuide(bool back = false);
+    void GuideButt(int index);
     std::string Test_Coll();
     bool SearchInv(const std::string& inventory);
 
@@ -195,6 +213,10 @@ private:
     DeskButton m_close;
     std::string m_cardBox, m_slipBox, m_nameBox, m_shelfBox;
     std::vector<InventoryBox> m_invBoxes;
+    std::string m_totPreCaption, m_uteTotPreCaption;
+    std::string m_userSearch;                // the name searched last, kept between runs
+    std::vector<std::string> m_guideEntries; // the room or collocation list shown
+    int m_guideIndex = 0;
     std::vector<std::string> m_partsInv; // label TAB default TAB length TAB type
     int m_codeLength = 8;
     int m_invLength = 10;
@@ -205,6 +227,8 @@ private:
     bool m_inEndStep = false;
     bool m_labelYes = false;
     bool m_requestDone = false;
+    bool m_scanEnter = false; // the Enter that ends a full-length reading is still to come
+    std::chrono::steady_clock::time_point m_scanAt{};
     int m_lastKeyDown = 0;
     int m_dispatchDepth = 0;
 };

@@ -7,7 +7,9 @@
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace kora {
 
@@ -54,6 +56,28 @@ FrmDays::FrmDays() : forms::Form("FrmDays") {
         PromptResult = 0;
         Hide();
     };
+    GridHeader.SetFixedRows(0);
+    GridHeader.SetFixedCols(0);
+    GridHeader.SetRows(1);
+    GridHeader.SetCols(8);
+    Grid1.SetFixedRows(0);
+    Grid1.SetFixedCols(0);
+    Grid1.SetRows(6);
+    Grid1.SetCols(7);
+    const char* initials[] = {"L", "M", "M", "G", "V", "S", "D"};
+    for (int c = 0; c < 8; ++c) {
+        GridHeader.SetColWidth(c, c < 7 ? 600 : 0);
+        if (c < 7) GridHeader.SetTextMatrix(0, c, std::string("    ") + initials[c]);
+    }
+    for (int c = 0; c < 7; ++c)
+        Grid1.SetColWidth(c, 600);
+    GridHeader.Move(270, 104, 7 * 40 + 4, 24);
+    Grid1.Move(270, 128, 7 * 40 + 4, 6 * 28 + 4);
+    GridHeader.SetEnabled(false);
+    LabelDate.Move(8, 306, 250, 14);
+    for (forms::Control* c : std::initializer_list<forms::Control*>{&GridHeader, &Grid1})
+        c->SetVisible(false);
+    Grid1.OnRowColChange = [this] { DayCellChanged(); };
     List1.OnClick = [this] { ListClick(); };
     List1.OnDblClick = [this] { Confirm(); };
     Text1.OnChange = [this] {
@@ -92,13 +116,18 @@ void FrmDays::Form_Load() {
         List1.SetVisible(List1.ListCount() > 0);
         if (List1.ListCount() > 0)
             List1.SetListIndex(desk::PeriodHasCalendar(code) ? vb::Month(vb::Today()) - 1 : 0);
-        // Weekly and daily issues take their day in the number box.
-        const bool number = code == "V" || desk::PeriodHasCalendar(code);
-        LabelNum.SetCaption(code == "V" ? "Numero" : "Giorno");
-        LabelNum.SetVisible(number);
-        TextNum.SetVisible(number);
-        TextNum.SetText(code == "V" ? std::to_string(MyNum) : std::to_string(vb::Day(vb::Today())));
+        // A volume number is typed; weekly and daily issues take their day
+        // in the calendar, which opens on today.
+        const bool calendar = desk::PeriodHasCalendar(code);
+        LabelNum.SetCaption("Numero");
+        LabelNum.SetVisible(code == "V");
+        TextNum.SetVisible(code == "V");
+        TextNum.SetText(std::to_string(MyNum));
+        GridHeader.SetVisible(calendar);
+        Grid1.SetVisible(calendar);
+        MyDate = calendar ? vb::Today() : 0;
         m_lock = false;
+        if (calendar) FillCalendar();
     } catch (...) {
         m_lock = false;
         ErrSaveCurrent("Load");
@@ -123,6 +152,67 @@ void FrmDays::ListClick() {
         m_lock = false;
         MyYear = static_cast<std::int16_t>(year);
     }
+    FillCalendar();
+}
+
+void FrmDays::FillCalendar() {
+    const std::string code = vb::UCase(vb::Trim(Period));
+    if (!desk::PeriodHasCalendar(code)) return;
+    if (MyYear <= 0) {
+        LabelDate.SetCaption("");
+        return;
+    }
+    const double today = vb::Today();
+    const int month = std::max(0, List1.ListIndex()) + 1;
+    const int day = std::min(MyDate > 0 ? vb::Day(MyDate) : 1, desk::DaysInMonth(MyYear, month));
+    const double date = vb::DateSerial(MyYear, month, day);
+    if (date > today) {
+        // Issues not yet out: back to today.
+        MyDate = today;
+        m_lock = true;
+        MyYear = static_cast<std::int16_t>(vb::Year(today));
+        Text1.SetText(std::to_string(MyYear));
+        List1.SetListIndex(vb::Month(today) - 1);
+        m_lock = false;
+        FillCalendar();
+        return;
+    }
+    MyDate = date;
+    const int first = vb::Weekday(vb::DateSerial(MyYear, month, 1), vb::vbMonday) - 1;
+    const int length = desk::DaysInMonth(MyYear, month);
+    m_lock = true;
+    for (int i = 0; i < 42; ++i) {
+        const int d = i - first + 1;
+        Grid1.SetTextMatrix(i / 7, i % 7,
+                            d >= 1 && d <= length ? (d < 10 ? "     " : "    ") + std::to_string(d)
+                                                  : std::string());
+    }
+    const int at = first + day - 1;
+    Grid1.SetRow(at / 7);
+    Grid1.SetCol(at % 7);
+    m_lock = false;
+    DayCellChanged();
+}
+
+void FrmDays::DayCellChanged() {
+    if (m_lock || !Grid1.Visible() || MyYear <= 0) return;
+    const double today = vb::Today();
+    const std::string text = vb::Trim(Grid1.TextMatrix(Grid1.Row(), Grid1.Col()));
+    const int month = std::max(0, List1.ListIndex()) + 1;
+    const double date = text.empty() ? 0 : vb::DateSerial(MyYear, month, std::atoi(text.c_str()));
+    if (text.empty() || date > today) {
+        // A blank cell or a day not yet come: the last day accepted stays.
+        m_lock = true;
+        Grid1.SetRow(m_lastRow);
+        Grid1.SetCol(m_lastCol);
+        m_lock = false;
+        return;
+    }
+    MyDate = date;
+    m_lastRow = Grid1.Row();
+    m_lastCol = Grid1.Col();
+    LabelDate.SetCaption(std::to_string(vb::Day(date)) + "/" + std::to_string(month) + "/" +
+                         std::to_string(MyYear));
 }
 
 void FrmDays::Form_KeyDown(int& keyCode, int) {
@@ -153,9 +243,10 @@ void FrmDays::Confirm() {
     int month = 1, day = 1, typed = 0;
     if (desk::PeriodHasCalendar(code)) {
         month = position + 1;
-        day = std::atoi(TextNum.Text().c_str());
-        const double chosen = vb::DateSerial(MyYear, month, day);
-        if (day < 1 || day > desk::DaysInMonth(MyYear, month) || chosen > vb::Today()) {
+        day = MyDate > 0 ? vb::Day(MyDate) : 0;
+        const double chosen = vb::DateSerial(MyYear, month, std::max(day, 1));
+        if (day < 1 || day > desk::DaysInMonth(MyYear, month) || chosen > vb::Today() ||
+            vb::Month(MyDate) != month || vb::Year(MyDate) != MyYear) {
             Beep();
             ShowMessage("Data non valida", mb::Critical);
             return;

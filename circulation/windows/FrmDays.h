@@ -7,6 +7,7 @@
 #include "platform/forms/CommandButton.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Grid.h"
 #include "platform/forms/ListBox.h"
 
 #include <cstdint>
@@ -34,6 +35,11 @@ public:
     forms::ListBox List1{*this, "List1"};
     forms::Label LabelNum{*this, "LabelNum"};
     forms::TextBox TextNum{*this, "TextNum"};
+    // The calendar of weekly and daily issues: the weekday initials and the
+    // days of the chosen month, the chosen date below the list.
+    forms::Grid GridHeader{*this, "GridHeader"};
+    forms::Grid Grid1{*this, "Grid1"};
+    forms::Label LabelDate{*this, "LabelDate"};
     forms::CommandButton OKButton{*this, "OKButton"};
     forms::CommandButton CancelButton{*this, "CancelButton"};
 
@@ -41,8 +47,12 @@ public:
 
 private:
     void ListClick();
+    // The days of the month chosen in the list, on the day of MyDate.
+    void FillCalendar();
+    void DayCellChanged();
     bool m_lock = false;
     bool m_failed = false;
+    int m_lastRow = 0, m_lastCol = 0; // the last day cell accepted
 };
 
 } // namespace kora

@@ -6,11 +6,14 @@
 #include "circulation/windows/FrmDays.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/IgnoreErrors.h"
 #include "common/RetryPauses.h"
 #include "common/TaggedStrings.h"
 #include "common/windows/ChildWindows.h"
+#include "common/windows/MainWindow.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Keys.h"
 #include "platform/forms/ListBox.h"
 #include "platform/vb/Strings.h"
@@ -18,6 +21,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -93,6 +99,33 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
             Guarded([&] { m_desk->ActionButt(index); });
         };
     });
+    MnuUser.SetCaption("&Utente [F11]");
+    MnuBook.SetCaption("&Libro [F12]");
+    MnuPrintSche.SetCaption("&Stampa scheda");
+    MnuUser.OnClick = [this] {
+        if (!Busy()) Guarded([&] { m_desk->MnuUser(); });
+    };
+    MnuBook.OnClick = [this] {
+        if (!Busy()) Guarded([&] { m_desk->MnuBook(); });
+    };
+    MnuPrintSche.OnClick = [this] {
+        if (!Busy()) Guarded([&] { m_desk->PrintSlip(); });
+    };
+    MnuTotPre.SetCaption("Prestiti:");
+    MnuUteTotPre.SetCaption("Prestiti Utente:");
+    for (forms::Menu* m : {&MnuUser, &MnuBook, &MnuPrintSche, &MnuTotPre, &MnuUteTotPre})
+        m->SetVisible(false);
+    ListGuide.SetFont(BoxFont("Courier New", 11.25, true));
+    ListGuide.SetVisible(false);
+    ListGuide.OnChange = [this] {
+        if (!m_noEvents) m_desk->ChooseGuideEntry(ListGuide.ListIndex());
+    };
+    ListGuide.OnClick = [this] {
+        // A click confirms; the selection a key moves does not.
+        if (m_noEvents || m_keyDown > 0 || Busy() || !ListGuide.Visible()) return;
+        m_desk->ChooseGuideEntry(ListGuide.ListIndex());
+        Guarded([&] { m_desk->ActionButt(1); });
+    };
     ActionButt(0).SetVisible(false);
     for (int i = 1; i < 6; ++i)
         ActionButt.Load(i).SetVisible(false);
@@ -123,6 +156,15 @@ template <class F> void Loan::Guarded(F&& action) {
         ShowError();
     }
     --m_busy;
+    // The desk answered and waits for the operator: no hourglass is left
+    // over the window or the program.
+    if (m_busy == 0 && !m_closing && forms::Screen::MousePointer() == 11)
+        IgnoreErrors([] { EndWait(); });
+    // A panel shown while the wait held the window gets its keys now.
+    if (m_busy == 0 && !m_closing) {
+        FocusFirstBox();
+        ShowMenus();
+    }
     if (m_busy == 0 && !m_pending.empty() && !m_replayScheduled) {
         m_replayScheduled = true;
         QTimer::singleShot(0, Window(), [this] { ReplayPending(); });
@@ -183,6 +225,28 @@ void Loan::StartDesk() {
     m_desk->InfoBuf = InfoBuf;
     m_desk->PosseOcc = PosseOcc;
     Guarded([&] { m_desk->Activate(); });
+    // The first panel was laid out before the window showed: once it is up,
+    // the first box takes the keys, so a card scanned at once lands there.
+    QTimer::singleShot(0, Window(), [this] {
+        if (!m_closing) FocusFirstBox();
+    });
+}
+
+void Loan::FocusFirstBox() {
+    if (!Visible() || !Window()->isEnabled()) return;
+    if (ListGuide.Visible()) {
+        if (QApplication::focusWidget() != ListGuide.Widget())
+            IgnoreErrors([&] { ListGuide.Widget()->setFocus(Qt::OtherFocusReason); });
+        return;
+    }
+    if (m_roles.empty()) return;
+    QWidget* f = QApplication::focusWidget();
+    for (int n = 0; n < static_cast<int>(m_roles.size()) && n < TBox.Count(); ++n)
+        if (f == TBox(n).Widget() && f->isVisible()) return;
+    IgnoreErrors([&] {
+        TBox(0).SetFocus();
+        TBox(0).Widget()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void Loan::Form_Load() {
@@ -250,7 +314,64 @@ void Loan::Form_KeyUp(int& keyCode, int shift) {
     const int code = keyCode;
     bool used = false;
     Guarded([&] { used = m_desk->KeyUp(code, shift); });
-    if (used) keyCode = 0;
+    if (used) {
+        keyCode = 0;
+        return;
+    }
+    if (Busy() || m_closing) return;
+    if ((code == 38 || code == 40) && shift == 0 && MoveBoxFocus(code == 38 ? -1 : 1)) keyCode = 0;
+    if (code == 33 || code == 34) {
+        // A page of the message area.
+        if (QTextEdit* edit = TextMsg.TextEdit()) {
+            QScrollBar* bar = edit->verticalScrollBar();
+            bar->setValue(code == 33 ? std::max(bar->minimum(), bar->value() - bar->pageStep())
+                                     : std::min(bar->maximum(), bar->value() + bar->pageStep()));
+            keyCode = 0;
+        }
+    }
+}
+
+void Loan::ShowMenus() {
+    IgnoreErrors([&] {
+        const bool open = !m_desk->Closed();
+        auto any = [&] {
+            return MnuUser.Visible() || MnuBook.Visible() || MnuPrintSche.Visible() ||
+                   MnuTotPre.Visible() || MnuUteTotPre.Visible();
+        };
+        const bool before = any();
+        MnuUser.SetVisible(open && m_desk->UserEnquiryAvailable());
+        MnuBook.SetVisible(open && m_desk->BookEnquiryAvailable());
+        MnuPrintSche.SetVisible(open && m_desk->PanelTag() == "SCHEDA");
+        for (auto [menu, caption] : {std::pair{&MnuTotPre, m_desk->TotPreCaption()},
+                                     std::pair{&MnuUteTotPre, m_desk->UteTotPreCaption()}}) {
+            if (!caption.empty()) menu->SetCaption(caption);
+            menu->SetVisible(open && !caption.empty());
+        }
+        const bool after = any();
+        // The menu bar comes or goes: the panels and the button bar fit again.
+        if (before != after) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            DoResize();
+        }
+    });
+}
+
+bool Loan::MoveBoxFocus(int step) {
+    // Up and Down go from box to box of the shown panel, never out of it.
+    QWidget* f = QApplication::focusWidget();
+    const int count = std::min(static_cast<int>(m_roles.size()), TBox.Count());
+    for (int n = 0; n < count; ++n) {
+        if (TBox(n).Widget() != f) continue;
+        const int to = n + step;
+        if (to < 0 || to >= count || !TBox(to).Visible()) return false;
+        IgnoreErrors([&] {
+            TBox(to).SetFocus();
+            TBox(to).Widget()->setFocus(Qt::TabFocusReason);
+            if (QLineEdit* line = TBox(to).LineEdit()) line->selectAll();
+        });
+        return true;
+    }
+    return false;
 }
 
 void Loan::Form_Unload(int& cancel) {
@@ -408,7 +529,34 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
     ShowButtonBar(buttons, m_desk->CloseButton());
 }
 
+void Loan::ShowGuideList(const std::string& message, const std::vector<std::string>& entries,
+                         int selected) {
+    HidePanels();
+    m_noEvents = true;
+    const double w = MainPicture.ScaleWidth(), h = MainPicture.ScaleHeight();
+    LabelPrompt.SetCaption(message.empty() ? "Selezionare l'elemento dell'elenco con il mouse od "
+                                             "utilizzando i tasti freccia, quindi premere il "
+                                             "tasto Invio per confermare"
+                                           : message);
+    LabelPrompt.Move(Margin, Margin, std::max(50.0, w - 2 * Margin), 2 * RowHeight);
+    LabelPrompt.SetVisible(true);
+    ListGuide.Clear();
+    for (const std::string& e : entries)
+        ListGuide.AddItem(e);
+    ListGuide.Move(Margin, Margin + 2 * RowHeight + Margin, std::max(80.0, w - 2 * Margin),
+                   std::max(3.0 * RowHeight, h - 3 * RowHeight - 3 * Margin));
+    if (selected >= 0 && selected < static_cast<int>(entries.size()))
+        ListGuide.SetListIndex(selected);
+    ListGuide.SetVisible(true);
+    m_noEvents = false;
+    MainPicture.SetVisible(true);
+    ShowButtonBar(m_desk->Buttons(), m_desk->CloseButton());
+    if (Visible() && Window()->isEnabled())
+        IgnoreErrors([&] { ListGuide.Widget()->setFocus(Qt::OtherFocusReason); });
+}
+
 void Loan::HidePanels() {
+    ListGuide.SetVisible(false);
     LabelPrompt.SetVisible(false);
     for (int n = 0; n < TBox.Count(); ++n) {
         TBox(n).SetVisible(false);
@@ -475,6 +623,23 @@ desk::MovementChoice Loan::ShowMovim(const std::string& queryName, const std::st
     return chosen ? desk::MovementChoice{3, chosen} : desk::MovementChoice{2, 0};
 }
 
+std::string Loan::ShowPatronList(const std::string& caption,
+                                 const std::vector<desk::PatronRow>& rows, int first) {
+    auto picker = std::make_unique<MovementPicker>();
+    picker->SetCaption(caption);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        picker->List1.AddItem(rows[i].Code + "  " + rows[i].Name);
+        picker->List1.SetItemData(picker->List1.ListCount() - 1, static_cast<std::int32_t>(i + 1));
+    }
+    if (!rows.empty())
+        picker->List1.SetListIndex(std::clamp(first, 0, static_cast<int>(rows.size()) - 1));
+    picker->Show(1);
+    const std::int32_t chosen = picker->chosen;
+    picker->ForceUnload();
+    if (chosen <= 0 || chosen > static_cast<std::int32_t>(rows.size())) return {};
+    return rows[static_cast<std::size_t>(chosen - 1)].Code;
+}
+
 void Loan::PickIssue(int index) {
     if (index < 0 || index >= static_cast<int>(m_roles.size()) || Busy()) return;
     const std::string role = m_roles[static_cast<std::size_t>(index)];
@@ -508,7 +673,22 @@ void Loan::CloseDesk() {
     if (m_closing) return;
     m_closing = true;
     m_pending.clear();
-    QTimer::singleShot(0, Window(), [this] { IgnoreErrors([&] { CloseForm(*this, true); }); });
+    QTimer::singleShot(0, Window(), [this] {
+        // A desk of the loan menu closes through the main window, which lets
+        // its menu entry go; the desk of an outside program closes alone.
+        MainWindowHost* host = MainWindowServices();
+        if (MdiChild() && host && MainWindow()) {
+            bool done = false;
+            IgnoreErrors([&] {
+                SetCurrentForm(this);
+                host->LinkLabel("UNLOAD");
+                done = true;
+            });
+            SetCurrentForm(nullptr);
+            if (done) return; // this window is gone
+        }
+        IgnoreErrors([&] { CloseForm(*this, true); });
+    });
 }
 
 } // namespace kora

@@ -12,6 +12,8 @@
 #include "platform/forms/ControlArray.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/ListBox.h"
+#include "platform/forms/Menu.h"
 
 #include <deque>
 #include <memory>
@@ -64,6 +66,8 @@ public:
     void ShowInventoryPanel(const std::vector<desk::InventoryBox>& boxes) override;
     void ShowCollocationPanel(const std::string& request, const std::string& shelfMark,
                               const std::vector<desk::InventoryBox>& boxes) override;
+    void ShowGuideList(const std::string& message, const std::vector<std::string>& entries,
+                       int selected) override;
     void ShowSlip(const std::vector<desk::DeskButton>& buttons) override;
     void HidePanels() override;
     void ShowButtonBar(const std::vector<desk::DeskButton>& buttons,
@@ -72,6 +76,8 @@ public:
     void SetCaption(const std::string& caption) override;
     desk::MovementChoice ShowMovim(const std::string& queryName, const std::string& keyText,
                                    const std::string& caption) override;
+    std::string ShowPatronList(const std::string& caption, const std::vector<desk::PatronRow>& rows,
+                               int first) override;
     std::string IssueNote(int row) override;
     void CloseDesk() override;
 
@@ -81,6 +87,15 @@ public:
     forms::Label LabelPrompt{*this, "LabelPrompt", &MainPicture};
     forms::ControlArray<forms::Label> LabelBox{*this, "LabelBox", &MainPicture};
     forms::ControlArray<forms::TextBox> TBox{*this, "TBox", &MainPicture};
+    // The enquiries and the slip's print; shown only when they may act.
+    forms::Menu MnuUser{*this, "MnuUser"};
+    forms::Menu MnuBook{*this, "MnuBook"};
+    forms::Menu MnuPrintSche{*this, "MnuPrintSche"};
+    // Information only: the loans of the session and of the patron.
+    forms::Menu MnuTotPre{*this, "MnuTotPre"};
+    forms::Menu MnuUteTotPre{*this, "MnuUteTotPre"};
+    // The room and collocation guide: a click or Enter takes the entry.
+    forms::ListBox ListGuide{*this, "ListGuide", &MainPicture};
     forms::PictureBox PicButts{*this, "PicButts"};
     forms::ControlArray<forms::CommandButton> ActionButt{*this, "ActionButt", &PicButts};
     forms::CommandButton CmdClose{*this, "CmdClose", &PicButts};
@@ -99,6 +114,11 @@ private:
     template <class F> void Guarded(F&& action);
     bool Busy() const { return m_busy > 0; }
     void ReplayPending();
+    // The first box of the shown panel takes the keys unless a box has them.
+    void FocusFirstBox();
+    // The focus one box up (-1) or down (1) in the shown panel.
+    bool MoveBoxFocus(int step);
+    void ShowMenus();
     // Keeps a key that comes while the desk answers (or while earlier ones
     // still wait); answers whether it was kept.
     bool HoldKey(int keyCode, int shift, bool down);

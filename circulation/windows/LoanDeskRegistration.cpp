@@ -1,5 +1,6 @@
 #include "circulation/windows/LoanDeskRegistration.h"
 
+#include "circulation/desk/LocalCatalogue.h"
 #include "circulation/engine/DeskWindow.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
@@ -58,6 +59,13 @@ void RegisterLoanDesk(std::function<Loans*()> loans) {
             return shell::OptionWindow{w, [raw] { raw->StartDesk(); }};
         });
     DeskWindowHook().Install([] { return std::make_shared<ModalDesk>(); });
+    // No outside catalogue server answers the desk: it finds the copies
+    // among the holdings of the database's own catalogue.
+    desk::CatalogueSearchHook().Install(
+        [](const std::string& queryLine, const std::string& source) -> desk::CatalogueHit {
+            if (source != "MAIN" || !LoanDb()) return {};
+            return desk::SearchLocalCatalogue(*LoanDb(), queryLine);
+        });
 }
 
 } // namespace kora

@@ -51,6 +51,13 @@ public:
         panels.push_back("COLL" + (request.empty() ? std::string() : ":" + request));
         invBoxes = boxes;
     }
+    void ShowGuideList(const std::string& message, const std::vector<std::string>& entries,
+                       int selected) override {
+        panels.push_back("GUIDE");
+        guideMessage = message;
+        guide = entries;
+        guideSelected = selected;
+    }
     void ShowSlip(const std::vector<desk::DeskButton>& buttons) override {
         panels.push_back("SCHEDA");
         slip.clear();
@@ -75,6 +82,15 @@ public:
         rs->Close();
         return choice;
     }
+    std::string ShowPatronList(const std::string& caption, const std::vector<desk::PatronRow>& rows,
+                               int first) override {
+        panels.push_back("USERS");
+        patronCaption = caption;
+        patrons = rows;
+        patronFirst = first;
+        if (pickPatron < 0 || pickPatron >= static_cast<int>(rows.size())) return {};
+        return rows[static_cast<std::size_t>(pickPatron)].Code;
+    }
     std::string IssueNote(int) override { return {}; }
     void CloseDesk() override { closed = true; }
 
@@ -82,6 +98,12 @@ public:
 
     std::vector<std::string> panels, lists, slip;
     std::vector<desk::InventoryBox> invBoxes;
+    std::vector<std::string> guide;
+    std::vector<desk::PatronRow> patrons;
+    std::string patronCaption;
+    int patronFirst = -1, pickPatron = -1;
+    std::string guideMessage;
+    int guideSelected = -1;
     std::string shownCard, caption, backCaption;
     desk::DeskMessages messages;
     bool closed = false;

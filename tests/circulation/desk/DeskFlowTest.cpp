@@ -254,10 +254,13 @@ TEST_F(DeskFlowTest, AReservationAtTheDeskAndItsNoticeWhenTheCopyComesBack) {
          "VALUES ('1', 'Libero', 'S', 'S', 'S')");
     desk::LoanDesk& d = Open("LOAN0");
     d.TypeCard("00000002");
+    // A work outside the catalogue: its copy first, then the slip.
+    ASSERT_EQ(m_view.Panel(), "COLL");
+    d.TypeInventory(0, "1");
+    Key(KeyEnter);
     ASSERT_EQ(m_view.Panel(), "SCHEDA")
         << (m_backend->shown.empty() ? "" : m_backend->shown.back());
     d.TypeSlipField("TIT", "Il nome della rosa");
-    d.TypeSlipField("INV", "INV000001");
     m_backend->shown.clear();
     SetNextAnswer(mb::IdYes); // the card may ask for this material
     Key(115);

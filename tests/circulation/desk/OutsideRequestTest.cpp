@@ -32,9 +32,13 @@ TEST_F(OutsideRequestTest, APatronsOwnRequestIsRegisteredOnlyWithTheRightPasswor
             SetNextInput(mb::IdOk, c.password);
         d.TypeCard("00000001");
         if (c.registered) {
-            ASSERT_EQ(m_view.Panel(), "SCHEDA");
+            // A work outside the catalogue: its copy first, then the slip.
+            ASSERT_EQ(m_view.Panel(), "COLL");
+            d.TypeInventory(0, "1");
+            Key(desk::KeyEnter);
+            ASSERT_EQ(m_view.Panel(), "SCHEDA")
+                << (m_backend->shown.empty() ? "" : m_backend->shown.back());
             d.TypeSlipField("TIT", "Il nome della rosa");
-            d.TypeSlipField("INV", "INV000001");
             SetNextInput(mb::IdOk, c.password);
             Key(KeyF4);
         } else {

@@ -1,11 +1,14 @@
 // The serial-issue picker driven through its boxes and list.
 #include "circulation/windows/FrmDays.h"
+#include "circulation/desk/SerialPeriods.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/DateTime.h"
+#include "platform/vb/Strings.h"
 
 #include <QApplication>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 namespace kora {
@@ -63,16 +66,61 @@ TEST_F(FrmDaysTest, ConfirmedChoicesGiveTheIssueNumber) {
                  {"V", -1, "12", 12}, {"G", 1, "1", 32}, {"E", 0, "8", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        const bool calendar = std::string("EG").find(c.code) != std::string::npos;
         FrmDays& p = Pick(c.code, [&](FrmDays& f) {
             f.Text1.SetText(std::to_string(lastYear));
-            if (c.position >= 0) f.List1.SetListIndex(c.position);
-            if (*c.number) f.TextNum.SetText(c.number);
+            if (c.position >= 0) {
+                f.List1.SetListIndex(c.position);
+                f.List1.OnClick();
+            }
+            if (calendar) {
+                // The day is clicked in the calendar of the month.
+                EXPECT_TRUE(f.Grid1.Visible());
+                EXPECT_FALSE(f.TextNum.Visible());
+                bool found = false;
+                for (int r = 0; r < 6 && !found; ++r)
+                    for (int col = 0; col < 7 && !found; ++col)
+                        if (vb::Trim(f.Grid1.TextMatrix(r, col)) == c.number) {
+                            f.Grid1.Table()->setCurrentCell(r, col);
+                            found = true;
+                        }
+                EXPECT_TRUE(found);
+            } else if (*c.number) {
+                f.TextNum.SetText(c.number);
+            }
             f.OKButton.Click();
         });
         EXPECT_EQ(p.PromptResult, 1);
         EXPECT_EQ(p.MyYear, lastYear);
         EXPECT_EQ(p.MyNum, c.want);
     }
+}
+
+TEST_F(FrmDaysTest, TheCalendarShowsTheMonthAndRefusesBlankCellsAndDaysToCome) {
+    const double today = vb::Today();
+    FrmDays& p = Pick("G", [&](FrmDays& f) {
+        // It opens on today, the month's first day under its weekday.
+        EXPECT_EQ(f.MyDate, today);
+        const int first =
+            vb::Weekday(vb::DateSerial(vb::Year(today), vb::Month(today), 1), vb::vbMonday) - 1;
+        EXPECT_EQ(vb::Trim(f.Grid1.TextMatrix(0, first)), "1");
+        if (first > 0) {
+            EXPECT_EQ(f.Grid1.TextMatrix(0, first - 1), "");
+            // A blank cell gives the day chosen before back.
+            f.Grid1.Table()->setCurrentCell(0, first - 1);
+            EXPECT_EQ(f.MyDate, today);
+        }
+        // A day after today is not taken either.
+        const int len = desk::DaysInMonth(vb::Year(today), vb::Month(today));
+        if (vb::Day(today) < len) {
+            const int at = first + vb::Day(today);
+            f.Grid1.Table()->setCurrentCell(at / 7, at % 7);
+            EXPECT_EQ(f.MyDate, today);
+        }
+        f.OKButton.Click();
+    });
+    EXPECT_EQ(p.PromptResult, 1);
+    EXPECT_EQ(p.MyNum, vb::DateDiff("d", vb::DateSerial(vb::Year(today), 1, 1), today) + 1);
 }
 
 TEST_F(FrmDaysTest, RefusedYearsVolumesAndCodes) {

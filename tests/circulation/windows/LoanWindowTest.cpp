@@ -1,7 +1,9 @@
 // The loans desk window driven by keys through the event loop on a copy of
 // the demo catalogue.
 #include "circulation/engine/LoanTestSupport.h"
+#include "circulation/engine/RequestSlips.h"
 #include "circulation/windows/Loan.h"
+#include "common/ErrorNumbers.h"
 #include "data/definition/DbOptions.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Strings.h"
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace kora::test {
 namespace {
@@ -108,8 +111,17 @@ TEST_F(LoanWindowTest, ALoanFromCardScanToRegisteredMovementThroughKeys) {
     w.BoxOf("TIT")->SetFocus();
     Type("Il nome della rosa");
     Screenshot("desk-03-slip.png");
+    // The patron's loans so far, in the information menu.
+    EXPECT_TRUE(w.MnuUteTotPre.Visible());
+    EXPECT_EQ(w.MnuUteTotPre.Caption().rfind("Prestiti utente: ", 0), 0u)
+        << w.MnuUteTotPre.Caption();
+    EXPECT_FALSE(w.MnuTotPre.Visible());
     Press(Qt::Key_F4);
     EXPECT_EQ(Count("M_FLAG='4' AND M_CODICE='00000001' AND M_NINVENT='INV000001'"), 1);
+    // After the loan, the loans of the request.
+    EXPECT_TRUE(w.MnuTotPre.Visible());
+    EXPECT_EQ(w.MnuTotPre.Caption().rfind("Prestiti: ", 0), 0u) << w.MnuTotPre.Caption();
+    EXPECT_FALSE(w.MnuUteTotPre.Visible());
     // Ready for the same patron's next item.
     ASSERT_NE(w.BoxOf("CARD"), nullptr);
     EXPECT_EQ(w.BoxOf("CARD")->Text(), "00000001");
@@ -162,6 +174,122 @@ TEST_F(LoanWindowTest, ScansArrivingWhileTheDeskAnswersAreHandledInOrder) {
     EXPECT_GT(mostWaiting, 5u);
     for (const std::string& text : m_dialogs.shown)
         EXPECT_EQ(text, "Nessun movimento trovato");
+}
+
+TEST_F(LoanWindowTest, BadInputGetsItsMessageAndTheDeskWaitsAtTheRightStepWritingNothing) {
+    struct Case {
+        const char* what;
+        const char* card;
+        const char* inventory; // put into the top box, then Enter; "" none
+        bool lend;             // F4 on the slip
+        const char* message;
+        const char* box; // the first box of the panel the desk then waits on
+    } cases[] = {
+        {"tessera sconosciuta", "99999999", "", false, "LA TESSERA 99999999 NON ESISTE IN ARCHIVIO",
+         "CARD"},
+        {"tessera smarrita", "00000003", "", false, "LA TESSERA 00000003 RISULTA SMARRITA", "CARD"},
+        // A suspended patron is told at once, may still read, and is lent nothing.
+        {"utente sospeso", "00000002", "1", true, "TESSERA 00000002 SOSPESA DAL PRESTITO FINO AL",
+         "TIT"},
+        {"inventario con caratteri di controllo", "00000001",
+         "INV\x01"
+         "00001",
+         false, "INVENTARIO INCOMPLETO O ERRATO", "INV0"},
+        {"inventario fuori maschera", "00000001", "XYZ000001", false,
+         "INVENTARIO INCOMPLETO O ERRATO", "CARD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        m_dialogs.shown.clear();
+        Loan& w = Open("LOAN2");
+        if (std::string(c.what) == "utente sospeso")
+            LoanDb()->WorkDb()->Execute("UPDATE Q_UTENTI SET U_GIOSOSP = 30, U_DATSOSP = Now() "
+                                        "WHERE U_CODICE = '00000002'");
+        Type(c.card);
+        QApplication::processEvents();
+        if (*c.inventory) {
+            ASSERT_NE(w.BoxOf("INV0"), nullptr);
+            w.BoxOf("INV0")->SetFocus();
+            w.BoxOf("INV0")->SetText(c.inventory);
+            Press(Qt::Key_Return);
+        }
+        if (c.lend) {
+            ASSERT_NE(w.BoxOf("TIT"), nullptr);
+            Press(Qt::Key_F4);
+        }
+        QApplication::processEvents();
+        std::string all;
+        for (auto& t : m_dialogs.shown)
+            all += t + " | ";
+        EXPECT_NE(vb::UCase(all).find(c.message), std::string::npos) << all;
+        ASSERT_FALSE(w.BoxRoles().empty());
+        EXPECT_EQ(w.BoxRoles().front(), c.box) << all;
+        EXPECT_FALSE(w.Desk().Closed());
+        EXPECT_EQ(Count("TRUE"), 0) << all;
+    }
+}
+
+TEST_F(LoanWindowTest, UpAndDownMoveBetweenThePanelsBoxesAndStayInside) {
+    Loan& w = Open("LOAN2");
+    Type("00000001");
+    QApplication::processEvents();
+    ASSERT_EQ(w.BoxRoles(), (std::vector<std::string>{"INV0", "INV1", "SHELF"}));
+    ASSERT_EQ(QApplication::focusWidget(), w.BoxOf("INV0")->Widget());
+    struct Step {
+        Qt::Key key;
+        const char* box;
+    } steps[] = {{Qt::Key_Up, "INV0"},
+                 {Qt::Key_Down, "INV1"},
+                 {Qt::Key_Down, "SHELF"},
+                 {Qt::Key_Down, "SHELF"},
+                 {Qt::Key_Up, "INV1"}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.box);
+        Press(s.key);
+        EXPECT_EQ(QApplication::focusWidget(), w.BoxOf(s.box)->Widget());
+    }
+    // Nothing was confirmed on the way.
+    EXPECT_EQ(w.BoxRoles().front(), "INV0");
+}
+
+TEST_F(LoanWindowTest, TheSlipIsPrintedFromItsMenuAndAFailedPrintMayBeTriedAgain) {
+    struct Case {
+        int answer; // to "Vuoi riprovare?" after the printer failed once
+        std::size_t printed;
+    } cases[] = {{mb::IdYes, 1}, {mb::IdNo, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TearDown();
+        SetUp();
+        Loan& w = Open("LOAN2");
+        EXPECT_FALSE(w.MnuUser.Visible());
+        Type("00000001");
+        QApplication::processEvents();
+        EXPECT_TRUE(w.MnuUser.Visible());
+        EXPECT_FALSE(w.MnuPrintSche.Visible());
+        Type("1");
+        Press(Qt::Key_Return);
+        ASSERT_NE(w.BoxOf("TIT"), nullptr);
+        EXPECT_TRUE(w.MnuPrintSche.Visible());
+        EXPECT_TRUE(w.MnuBook.Visible());
+        std::ofstream(LoanParms().FSCHEDA, std::ios::binary) << "$$TI$ $$UC$";
+        std::vector<std::string> printed;
+        int failures = 1;
+        ScopedHook slip(SlipPrinterHook(), [&](const std::string& text, const std::string&) {
+            if (failures-- > 0) vb::Raise(ErrPrinting, "PrintExecute", "Stampante non pronta");
+            printed.push_back(text);
+        });
+        SetNextAnswer(c.answer);
+        w.MnuPrintSche.OnClick();
+        QApplication::processEvents();
+        EXPECT_EQ(printed.size(), c.printed);
+        if (!printed.empty()) EXPECT_EQ(printed[0], "Guida alla biblioteca 00000001");
+        // Printing wrote no movement, and the slip is still there.
+        EXPECT_EQ(Count("TRUE"), 0);
+        EXPECT_NE(w.BoxOf("TIT"), nullptr);
+    }
 }
 
 } // namespace

@@ -1,0 +1,232 @@
+"""A day at the loans desk, through the real program on the demo catalogue:
+the desk opened from the loan menu, a patron's card scanned (the number and
+Enter), a demo copy scanned, the loan registered and its slip printed (the
+demo's text printer is the folder stampe/testi of the program folder); then
+the loan renewed and the copy taken back; a second patron asking for the
+copy on loan is refused and nothing is written. After each operation the desk
+window is closed and the main window is enabled again with no hourglass;
+the movement's row in the database says what the desk did."""
+
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import walk  # noqa: E402
+
+CARD = "00000001"
+OTHER_CARD = "00000002"
+PATRON = "Rossi Maria"
+COPY = "INV000001"
+TITLE = "Guida alla biblioteca"
+DESK = r"^(CONSEGNA DIRETTA|RINNOVI|RESTITUZIONE)"
+
+
+def desk_window(w, s=None):
+    for x in w.windows(s):
+        if x["form"] == "Loan":
+            return x
+    return None
+
+
+def wait_desk(w, what, predicate=lambda d: True, timeout=20):
+    return w.wait_until(what, lambda s: (desk_window(w, s) is not None
+                                         and not s["hourglass"] and predicate(desk_window(w, s))),
+                        timeout)
+
+
+def answer_box(w, button_pattern, what):
+    s = w.wait_until("una finestra di messaggio: " + what, lambda s: s["modal"])
+    for win in s["windows"]:
+        for b in win.get("buttons", []):
+            if re.search(button_pattern, b["text"]) and b["enabled"]:
+                w.screenshot(what)
+                w.click(b["x"], b["y"])
+                return win
+    w.fail("nessun pulsante «%s» nella finestra di messaggio (%s)" % (button_pattern, what))
+
+
+def open_desk(w, caption):
+    w.bar("Prestito")
+    w.bar(caption)
+    d = wait_desk(w, "la finestra del banco «%s»" % caption)
+    w.check(not w.state()["modal"], "un messaggio all'apertura del banco")
+    return d
+
+
+def close_desk(w, caption, what):
+    def closer(d):
+        return [b for b in d["buttons"] if b["text"] in ("Chiudi [Esc]", "Chiudi") and b["enabled"]]
+    s = wait_desk(w, "il pulsante Chiudi del banco", lambda d: d["enabled"] and closer(d))
+    close = closer(desk_window(w, s))
+    w.click(close[0]["x"], close[0]["y"])
+    w.wait_until("il banco chiuso dopo: " + what, lambda s: desk_window(w, s) is None
+                 or s["modal"])
+    s = w.state()
+    if s["modal"]:
+        answer_box(w, r"^S[iì]$", "chiusura del banco")
+    w.wait_until("il banco chiuso", lambda s: desk_window(w, s) is None)
+    s = w.wait_idle("la chiusura del banco: " + what)
+    w.check(w.main_window(s)["enabled"] and not s["hourglass"],
+            "la finestra principale non è pronta dopo: " + what)
+
+
+def movement(w):
+    rows = w.query("SELECT M_FLAG, M_CODICE, M_DATARES FROM Q_MOVIM WHERE M_NINVENT = ?", (COPY,))
+    return rows
+
+
+def lend(w):
+    w.step("consegna diretta: la tessera e la copia lette dal lettore")
+    open_desk(w, "Consegna diretta")
+    w.screenshot("banco aperto")
+    w.type(CARD)
+    w.key("Return")
+    wait_desk(w, "l'utente riconosciuto", timeout=20)
+    time.sleep(0.5)
+    s = w.state()
+    w.check(not s["modal"], "un messaggio dopo la tessera")
+    w.screenshot("utente")
+    w.type(COPY)
+    w.key("Return")
+    s = wait_desk(w, "la scheda della richiesta")
+    time.sleep(0.5)
+    w.check(not w.state()["modal"], "un messaggio dopo l'inventario")
+    w.screenshot("scheda")
+    w.key("F4")
+    answer_box(w, r"^S[iì]$", "conferma del prestito")
+    w.wait_until("il prestito registrato", lambda s: movement(w) and movement(w)[0][0] == "4"
+                 or (s["modal"] and False), 20)
+    wait_desk(w, "il banco pronto dopo il prestito")
+    w.screenshot("prestito registrato")
+    rows = movement(w)
+    w.check(len(rows) == 1 and rows[0][0] == "4" and rows[0][1] == CARD,
+            "il movimento del prestito: %r" % rows)
+    folder = os.path.join(w.home, "stampe", "testi")
+    slips = [open(os.path.join(folder, f), "rb").read() for f in sorted(os.listdir(folder))]
+    w.check(slips and TITLE.encode() in slips[-1] and CARD.encode() in slips[-1],
+            "la scheda stampata non c'è o non ha il titolo e la tessera: %r" % slips)
+    close_desk(w, "Consegna diretta", "il prestito")
+    return rows[0]
+
+
+def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
+    """Answers every box the step raises, in turn, with the first button
+    of prefer that it has; returns how many there were."""
+    answered = 0
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        s = w.state()
+        if s and s["modal"]:
+            time.sleep(0.3)
+            s = w.state()
+            if any(x["form"] == "MovementPicker" for x in s["windows"]):
+                break
+            clicked = False
+            for pattern in prefer:
+                for win in s["windows"]:
+                    if win["form"] == "Loan" or win["mdi"]:
+                        continue
+                    for b in win.get("buttons", []):
+                        if re.search(pattern, b["text"]) and b["enabled"] and not clicked:
+                            answered += 1
+                            w.screenshot("%s %d" % (what, answered))
+                            w.click(b["x"], b["y"])
+                            clicked = True
+                if clicked:
+                    break
+            if not clicked:
+                w.fail("una finestra senza risposta prevista: " + what)
+            deadline = time.time() + timeout
+            time.sleep(0.5)
+        elif s and not s["hourglass"] and answered and time.time() > deadline - timeout + 1.5:
+            break
+        else:
+            time.sleep(0.2)
+    return answered
+
+
+def refused(w):
+    w.step("un altro utente chiede la copia già in prestito: rifiutata, nulla scritto")
+    open_desk(w, "Consegna diretta")
+    w.type(OTHER_CARD)
+    w.key("Return")
+    wait_desk(w, "l'altro utente riconosciuto")
+    w.type(COPY)
+    w.key("Return")
+    wait_desk(w, "la scheda per l'altro utente",
+              lambda d: any(b["text"] == "Prestito [F4]" for b in d["buttons"]))
+    w.screenshot("copia in prestito")
+    w.key("F4")
+    # His card may not ask for this material: the operator goes on; then the
+    # copy on loan to the first patron refuses the delivery.
+    answer_all(w, "copia in prestito", (r"^OK$", r"^S[iì]$"))
+    s = wait_desk(w, "il banco di nuovo sulla scheda",
+                  lambda d: d["enabled"] and any(b["text"] == "Prestito [F4]"
+                                                  for b in d["buttons"]))
+    rows = w.query("SELECT M_FLAG, M_CODICE FROM Q_MOVIM")
+    w.check(rows == [("4", CARD)], "la consegna rifiutata ha scritto: %r" % rows)
+    w.screenshot("consegna rifiutata")
+    close_desk(w, "Consegna diretta", "la consegna rifiutata")
+
+
+def renew(w, before):
+    w.step("rinnovo del prestito dalla copia")
+    open_desk(w, "Rinnovi")
+    w.type(COPY)
+    w.key("Return")
+    wait_desk(w, "la scheda del rinnovo",
+              lambda d: any(b["text"] == "Rinnova [F4]" for b in d["buttons"]))
+    w.screenshot("rinnovo")
+    w.key("F4")
+    # The days of the renewal as offered; no block on further renewals; no reprint.
+    answer_all(w, "rinnovo", (r"^OK$", r"^No$"))
+    # The desk goes back to the copy's movements: Esc leaves the list.
+    w.wait_until("la lista dei movimenti dopo il rinnovo", lambda s: any(
+        x["form"] == "MovementPicker" for x in s["windows"]))
+    w.screenshot("movimenti dopo il rinnovo")
+    w.key("Escape")
+    wait_desk(w, "il banco pronto dopo il rinnovo", lambda d: d["enabled"])
+    rows = w.query("SELECT M_FLAG, M_RINNO, M_DATARES FROM Q_MOVIM WHERE M_NINVENT = ?", (COPY,))
+    w.screenshot("rinnovato")
+    w.check(len(rows) == 1 and rows[0][0] == "4" and rows[0][1] not in (None, "", 0, "0", "N"),
+            "il rinnovo non è registrato: %r" % rows)
+    close_desk(w, "Rinnovi", "il rinnovo")
+
+
+def take_back(w):
+    w.step("restituzione dalla copia")
+    open_desk(w, "Restituzione")
+    w.type(COPY)
+    w.key("Return")
+    # One loan of the copy: the desk goes straight to its slip.
+    wait_desk(w, "la scheda della restituzione",
+              lambda d: any(b["text"] == "Reso [F7]" for b in d["buttons"]))
+    w.screenshot("restituzione")
+    w.key("F7")
+    answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$"))
+    wait_desk(w, "il banco pronto dopo la restituzione", lambda d: d["enabled"])
+    rows = movement(w)
+    w.check(len(rows) == 1 and rows[0][0] == "0", "la restituzione non è registrata: %r" % rows)
+    w.screenshot("restituito")
+    close_desk(w, "Restituzione", "la restituzione")
+
+
+def main(w):
+    w.step("avvio su una cartella nuova")
+    w.start_program()
+    w.wait_idle("l'avvio", 60)
+    w.screenshot("avvio")
+    before = lend(w)
+    refused(w)
+    renew(w, before)
+    take_back(w)
+    w.step("Uscita, confermata: il programma finisce")
+    w.bar("Uscita")
+    answer_box(w, r"^S[iì]$", "uscita")
+    w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
+
+
+if __name__ == "__main__":
+    walk.run("banco-prestiti", main)
