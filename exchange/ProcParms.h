@@ -33,12 +33,17 @@ struct ProcFilter {
 struct ProcParms {
     std::string Name;
     std::string Key; // the list key it was read under
+    // Import: the first archive record loaded.
+    std::int32_t StartRec = 0;
     std::int16_t Full = 0;
     std::int16_t Isbd = 0;
     std::string ArchiveFile;
     std::int16_t NoFilter = 0;
     std::int16_t NoPosse = 0;
+    std::int16_t ConveTbl = 0;
     std::vector<ProcFilter> Filters;
+    // Import: the only fields (mask indexes) overwritten in records present.
+    std::vector<std::int16_t> Fields;
 };
 
 // The procedure the import or export dialog was started with; the runner
