@@ -108,7 +108,7 @@ public:
         Need(dbg, base + ".DBG");
         // A directory shorter than the count names records that are not there:
         // the archive was cut short, and nothing is loaded from it.
-        if (dbi.Size() < static_cast<std::int64_t>(recordCount) * 4)
+        if (dbi.Size() < (static_cast<std::int64_t>(recordCount) + 1) * 4)
             throw RunEnds{"Archivio danneggiato: l'indice " + base + ".DBI " +
                           vb::Ansi("è più corto del numero di record (") +
                           std::to_string(recordCount) + ")"};

@@ -68,8 +68,11 @@ inline std::string LoaderDefinition(const std::string& text) {
     t = Edited(t, "BEGIN TABLE POSSEDUTO ",
                "BEGIN TABLE VOLUMI /C=Volumi" + eol + "\tBEGIN FIELDS" + eol +
                    "\t\t200,TITOLO,[TXT],250" + eol + "\t\t201,ANNO,[TXT],10" + eol +
-                   "\t\t960,UNKLNK,4" + eol + "\tEND FIELDS" + eol + "\tBEGIN MASKPROPERTIES" +
-                   eol + "\t\tTITOLO/L=Titolo/TAG=5#80#" + eol + "\t\tANNO/L=Anno/TAG=3#10#" + eol +
+                   "\t\t001,BID,[TXT],10" + eol + "\t\t960,UNKLNK,4" + eol + "\tEND FIELDS" + eol +
+                   "\tBEGIN INDEXES" + eol + "\t\tBID,BID/UNIQUE/L=Identificativo" + eol +
+                   "\tEND INDEXES" + eol + "\tBEGIN MASKPROPERTIES" + eol +
+                   "\t\tTITOLO/L=Titolo/TAG=5#80#" + eol + "\t\tANNO/L=Anno/TAG=3#10#" + eol +
+                   "\t\tBID/L=Identificativo/TAG=1/TESTEXIST=BID#10#" + eol +
                    "\tEND MASKPROPERTIES" + eol + "END TABLE" + eol + eol +
                    "BEGIN TABLE POSSEDUTO ");
     t = Edited(t, "\t\t0,UNKLNK,4" + eol, "\t\t0,UNKLNK,4" + eol + "\t\t0,TABLELNK,[TXT],30" + eol);
@@ -207,7 +210,8 @@ protected:
         for (int i = 0; i < db->TableDefs().Count(); ++i) {
             dao::TableDefPtr t = db->TableDefs().Item(i);
             const std::string name = t->Name();
-            if (name.rfind("MSys", 0) == 0) continue;
+            // The session registry holds a killed process's entry.
+            if (name.rfind("MSys", 0) == 0 || name == "@IDUSERS") continue;
             dao::RecordsetPtr rs =
                 db->OpenRecordset("SELECT * FROM [" + name + "]", dao::dbOpenSnapshot);
             std::vector<std::string>& rows = out[name];
