@@ -65,16 +65,19 @@ inline std::string LoaderDefinition(const std::string& text) {
     t = Edited(t, "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,",
                "\t\tVOLUMI/ISCHILD/L=Volumi,SELECT * FROM VOLUMI WHERE VOLUMI.UNKLNK=$UNK$#" + eol +
                    "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto,");
-    t = Edited(t, "BEGIN TABLE POSSEDUTO ",
-               "BEGIN TABLE VOLUMI /C=Volumi" + eol + "\tBEGIN FIELDS" + eol +
-                   "\t\t200,TITOLO,[TXT],250" + eol + "\t\t201,ANNO,[TXT],10" + eol +
-                   "\t\t001,BID,[TXT],10" + eol + "\t\t960,UNKLNK,4" + eol + "\tEND FIELDS" + eol +
-                   "\tBEGIN INDEXES" + eol + "\t\tBID,BID/UNIQUE/L=Identificativo" + eol +
-                   "\tEND INDEXES" + eol + "\tBEGIN MASKPROPERTIES" + eol +
-                   "\t\tTITOLO/L=Titolo/TAG=5#80#" + eol + "\t\tANNO/L=Anno/TAG=3#10#" + eol +
-                   "\t\tBID/L=Identificativo/TAG=1/TESTEXIST=BID#10#" + eol +
-                   "\tEND MASKPROPERTIES" + eol + "END TABLE" + eol + eol +
-                   "BEGIN TABLE POSSEDUTO ");
+    t = Edited(
+        t, "BEGIN TABLE POSSEDUTO ",
+        "BEGIN TABLE VOLUMI /C=Volumi" + eol + "\tBEGIN FIELDS" + eol + "\t\t200,TITOLO,[TXT],250" +
+            eol + "\t\t201,ANNO,[TXT],10" + eol + "\t\t001,BID,[TXT],10" + eol +
+            "\t\t960,UNKLNK,4" + eol + "\tEND FIELDS" + eol + "\tBEGIN INDEXES" + eol +
+            "\t\tBID,BID/UNIQUE/L=Identificativo" + eol + "\tEND INDEXES" + eol +
+            "\tBEGIN MASKPROPERTIES" + eol + "\t\tTITOLO/L=Titolo/TAG=5#80#" + eol +
+            "\t\tANNO/L=Anno/TAG=3#10#" + eol +
+            "\t\tBID/L=Identificativo/TAG=1/TESTEXIST=BID/GETDBG/T=POSSEDUTO/TI=INV/TF=INV#10#" +
+            eol + "\tEND MASKPROPERTIES" + eol + "\tBEGIN LINKEDTABLES" + eol +
+            "\t\tPOSSEDUTO/ISPOSSE/L=Posseduto," + eol +
+            "\t\tSELECT * FROM POSSEDUTO WHERE POSSEDUTO.UNKLNK=$UNK$#" + eol +
+            "\tEND LINKEDTABLES" + eol + "END TABLE" + eol + eol + "BEGIN TABLE POSSEDUTO ");
     t = Edited(t, "\t\t0,UNKLNK,4" + eol, "\t\t0,UNKLNK,4" + eol + "\t\t0,TABLELNK,[TXT],30" + eol);
     t = Edited(t, "\t\tINV/L=Inventario/", "\t\tINV/L=Inventario/TAG=2/");
     t = Edited(t, "\t\tCOLLOCAZIONE/L=Collocazione#", "\t\tCOLLOCAZIONE/L=Collocazione/TAG=3#");
