@@ -53,6 +53,21 @@ std::shared_ptr<MaskCollection> CopyMask(const MaskCollection& mask) {
     return copy;
 }
 
+// The link columns of a holdings record, added to its buffered mask so that
+// the one save of the record writes them.
+void AddLinkFields(MaskCollection& mask, const std::vector<std::string>& columns) {
+    for (const std::string& name : columns) {
+        if (mask.Find(name)) continue;
+        auto field = std::make_shared<MaskField>();
+        field->Fieldname = name;
+        field->FieldLabel = name;
+        field->NoInMask = -1;
+        field->FldType = name == "TABLELNK" ? dao::dbText : dao::dbLong;
+        field->Index = static_cast<std::int16_t>(mask.Count() + 1);
+        mask.Add(field, vb::Variant(name));
+    }
+}
+
 void SetMaskValue(MaskCollection& mask, const std::string& name, const vb::Variant& value) {
     if (MaskFieldRef* f = mask.Find(name)) {
         (*f)->FieldValue = value;
@@ -581,6 +596,7 @@ private:
                 return false;
             }
             item.Mask = CopyMask(mask);
+            AddLinkFields(*item.Mask, m_holdLinks);
             holdings.push_back(std::move(item));
         }
         return true;
@@ -597,6 +613,9 @@ private:
         m_holdMemory.assign(static_cast<std::size_t>(m_holdMask->Count()) + 1, PolicyAsk);
         m_holdOrder = m_db.Set(m_holdSet)->Indice;
         m_holdKeyReady = false;
+        m_holdLinks.clear();
+        for (const char* column : {"UNKLNK", "TABLELNK", "MAINUNK"})
+            if (m_db.FieldExist(m_holdTable, column)) m_holdLinks.push_back(column);
     }
 
     // The over-long and validation policy on one holdings record; false skips it.
@@ -678,23 +697,15 @@ private:
                        std::int32_t ownerUnk, const std::string& ownerTable) {
         (void)e;
         if (!recordNew && m_proc.NoPosse) return;
-        const bool hasTableLink = m_db.FieldExist(m_holdTable, "TABLELNK");
-        const bool hasMainUnk = m_db.FieldExist(m_holdTable, "MAINUNK");
         for (BufferedHoldings& h : holdings) {
             MaskCollection& mask = *h.Mask;
+            // The owner, its table and the main record over it.
+            SetMaskValue(mask, "UNKLNK", vb::Variant(ownerUnk));
+            SetMaskValue(mask, "TABLELNK", vb::Variant(ownerTable));
+            SetMaskValue(mask, "MAINUNK", vb::Variant(m_entries[0].Unk));
             bool present = false;
             if (h.Present) present = !m_db.RsSeek(m_holdSet, {h.Key}, "=");
             m_db.RecUpdate(m_holdSet, mask, !present, m_options.UpdateOptions, nullptr, false);
-            // The links are system columns that a mask does not write: the
-            // owner, its table and the main record over it.
-            if (!present || h.OwnerUnk != ownerUnk || hasMainUnk) {
-                m_db.RecEdit(m_holdSet);
-                m_db.FieldValue(m_holdSet, "UNKLNK", vb::Variant(ownerUnk));
-                if (hasTableLink) m_db.FieldValue(m_holdSet, "TABLELNK", vb::Variant(ownerTable));
-                if (hasMainUnk)
-                    m_db.FieldValue(m_holdSet, "MAINUNK", vb::Variant(m_entries[0].Unk));
-                m_db.RecSave(m_holdSet, 0, false);
-            }
             m_familyWrites = true;
             ++m_familyHoldings;
         }
@@ -885,6 +896,7 @@ private:
     std::shared_ptr<MaskCollection> m_holdMask;
     PolicyMemory m_holdMemory;
     bool m_holdKeyReady = false;
+    std::vector<std::string> m_holdLinks;
     std::ofstream m_log;
     std::vector<FamilyLine> m_family;
     bool m_familyWrites = false, m_chainDone = false, m_rolledBack = false;
