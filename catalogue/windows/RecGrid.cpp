@@ -189,10 +189,11 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
           Loader{&MnuMerge, "&Merge automatico"}}) {
         m->SetCaption(t);
         m->SetEnabled(false);
-        // The loaders from the legacy archive and the merge run are not
-        // part of this program yet.
-        m->OnClick = [] { ShowMessage(shell::NotAvailableText(std::string()), mb::Information); };
     }
+    MnuLoadKor.OnClick = [this] { MnuLoadKor_Click(); };
+    MnuLoadAuth.OnClick = [this] { MnuLoadAuth_Click(); };
+    // The merge window is not part of this program yet.
+    MnuMerge.OnClick = [] { ShowMessage(shell::NotAvailableText(std::string()), mb::Information); };
     M_Action.SetCaption("&Azioni");
     MnuFind.SetCaption("&Trova");
     MnuCopy.SetCaption("&Memorizza");

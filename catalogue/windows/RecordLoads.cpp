@@ -1,0 +1,107 @@
+// The record window's loaders from a legacy archive ("Carica &Records",
+// "Carica &Authorities"): the access code, the procedure and the archive
+// asked here, the loads themselves done by the maintenance loaders.
+
+#include "catalogue/windows/RecGrid.h"
+
+#include "common/Dialogs.h"
+#include "common/ErrorConvention.h"
+#include "common/Passwords.h"
+#include "common/StringUtilities.h"
+#include "data/access/DbObj.h"
+#include "maintenance/AuthorityLoader.h"
+#include "maintenance/RecordLoader.h"
+#include "platform/vb/DoEvents.h"
+
+namespace kora::editor {
+
+namespace {
+
+// The window's side of a load: its status label, its stop flag, its
+// buttons, and its own check for the fields of its mask.
+class WindowLoadHost : public RecordLoadHost {
+public:
+    explicit WindowLoadHost(RecGrid& window) : m_window(window) {}
+    void Status(const std::string& text) override { m_window.lblStatus.SetCaption(text); }
+    void PumpEvents() override { vb::DoEvents(); }
+    bool StopRequested() override { return m_window.FlagStop; }
+    void Loading(bool on) override {
+        m_window.Parts.Validation().Unattended = on;
+        m_window.FlagStop = false;
+        m_window.EnabledButtons();
+    }
+    void Finished() override {
+        m_window.Parts.Validation().Unattended = false;
+        m_window.FlagStop = false;
+        m_window.EnabledButtons();
+        m_window.Navigate(2);
+    }
+
+private:
+    RecGrid& m_window;
+};
+
+bool CanLoad(RecGrid& window) {
+    if (!window.Db || !window.IsMainTable() || window.Mode() != 0 || window.Editing()) return false;
+    // The code is the shell's hashed setting, asked once.
+    return !AskPassword([](const std::string& typed) { return AccessCodeHook()(typed); }, 1);
+}
+
+// Without the import procedure dialog: the archive asked with the file
+// dialog, every field of the mask taken, from the first record on.
+bool AskArchiveProcedure(RecGrid& window, ProcParms& procedure) {
+    const std::string file = GetFileName(std::string("Archivio|*.DBR"), 1, std::string(),
+                                         std::string(), std::string("Caricamento records"));
+    if (file.empty()) return false;
+    procedure = ProcParms{};
+    procedure.Name = file;
+    procedure.ArchiveFile = file;
+    procedure.StartRec = 1;
+    procedure.NoFilter = -1;
+    for (const MaskFieldRef& f : *window.Db->MFIELDS(window.MySet))
+        procedure.Fields.push_back(f->Index);
+    return true;
+}
+
+} // namespace
+
+Hook<bool(RecGrid& window, ProcParms& procedure)>& ImportProcedureHook() {
+    static Hook<bool(RecGrid&, ProcParms&)> hook(AskArchiveProcedure);
+    return hook;
+}
+
+void RecGrid::MnuLoadKor_Click() {
+    try {
+        if (!CanLoad(*this)) return;
+        ProcParms procedure;
+        if (!ImportProcedureHook()(*this, procedure) || procedure.ArchiveFile.empty()) return;
+        RecordLoadSource source;
+        source.Db = Db;
+        source.FormId = MyID;
+        source.MySet = MySet;
+        source.Index = Indice;
+        WindowLoadHost host(*this);
+        LoadRecords(source, procedure, host);
+    } catch (...) {
+        ErrSaveCurrent(std::string("MnuLoadKor_Click"));
+        ShowError(true);
+    }
+}
+
+void RecGrid::MnuLoadAuth_Click() {
+    try {
+        if (!CanLoad(*this)) return;
+        RecordLoadSource source;
+        source.Db = Db;
+        source.FormId = MyID;
+        source.MySet = MySet;
+        source.Index = Indice;
+        WindowLoadHost host(*this);
+        LoadAuthorities(source, host);
+    } catch (...) {
+        ErrSaveCurrent(std::string("MnuLoadAuth_Click"));
+        ShowError(true);
+    }
+}
+
+} // namespace kora::editor
