@@ -4,6 +4,7 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/Paths.h"
 #include "common/SharedResults.h"
 #include "common/StringUtilities.h"
 #include "common/TextUtilities.h"
@@ -202,6 +203,37 @@ bool CopyArchiveRecord(MaskCollection& mask, const std::string& archiveName, boo
     }
     if (kept) kept->NoWrite = noWrite;
     return result == 0;
+}
+
+std::int16_t LoadCompareRecord(MaskCollection& mask, const ProcParms& merge, std::int32_t n,
+                               bool acquisitions) {
+    std::string drive, folder, name, ext;
+    PathSplit(merge.ArchiveFile, drive, folder, name, ext);
+    const std::string base = drive + folder + name;
+    ArchiveFile dbi, dbr;
+    if (!dbi.Open(base + ".DBI") || !dbr.Open(base + ".DBR")) {
+        ShowMessage("File dell'archivio non trovato: " + base, mb::Critical);
+        return -1;
+    }
+    if (LoadDbr(dbi, dbr, n, mask) != 0) {
+        if (!LastReadErrorShown())
+            ShowMessage("Lettura del record " + std::to_string(n) + " di " + base +
+                            ".DBR non riuscita",
+                        mb::Critical);
+        return -1;
+    }
+    ArchiveFillOptions options;
+    options.ArchiveName = name;
+    options.Acquisitions = acquisitions;
+    options.RecordIdIndex = TagPosition(mask, "1");
+    options.ChosenFields = &merge.Fields;
+    try {
+        return FillFromArchive(mask, options, ArchiveFieldCheck{});
+    } catch (...) {
+        ErrSaveCurrent(std::string("LoadCompareRecord"));
+        ShowError(true);
+        return -1;
+    }
 }
 
 } // namespace kora

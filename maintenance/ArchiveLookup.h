@@ -11,6 +11,7 @@
 
 #include "common/Hook.h"
 #include "data/definition/MaskField.h"
+#include "exchange/ProcParms.h"
 #include "maintenance/ArchiveFile.h"
 #include "maintenance/CatalogueServer.h"
 
@@ -86,5 +87,13 @@ ArchiveLookupResult ArchiveLookup(MaskCollection& mask, std::vector<LookupField>
 // tagged 96 kept). True when accepted; a rejection leaves the caller to show
 // the record again from the database.
 bool CopyArchiveRecord(MaskCollection& mask, const std::string& archiveName, bool acquisitions);
+
+// `LoadCompareRecord`: record n of the comparison archive of a merge
+// procedure (its ArchiveFile) into the record window's mask, only the
+// procedure's Fields taken, the provenance the archive's name. 0 on
+// success; -1 when the archive or the record cannot be read (the error is
+// shown) or the operator rejected the copy.
+std::int16_t LoadCompareRecord(MaskCollection& mask, const ProcParms& merge, std::int32_t n,
+                               bool acquisitions);
 
 } // namespace kora

@@ -143,5 +143,22 @@ TEST_F(ArchiveLookupTest, ServerQueryHasOneLinePerKey) {
     EXPECT_EQ(ServerLookupQuery(keys), "OR\tTITOLI\t=\tStoria*\r\nAND\tANNO\t=\t1999*\r\n");
 }
 
+TEST_F(ArchiveLookupTest, ACompareRecordTakesOnlyTheMergeFields) {
+    test::WriteLoaderArchive(m_dir.file("CFR"), 3);
+    SetValue("TITOLO", "Titolo del catalogo");
+    SetValue("ANNO", "2001");
+    ProcParms merge;
+    merge.ArchiveFile = m_dir.file("CFR.DBR");
+    merge.Fields = {(*Mask().Find("ANNO"))->Index, (*Mask().Find("BID"))->Index};
+    ASSERT_EQ(LoadCompareRecord(Mask(), merge, 3, false), 0);
+    EXPECT_EQ(Value("TITOLO"), "Titolo del catalogo");
+    EXPECT_EQ(Value("ANNO"), "1903");
+    EXPECT_EQ(Value("BID"), test::Bid(3));
+    EXPECT_EQ(LoadCompareRecord(Mask(), merge, 99, false), -1);
+    merge.ArchiveFile = m_dir.file("NONE.DBR");
+    EXPECT_EQ(LoadCompareRecord(Mask(), merge, 1, false), -1);
+    EXPECT_NE(LastShownMessage().text.find("File dell'archivio non trovato"), std::string::npos);
+}
+
 } // namespace
 } // namespace kora
