@@ -694,11 +694,17 @@ private:
     }
 
     void WriteHoldings(std::size_t e, std::vector<BufferedHoldings>& holdings, bool recordNew,
-                       std::int32_t ownerUnk, const std::string& ownerTable) {
+                       std::int32_t ownerUnk, const std::string& ownerTable,
+                       bool identity = false) {
         (void)e;
-        if (!recordNew && m_proc.NoPosse) return;
+        if (!recordNew && m_proc.NoPosse && !identity) return;
         for (BufferedHoldings& h : holdings) {
             MaskCollection& mask = *h.Mask;
+            if (identity) {
+                // A copy already in the catalogue keeps its values under NoPosse.
+                if (h.Present && !recordNew && m_proc.NoPosse) continue;
+                DeriveFromKey(mask, h.Key, recordNew);
+            }
             // The owner, its table and the main record over it.
             SetMaskValue(mask, "UNKLNK", vb::Variant(ownerUnk));
             SetMaskValue(mask, "TABLELNK", vb::Variant(ownerTable));
@@ -709,6 +715,30 @@ private:
             m_familyWrites = true;
             ++m_familyHoldings;
         }
+    }
+
+    // The holdings fields that the key holds when the archive left them
+    // empty: the copy number (tag 17) at its end, the inventory number (tag
+    // 13) after the library code (tag 4); the field tagged 24 is written
+    // only for a new record and a value.
+    void DeriveFromKey(MaskCollection& mask, const std::string& key, bool recordNew) {
+        auto field = [&mask](const char* tag) { return MaskAt(mask, TagPosition(mask, tag)); };
+        auto empty = [](MaskField* f) { return f && vb::Trim(Text(f->FieldValue)).empty(); };
+        if (MaskField* copy = field("17"); empty(copy) && copy->FieldLen > 0) {
+            const std::size_t n = static_cast<std::size_t>(copy->FieldLen);
+            SetMaskValue(mask, copy->Fieldname,
+                         vb::Variant(key.size() > n ? key.substr(key.size() - n) : key));
+        }
+        if (MaskField* number = field("13"); empty(number) && number->FieldLen > 0) {
+            MaskField* library = field("4");
+            const std::size_t from = library ? static_cast<std::size_t>(library->FieldLen) : 0;
+            SetMaskValue(mask, number->Fieldname,
+                         vb::Variant(from < key.size() ? key.substr(from, static_cast<std::size_t>(
+                                                                              number->FieldLen))
+                                                       : std::string()));
+        }
+        if (MaskField* kept = field("24"))
+            if (!recordNew || empty(kept)) kept->ForceNoWrite = -1;
     }
 
     // Identity through holdings: the holdings name the catalogue record.
@@ -757,14 +787,17 @@ private:
                 Store(entry.Set, mask, false);
             }
             outcome.Written = true;
-            WriteHoldings(e, holdings, false, owner, entry.TableName);
+            WriteHoldings(e, holdings, false, owner, entry.TableName, true);
             return;
         }
-        if (holdings.empty()) return Reject(outcome, "Mancanza di posseduto");
+        if (holdings.empty())
+            return Reject(outcome, level > 1 && level - 1 == m_chainLevel
+                                       ? "Catena senza posseduto"
+                                       : "Mancanza di posseduto");
         Link(e, level, mask);
         state.Unk = Store(entry.Set, mask, true);
         outcome.Written = true;
-        WriteHoldings(e, holdings, true, state.Unk, entry.TableName);
+        WriteHoldings(e, holdings, true, state.Unk, entry.TableName, true);
     }
 
     // A record without holdings whose children have them: the children are
@@ -776,7 +809,10 @@ private:
         MaskCollection& mask = *entry.Fields;
         const std::size_t before = m_family.size();
         state.Unk = 0;
+        const int outer = m_chainLevel;
+        m_chainLevel = level;
         LoadChildren(e, level, trailer);
+        m_chainLevel = outer;
         m_chainDone = true;
         std::int32_t owner = 0;
         bool anyWritten = false;
@@ -900,6 +936,7 @@ private:
     std::ofstream m_log;
     std::vector<FamilyLine> m_family;
     bool m_familyWrites = false, m_chainDone = false, m_rolledBack = false;
+    int m_chainLevel = 0; // the level of the chain father whose children are loading
     std::int32_t m_familyInserted = 0, m_familyUpdated = 0, m_familyHoldings = 0;
 };
 
