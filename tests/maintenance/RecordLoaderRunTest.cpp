@@ -106,5 +106,37 @@ TEST_F(RecordLoaderRunTest, ARecordPresentIsOverwrittenOnlyWhenItPassesTheFilter
               "Titolo numero 1");
 }
 
+TEST_F(RecordLoaderRunTest, TheLogStartsAnewAtRecordOneAndGrowsOnAResumedRun) {
+    const std::string base = m_dir.file("ARCH");
+    test::WriteLoaderArchive(base, 3);
+    auto rejected = [&] {
+        const std::string log = test::ReadBytes(base + ".LOG");
+        int n = 0;
+        for (std::size_t at = log.find("Record senza titolo"); at != std::string::npos;
+             at = log.find("Record senza titolo", at + 1))
+            ++n;
+        return n;
+    };
+    Load(Procedure(base));
+    Load(Procedure(base), true);
+    EXPECT_EQ(rejected(), 1);
+    Load(Procedure(base), true, 7);
+    EXPECT_EQ(rejected(), 2);
+}
+
+TEST_F(RecordLoaderRunTest, AConversionTableThatIsMissingStopsTheRunBeforeItsFirstRecord) {
+    const std::string base = m_dir.file("ARCH");
+    test::WriteLoaderArchive(base, 3);
+    ProcParms p = Procedure(base, 4);
+    p.ConveTbl = -1;
+    RecordLoadReport report = Load(p, false, 1);
+    EXPECT_FALSE(report.Started);
+    EXPECT_EQ(report.StartRec, 4);
+    EXPECT_NE(LastShownMessage().text.find("CONVETBL.LST MANCANTE"), std::string::npos)
+        << LastShownMessage().text;
+    CloseMain();
+    EXPECT_EQ(Rows("CATALOGO"), 0);
+}
+
 } // namespace
 } // namespace kora
