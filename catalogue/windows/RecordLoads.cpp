@@ -30,6 +30,22 @@ public:
         m_window.FlagStop = false;
         m_window.EnabledButtons();
     }
+    // The window's own check on its own mask, as an unattended save runs
+    // it; the masks of child tables and holdings get the loader's.
+    int CheckField(DbObj& db, const std::string& formId, MaskCollection& mask, std::int16_t index,
+                   bool validate, bool authorities, std::string& reason) override {
+        if (&mask != &m_window.Mask())
+            return RecordLoadHost::CheckField(db, formId, mask, index, validate, authorities,
+                                              reason);
+        FieldValidation& check = m_window.Parts.Validation();
+        reason.clear();
+        const int result = check.Datavalidate(index, validate, &reason, true, authorities);
+        if (result == 0) return 0;
+        // A pick list is no answer for a load: the value counts as failed.
+        check.PickPending = false;
+        if (reason.empty()) reason = "Valore non valido";
+        return -1;
+    }
     void Finished() override {
         m_window.Parts.Validation().Unattended = false;
         m_window.FlagStop = false;

@@ -7,6 +7,11 @@
 #include "shell/ShellWindowSupport.h"
 #include "support/RecordWindowDriver.h"
 
+#include "ArchiveWriter.h"
+#include "data/access/DbObj.h"
+#include "platform/dao/Dao.h"
+#include "support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 namespace kora::editor {
@@ -64,6 +69,53 @@ TEST_F(RecordLoadsWindow, TheLoadersAskTheAccessCodeThenTheirArchive) {
     SetNextFileName("");
     g->MnuLoadAuth.OnClick();
     EXPECT_FALSE(g->Parts.Validation().Unattended);
+}
+
+TEST_F(RecordLoadsWindow, RecordsOfAnArchiveReachTheCatalogueThroughTheWindowsChecks) {
+    RecGrid* g = test::OpenRecordWindow(opened, "CATALOGO");
+    ASSERT_TRUE(g);
+    // The demo's mask given the archive's tags for this run.
+    for (auto [field, tag] :
+         {std::pair{"TITOLO", "5"}, std::pair{"AUTORE", "17"}, std::pair{"ANNO", "3"}}) {
+        (*g->Mask().Find(field))->FieldTag = tag;
+        (*g->Mask().Find(field))->QTag = tag;
+    }
+    test::ScratchDir dir;
+    test::ArchiveWriter w;
+    for (int n = 1; n <= 3; ++n) {
+        test::ArchiveRecord r;
+        r.tags = {{5, "Caricato dall'archivio " + std::to_string(n)},
+                  {17, "Autore d'archivio " + std::to_string(n)},
+                  {3, "1990"}};
+        w.AddRecord(r);
+    }
+    w.Write(dir.file("ARCH"));
+    ImportProcedureHook().Install([&](RecGrid& window, ProcParms& p) {
+        p.Key = "ImportProc1";
+        p.ArchiveFile = dir.file("ARCH.DBR");
+        p.StartRec = 1;
+        p.NoFilter = -1;
+        for (const MaskFieldRef& f : window.Mask())
+            p.Fields.push_back(f->Index);
+        return true;
+    });
+    SetNextInput(mb::IdOk, "segreto");
+    for (int answer : {mb::IdYes, mb::IdYes, mb::IdYes, mb::IdNo})
+        SetNextAnswer(answer);
+    SetNextInput(mb::IdOk, "1");
+    g->MnuLoadKor.OnClick();
+    EXPECT_FALSE(g->Parts.Validation().Unattended);
+    g->Db->GetDb(g->MySet);
+    dao::DatabasePtr db = dao::engine().OpenDatabase(SharedDb()->Name());
+    dao::RecordsetPtr rs = db->OpenRecordset(
+        "SELECT COUNT(*) FROM CATALOGO WHERE TITOLO LIKE 'Caricato dall*'", dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields(0)->Value().ToLong(), 3) << LastShownMessage().text;
+    rs->Close();
+    rs = db->OpenRecordset("SELECT COUNT(*) FROM AUTORI WHERE NOME LIKE 'Autore d*'",
+                           dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->Fields(0)->Value().ToLong(), 3);
+    rs->Close();
+    db->Close();
 }
 
 } // namespace
