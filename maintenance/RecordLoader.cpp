@@ -777,6 +777,7 @@ private:
         }
         if (holdings.empty() && trailer.ChildCount > 0)
             return StoreChain(e, level, trailer, outcome);
+        if (owner == 0) owner = OwnerByTag28(e);
         if (owner != 0) {
             state.Unk = owner;
             if (PassesFilters(entry.Set, mask)) {
@@ -798,6 +799,35 @@ private:
         state.Unk = Store(entry.Set, mask, true);
         outcome.Written = true;
         WriteHoldings(e, holdings, true, state.Unk, entry.TableName, true);
+    }
+
+    // Without an owner named by its holdings, the record is sought by the
+    // value of its field tagged 28 (the standard number) under an index of
+    // its table on that field; the record found is the owner.
+    std::int32_t OwnerByTag28(std::size_t e) {
+        lists::PlanEntry& entry = m_plan[e];
+        EntryState& state = m_entries[e];
+        MaskCollection& mask = *entry.Fields;
+        MaskField* field = MaskAt(mask, TagPosition(mask, "28"));
+        if (!field) return 0;
+        const std::string value = vb::Trim(Text(field->FieldValue));
+        if (value.empty()) return 0;
+        dao::TableDefPtr def = m_db.TableDef(entry.Set);
+        std::string index;
+        if (def)
+            for (int i = 0; i < def->Indexes().Count() && index.empty(); ++i) {
+                dao::IndexPtr candidate = def->Indexes().Item(i);
+                if (candidate->Fields().Count() > 0 &&
+                    SameText(candidate->Fields().Item(0)->Name(), field->Fieldname))
+                    index = candidate->Name();
+            }
+        if (index.empty()) return 0;
+        if (!SameText(state.CurrentOrder, index)) {
+            m_db.Order(entry.Set, index);
+            state.CurrentOrder = index;
+        }
+        if (m_db.RsSeek(entry.Set, {value}, "=")) return 0;
+        return static_cast<std::int32_t>(m_db.FieldValue(entry.Set, "UNK").ToLong());
     }
 
     // A record without holdings whose children have them: the children are

@@ -146,5 +146,35 @@ TEST_F(RecordLoaderFaultsTest, AStepThatKeepsFailingIsTriedABoundedNumberOfTimes
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CATALOGO WHERE AUTORE<>''"), "0");
 }
 
+TEST_F(RecordLoaderFaultsTest,
+       IdentityThroughHoldingsFindsAnUnknownCopysRecordByItsStandardNumber) {
+    const std::string base = m_dir.file("ISBN");
+    ArchiveWriter w;
+    ArchiveRecord r;
+    r.tags = {{1, Bid(1)}, {5, "Titolo nuovo"}, {28, "88-06-12345"}};
+    w.AddRecord(r);
+    w.AddHoldings(Bid(1), {Bid(1), Inv(1), "NAR 1", "BIB"});
+    ArchiveRecord other;
+    other.tags = {{1, Bid(2)}, {5, "Senza copie note"}, {28, "88-00-00000"}};
+    w.AddRecord(other);
+    w.Write(base);
+    CloseMain();
+    {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        db->Execute("INSERT INTO CATALOGO (TITOLO, ISBN) VALUES ('Titolo vecchio', '88-06-12345')");
+        db->Close();
+    }
+    Db();
+    DbOptions().TestRecords = "POSSEDUTO";
+    RecordLoadReport report = Load(Procedure(base), true);
+    EXPECT_EQ(report.Error, "");
+    ASSERT_EQ(report.Rejections.size(), 1u);
+    EXPECT_EQ(report.Rejections[0].second, "Opera singola senza posseduto");
+    CloseMain();
+    EXPECT_EQ(Rows("CATALOGO"), 1);
+    EXPECT_EQ(Scalar("SELECT TITOLO FROM CATALOGO WHERE UNK=1"), "Titolo nuovo");
+    EXPECT_EQ(Scalar("SELECT MAINUNK FROM POSSEDUTO WHERE INV='" + Inv(1) + "'"), "1");
+}
+
 } // namespace
 } // namespace kora
