@@ -145,8 +145,12 @@ public:
         dao::DatabasePtr database = Database();
         if (database->TableDefs().Find(LoadMarksTable)) return;
         dao::TableDefPtr table = database->CreateTableDef(LoadMarksTable);
-        table->Fields().Append(table->CreateField("ARCHIVE", dao::dbText, 255));
-        table->Fields().Append(table->CreateField("PROCKEY", dao::dbText, 64));
+        for (auto [name, size] : {std::pair{"ARCHIVE", 255}, std::pair{"PROCKEY", 64}}) {
+            // A load run without a stored procedure has no key.
+            dao::FieldPtr field = table->CreateField(name, dao::dbText, size);
+            field->SetAllowZeroLength(true);
+            table->Fields().Append(field);
+        }
         table->Fields().Append(table->CreateField("FIRSTREC", dao::dbLong));
         table->Fields().Append(table->CreateField("NEXTREC", dao::dbLong));
         database->TableDefs().Append(table);

@@ -1,6 +1,7 @@
 // The record window's loaders from a legacy archive ("Carica &Records",
-// "Carica &Authorities"): the access code, the procedure and the archive
-// asked here, the loads themselves done by the maintenance loaders.
+// "Carica &Authorities") and its archive lookup ("Mer&ge"): the access code,
+// the procedure and the archive asked here, the work done by the
+// maintenance loaders.
 
 #include "catalogue/windows/RecGrid.h"
 
@@ -9,6 +10,8 @@
 #include "common/Passwords.h"
 #include "common/StringUtilities.h"
 #include "data/access/DbObj.h"
+#include "maintenance/ArchiveFill.h"
+#include "maintenance/ArchiveLookup.h"
 #include "maintenance/AuthorityLoader.h"
 #include "maintenance/RecordLoader.h"
 #include "platform/vb/DoEvents.h"
@@ -117,6 +120,43 @@ void RecGrid::MnuLoadAuth_Click() {
     } catch (...) {
         ErrSaveCurrent(std::string("MnuLoadAuth_Click"));
         ShowError(true);
+    }
+}
+
+Hook<std::vector<LookupArchive>()>& LookupArchivesHook() {
+    static Hook<std::vector<LookupArchive>()> hook([] { return std::vector<LookupArchive>{}; });
+    return hook;
+}
+
+void RecGrid::ArchiveMerge() {
+    if (!Db || !m_mask) return;
+    FieldValidation& v = Parts.Validation();
+    try {
+        // The authors, title and year fields, when the mask has an author.
+        std::vector<LookupField> fields;
+        if (TagPosition(*m_mask, "17"))
+            for (const char* tag : {"17", "5", "3"}) {
+                LookupField entry;
+                if (MaskField* f = MaskAt(*m_mask, TagPosition(*m_mask, tag)))
+                    entry = {f->Fieldname, f->FieldLabel, f->Index, f->FieldTag, ""};
+                fields.push_back(entry);
+            }
+        v.ArchiveMerged = false;
+        const ArchiveLookupResult found = ArchiveLookup(*m_mask, fields, LookupArchivesHook()());
+        CapturingTid = found.CapturingTid;
+        TakeDialogResult();
+        if (found.Found != -1 || found.Result != 3) return;
+        if (!CopyArchiveRecord(*m_mask, found.ArchiveName, m_tableOptions.Acquisti)) {
+            Parts.ShowRecord();
+            return;
+        }
+        DisplayRefresh();
+        cmdEdit_Click();
+        v.ArchiveMerged = true;
+    } catch (...) {
+        ErrSaveCurrent(std::string("CmdMerge_Click"));
+        ShowError(true);
+        Parts.ShowRecord();
     }
 }
 

@@ -32,6 +32,8 @@ protected:
         shell::RegisterOptionWindow(shell::KindRecGrid, nullptr);
         AccessCodeHook().Reset();
         ImportProcedureHook().Reset();
+        LookupArchivesHook().Reset();
+        ArchiveListHook().Reset();
         ClearNextAnswers();
     }
     test::StartedProgram program;
@@ -116,6 +118,71 @@ TEST_F(RecordLoadsWindow, RecordsOfAnArchiveReachTheCatalogueThroughTheWindowsCh
     EXPECT_EQ(rs->Fields(0)->Value().ToLong(), 3);
     rs->Close();
     db->Close();
+}
+
+TEST_F(RecordLoadsWindow, AnArchiveLookupOpensTheCopiedRecordForReviewOrShowsItAgain) {
+    RecGrid* g = test::OpenRecordWindow(opened, "CATALOGO");
+    ASSERT_TRUE(g);
+    for (auto [field, tag] :
+         {std::pair{"TITOLO", "5"}, std::pair{"AUTORE", "17"}, std::pair{"ANNO", "3"}}) {
+        (*g->Mask().Find(field))->FieldTag = tag;
+        (*g->Mask().Find(field))->QTag = tag;
+    }
+    test::ScratchDir dir;
+    test::ArchiveWriter w;
+    for (int n = 1; n <= 2; ++n) {
+        test::ArchiveRecord r;
+        r.tags = {{5, "Titolo d'archivio " + std::to_string(n)}, {17, "Autore"}, {3, "1990"}};
+        w.AddRecord(r);
+    }
+    w.Write(dir.file("ARCH"));
+    LookupArchivesHook().Install([&] {
+        LookupArchive a;
+        a.Caption = "Archivio di prova";
+        a.Folder = dir.str() + "/";
+        a.Base = "ARCH";
+        a.Version = "3.0";
+        a.KeyTable = test::ArchiveWriter::KeyTable();
+        return std::vector<LookupArchive>{a};
+    });
+    // The archive's records loaded first; the window then shows one of them.
+    ImportProcedureHook().Install([&](RecGrid& window, ProcParms& p) {
+        p.ArchiveFile = dir.file("ARCH.DBR");
+        p.StartRec = 1;
+        p.NoFilter = -1;
+        for (const MaskFieldRef& f : window.Mask())
+            p.Fields.push_back(f->Index);
+        return true;
+    });
+    SetNextInput(mb::IdOk, "segreto");
+    for (int answer : {mb::IdNo, mb::IdYes, mb::IdNo})
+        SetNextAnswer(answer);
+    SetNextInput(mb::IdOk, "1");
+    g->MnuLoadKor.OnClick();
+    ASSERT_EQ(g->Db->RecordCount(g->MySet), 2) << LastShownMessage().text;
+    g->Db->MoveLast(g->MySet);
+    g->Parts.ShowRecord();
+    const std::string title = (*g->Mask().Find("TITOLO"))->FieldValue.ToString();
+    ASSERT_NE(title, "") << LastShownMessage().text;
+    struct Case {
+        std::int32_t chosen;
+        bool editing;
+        const char* shownTitle; // nullptr: the catalogue's own
+    };
+    for (const Case& c : {Case{1, true, "Titolo d'archivio 1"}, Case{7, false, nullptr}}) {
+        SCOPED_TRACE(c.chosen);
+        ArchiveListHook().Install([&](const ArchiveListRequest& r, std::int32_t& chosen) {
+            EXPECT_EQ(r.Caption, "VERIFICA SU: Archivio di prova");
+            chosen = c.chosen;
+            return 3;
+        });
+        g->ArchiveMerge();
+        EXPECT_EQ(g->Editing(), c.editing);
+        EXPECT_EQ(g->Parts.Validation().ArchiveMerged, c.editing);
+        EXPECT_EQ((*g->Mask().Find("TITOLO"))->FieldValue.ToString(),
+                  c.shownTitle ? std::string(c.shownTitle) : title);
+        if (g->Editing()) g->Parts.ShowRecord();
+    }
 }
 
 } // namespace
