@@ -7,7 +7,12 @@
 //   with one holding, through the record layer: time ratio within 11 x, and
 //   the peak memory of the dump (VmHWM, the mark reset before each dump)
 //   at N within 1.5 x of that at N/10
-// Built by CI, run by hand: build/bin/archive_bench [N] (default 100000).
+//   the record loader storing N archive records, each with two holdings
+//   and its search keys, one transaction a record
+//       >= 0.25 x the rate of raw SQLite inserts of the same rows in the
+//       same transactions
+// Built by CI, run by hand: build/bin/archive_bench [N] [load] (default
+// 100000; "load" runs the record loader's figure alone).
 
 #include <chrono>
 #include <cstdio>
@@ -28,6 +33,7 @@
 #include "maintenance/ArchiveReaders.h"
 #include "maintenance/DbObjCatalogueDump40.h"
 #include "maintenance/Dump30.h"
+#include "maintenance/RecordLoader.h"
 #include "maintenance/TagBuffers.h"
 #include "maintenance/TagConversion.h"
 #include "platform/dao/sql/JetSql.h"
@@ -241,6 +247,193 @@ DumpFigures CatalogueDump(const std::string& folder, int records) {
     return figures;
 }
 
+// The example definition with the archive tags, a record identifier that
+// names the holdings, and the holdings' links, as the loader's tests have it.
+std::string LoaderDefinition(std::string t) {
+    auto edit = [&t](const std::string& what, const std::string& with) {
+        const std::size_t at = t.find(what);
+        if (at == std::string::npos) {
+            std::fprintf(stderr, "definition lacks %s\n", what.c_str());
+            std::exit(1);
+        }
+        t.replace(at, what.size(), with);
+    };
+    const std::string eol = "\r\n";
+    edit("\t\t010,ISBN,[TXT],20" + eol,
+         "\t\t001,BID,[TXT],10" + eol + "\t\t010,ISBN,[TXT],20" + eol);
+    edit("\t\tISBN,ISBN/L=ISBN" + eol, "\t\tISBN,ISBN/L=ISBN" + eol + "\t\tBID,BID/UNIQUE" + eol);
+    edit("\t\tTITOLO/L=Titolo/", "\t\tTITOLO/L=Titolo/TAG=5/");
+    edit("\t\tAUTORE/L=Autore/", "\t\tAUTORE/L=Autore/TAG=17/");
+    edit("\t\tANNO/L=Anno", "\t\tANNO/L=Anno/TAG=3");
+    edit("\t\tCOLLANA/L=Collana/", "\t\tCOLLANA/L=Collana/TAG=13/");
+    edit("\t\tNUMCOLL/L=Numero/", "\t\tNUMCOLL/L=Numero/TAG=14/");
+    edit("\t\tTITOLOSORT/SOURCEFIELD=TITOLO",
+         "\t\tBID/L=Identificativo/TAG=1/GETDBG/T=POSSEDUTO/TI=INV/TF=INV/TESTEXIST=BID#10#" + eol +
+             "\t\tTITOLOSORT/SOURCEFIELD=TITOLO");
+    edit("\t\t0,UNKLNK,4" + eol, "\t\t0,UNKLNK,4" + eol + "\t\t0,TABLELNK,[TXT],30" + eol);
+    edit("\t\tINV/L=Inventario/", "\t\tINV/L=Inventario/TAG=2/");
+    edit("\t\tCOLLOCAZIONE/L=Collocazione#", "\t\tCOLLOCAZIONE/L=Collocazione/TAG=3#");
+    return t;
+}
+
+std::string MakeLoaderCatalogue(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    for (const char* f : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
+        std::filesystem::copy_file(std::filesystem::path(KORA_SOURCE_DIR) / "examples" / f,
+                                   folder / f, std::filesystem::copy_options::overwrite_existing);
+    const std::string fld = (folder / "CATALOGO.Fld").string();
+    std::string text;
+    {
+        std::ifstream in(fld, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(fld, std::ios::binary) << LoaderDefinition(text);
+    auto db = std::make_shared<kora::DbObj>();
+    db->CreateDataBase(fld);
+    if (kora::ErrState().SavedNumber != 0) {
+        std::fprintf(stderr, "creation failed: %s\n", kora::ErrState().Description.c_str());
+        std::exit(1);
+    }
+    db->ShutDown();
+    return (folder / "CATALOGO.MDB").string();
+}
+
+void MakeLoaderArchive(const std::string& base, int records) {
+    kora::test::ArchiveWriter writer;
+    for (int n = 1; n <= records; ++n) {
+        kora::test::ArchiveRecord r;
+        char id[16];
+        std::snprintf(id, sizeof id, "CAT%07d", n);
+        r.tags = {{1, id},
+                  {5, Text(n, "Titolo")},
+                  {17, Text(n % 1000, "Autore")},
+                  {3, "1950"},
+                  {13, "Collana ; " + std::to_string(n % 40)}};
+        writer.AddRecord(r);
+        for (int h = 0; h < 2; ++h) {
+            char inv[16];
+            std::snprintf(inv, sizeof inv, "INV%06d", 2 * n + h);
+            writer.AddHoldings(id, {id, inv, "MAG 12." + std::to_string(h), "BIB"});
+        }
+    }
+    writer.Write(base);
+}
+
+// The same rows written straight: per record one transaction with the
+// record, its two search keys, its two holdings and the checkpoint.
+double RawLoad(const std::string& mdb, int records) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(mdb.c_str(), &raw);
+    dao::sql::RegisterJet(raw);
+    sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        raw,
+        "CREATE TABLE IF NOT EXISTS LOADMARKS(ARCHIVE TEXT, PROCKEY TEXT, FIRSTREC INTEGER, "
+        "NEXTREC INTEGER); INSERT INTO LOADMARKS VALUES('ARCH', 'BENCH', 1, 1)",
+        nullptr, nullptr, nullptr);
+    auto prepare = [raw](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(raw));
+            std::exit(1);
+        }
+        return st;
+    };
+    sqlite3_stmt* record = prepare(
+        "INSERT INTO CATALOGO(TITOLO, AUTORE, ANNO, COLLANA, NUMCOLL, LINGUA, BID, TITOLOSORT, "
+        "DATECREATION, DATELASTUPDATE) VALUES(?, ?, '1950', 'Collana', ?, 'ita', ?, ?, 46000, "
+        "46000)");
+    sqlite3_stmt* key = prepare(
+        "INSERT INTO K_AUTORI(VALUE, TABLELNK, UNKLNK, FLDLNK) VALUES(?, 'CATALOGO', ?, 'AUTORE')");
+    sqlite3_stmt* series = prepare(
+        "INSERT INTO K_COLLANE(VALUE, TABLELNK, UNKLNK, FLDLNK) VALUES('Collana', 'CATALOGO', ?, "
+        "'COLLANA')");
+    sqlite3_stmt* holding = prepare(
+        "INSERT INTO POSSEDUTO(INV, COLLOCAZIONE, SEZIONE, STATUS, UNKLNK, TABLELNK, MAINUNK, "
+        "DATECREATION, DATELASTUPDATE) VALUES(?, ?, 'MAG', 'D', ?, 'CATALOGO', ?, 46000, 46000)");
+    sqlite3_stmt* mark = prepare("UPDATE LOADMARKS SET NEXTREC=? WHERE ARCHIVE='ARCH'");
+    auto start = Clock::now();
+    for (int n = 1; n <= records; ++n) {
+        sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+        char id[16];
+        std::snprintf(id, sizeof id, "CAT%07d", n);
+        const std::string t = Text(n, "Titolo");
+        const std::string a = Text(n % 1000, "Autore");
+        const std::string number = std::to_string(n % 40);
+        sqlite3_bind_text(record, 1, t.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(record, 2, a.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(record, 3, number.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(record, 4, id, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(record, 5, t.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(record);
+        sqlite3_reset(record);
+        const sqlite3_int64 unk = sqlite3_last_insert_rowid(raw);
+        sqlite3_bind_text(key, 1, a.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(key, 2, unk);
+        sqlite3_step(key);
+        sqlite3_reset(key);
+        sqlite3_bind_int64(series, 1, unk);
+        sqlite3_step(series);
+        sqlite3_reset(series);
+        for (int h = 0; h < 2; ++h) {
+            char inv[16];
+            std::snprintf(inv, sizeof inv, "INV%06d", 2 * n + h);
+            const std::string shelf = std::to_string(12.0 + h);
+            sqlite3_bind_text(holding, 1, inv, -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(holding, 2, shelf.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(holding, 3, unk);
+            sqlite3_bind_int64(holding, 4, unk);
+            sqlite3_step(holding);
+            sqlite3_reset(holding);
+        }
+        sqlite3_bind_int(mark, 1, n + 1);
+        sqlite3_step(mark);
+        sqlite3_reset(mark);
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    const double seconds = Seconds(start);
+    for (sqlite3_stmt* st : {record, key, series, holding, mark})
+        sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return seconds;
+}
+
+void LoaderFigure(const std::string& folder, int records) {
+    const std::string base = folder + "/LOADARCH";
+    MakeLoaderArchive(base, records);
+    const std::string rawMdb = MakeLoaderCatalogue(folder + "/RAW");
+    const double raw = RawLoad(rawMdb, records);
+
+    const std::string mdb = MakeLoaderCatalogue(folder + "/LOAD");
+    auto db = std::make_shared<kora::DbObj>();
+    db->OpenDatabase(mdb);
+    kora::RecordLoadSource source;
+    source.Db = db.get();
+    source.FormId = "BENCH";
+    source.MySet = db->OpenRecordset("BENCH", "CATALOGO", 1, "PRIMARY");
+    source.Index = "PRIMARY";
+    kora::ProcParms procedure;
+    procedure.Key = "BENCH";
+    procedure.ArchiveFile = base + ".DBR";
+    procedure.StartRec = 1;
+    procedure.NoFilter = -1;
+    for (const kora::MaskFieldRef& f : *db->MFIELDS(source.MySet))
+        procedure.Fields.push_back(f->Index);
+    kora::RecordLoadOptions options;
+    kora::RecordLoadHost host;
+    auto start = Clock::now();
+    kora::RecordLoadReport report = kora::RunRecordLoad(source, procedure, options, host);
+    const double loaded = Seconds(start);
+    db->CloseRecordset(source.MySet);
+    db->ShutDown();
+    if (!report.Error.empty() || report.Inserted != records)
+        std::fprintf(stderr, "load: %d of %d records, %s\n", report.Inserted, records,
+                     report.Error.c_str());
+    std::printf("record loader: %d records with %d holdings; raw inserts %.3f s, loader %.3f s; "
+                "rate ratio %.2f (target >= 0.25)\n",
+                report.Inserted, report.HoldingsWritten, raw, loaded, raw / loaded);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +443,11 @@ int main(int argc, char** argv) {
             .string();
     std::filesystem::create_directories(folder);
     kora::DbIni().Path = folder + "/BENCH.INI";
+    if (argc > 2 && std::string(argv[2]) == "load") {
+        LoaderFigure(folder, records);
+        std::filesystem::remove_all(folder);
+        return 0;
+    }
     std::string base = folder + "/ARCH";
     MakeArchive(base, records);
 
@@ -286,6 +484,7 @@ int main(int argc, char** argv) {
     std::printf("  peak memory (VmHWM): %ld kB at %d, %ld kB at %d; ratio %.2f (target <= 1.5)\n",
                 a.peakKb, records / 10, b.peakKb, records,
                 a.peakKb > 0 ? static_cast<double>(b.peakKb) / static_cast<double>(a.peakKb) : 0.0);
+    LoaderFigure(folder, records);
     std::filesystem::remove_all(folder);
     return 0;
 }

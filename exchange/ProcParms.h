@@ -47,6 +47,7 @@ struct ProcValid {
 struct ProcParms {
     std::string Name;
     std::string Key; // the list key it was read under
+    // Import: the first archive record loaded.
     std::int32_t StartRec = 0;
     std::int16_t Full = 0;
     std::int16_t Isbd = 0;

@@ -14,11 +14,6 @@ int ShowProcedureDialog(const ProcedureDialogRequest& request) {
     return ProcedureDialogHook()(request);
 }
 
-Hook<void(const ImportStart&)>& RecordLoaderHook() {
-    static Hook<void(const ImportStart&)> hook;
-    return hook;
-}
-
 Hook<void(MergeStart&)>& MergeRunHook() {
     static Hook<void(MergeStart&)> hook;
     return hook;

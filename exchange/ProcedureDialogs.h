@@ -52,14 +52,6 @@ struct ProcedureDialogRequest {
 Hook<int(const ProcedureDialogRequest& request)>& ProcedureDialogHook();
 int ShowProcedureDialog(const ProcedureDialogRequest& request);
 
-// An import procedure started from the import dialog: the record loader
-// loads from its archive into the opener's set.
-struct ImportStart {
-    ProcParms Procedure;
-    ProcedureDialogRequest Request;
-};
-Hook<void(const ImportStart& start)>& RecordLoaderHook();
-
 // "Avvia" (or "Convalida trovati") of the merge dialog: the merge run works
 // on the current procedure, stores it through Save and tells the dialog
 // its state through SetMode (2 running, 3 paused, 4 waiting, 0 ended).

@@ -195,17 +195,19 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
                                Loader{&MnuMerge, "&Merge automatico", "MERGE"}}) {
         m->SetCaption(t);
         m->SetEnabled(false);
-        // The loaders and the merge install their entries; until then they say so.
-        m->OnClick = [this, entry = std::string(entry)] {
-            try {
-                if (!FileMenuHook()(*this, entry))
-                    ShowMessage(shell::NotAvailableText(std::string()), mb::Information);
-            } catch (...) {
-                ErrSaveCurrent(entry);
-                ShowError(true);
-            }
-        };
     }
+    MnuLoadKor.OnClick = [this] { MnuLoadKor_Click(); };
+    MnuLoadAuth.OnClick = [this] { MnuLoadAuth_Click(); };
+    // The merge installs its entry; until then it says so.
+    MnuMerge.OnClick = [this] {
+        try {
+            if (!FileMenuHook()(*this, "MERGE"))
+                ShowMessage(shell::NotAvailableText(std::string()), mb::Information);
+        } catch (...) {
+            ErrSaveCurrent(std::string("MnuMerge_Click"));
+            ShowError(true);
+        }
+    };
     M_Action.SetCaption("&Azioni");
     MnuFind.SetCaption("&Trova");
     MnuCopy.SetCaption("&Memorizza");

@@ -11,6 +11,8 @@
 #include "common/Hook.h"
 #include "common/windows/ChildWindow.h"
 #include "data/definition/MaskField.h"
+#include "exchange/ProcParms.h"
+#include "maintenance/ArchiveLookup.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/MoreControls.h"
@@ -60,6 +62,12 @@ LinkedListHook();
 // The operator access code check of Shift+F12: the shell's hashed setting.
 // The default accepts nothing.
 Hook<bool(const std::string& typed)>& AccessCodeHook();
+// The import procedure a record load runs: the import procedure dialog
+// installs itself here; without it the archive is asked with the file
+// dialog and every field is taken. False when nothing was chosen.
+Hook<bool(RecGrid& window, ProcParms& procedure)>& ImportProcedureHook();
+// The lookup archives of the open database (the shell's list); none by default.
+Hook<std::vector<LookupArchive>()>& LookupArchivesHook();
 // The list and mask configuration dialog of "&Maschera" over the window's
 // set, shown modally (the record-list subsystem installs it).
 Hook<void(RecGrid& window)>& MaskConfigHook();
@@ -130,6 +138,14 @@ public:
     void ZoomCurrent();
     void MnuCopy_Click();
     void MnuPaste_Click();
+    // "Carica &Records" and "Carica &Authorities": the loaders from a legacy archive.
+    void MnuLoadKor_Click();
+    void MnuLoadAuth_Click();
+    // The work of "Mer&ge": the record on screen sought in the lookup
+    // archives, the chosen one copied in and the record opened for change.
+    void ArchiveMerge();
+    // The archive record chosen in the last archive lookup.
+    std::int32_t CapturingTid = 0;
     void MnuPrint_Click();
     void MnuProperties_Click();
     void M_PrintCfg_Click();

@@ -32,22 +32,24 @@ void RegisterProcedureDialogs(std::vector<ProcSearchKey> searchKeys) {
     auto previous = editor::FileMenuHook().Installed();
     editor::FileMenuHook().Install([previous, searchKeys](editor::RecGrid& window,
                                                           const std::string& entry) {
-        if (entry != "LOADKOR" && entry != "MERGE")
-            return previous ? previous(window, entry) : false;
-        // Loading and the merge change the catalogue: the operator code first.
+        if (entry != "MERGE") return previous ? previous(window, entry) : false;
+        // The merge changes the catalogue: the operator code first.
         if (AskPassword([](const std::string& typed) { return editor::AccessCodeHook()(typed); },
                         1))
             return true;
-        const ProcKind kind = entry == "MERGE" ? ProcKind::Merge : ProcKind::Import;
-        ProcedureDialogRequest request = RequestOf(window, kind, searchKeys);
-        if (RunProcedureDialog(request) != -1 || kind != ProcKind::Import) return true;
-        if (!RecordLoaderHook().IsInstalled()) {
-            ShowMessage(shell::NotAvailableText(std::string()), mb::Information);
-            return true;
-        }
-        RecordLoaderHook()(ImportStart{ChosenProc(), request});
+        ProcedureDialogRequest request = RequestOf(window, ProcKind::Merge, searchKeys);
+        RunProcedureDialog(request);
         return true;
     });
+    // The record loader (which asked the operator code) loads under the
+    // import procedure the operator starts.
+    editor::ImportProcedureHook().Install(
+        [searchKeys](editor::RecGrid& window, ProcParms& procedure) {
+            ProcedureDialogRequest request = RequestOf(window, ProcKind::Import, searchKeys);
+            if (RunProcedureDialog(request) != -1) return false;
+            procedure = ChosenProc();
+            return true;
+        });
 }
 
 } // namespace kora
