@@ -87,6 +87,7 @@ int JetNumberForState(std::string_view state) {
         {"22003", 3421}, // number out of range
         {"22P02", 3421}, // text that is no number
         {"42P01", 3078}, // no such table
+        {"42P07", 3010}, // table already there
         {"42703", 3070}, // no such column
         {"42601", 3075}, // syntax
         {"42883", 3075}, // no such function
