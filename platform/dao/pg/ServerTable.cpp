@@ -297,8 +297,22 @@ std::int64_t ServerTable::RecordCount() {
     return m_session.Run("SELECT count(*) FROM " + ServerName(m_table.name)).Int(0, 0);
 }
 
-vb::Variant ServerTable::Value(std::string_view field) const {
+void ServerTable::ReserveCounter() {
+    m_counterPending = false;
+    const FieldInfo* counter = m_table.RowidField();
+    const auto at = static_cast<std::size_t>(FieldAt(counter->name));
+    auto next = m_session.Run("SELECT nextval(pg_get_serial_sequence($1, $2))",
+                              {vb::Variant("\"" + vb::UCase(m_table.name) + "\""),
+                               vb::Variant(vb::UCase(counter->name))});
+    m_buffer[at] = ConvertStored(vb::Variant(static_cast<long long>(next.Int(0, 0))), dbLong);
+    m_changed[at] = true;
+}
+
+vb::Variant ServerTable::Value(std::string_view field) {
     const int at = FieldAt(field);
+    if (m_editMode == 2 && m_counterPending &&
+        m_table.fields[static_cast<std::size_t>(at)].AutoIncrement())
+        ReserveCounter();
     if (m_editMode != 0) return m_buffer[static_cast<std::size_t>(at)];
     if (m_position == Position::None && m_deleted) Raise(3167, "Recordset");
     if (m_position != Position::Row) Raise(3021, "Recordset");
@@ -318,16 +332,9 @@ void ServerTable::AddNew() {
         m_buffer.push_back(field.AutoIncrement() ? vb::Variant::Null() : DefaultOf(field));
         m_changed.push_back(!m_buffer.back().IsNull());
     }
-    // The AutoNumber is handed out now, as Jet shows it before Update;
-    // a cancelled AddNew leaves a gap.
-    if (const FieldInfo* counter = m_table.RowidField()) {
-        const auto at = static_cast<std::size_t>(FieldAt(counter->name));
-        auto next = m_session.Run("SELECT nextval(pg_get_serial_sequence($1, $2))",
-                                  {vb::Variant("\"" + vb::UCase(m_table.name) + "\""),
-                                   vb::Variant(vb::UCase(counter->name))});
-        m_buffer[at] = ConvertStored(vb::Variant(static_cast<long long>(next.Int(0, 0))), dbLong);
-        m_changed[at] = true;
-    }
+    // The AutoNumber is handed out when first read, as Jet shows it
+    // before Update; a cancelled AddNew leaves a gap.
+    m_counterPending = m_table.RowidField() != nullptr;
     m_editMode = 2;
 }
 
@@ -377,9 +384,10 @@ void ServerTable::Update() {
                 : "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ") RETURNING " +
                       RowKeyColumn(m_table);
         Rows added = m_session.Run(sql, params);
-        m_editMode = 0;
         // Jet leaves the set where it was; the new row is LastModified.
-        (void)added;
+        m_lastModified = added.Int(0, 0);
+        m_editMode = 0;
+        m_counterPending = false;
         return;
     }
     std::string sets, where;
@@ -414,11 +422,13 @@ void ServerTable::Update() {
         Raise(still.Count() == 0 ? 3167 : 3197, "Recordset");
     }
     m_values = m_buffer;
+    m_lastModified = m_rowKey;
     m_editMode = 0;
 }
 
 void ServerTable::CancelUpdate() {
     m_editMode = 0;
+    m_counterPending = false;
     m_buffer.clear();
     m_changed.clear();
     m_original.clear();

@@ -41,8 +41,10 @@ public:
     std::int64_t RecordCount();
 
     // The current row's value (the edit buffer's while editing); 3021, 3265.
-    vb::Variant Value(std::string_view field) const;
+    vb::Variant Value(std::string_view field);
     std::int64_t RowKey() const;
+    // The row identity of the row last added or changed.
+    std::int64_t LastModified() const { return m_lastModified; }
 
     int EditMode() const { return m_editMode; }
     void AddNew();
@@ -76,6 +78,9 @@ private:
     std::vector<vb::Variant> m_buffer;
     std::vector<bool> m_changed;
     std::vector<vb::Variant> m_original;
+    bool m_counterPending = false;
+    std::int64_t m_lastModified = 0;
+    void ReserveCounter();
 
     int FieldAt(std::string_view field) const;
     std::string KeyExpression(std::size_t i) const;

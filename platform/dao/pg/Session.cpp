@@ -234,25 +234,76 @@ Rows Session::Checked(pg_result* result, std::string_view sql) {
 Rows Session::Run(const std::string& sql, const std::vector<vb::Variant>& params) {
     EnsureConnected();
     if (m_depth == 0) return RunBare(sql, params);
-    // The server drops a whole transaction at a failed statement, SQLite
-    // only the statement: a savepoint around each keeps the rest.
-    Exec("SAVEPOINT k_statement");
-    try {
-        Rows rows = RunBare(sql, params);
-        Exec("RELEASE SAVEPOINT k_statement");
-        return rows;
-    } catch (const dao::Error&) {
-        if (!m_lost && m_conn && PQstatus(m_conn) == CONNECTION_OK)
+    return RunGuarded(sql, params);
+}
+
+// The server drops a whole transaction at a failed statement, SQLite only
+// the statement: inside a transaction each statement runs under a savepoint
+// of its own, sent with it in one pipeline (one round trip), and a failure
+// rolls back to it.
+Rows Session::RunGuarded(const std::string& sql, const std::vector<vb::Variant>& params) {
+    const auto known = m_prepared.find(sql);
+    const bool fresh = known == m_prepared.end();
+    const std::string name = fresh ? "k" + std::to_string(++m_names) : known->second;
+    std::vector<std::optional<std::string>> texts;
+    texts.reserve(params.size());
+    std::vector<const char*> values;
+    values.reserve(params.size());
+    for (const auto& param : params) {
+        texts.push_back(ParamText(param));
+        values.push_back(texts.back() ? texts.back()->c_str() : nullptr);
+    }
+    if (!PQenterPipelineMode(m_conn)) Fail(nullptr, sql);
+    bool sent = PQsendQueryParams(m_conn, "SAVEPOINT k_statement", 0, nullptr, nullptr, nullptr,
+                                  nullptr, 0) != 0;
+    if (fresh) sent = sent && PQsendPrepare(m_conn, name.c_str(), sql.c_str(), 0, nullptr) != 0;
+    sent = sent && PQsendQueryPrepared(m_conn, name.c_str(), static_cast<int>(values.size()),
+                                       values.data(), nullptr, nullptr, 0) != 0;
+    sent = sent && PQsendQueryParams(m_conn, "RELEASE SAVEPOINT k_statement", 0, nullptr, nullptr,
+                                     nullptr, nullptr, 0) != 0;
+    sent = sent && PQpipelineSync(m_conn) != 0;
+    const int commands = fresh ? 4 : 3;
+    pg_result* failure = nullptr;
+    pg_result* rows = nullptr;
+    bool prepared = false; // prepared statements outlive a rollback to the savepoint
+    if (sent) {
+        for (int command = 0; command < commands; ++command) {
+            while (pg_result* result = PQgetResult(m_conn)) {
+                const auto status = PQresultStatus(result);
+                if (fresh && command == 1 && status == PGRES_COMMAND_OK) prepared = true;
+                if (status == PGRES_FATAL_ERROR && !failure)
+                    failure = result;
+                else if (command == commands - 2 && !rows &&
+                         (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK))
+                    rows = result;
+                else
+                    PQclear(result);
+            }
+            if (PQstatus(m_conn) != CONNECTION_OK) break;
+        }
+        if (PQstatus(m_conn) == CONNECTION_OK)
+            while (pg_result* result = PQgetResult(m_conn)) {
+                const bool synced = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+                PQclear(result);
+                if (synced) break;
+            }
+    }
+    PQexitPipelineMode(m_conn);
+    if (prepared) m_prepared.emplace(sql, name);
+    if (!sent || failure || !rows) {
+        if (rows) PQclear(rows);
+        if (PQstatus(m_conn) == CONNECTION_OK)
             PQclear(
                 PQexec(m_conn, "ROLLBACK TO SAVEPOINT k_statement; RELEASE SAVEPOINT k_statement"));
-        throw;
+        Fail(failure, sql);
     }
+    return Rows(rows);
 }
 
 Rows Session::RunBare(const std::string& sql, const std::vector<vb::Variant>& params) {
     auto found = m_prepared.find(sql);
     if (found == m_prepared.end()) {
-        const std::string name = "k" + std::to_string(m_prepared.size() + 1);
+        const std::string name = "k" + std::to_string(++m_names);
         Checked(PQprepare(m_conn, name.c_str(), sql.c_str(), 0, nullptr), sql);
         found = m_prepared.emplace(sql, name).first;
     }

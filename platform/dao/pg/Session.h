@@ -80,12 +80,14 @@ private:
     int m_depth = 0;
     bool m_lost = false; // the server went away inside a transaction
     std::unordered_map<std::string, std::string> m_prepared; // text -> statement name
+    int m_names = 0;
     void Connect();
     void EnsureConnected();
     [[noreturn]] void Fail(pg_result* result, std::string_view sql);
     [[noreturn]] void Lost(std::string_view why);
     Rows Checked(pg_result* result, std::string_view sql);
     Rows RunBare(const std::string& sql, const std::vector<vb::Variant>& params);
+    Rows RunGuarded(const std::string& sql, const std::vector<vb::Variant>& params);
 };
 
 } // namespace dao::pg
