@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/dao/PrivateCluster.h"
 #include "platform/dao/Schema.h"
-#include "platform/dao/pg/PrivateCluster.h"
-#include "platform/dao/pg/ServerSchema.h"
-#include "platform/dao/pg/ServerTable.h"
-#include "platform/dao/pg/Session.h"
-#include "platform/dao/pg/TextKey.h"
+#include "platform/dao/ServerSchema.h"
+#include "platform/dao/ServerSession.h"
+#include "platform/dao/ServerTable.h"
+#include "platform/dao/ServerTextKey.h"
 #include "platform/vb/Variant.h"
 
 namespace {

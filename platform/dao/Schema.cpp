@@ -5,6 +5,8 @@
 
 #include "platform/dao/Connection.h"
 #include "platform/dao/DaoTypes.h"
+#include "platform/dao/ServerSchema.h"
+#include "platform/dao/ServerTables.h"
 #include "platform/dao/sql/JetSql.h"
 #include "platform/vb/Collection.h"
 
@@ -34,6 +36,12 @@ const char* kSystemTables =
 // Raised whenever the JETTEXT order changes: files whose indexes were built
 // under an older order are reindexed once when opened.
 constexpr std::int64_t kCollationVersion = 2;
+
+// Changes of a table's columns on the server are not there yet.
+void RefuseOnServer(Connection& connection) {
+    if (connection.Server())
+        Raise(3251, "TableDefs", "modifica delle colonne di una tabella sul server");
+}
 
 std::string IndexFieldsText(const IndexInfo& index) {
     std::string text;
@@ -237,6 +245,8 @@ bool Schema::IsSystemName(std::string_view name) {
 }
 
 void Schema::EnsureSystemTables(Connection& connection) {
+    // A catalogue on a server got its description tables with its schema.
+    if (connection.Server()) return;
     connection.Exec(kSystemTables);
     std::int64_t version = 0;
     {
@@ -427,6 +437,11 @@ void Schema::SaveTableMeta(Connection& connection, const TableInfo& table) {
 }
 
 void Schema::CreateSqliteIndex(Connection& connection, const TableInfo& table, IndexInfo& index) {
+    if (pg::Session* server = connection.Server()) {
+        index.sqlName = table.name + "_" + index.name;
+        pg::CreateServerIndex(*server, table, index);
+        return;
+    }
     const FieldInfo* rowid = table.RowidField();
     if (index.fields.size() == 1 && rowid && SameName(index.fields[0].name, rowid->name) &&
         !index.fields[0].descending) {
@@ -468,12 +483,17 @@ void Schema::CreateTable(Connection& connection, const TableInfo& source) {
         sql += ColumnDeclaration(table.fields[i]);
     }
     sql += ")";
-    connection.Exec(sql);
+    if (pg::Session* server = connection.Server())
+        pg::CreateServerTableColumns(*server, table);
+    else
+        connection.Exec(sql);
     for (auto& index : table.indexes) {
         for (const auto& f : index.fields)
             if (!table.FindField(f.name)) Raise(3265, "Indexes", f.name);
         CreateSqliteIndex(connection, table, index);
     }
+    if (pg::Session* server = connection.Server())
+        pg::DeclareServerTable(connection.Handle(), *server, table);
     SaveTableMeta(connection, table);
     guard.Commit();
     m_tables[Key(table.name)] = table;
@@ -486,6 +506,8 @@ void Schema::DropTable(Connection& connection, std::string_view name) {
     std::string real = table->name;
     WriteGuard guard(connection);
     connection.Exec("DROP TABLE " + Quote(real));
+    if (pg::Session* server = connection.Server())
+        server->Exec("DROP TABLE " + pg::ServerName(real));
     TableInfo empty;
     empty.name = real;
     SaveTableMeta(connection, empty);
@@ -501,6 +523,7 @@ void Schema::DropTable(Connection& connection, std::string_view name) {
 }
 
 void Schema::RenameTable(Connection& connection, std::string_view from, std::string_view to) {
+    RefuseOnServer(connection);
     const TableInfo* table = FindTable(from);
     if (!table) Raise(3265, "TableDefs", from);
     if (FindTable(to) && !SameName(from, to)) Raise(3010, "TableDefs", to);
@@ -554,6 +577,7 @@ void Schema::Rebuild(Connection& connection, const TableInfo& from, const TableI
 }
 
 void Schema::AddField(Connection& connection, std::string_view tableName, const FieldInfo& source) {
+    RefuseOnServer(connection);
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     if (table->FindField(source.name)) Raise(3191, "Fields", source.name);
@@ -586,6 +610,7 @@ void Schema::AddField(Connection& connection, std::string_view tableName, const 
 
 void Schema::DropField(Connection& connection, std::string_view tableName,
                        std::string_view fieldName) {
+    RefuseOnServer(connection);
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     int position = table->FieldPosition(fieldName);
@@ -611,6 +636,7 @@ void Schema::DropField(Connection& connection, std::string_view tableName,
 
 void Schema::RenameField(Connection& connection, std::string_view tableName, std::string_view from,
                          std::string_view to) {
+    RefuseOnServer(connection);
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     int position = table->FieldPosition(from);
@@ -668,6 +694,8 @@ void Schema::AddIndex(Connection& connection, std::string_view tableName, const 
     WriteGuard guard(connection);
     CreateSqliteIndex(connection, changed, index);
     changed.indexes.push_back(index);
+    if (pg::Session* server = connection.Server())
+        pg::DeclareServerTable(connection.Handle(), *server, changed);
     SaveTableMeta(connection, changed);
     guard.Commit();
     m_tables[Key(changed.name)] = changed;
@@ -683,7 +711,10 @@ void Schema::DropIndex(Connection& connection, std::string_view tableName,
                            [&](const IndexInfo& i) { return SameName(i.name, indexName); });
     if (it == changed.indexes.end()) Raise(3265, "Indexes", indexName);
     WriteGuard guard(connection);
-    if (!it->sqlName.empty()) connection.Exec("DROP INDEX IF EXISTS " + Quote(it->sqlName));
+    if (pg::Session* server = connection.Server())
+        server->Exec("DROP INDEX IF EXISTS " + pg::ServerName(it->sqlName));
+    else if (!it->sqlName.empty())
+        connection.Exec("DROP INDEX IF EXISTS " + Quote(it->sqlName));
     changed.indexes.erase(it);
     SaveTableMeta(connection, changed);
     {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/dao/pg/PrivateCluster.h"
-#include "platform/dao/pg/ServerConnect.h"
-#include "platform/dao/pg/Session.h"
+#include "platform/dao/PrivateCluster.h"
+#include "platform/dao/ServerConnect.h"
+#include "platform/dao/ServerSession.h"
 #include "support/ScratchDir.h"
 
 namespace kora::test {

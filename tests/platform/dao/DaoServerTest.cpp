@@ -10,8 +10,8 @@
 #include <random>
 
 #include "DaoTestSupport.h"
-#include "platform/dao/pg/Session.h"
-#include "platform/dao/pg/TextKey.h"
+#include "platform/dao/ServerSession.h"
+#include "platform/dao/ServerTextKey.h"
 #include "platform/dao/sql/DaoError.h"
 #include "platform/win/CollationOrder.h"
 #include "platform/win/Secrets.h"

@@ -1,4 +1,4 @@
-#include "platform/dao/pg/ServerConnect.h"
+#include "platform/dao/ServerConnect.h"
 
 #include <cctype>
 #include <map>

@@ -5,7 +5,7 @@
 // cost no more than a hundred), and the edit buffer with the embedded
 // file's checks and answers: 3022 duplicate, 3197 changed by another station
 // since Edit, 3167 deleted, 3021 no current record. Texts compare through
-// their keys (TextKey.h), so the order is the embedded file's.
+// their keys (ServerTextKey.h), so the order is the embedded file's.
 
 #include <cstdint>
 #include <map>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/dao/Schema.h"
-#include "platform/dao/pg/Session.h"
+#include "platform/dao/ServerSession.h"
 #include "platform/vb/Variant.h"
 
 namespace dao::pg {

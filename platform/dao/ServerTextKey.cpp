@@ -1,4 +1,4 @@
-#include "platform/dao/pg/TextKey.h"
+#include "platform/dao/ServerTextKey.h"
 
 #include <cstdio>
 

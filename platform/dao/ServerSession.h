@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dao/pg/ServerConnect.h"
+#include "platform/dao/ServerConnect.h"
 #include "platform/vb/Variant.h"
 
 struct pg_conn;
@@ -41,6 +41,9 @@ public:
     double Real(int row, int column) const;
     // Rows changed by an INSERT, UPDATE or DELETE.
     std::int64_t Affected() const;
+    // The value as the server sent it (UTF-8 text form) and its length.
+    const char* Raw(int row, int column) const;
+    int Length(int row, int column) const;
 
 private:
     pg_result* m_result;
@@ -63,6 +66,11 @@ public:
     Rows Run(const std::string& sql, const std::vector<vb::Variant>& params = {});
     // Runs one or more statements without parameters or results.
     void Exec(const std::string& sql);
+
+    // Named savepoints inside the transaction, for callers that keep their own stack.
+    void Savepoint(const std::string& name);
+    void Release(const std::string& name);
+    void RollbackTo(const std::string& name);
 
     // Savepoint stack: depth 0 = no transaction.
     int Depth() const { return m_depth; }

@@ -1,4 +1,4 @@
-#include "platform/dao/pg/Session.h"
+#include "platform/dao/ServerSession.h"
 
 #include <libpq-fe.h>
 
@@ -135,6 +135,26 @@ double Rows::Real(int row, int column) const {
 std::int64_t Rows::Affected() const {
     const char* text = PQcmdTuples(m_result);
     return text && *text ? std::strtoll(text, nullptr, 10) : 0;
+}
+
+const char* Rows::Raw(int row, int column) const {
+    return PQgetvalue(m_result, row, column);
+}
+int Rows::Length(int row, int column) const {
+    return PQgetlength(m_result, row, column);
+}
+
+void Session::Savepoint(const std::string& name) {
+    EnsureConnected();
+    Exec("SAVEPOINT " + name);
+}
+void Session::Release(const std::string& name) {
+    EnsureConnected();
+    Exec("RELEASE SAVEPOINT " + name);
+}
+void Session::RollbackTo(const std::string& name) {
+    if (m_lost || !m_conn || PQstatus(m_conn) != CONNECTION_OK) return;
+    Exec("ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name);
 }
 
 Session::Session(ServerAddress address) : m_address(std::move(address)) {

@@ -8,7 +8,7 @@
 // is its name in capitals (1252), quoted; the description keeps the name as
 // defined. A table whose AutoNumber field is its key has that field as its
 // row identity; any other table gets a hidden identity column "ROWID".
-// Texts are ordered and compared through jet_key() (TextKey.h): an index on
+// Texts are ordered and compared through jet_key() (ServerTextKey.h): an index on
 // a text field is an index on its key. Nulls come first ascending, last
 // descending, as on the embedded file.
 
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/dao/Schema.h"
-#include "platform/dao/pg/Session.h"
+#include "platform/dao/ServerSession.h"
 
 namespace dao::pg {
 
@@ -47,6 +47,8 @@ std::string RowKeyColumn(const TableInfo& table);
 // The expression an index or an order uses for a field: its key for texts.
 std::string OrderExpression(const FieldInfo& field);
 
+// Makes the table alone (the engine adds indexes and the description).
+void CreateServerTableColumns(Session& session, const TableInfo& table);
 // Makes a table with its indexes and writes its description, atomically.
 void CreateServerTable(Session& session, const TableInfo& table);
 void CreateServerIndex(Session& session, const TableInfo& table, const IndexInfo& index);

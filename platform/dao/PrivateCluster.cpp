@@ -1,4 +1,4 @@
-#include "platform/dao/pg/PrivateCluster.h"
+#include "platform/dao/PrivateCluster.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

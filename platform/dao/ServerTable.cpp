@@ -1,11 +1,11 @@
-#include "platform/dao/pg/ServerTable.h"
+#include "platform/dao/ServerTable.h"
 
 #include <algorithm>
 
 #include "platform/dao/DaoTypes.h"
+#include "platform/dao/ServerSchema.h"
+#include "platform/dao/ServerTextKey.h"
 #include "platform/dao/StoredValues.h"
-#include "platform/dao/pg/ServerSchema.h"
-#include "platform/dao/pg/TextKey.h"
 #include "platform/dao/sql/DaoError.h"
 #include "platform/vb/Strings.h"
 
