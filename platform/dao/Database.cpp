@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "platform/dao/Connection.h"
+#include "platform/dao/DBEngine.h"
 #include "platform/dao/LockFile.h"
 #include "platform/dao/Recordset.h"
 #include "platform/dao/ServerConnect.h"
@@ -104,15 +107,29 @@ std::string ServerSchemaOf(const pg::ServerAddress& address, const std::string& 
     return vb::UCase(address.database);
 }
 
+// The server catalogue standing for a file path under the test seam.
+std::string FileServerConnect(const std::string& path) {
+    const std::string& server = engine().FileServer();
+    if (server.empty() || path.empty() || path == ":memory:") return {};
+    std::string key = vb::LCase(path);
+    for (auto& c : key)
+        if (c == '\\') c = '/';
+    char schema[32];
+    std::snprintf(schema, sizeof schema, "F%016llX",
+                  static_cast<unsigned long long>(std::hash<std::string>{}(key)));
+    return server + ";SCHEMA=" + schema;
+}
+
 } // namespace
 
 DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& givenPath,
                            bool exclusive, bool readOnly, const std::string& connect) {
     std::shared_ptr<Database> database(new Database());
-    if (pg::IsServerConnect(connect)) {
+    const std::string redirected = connect.empty() ? FileServerConnect(givenPath) : std::string();
+    if (!redirected.empty() || pg::IsServerConnect(connect)) {
         // A catalogue on a server: no file, no lock file; the server keeps
         // the stations apart.
-        const auto address = pg::ParseServerConnect(connect);
+        const auto address = pg::ParseServerConnect(redirected.empty() ? connect : redirected);
         database->m_name = givenPath;
         database->m_connect = connect;
         database->m_readOnly = readOnly;
@@ -171,6 +188,11 @@ DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& p
         const std::string schema = ServerSchemaOf(address, {});
         { Connection created(address, schema, true); }
         return Open(workspace, schema, false, false, path);
+    }
+    if (const std::string redirected = FileServerConnect(path); !redirected.empty()) {
+        const auto address = pg::ParseServerConnect(redirected);
+        { Connection created(address, ServerSchemaOf(address, {}), true); }
+        return Open(workspace, path, false, false, {});
     }
     // An existing file in another letter case is the same file, as on Windows.
     const std::string native = win::ResolvePathNoCase(path);

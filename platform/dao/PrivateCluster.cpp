@@ -156,7 +156,8 @@ void PrivateCluster::Start() {
         conf << "port = " << m_port << "\n"
              << "listen_addresses = '127.0.0.1'\n"
              << "unix_socket_directories = '" << m_folder.string() << "'\n"
-             << "max_connections = 100\n";
+             << "max_connections = 200\n";
+        if (m_scratch) conf << "fsync = off\nsynchronous_commit = off\nfull_page_writes = off\n";
         conf.close();
         Hand(settings, RunUser());
     }

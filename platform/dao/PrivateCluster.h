@@ -28,6 +28,10 @@ public:
     // The folder of the server's local socket.
     std::string SocketFolder() const { return m_folder.string(); }
 
+    // A cluster for tests only: nothing waits for the disk (a crash of the
+    // computer may lose it whole). Before Start.
+    void SetScratch(bool scratch) { m_scratch = scratch; }
+
     bool Exists() const;
     // Makes the cluster (when the folder holds none) with `user` as its
     // superuser; the password file is removed at once.
@@ -41,6 +45,7 @@ public:
 private:
     std::filesystem::path m_folder;
     int m_port;
+    bool m_scratch = false;
     std::filesystem::path Data() const { return m_folder / "data"; }
     void Run(const std::string& tool, const std::vector<std::string>& args) const;
 };

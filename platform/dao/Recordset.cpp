@@ -8,6 +8,8 @@
 #include "platform/dao/Connection.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/RecordsetOpening.h"
+#include "platform/dao/ServerSchema.h"
+#include "platform/dao/ServerSession.h"
 #include "platform/dao/StoredValues.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Clock.h"
@@ -868,6 +870,13 @@ int Recordset::CounterColumn() {
     const TableInfo* table = database ? database->Definitions().FindTable(m_baseTable) : nullptr;
     const FieldInfo* counter = table ? table->RowidField() : nullptr;
     if (!counter) return m_counterColumn;
+    if (Conn().Server()) {
+        // The server's identity sequence hands out each number once.
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            if (SameName(m_columns[i].sqlName, counter->name))
+                m_counterColumn = static_cast<int>(i);
+        return m_counterColumn;
+    }
     // Only an AUTOINCREMENT table keeps a counter in sqlite_sequence that
     // SQLite itself never hands out twice.
     auto st = Conn().Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? "
@@ -886,6 +895,11 @@ std::int64_t Recordset::ReserveCounter() {
     // keeps sqlite_sequence at or above every rowid an AUTOINCREMENT table
     // ever had.
     Connection& connection = Conn();
+    if (pg::Session* server = connection.Server()) {
+        auto database = OwnerDatabase();
+        const TableInfo* table = database->Definitions().FindTable(m_baseTable);
+        return pg::NextCounter(*server, *table);
+    }
     {
         auto st = connection.Prepare(
             "UPDATE sqlite_sequence SET seq = dao_captured(seq + 1) WHERE name = ?");

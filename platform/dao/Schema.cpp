@@ -269,6 +269,12 @@ void Schema::Touch() {
 }
 
 void Schema::Load(Connection& connection) {
+    // Tables another station made since: declared here before they are read.
+    std::int64_t serverVersion = -1;
+    if (pg::Session* server = connection.Server()) {
+        serverVersion = pg::SchemaVersion(*server);
+        pg::DeclareServerTables(connection.Handle(), *server);
+    }
     m_tables.clear();
     m_queries.clear();
     bool hasMeta = false;
@@ -361,7 +367,9 @@ void Schema::Load(Connection& connection) {
         while (st.Step())
             m_queries[Key(st.Text(0))] = {st.Text(0), st.Text(1)};
     }
-    {
+    if (connection.Server()) {
+        m_schemaVersion = serverVersion;
+    } else {
         auto st = connection.Prepare("PRAGMA schema_version");
         m_schemaVersion = st.Step() ? st.Int(0) : -1;
     }
@@ -370,6 +378,10 @@ void Schema::Load(Connection& connection) {
 
 void Schema::RefreshIfChanged(Connection& connection) {
     std::int64_t version = -1;
+    if (pg::Session* server = connection.Server()) {
+        if (pg::SchemaVersion(*server) != m_schemaVersion) Load(connection);
+        return;
+    }
     {
         auto st = connection.Prepare("PRAGMA schema_version");
         version = st.Step() ? st.Int(0) : -1;
@@ -506,8 +518,11 @@ void Schema::DropTable(Connection& connection, std::string_view name) {
     std::string real = table->name;
     WriteGuard guard(connection);
     connection.Exec("DROP TABLE " + Quote(real));
-    if (pg::Session* server = connection.Server())
+    if (pg::Session* server = connection.Server()) {
         server->Exec("DROP TABLE " + pg::ServerName(real));
+        pg::SchemaChanged(*server);
+        pg::ForgetServerTable(connection.Handle(), real);
+    }
     TableInfo empty;
     empty.name = real;
     SaveTableMeta(connection, empty);
@@ -523,7 +538,6 @@ void Schema::DropTable(Connection& connection, std::string_view name) {
 }
 
 void Schema::RenameTable(Connection& connection, std::string_view from, std::string_view to) {
-    RefuseOnServer(connection);
     const TableInfo* table = FindTable(from);
     if (!table) Raise(3265, "TableDefs", from);
     if (FindTable(to) && !SameName(from, to)) Raise(3010, "TableDefs", to);
@@ -531,7 +545,16 @@ void Schema::RenameTable(Connection& connection, std::string_view from, std::str
     std::string old = table->name;
     renamed.name = std::string(to);
     WriteGuard guard(connection);
-    connection.Exec("ALTER TABLE " + Quote(old) + " RENAME TO " + Quote(renamed.name));
+    if (pg::Session* server = connection.Server()) {
+        if (pg::ServerName(old) != pg::ServerName(renamed.name))
+            server->Exec("ALTER TABLE " + pg::ServerName(old) + " RENAME TO " +
+                         pg::ServerName(renamed.name));
+        pg::SchemaChanged(*server);
+        pg::ForgetServerTable(connection.Handle(), old);
+        pg::DeclareServerTable(connection.Handle(), *server, renamed);
+    } else {
+        connection.Exec("ALTER TABLE " + Quote(old) + " RENAME TO " + Quote(renamed.name));
+    }
     TableInfo empty;
     empty.name = old;
     SaveTableMeta(connection, empty);
@@ -577,7 +600,6 @@ void Schema::Rebuild(Connection& connection, const TableInfo& from, const TableI
 }
 
 void Schema::AddField(Connection& connection, std::string_view tableName, const FieldInfo& source) {
-    RefuseOnServer(connection);
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     if (table->FindField(source.name)) Raise(3191, "Fields", source.name);
@@ -585,7 +607,17 @@ void Schema::AddField(Connection& connection, std::string_view tableName, const 
     if (field.size <= 0) field.size = DefaultFieldSize(field.type);
     TableInfo changed = *table;
     WriteGuard guard(connection);
-    if (field.AutoIncrement() && !table->RowidField()) {
+    if (pg::Session* server = connection.Server()) {
+        // On the server a column joins the table where it is; a new
+        // AutoNumber key would renumber the rows, which the server does not.
+        if (field.AutoIncrement() && !table->RowidField()) RefuseOnServer(connection);
+        if (field.AutoIncrement()) field.attributes &= ~16;
+        changed.fields.push_back(field);
+        server->Exec("ALTER TABLE " + pg::ServerName(table->name) + " ADD COLUMN " +
+                     pg::ServerColumn(field));
+        pg::SchemaChanged(*server);
+        pg::RedeclareServerTable(connection.Handle(), *server, changed);
+    } else if (field.AutoIncrement() && !table->RowidField()) {
         field.type = dbLong;
         changed.fields.push_back(field);
         std::vector<std::string> sources;
@@ -610,7 +642,6 @@ void Schema::AddField(Connection& connection, std::string_view tableName, const 
 
 void Schema::DropField(Connection& connection, std::string_view tableName,
                        std::string_view fieldName) {
-    RefuseOnServer(connection);
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     int position = table->FieldPosition(fieldName);
@@ -625,9 +656,16 @@ void Schema::DropField(Connection& connection, std::string_view tableName,
     for (const auto& f : changed.fields)
         sources.push_back(f.name);
     WriteGuard guard(connection);
-    Rebuild(connection, *table, changed, sources);
-    for (auto& index : changed.indexes)
-        CreateSqliteIndex(connection, changed, index);
+    if (pg::Session* server = connection.Server()) {
+        server->Exec("ALTER TABLE " + pg::ServerName(table->name) + " DROP COLUMN " +
+                     pg::ServerName(table->fields[static_cast<std::size_t>(position)].name));
+        pg::SchemaChanged(*server);
+        pg::RedeclareServerTable(connection.Handle(), *server, changed);
+    } else {
+        Rebuild(connection, *table, changed, sources);
+        for (auto& index : changed.indexes)
+            CreateSqliteIndex(connection, changed, index);
+    }
     SaveTableMeta(connection, changed);
     guard.Commit();
     m_tables[Key(changed.name)] = changed;
@@ -636,7 +674,6 @@ void Schema::DropField(Connection& connection, std::string_view tableName,
 
 void Schema::RenameField(Connection& connection, std::string_view tableName, std::string_view from,
                          std::string_view to) {
-    RefuseOnServer(connection);
     const TableInfo* table = FindTable(tableName);
     if (!table) Raise(3265, "TableDefs", tableName);
     int position = table->FieldPosition(from);
@@ -649,8 +686,16 @@ void Schema::RenameField(Connection& connection, std::string_view tableName, std
         for (auto& f : index.fields)
             if (SameName(f.name, old)) f.name = std::string(to);
     WriteGuard guard(connection);
-    connection.Exec("ALTER TABLE " + Quote(table->name) + " RENAME COLUMN " + Quote(old) + " TO " +
-                    Quote(to));
+    if (pg::Session* server = connection.Server()) {
+        if (pg::ServerName(old) != pg::ServerName(to))
+            server->Exec("ALTER TABLE " + pg::ServerName(table->name) + " RENAME COLUMN " +
+                         pg::ServerName(old) + " TO " + pg::ServerName(to));
+        pg::SchemaChanged(*server);
+        pg::RedeclareServerTable(connection.Handle(), *server, changed);
+    } else {
+        connection.Exec("ALTER TABLE " + Quote(table->name) + " RENAME COLUMN " + Quote(old) +
+                        " TO " + Quote(to));
+    }
     SaveTableMeta(connection, changed);
     {
         auto st = connection.Prepare(
@@ -711,10 +756,12 @@ void Schema::DropIndex(Connection& connection, std::string_view tableName,
                            [&](const IndexInfo& i) { return SameName(i.name, indexName); });
     if (it == changed.indexes.end()) Raise(3265, "Indexes", indexName);
     WriteGuard guard(connection);
-    if (pg::Session* server = connection.Server())
+    if (pg::Session* server = connection.Server()) {
         server->Exec("DROP INDEX IF EXISTS " + pg::ServerName(it->sqlName));
-    else if (!it->sqlName.empty())
+        pg::SchemaChanged(*server);
+    } else if (!it->sqlName.empty()) {
         connection.Exec("DROP INDEX IF EXISTS " + Quote(it->sqlName));
+    }
     changed.indexes.erase(it);
     SaveTableMeta(connection, changed);
     {

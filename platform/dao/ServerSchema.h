@@ -38,6 +38,12 @@ bool CatalogueExists(Session& session, const std::string& schema);
 void CreateCatalogue(Session& session, const std::string& schema);
 void OpenCatalogue(Session& session, const std::string& schema);
 
+// Every station's definitions change with the schema's version: each change
+// of a table or index moves it, and a station that sees it moved reads the
+// definitions again.
+void SchemaChanged(Session& session);
+std::int64_t SchemaVersion(Session& session);
+
 // The server's column declaration of a field.
 std::string ServerColumn(const FieldInfo& field);
 
@@ -52,6 +58,10 @@ void CreateServerTableColumns(Session& session, const TableInfo& table);
 // Makes a table with its indexes and writes its description, atomically.
 void CreateServerTable(Session& session, const TableInfo& table);
 void CreateServerIndex(Session& session, const TableInfo& table, const IndexInfo& index);
+
+// The next number of a table's AutoNumber, handed out once (outside any
+// transaction's undo, as a counter must be).
+std::int64_t NextCounter(Session& session, const TableInfo& table);
 
 // The description as the server holds it (tables in definition order).
 std::vector<TableInfo> LoadServerTables(Session& session);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 #include "platform/dao/Connection.h"
@@ -679,10 +680,56 @@ void RegisterServerModule(sqlite3* db, Session& session) {
 }
 
 void DeclareServerTables(sqlite3* db, Session& session) {
-    for (const auto& table : kDescriptionTables)
-        Declare(db, DescriptionSpec(session, table));
-    for (const auto& table : LoadServerTables(session))
-        Declare(db, TableSpec(table));
+    for (const auto& table : kDescriptionTables) {
+        const ModuleState& state = StateOf(db);
+        if (state.specs.count(vb::UCase(table.name)) == 0)
+            Declare(db, DescriptionSpec(session, table));
+    }
+    // Tables another station made, changed or dropped since.
+    std::set<std::string> present;
+    for (const auto& table : LoadServerTables(session)) {
+        Spec spec = TableSpec(table);
+        const std::string key = vb::UCase(table.name);
+        present.insert(key);
+        const ModuleState& state = StateOf(db);
+        const auto known = state.specs.find(key);
+        if (known != state.specs.end()) {
+            bool same = known->second.columns.size() == spec.columns.size();
+            for (std::size_t i = 0; same && i < spec.columns.size(); ++i)
+                same = known->second.columns[i].declared == spec.columns[i].declared;
+            if (same) {
+                Declare(db, std::move(spec)); // indexes and rules as they are now
+                continue;
+            }
+            ForgetServerTable(db, table.name);
+        }
+        Declare(db, std::move(spec));
+    }
+    std::vector<std::string> gone;
+    for (const auto& [key, spec] : StateOf(db).specs) {
+        bool description = false;
+        for (const auto& table : kDescriptionTables)
+            description = description || vb::UCase(table.name) == key;
+        if (!description && !present.count(key)) gone.push_back(spec.name);
+    }
+    for (const auto& name : gone)
+        ForgetServerTable(db, name);
+}
+
+void ForgetServerTable(sqlite3* db, const std::string& name) {
+    StateOf(db).specs.erase(vb::UCase(name));
+    const std::string drop = "DROP TABLE IF EXISTS " + Quote(name);
+    char* message = nullptr;
+    if (sqlite3_exec(db, drop.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "";
+        sqlite3_free(message);
+        Raise(3146, "Database", vb::Utf8ToAnsi(text));
+    }
+}
+
+void RedeclareServerTable(sqlite3* db, Session&, const TableInfo& table) {
+    ForgetServerTable(db, table.name);
+    Declare(db, TableSpec(table));
 }
 
 void DeclareServerTable(sqlite3* db, Session&, const TableInfo& table) {

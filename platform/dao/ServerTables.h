@@ -24,8 +24,14 @@ namespace dao::pg {
 void RegisterServerModule(sqlite3* db, Session& session);
 
 // Declares each table of the catalogue (and its description tables) as a
-// virtual table of the connection.
+// virtual table of the connection; tables declared already stay as they are.
 void DeclareServerTables(sqlite3* db, Session& session);
+
+// Declares one table whose columns changed on the server again.
+void RedeclareServerTable(sqlite3* db, Session& session, const TableInfo& table);
+
+// Forgets the declaration of a table gone or renamed.
+void ForgetServerTable(sqlite3* db, const std::string& name);
 
 // Declares one table just made on the server.
 void DeclareServerTable(sqlite3* db, Session& session, const TableInfo& table);

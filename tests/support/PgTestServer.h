@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -41,17 +45,21 @@ public:
         return address;
     }
 
-    // A new empty database of the cluster, named after the test.
+    // A new empty database of the cluster, its name this process's own.
     std::string NewDatabase() {
-        const std::string name = "t" + std::to_string(++m_databases);
+        const std::string name =
+            "t" + std::to_string(getpid()) + "_" + std::to_string(++m_databases);
         dao::pg::Session admin(Address());
         admin.Exec("DROP DATABASE IF EXISTS " + name);
         admin.Exec("CREATE DATABASE " + name);
         return name;
     }
 
+    // The cluster is the whole run's (KORA_TEST_PGSERVER): never stopped here.
+    bool Shared() const { return m_shared; }
+
     ~PgTestServer() {
-        if (!m_cluster) return;
+        if (!m_cluster || m_shared) return;
         try {
             m_cluster->Stop();
         } catch (...) {
@@ -62,12 +70,26 @@ private:
     PgTestServer() {
         m_reason = dao::pg::ClusterUnavailableReason();
         if (!m_reason.empty()) return;
+        if (const char* shared = std::getenv("KORA_TEST_PGSERVER"); shared && *shared) {
+            // The run's cluster, started by the test fixture: its folder and port file.
+            std::ifstream portFile(std::filesystem::path(shared) / "port");
+            int port = 0;
+            if (!(portFile >> port)) {
+                m_reason = std::string("il server di prova comune non risponde: ") + shared;
+                return;
+            }
+            m_shared = true;
+            m_cluster = std::make_unique<dao::pg::PrivateCluster>(
+                std::filesystem::path(shared) / "pg", port);
+            return;
+        }
         // The server's account must pass through the scratch folder to its own.
         chmod(m_dir.path().c_str(), 0711);
         try {
             m_cluster =
                 std::make_unique<dao::pg::PrivateCluster>(m_dir.path() / "pg", dao::pg::FreePort());
             m_cluster->Create(kUser, kPassword);
+            m_cluster->SetScratch(true);
             m_cluster->Start();
         } catch (const std::exception& error) {
             m_reason = std::string("il server di prova non parte: ") + error.what();
@@ -78,6 +100,7 @@ private:
     std::unique_ptr<dao::pg::PrivateCluster> m_cluster;
     std::string m_reason;
     int m_databases = 0;
+    bool m_shared = false;
 };
 
 } // namespace kora::test
