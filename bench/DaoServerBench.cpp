@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dao/Dao.h"
 #include "platform/dao/PrivateCluster.h"
 #include "platform/dao/Schema.h"
 #include "platform/dao/ServerSchema.h"
@@ -197,11 +198,97 @@ int main() {
                 PQclear(Check(raw, PQexec(raw, "COMMIT")));
             }));
         }
+
+        // The same through the engine's own objects, as the layers above use it.
+        const std::string connect = "ODBC;DRIVER=PostgreSQL;SERVER=127.0.0.1;PORT=" + address.port +
+                                    ";DATABASE=postgres;UID=kora;PWD=bench-62;SCHEMA=DAOB";
+        auto ws = dao::engine().CreateWorkspace("bench", "admin", "");
+        auto db = ws->CreateDatabase(connect);
+        {
+            auto def = db->CreateTableDef("T");
+            auto counter = def->CreateField("UNK", dao::dbLong);
+            counter->SetAttributes(dao::dbAutoIncrField | dao::dbFixedField);
+            def->Fields().Append(counter);
+            def->Fields().Append(def->CreateField("CODE", dao::dbText, 20));
+            def->Fields().Append(def->CreateField("VAL", dao::dbLong));
+            auto index = def->CreateIndex("CODE");
+            index->SetFieldsText("CODE");
+            def->Indexes().Append(index);
+            db->TableDefs().Append(def);
+        }
+        session.Exec("SET search_path TO \"DAOB\"; INSERT INTO \"T\" (\"CODE\", \"VAL\") SELECT "
+                     "'C' || lpad(i::text, 9, '0'), i FROM generate_series(0, " +
+                     std::to_string(rows - 1) + ") i; ANALYZE \"T\"; SET search_path TO \"BENCH\"");
+        PQclear(Check(raw, PQexec(raw, "SET search_path TO \"DAOB\"")));
+        // What the engine's Seek "=" becomes on the server, and its add.
+        PQclear(Check(raw, PQprepare(raw, "daoseek",
+                                     "SELECT \"UNK\", \"UNK\", \"CODE\", \"VAL\" FROM \"T\" WHERE "
+                                     "jet_key(\"CODE\") = $1 ORDER BY jet_key(\"CODE\") NULLS "
+                                     "FIRST, \"UNK\" NULLS FIRST LIMIT $2",
+                                     0, nullptr)));
+        PQclear(Check(raw, PQprepare(raw, "daoadd",
+                                     "INSERT INTO \"T\" (\"UNK\", \"CODE\", \"VAL\") VALUES "
+                                     "(nextval(pg_get_serial_sequence('\"T\"', 'UNK')), $1, $2) "
+                                     "RETURNING \"UNK\"",
+                                     0, nullptr)));
+        auto set = db->OpenRecordset("T", dao::dbOpenTable);
+        set->SetIndex("CODE");
+        std::vector<double> engineSeek, rawEngineSeek, engineAdd, rawEngineAdd;
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<long> picks(kSeeks);
+            for (auto& pick : picks)
+                pick = static_cast<long>(random() % static_cast<unsigned long>(rows));
+            engineSeek.push_back(Seconds([&] {
+                for (long pick : picks) {
+                    set->Seek("=", {vb::Variant(Code(pick))});
+                    sum += set->Value("VAL").ToLong();
+                }
+            }));
+            rawEngineSeek.push_back(Seconds([&] {
+                for (long pick : picks) {
+                    const std::string key = Hex(dao::pg::TextKey(Code(pick)));
+                    const char* values[] = {key.c_str(), "1"};
+                    PGresult* result =
+                        Check(raw, PQexecPrepared(raw, "daoseek", 2, values, nullptr, nullptr, 0));
+                    sum += std::atol(PQgetvalue(result, 0, 3));
+                    PQclear(result);
+                }
+            }));
+            engineAdd.push_back(Seconds([&] {
+                ws->BeginTrans();
+                auto adds = db->OpenRecordset("T", dao::dbOpenTable);
+                for (int i = 0; i < kAdds; ++i) {
+                    adds->AddNew();
+                    adds->SetValue("CODE", vb::Variant(Code(added++)));
+                    adds->SetValue("VAL", vb::Variant(i));
+                    adds->Update();
+                }
+                ws->CommitTrans();
+            }));
+            rawEngineAdd.push_back(Seconds([&] {
+                PQclear(Check(raw, PQexec(raw, "BEGIN")));
+                for (int i = 0; i < kAdds; ++i) {
+                    const std::string codeText = Code(added++);
+                    const std::string valText = std::to_string(i);
+                    const char* values[] = {codeText.c_str(), valText.c_str()};
+                    PQclear(
+                        Check(raw, PQexecPrepared(raw, "daoadd", 2, values, nullptr, nullptr, 0)));
+                }
+                PQclear(Check(raw, PQexec(raw, "COMMIT")));
+            }));
+        }
+        ws->Close();
         PQfinish(raw);
         std::printf("Rows: %ld (checksum %ld)\n", rows, sum % 7);
-        std::printf("Seek + field read, rate of layer / raw libpq:     %.2f (target >= 0.7)\n",
+        std::printf(
+            "Engine table set: Seek + field read, layer / raw libpq: %.2f (target >= 0.7)\n",
+            Median(rawEngineSeek) / Median(engineSeek));
+        std::printf(
+            "Engine table set: AddNew/Update, layer / raw libpq:     %.2f (target >= 0.7)\n",
+            Median(rawEngineAdd) / Median(engineAdd));
+        std::printf("Server table set: Seek + field read, layer / raw:     %.2f (target >= 0.7)\n",
                     Median(rawSeek) / Median(layerSeek));
-        std::printf("AddNew/Update, rate of layer / raw libpq INSERT:  %.2f (target >= 0.7)\n",
+        std::printf("Server table set: AddNew/Update, layer / raw INSERT:  %.2f (target >= 0.7)\n",
                     Median(rawAdd) / Median(layerAdd));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

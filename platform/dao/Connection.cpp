@@ -1,5 +1,7 @@
 #include "platform/dao/Connection.h"
 
+#include <chrono>
+
 #include "platform/dao/ServerSchema.h"
 #include "platform/dao/ServerSession.h"
 #include "platform/dao/ServerTables.h"
@@ -345,8 +347,17 @@ void Connection::ForgetStatements(std::string_view part) {
 }
 
 std::uint64_t Connection::ChangeStamp() const {
-    // Another station's changes on the server tell nothing here: always moved.
-    if (m_server) return const_cast<Connection*>(this)->m_serverStamp++;
+    // Another station's changes on the server tell nothing here: the stamp
+    // moves every tenth of a second (Jet itself refreshed far less often)
+    // and at each write of this connection.
+    if (m_server) {
+        const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count() /
+                            100;
+        return (static_cast<std::uint64_t>(tenths) << 40) ^
+               static_cast<std::uint64_t>(sqlite3_total_changes64(m_db));
+    }
     // The pager's data version moves at the first read after another
     // connection's commit; the total of changes at each write of this one.
     unsigned int version = 0;

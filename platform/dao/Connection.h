@@ -160,7 +160,6 @@ private:
         bool owns = false; // the level began the server's transaction
     };
     std::vector<ServerLevel> m_serverLevels;
-    std::uint64_t m_serverStamp = 0;
     void ServerOpen(const std::string& name);
     void ServerClose(bool commit);
     bool m_readOnly = false;

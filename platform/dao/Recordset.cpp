@@ -1045,7 +1045,11 @@ std::int64_t Recordset::WriteRow(bool adding) {
         st.BindInt(1, m_rowid);
         if (!st.Step()) Raise(3167, "Recordset");
         for (std::size_t i = 0; i < n; ++i)
-            if (!st.Value(static_cast<int>(i)).SameAs(m_original[i])) Raise(3197, "Recordset");
+            if (!st.Value(static_cast<int>(i)).SameAs(m_original[i])) {
+                // Another user's values are what the record shows next.
+                m_valuesLoaded = false;
+                Raise(3197, "Recordset");
+            }
     }
     if (std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end()) return m_rowid;
     std::string& sqlText = m_updateSql[m_changed];
