@@ -138,7 +138,7 @@ DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& giv
         database->m_connection =
             std::make_shared<Connection>(address, ServerSchemaOf(address, givenPath), false);
         if (readOnly)
-            database->m_connection->Server()->Exec("SET default_transaction_read_only = on");
+            database->m_connection->Server()->Keep("SET default_transaction_read_only = on");
         database->m_schema.Load(*database->m_connection);
         database->Init();
         return database;

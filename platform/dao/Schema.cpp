@@ -272,8 +272,16 @@ void Schema::Load(Connection& connection) {
     // Tables another station made since: declared here before they are read.
     std::int64_t serverVersion = -1;
     if (pg::Session* server = connection.Server()) {
-        serverVersion = pg::SchemaVersion(*server);
-        pg::DeclareServerTables(connection.Handle(), *server);
+        try {
+            serverVersion = pg::SchemaVersion(*server);
+            pg::DeclareServerTables(connection.Handle(), *server);
+        } catch (const dao::Error& error) {
+            // A server out of reach keeps the definitions known (a rollback
+            // must not fail for it); they are read again once it answers.
+            if (!IsBusyError(error.Number())) throw;
+            m_schemaVersion = -1;
+            return;
+        }
     }
     m_tables.clear();
     m_queries.clear();

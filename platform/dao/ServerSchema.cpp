@@ -93,10 +93,11 @@ void CreateCatalogue(Session& session, const std::string& schema) {
     session.Begin();
     try {
         session.Exec("CREATE SCHEMA IF NOT EXISTS " + ServerName(schema));
-        session.Exec("SET search_path TO " + ServerName(schema));
+        session.Exec("SET LOCAL search_path TO " + ServerName(schema));
         session.Exec(TextKeyFunction(vb::AnsiToUtf8(vb::UCase(schema))));
         session.Exec(kDescriptionTables);
         session.Commit();
+        session.Keep("SET search_path TO " + ServerName(schema));
     } catch (...) {
         session.RollbackAll();
         throw;
@@ -105,7 +106,7 @@ void CreateCatalogue(Session& session, const std::string& schema) {
 
 void OpenCatalogue(Session& session, const std::string& schema) {
     if (!CatalogueExists(session, schema)) Raise(3024, "Database", schema);
-    session.Exec("SET search_path TO " + ServerName(schema));
+    session.Keep("SET search_path TO " + ServerName(schema));
 }
 
 std::string ServerColumn(const FieldInfo& field) {

@@ -207,6 +207,8 @@ void Session::Connect() {
     }
     Exec("SET lock_timeout = " + std::to_string(kLockMilliseconds) +
          "; SET standard_conforming_strings = on; SET client_min_messages = warning");
+    for (const auto& setting : m_kept)
+        Exec(setting);
 }
 
 void Session::EnsureConnected() {
@@ -343,6 +345,11 @@ Rows Session::RunBare(const std::string& sql, const std::vector<vb::Variant>& pa
 void Session::Exec(const std::string& sql) {
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) EnsureConnected();
     Checked(PQexec(m_conn, sql.c_str()), sql);
+}
+
+void Session::Keep(const std::string& sql) {
+    Exec(sql);
+    m_kept.push_back(sql);
 }
 
 void Session::Begin() {

@@ -66,6 +66,9 @@ public:
     Rows Run(const std::string& sql, const std::vector<vb::Variant>& params = {});
     // Runs one or more statements without parameters or results.
     void Exec(const std::string& sql);
+    // Runs a setting of the session (search path, read-only) now and again
+    // after every new connection.
+    void Keep(const std::string& sql);
 
     // Named savepoints inside the transaction, for callers that keep their own stack.
     void Savepoint(const std::string& name);
@@ -89,6 +92,7 @@ private:
     bool m_lost = false; // the server went away inside a transaction
     std::unordered_map<std::string, std::string> m_prepared; // text -> statement name
     int m_names = 0;
+    std::vector<std::string> m_kept;
     void Connect();
     void EnsureConnected();
     [[noreturn]] void Fail(pg_result* result, std::string_view sql);
