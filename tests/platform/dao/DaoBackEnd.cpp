@@ -16,10 +16,8 @@ class ServerBackEnd : public ::testing::Environment {
 public:
     void SetUp() override {
         auto& server = kora::test::PgTestServer::Instance();
-        if (!server.Available()) {
-            std::fprintf(stderr, "Nessun server: %s\n", server.Reason().c_str());
-            std::exit(1);
-        }
+        // Where no server can run every test is skipped with the reason.
+        if (!server.Available()) GTEST_SKIP() << server.Reason();
         const auto address = server.Address(server.NewDatabase());
         dao::engine().SetFileServer("ODBC;DRIVER=PostgreSQL;SERVER=" + address.host +
                                     ";PORT=" + address.port + ";DATABASE=" + address.database +
