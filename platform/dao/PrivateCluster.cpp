@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/dao/sql/DaoError.h"
@@ -105,8 +106,14 @@ void PrivateCluster::Run(const std::string& tool, const std::vector<std::string>
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // The server runs without a runtime this process has preloaded (the
+    // sanitized test runs): it is no part of what they check.
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (std::string_view(*entry).substr(0, 11) != "LD_PRELOAD=") environment.push_back(*entry);
+    environment.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    const int rc = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) Raise(3151, "Cluster", "avvio di " + argv[0] + " non riuscito");
     int status = 0;
