@@ -24,6 +24,9 @@ PACKAGES=(
   libcups2-dev cups-daemon poppler-utils
   libfreexl-dev
   libssl-dev
+  # Catalogues on a PostgreSQL server: libpq, and the server the tests and
+  # the server demo run as a private cluster.
+  libpq-dev postgresql-15
   qt6-base-dev qt6-serialport-dev libgl-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool

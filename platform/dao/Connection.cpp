@@ -1,5 +1,11 @@
 #include "platform/dao/Connection.h"
 
+#include <chrono>
+
+#include "platform/dao/ServerSchema.h"
+#include "platform/dao/ServerSession.h"
+#include "platform/dao/ServerTables.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -240,7 +246,50 @@ Connection::Connection(const std::string& path, bool readOnly, bool create) : m_
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
+Connection::Connection(const pg::ServerAddress& address, const std::string& schema, bool create)
+    : Connection(":memory:", false, true) {
+    m_server = std::make_unique<pg::Session>(address);
+    if (create)
+        pg::CreateCatalogue(*m_server, schema);
+    else
+        pg::OpenCatalogue(*m_server, schema);
+    pg::RegisterServerModule(m_db, *m_server);
+    pg::DeclareServerTables(m_db, *m_server);
+}
+
+void Connection::ServerOpen(const std::string& name) {
+    if (!m_server) return;
+    const bool owns = m_server->Depth() == 0;
+    if (owns)
+        m_server->Begin();
+    else
+        m_server->Savepoint(name);
+    m_serverLevels.push_back({name, owns});
+}
+
+void Connection::ServerClose(bool commit) {
+    if (!m_server || m_serverLevels.empty()) return;
+    const ServerLevel level = m_serverLevels.back();
+    if (level.owns) {
+        if (commit)
+            m_server->Commit();
+        else
+            m_server->Rollback();
+    } else if (commit) {
+        m_server->Release(level.name);
+    } else {
+        m_server->RollbackTo(level.name);
+    }
+    m_serverLevels.pop_back();
+}
+
 Connection::~Connection() {
+    if (m_server) {
+        try {
+            m_server->RollbackAll();
+        } catch (...) {
+        }
+    }
     if (!m_db) return;
     if (m_open > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     for (auto& entry : m_lru)
@@ -298,6 +347,17 @@ void Connection::ForgetStatements(std::string_view part) {
 }
 
 std::uint64_t Connection::ChangeStamp() const {
+    // Another station's changes on the server tell nothing here: the stamp
+    // moves every tenth of a second (Jet itself refreshed far less often)
+    // and at each write of this connection.
+    if (m_server) {
+        const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count() /
+                            100;
+        return (static_cast<std::uint64_t>(tenths) << 40) ^
+               static_cast<std::uint64_t>(sqlite3_total_changes64(m_db));
+    }
     // The pager's data version moves at the first read after another
     // connection's commit; the total of changes at each write of this one.
     unsigned int version = 0;
@@ -359,6 +419,7 @@ void Connection::Attach(const std::string& ansiPath, const std::string& schema) 
 }
 
 void Connection::Fail(int rc, std::string_view detail) const {
+    if (auto server = pg::TakeServerError()) throw *server;
     int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
     // The layer's own rule triggers name their number and field: "jet:3163:NOME".
     if (detail.starts_with("jet:") && detail.size() > 9 && detail[8] == ':')
@@ -379,16 +440,26 @@ void Connection::Materialize() {
     if (m_open == 0) {
         // The write lock is taken now (waiting the busy time), so later writes
         // of this transaction never meet a snapshot another commit made stale.
-        RawExec("BEGIN IMMEDIATE");
+        ServerOpen("jet0");
+        try {
+            RawExec("BEGIN IMMEDIATE");
+        } catch (...) {
+            ServerClose(false);
+            throw;
+        }
         m_open = 1;
     }
-    for (; m_open < m_depth; ++m_open)
+    for (; m_open < m_depth; ++m_open) {
+        ServerOpen("jet" + std::to_string(m_open));
         RawExec("SAVEPOINT jet" + std::to_string(m_open));
+    }
 }
 
 void Connection::Commit() {
     if (m_depth == 0) return;
     if (m_open == m_depth) {
+        // The server first: a commit it refuses leaves the level open here too.
+        ServerClose(true);
         if (m_depth == 1)
             RawExec("COMMIT");
         else
@@ -401,6 +472,7 @@ void Connection::Commit() {
 void Connection::Rollback() {
     if (m_depth == 0) return;
     if (m_open == m_depth) {
+        ServerClose(false);
         if (m_depth == 1) {
             if (!sqlite3_get_autocommit(m_db)) RawExec("ROLLBACK");
         } else {
@@ -413,6 +485,10 @@ void Connection::Rollback() {
 }
 
 void Connection::RollbackAll() {
+    if (m_server) {
+        m_server->RollbackAll();
+        m_serverLevels.clear();
+    }
     if (m_open > 0 && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_depth = 0;
@@ -424,8 +500,15 @@ WriteGuard::WriteGuard(Connection& connection) : m_connection(connection) {
     if (m_connection.m_open < m_connection.m_depth) m_connection.Materialize();
     m_name = "guard" + std::to_string(m_connection.m_guards++);
     try {
+        m_connection.ServerOpen(m_name);
+    } catch (...) {
+        --m_connection.m_guards;
+        throw;
+    }
+    try {
         m_connection.Prepare("SAVEPOINT " + m_name).Run();
     } catch (...) {
+        m_connection.ServerClose(false);
         --m_connection.m_guards;
         throw;
     }
@@ -433,6 +516,10 @@ WriteGuard::WriteGuard(Connection& connection) : m_connection(connection) {
 
 WriteGuard::~WriteGuard() {
     if (!m_done) {
+        try {
+            m_connection.ServerClose(false);
+        } catch (...) {
+        }
         sqlite3_exec(m_connection.Handle(),
                      ("ROLLBACK TO " + m_name + "; RELEASE " + m_name).c_str(), nullptr, nullptr,
                      nullptr);
@@ -441,6 +528,7 @@ WriteGuard::~WriteGuard() {
 }
 
 void WriteGuard::Commit() {
+    m_connection.ServerClose(true);
     m_connection.Prepare("RELEASE " + m_name).Run();
     m_done = true;
 }
@@ -448,7 +536,7 @@ void WriteGuard::Commit() {
 std::int64_t Connection::TableRowCount(const std::string& table) {
     // Only outside a transaction: a rollback to a savepoint undoes rows
     // without any counter telling.
-    const bool cacheable = sqlite3_get_autocommit(m_db) != 0;
+    const bool cacheable = sqlite3_get_autocommit(m_db) != 0 && !m_server;
     std::int64_t dataVersion = 0;
     if (cacheable) {
         // Another connection's commit moves data_version; a table dropped and

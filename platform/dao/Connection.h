@@ -17,6 +17,11 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace dao::pg {
+class Session;
+struct ServerAddress;
+} // namespace dao::pg
+
 namespace dao {
 
 class Connection;
@@ -82,11 +87,18 @@ public:
     // path; registers the Jet collation and functions; WAL and a short busy
     // timeout. ":memory:" opens a private in-memory database.
     Connection(const std::string& path, bool readOnly, bool create);
+    // A catalogue on a server (ServerTables.h): a private in-memory
+    // database whose tables are the schema's on the server; `create` makes
+    // the schema (3204 when it holds a catalogue), else it must be there (3024).
+    // Transactions and write guards reach the server as its own.
+    Connection(const pg::ServerAddress& address, const std::string& schema, bool create);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     sqlite3* Handle() const { return m_db; }
+    // The server's session of a catalogue on a server, else null.
+    pg::Session* Server() const { return m_server.get(); }
     bool ReadOnly() const { return m_readOnly; }
 
     // A cached statement for this (UTF-8) text; the object names the source of errors.
@@ -141,6 +153,15 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
+    std::unique_ptr<pg::Session> m_server;
+    // The server's side of each open SQLite level (transaction, savepoint, guard).
+    struct ServerLevel {
+        std::string name;
+        bool owns = false; // the level began the server's transaction
+    };
+    std::vector<ServerLevel> m_serverLevels;
+    void ServerOpen(const std::string& name);
+    void ServerClose(bool commit);
     bool m_readOnly = false;
     int m_depth = 0; // levels begun
     int m_open = 0;  // levels SQLite holds

@@ -47,6 +47,11 @@ public:
     // Test seam: called now and then while CompactDatabase copies.
     void SetCompactProgress(std::function<void()> hook) { m_compactProgress = std::move(hook); }
 
+    // Test seam: file databases made or opened from now on live on the
+    // server of this connect text instead, a schema for each path ("" ends it).
+    void SetFileServer(std::string connect) { m_fileServer = std::move(connect); }
+    const std::string& FileServer() const { return m_fileServer; }
+
     // Forgets a closed workspace.
     void Forget(const Workspace* workspace);
 
@@ -56,6 +61,7 @@ private:
     std::string m_defaultUser = "admin";
     bool m_closing = false;
     std::function<void()> m_compactProgress;
+    std::string m_fileServer;
 };
 
 // The process's engine.

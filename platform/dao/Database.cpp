@@ -2,14 +2,21 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "platform/dao/Connection.h"
+#include "platform/dao/DBEngine.h"
 #include "platform/dao/LockFile.h"
 #include "platform/dao/Recordset.h"
+#include "platform/dao/ServerConnect.h"
+#include "platform/dao/ServerSchema.h"
+#include "platform/dao/ServerSession.h"
 #include "platform/dao/Workspace.h"
 #include "platform/dao/drivers/ExternalSource.h"
 #include "platform/vb/Ansi.h"
+#include "platform/vb/Strings.h"
 #include "platform/win/FilePath.h"
 
 namespace dao {
@@ -90,9 +97,52 @@ Database::~Database() {
     }
 }
 
+namespace {
+
+// The schema of a catalogue on a server: SCHEMA= of the connect text, else
+// the database's name as the program gives it, else the server database's.
+std::string ServerSchemaOf(const pg::ServerAddress& address, const std::string& path) {
+    if (!address.schema.empty()) return vb::UCase(address.schema);
+    if (!path.empty()) return pg::CatalogueSchema(path);
+    return vb::UCase(address.database);
+}
+
+// The server catalogue standing for a file path under the test seam.
+std::string FileServerConnect(const std::string& path) {
+    const std::string& server = engine().FileServer();
+    if (server.empty() || path.empty() || path == ":memory:") return {};
+    std::string key = vb::LCase(path);
+    for (auto& c : key)
+        if (c == '\\') c = '/';
+    char schema[32];
+    std::snprintf(schema, sizeof schema, "F%016llX",
+                  static_cast<unsigned long long>(std::hash<std::string>{}(key)));
+    return server + ";SCHEMA=" + schema;
+}
+
+} // namespace
+
 DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& givenPath,
                            bool exclusive, bool readOnly, const std::string& connect) {
     std::shared_ptr<Database> database(new Database());
+    const std::string redirected = connect.empty() ? FileServerConnect(givenPath) : std::string();
+    if (!redirected.empty() || pg::IsServerConnect(connect)) {
+        // A catalogue on a server: no file, no lock file; the server keeps
+        // the stations apart.
+        const auto address = pg::ParseServerConnect(redirected.empty() ? connect : redirected);
+        database->m_name = givenPath;
+        database->m_connect = connect;
+        database->m_readOnly = readOnly;
+        database->m_exclusive = exclusive;
+        database->m_workspace = workspace;
+        database->m_connection =
+            std::make_shared<Connection>(address, ServerSchemaOf(address, givenPath), false);
+        if (readOnly)
+            database->m_connection->Server()->Keep("SET default_transaction_read_only = on");
+        database->m_schema.Load(*database->m_connection);
+        database->Init();
+        return database;
+    }
     const bool external = drivers::IsExternalConnect(connect);
     // The file system gets the UTF-8 form; the name stays program text.
     const std::string native = external ? std::string() : win::ResolvePathNoCase(givenPath);
@@ -132,6 +182,18 @@ DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& p
                              const std::string& locale, int options) {
     (void)locale;
     (void)options;
+    if (pg::IsServerConnect(path)) {
+        // The path is the connect text of a catalogue to make on a server.
+        const auto address = pg::ParseServerConnect(path);
+        const std::string schema = ServerSchemaOf(address, {});
+        { Connection created(address, schema, true); }
+        return Open(workspace, schema, false, false, path);
+    }
+    if (const std::string redirected = FileServerConnect(path); !redirected.empty()) {
+        const auto address = pg::ParseServerConnect(redirected);
+        { Connection created(address, ServerSchemaOf(address, {}), true); }
+        return Open(workspace, path, false, false, {});
+    }
     // An existing file in another letter case is the same file, as on Windows.
     const std::string native = win::ResolvePathNoCase(path);
     std::error_code ec;
@@ -454,7 +516,8 @@ long Database::RunAction(const sql::Translation& translation,
     if (translation.kind == sql::StatementKind::Insert ||
         translation.kind == sql::StatementKind::Update) {
         const TableInfo* table = m_schema.FindTable(translation.targetTable);
-        if (table && translation.attachments.empty()) {
+        // A server's tables check the rules in their own writes.
+        if (table && translation.attachments.empty() && !m_connection->Server()) {
             for (const auto& trigger : RuleTriggers(*table)) {
                 rules.set = true;
                 m_connection->Exec(trigger);

@@ -8,6 +8,9 @@
 #include "platform/dao/Connection.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/RecordsetOpening.h"
+#include "platform/dao/ServerSchema.h"
+#include "platform/dao/ServerSession.h"
+#include "platform/dao/StoredValues.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Clock.h"
 
@@ -38,90 +41,6 @@ bool ReadBookmark(const vb::Variant& bookmark, std::uint64_t& setId, std::int64_
     }
     rowid = static_cast<std::int64_t>(row);
     return true;
-}
-
-// A value as the field stores it; conversions the field cannot take raise
-// 3421, texts longer than the field 3163.
-vb::Variant ToStored(const FieldInfo& field, const vb::Variant& value, bool checkSize = true) {
-    if (value.IsNull() || value.IsEmpty()) return vb::Variant::Null();
-    try {
-        switch (field.type) {
-        case dbBoolean:
-            return vb::Variant(value.ToBool() ? -1 : 0);
-        case dbByte:
-            return vb::Variant(static_cast<int>(value.ToByte()));
-        case dbInteger:
-            return vb::Variant(static_cast<int>(value.ToInt()));
-        case dbLong:
-            return vb::Variant(value.ToLong());
-        case dbCurrency:
-            return vb::Variant(value.ToCurrency().ToDouble());
-        case dbSingle:
-            return vb::Variant(static_cast<double>(value.ToSingle()));
-        case dbDouble:
-            return vb::Variant(value.ToDouble());
-        case dbDate:
-            return vb::Variant(vb::Date{value.ToDate()});
-        case dbText:
-        case dbMemo: {
-            std::string text;
-            if (value.IsArray()) {
-                auto bytes = value.ToBytes();
-                text.assign(bytes.begin(), bytes.end());
-            } else {
-                text = value.ToString();
-            }
-            if (checkSize && field.type == dbText && field.size > 0 &&
-                static_cast<int>(text.size()) > field.size)
-                Raise(3163, "Field", field.name);
-            return vb::Variant(std::move(text));
-        }
-        case dbBinary:
-        case dbLongBinary: {
-            auto bytes = value.ToBytes();
-            if (checkSize && field.type == dbBinary && field.size > 0 &&
-                static_cast<int>(bytes.size()) > field.size)
-                Raise(3163, "Field", field.name);
-            return vb::Variant(bytes);
-        }
-        default:
-            return value;
-        }
-    } catch (const dao::Error&) {
-        throw;
-    } catch (const vb::Error&) {
-        Raise(3421, "Field", field.name);
-    }
-}
-
-// The default value of a field for a new record: a number, a quoted text,
-// True/False, Now() or Date(); anything else gives none.
-vb::Variant DefaultOf(const FieldInfo& field) {
-    if (field.defaultValue.empty()) return vb::Variant::Null();
-    std::string text = field.defaultValue;
-    while (!text.empty() && text.front() == ' ')
-        text.erase(0, 1);
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    if (!text.empty() && text.front() == '=') text.erase(0, 1);
-    if (text.empty()) return vb::Variant::Null();
-    try {
-        if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') &&
-            text.back() == text.front())
-            return ToStored(field, vb::Variant(text.substr(1, text.size() - 2)));
-        if (SameName(text, "True") || SameName(text, "Yes"))
-            return ToStored(field, vb::Variant(true));
-        if (SameName(text, "False") || SameName(text, "No"))
-            return ToStored(field, vb::Variant(false));
-        if (SameName(text, "Now()"))
-            return ToStored(field, vb::Variant(vb::Date{vb::CurrentClock().Now()}));
-        if (SameName(text, "Date()"))
-            return ToStored(field, vb::Variant(vb::Date{std::floor(vb::CurrentClock().Now())}));
-        vb::Variant v(text);
-        if (v.IsNumeric()) return ToStored(field, vb::Variant(v.ToDouble()));
-    } catch (const vb::Error&) {
-    }
-    return vb::Variant::Null();
 }
 
 } // namespace
@@ -951,6 +870,13 @@ int Recordset::CounterColumn() {
     const TableInfo* table = database ? database->Definitions().FindTable(m_baseTable) : nullptr;
     const FieldInfo* counter = table ? table->RowidField() : nullptr;
     if (!counter) return m_counterColumn;
+    if (Conn().Server()) {
+        // The server's identity sequence hands out each number once.
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            if (SameName(m_columns[i].sqlName, counter->name))
+                m_counterColumn = static_cast<int>(i);
+        return m_counterColumn;
+    }
     // Only an AUTOINCREMENT table keeps a counter in sqlite_sequence that
     // SQLite itself never hands out twice.
     auto st = Conn().Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? "
@@ -969,6 +895,11 @@ std::int64_t Recordset::ReserveCounter() {
     // keeps sqlite_sequence at or above every rowid an AUTOINCREMENT table
     // ever had.
     Connection& connection = Conn();
+    if (pg::Session* server = connection.Server()) {
+        auto database = OwnerDatabase();
+        const TableInfo* table = database->Definitions().FindTable(m_baseTable);
+        return pg::NextCounter(*server, *table);
+    }
     {
         auto st = connection.Prepare(
             "UPDATE sqlite_sequence SET seq = dao_captured(seq + 1) WHERE name = ?");
@@ -1114,7 +1045,11 @@ std::int64_t Recordset::WriteRow(bool adding) {
         st.BindInt(1, m_rowid);
         if (!st.Step()) Raise(3167, "Recordset");
         for (std::size_t i = 0; i < n; ++i)
-            if (!st.Value(static_cast<int>(i)).SameAs(m_original[i])) Raise(3197, "Recordset");
+            if (!st.Value(static_cast<int>(i)).SameAs(m_original[i])) {
+                // Another user's values are what the record shows next.
+                m_valuesLoaded = false;
+                Raise(3197, "Recordset");
+            }
     }
     if (std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end()) return m_rowid;
     std::string& sqlText = m_updateSql[m_changed];

@@ -5,6 +5,8 @@
 
 #include "platform/dao/Connection.h"
 #include "platform/dao/DaoTypes.h"
+#include "platform/dao/ServerSchema.h"
+#include "platform/dao/ServerTables.h"
 #include "platform/dao/sql/JetSql.h"
 #include "platform/vb/Collection.h"
 
@@ -34,6 +36,12 @@ const char* kSystemTables =
 // Raised whenever the JETTEXT order changes: files whose indexes were built
 // under an older order are reindexed once when opened.
 constexpr std::int64_t kCollationVersion = 2;
+
+// Changes of a table's columns on the server are not there yet.
+void RefuseOnServer(Connection& connection) {
+    if (connection.Server())
+        Raise(3251, "TableDefs", "modifica delle colonne di una tabella sul server");
+}
 
 std::string IndexFieldsText(const IndexInfo& index) {
     std::string text;
@@ -237,6 +245,8 @@ bool Schema::IsSystemName(std::string_view name) {
 }
 
 void Schema::EnsureSystemTables(Connection& connection) {
+    // A catalogue on a server got its description tables with its schema.
+    if (connection.Server()) return;
     connection.Exec(kSystemTables);
     std::int64_t version = 0;
     {
@@ -259,6 +269,20 @@ void Schema::Touch() {
 }
 
 void Schema::Load(Connection& connection) {
+    // Tables another station made since: declared here before they are read.
+    std::int64_t serverVersion = -1;
+    if (pg::Session* server = connection.Server()) {
+        try {
+            serverVersion = pg::SchemaVersion(*server);
+            pg::DeclareServerTables(connection.Handle(), *server);
+        } catch (const dao::Error& error) {
+            // A server out of reach keeps the definitions known (a rollback
+            // must not fail for it); they are read again once it answers.
+            if (!IsBusyError(error.Number())) throw;
+            m_schemaVersion = -1;
+            return;
+        }
+    }
     m_tables.clear();
     m_queries.clear();
     bool hasMeta = false;
@@ -351,7 +375,9 @@ void Schema::Load(Connection& connection) {
         while (st.Step())
             m_queries[Key(st.Text(0))] = {st.Text(0), st.Text(1)};
     }
-    {
+    if (connection.Server()) {
+        m_schemaVersion = serverVersion;
+    } else {
         auto st = connection.Prepare("PRAGMA schema_version");
         m_schemaVersion = st.Step() ? st.Int(0) : -1;
     }
@@ -360,6 +386,10 @@ void Schema::Load(Connection& connection) {
 
 void Schema::RefreshIfChanged(Connection& connection) {
     std::int64_t version = -1;
+    if (pg::Session* server = connection.Server()) {
+        if (pg::SchemaVersion(*server) != m_schemaVersion) Load(connection);
+        return;
+    }
     {
         auto st = connection.Prepare("PRAGMA schema_version");
         version = st.Step() ? st.Int(0) : -1;
@@ -427,6 +457,11 @@ void Schema::SaveTableMeta(Connection& connection, const TableInfo& table) {
 }
 
 void Schema::CreateSqliteIndex(Connection& connection, const TableInfo& table, IndexInfo& index) {
+    if (pg::Session* server = connection.Server()) {
+        index.sqlName = table.name + "_" + index.name;
+        pg::CreateServerIndex(*server, table, index);
+        return;
+    }
     const FieldInfo* rowid = table.RowidField();
     if (index.fields.size() == 1 && rowid && SameName(index.fields[0].name, rowid->name) &&
         !index.fields[0].descending) {
@@ -468,12 +503,17 @@ void Schema::CreateTable(Connection& connection, const TableInfo& source) {
         sql += ColumnDeclaration(table.fields[i]);
     }
     sql += ")";
-    connection.Exec(sql);
+    if (pg::Session* server = connection.Server())
+        pg::CreateServerTableColumns(*server, table);
+    else
+        connection.Exec(sql);
     for (auto& index : table.indexes) {
         for (const auto& f : index.fields)
             if (!table.FindField(f.name)) Raise(3265, "Indexes", f.name);
         CreateSqliteIndex(connection, table, index);
     }
+    if (pg::Session* server = connection.Server())
+        pg::DeclareServerTable(connection.Handle(), *server, table);
     SaveTableMeta(connection, table);
     guard.Commit();
     m_tables[Key(table.name)] = table;
@@ -486,6 +526,11 @@ void Schema::DropTable(Connection& connection, std::string_view name) {
     std::string real = table->name;
     WriteGuard guard(connection);
     connection.Exec("DROP TABLE " + Quote(real));
+    if (pg::Session* server = connection.Server()) {
+        server->Exec("DROP TABLE " + pg::ServerName(real));
+        pg::SchemaChanged(*server);
+        pg::ForgetServerTable(connection.Handle(), real);
+    }
     TableInfo empty;
     empty.name = real;
     SaveTableMeta(connection, empty);
@@ -508,7 +553,16 @@ void Schema::RenameTable(Connection& connection, std::string_view from, std::str
     std::string old = table->name;
     renamed.name = std::string(to);
     WriteGuard guard(connection);
-    connection.Exec("ALTER TABLE " + Quote(old) + " RENAME TO " + Quote(renamed.name));
+    if (pg::Session* server = connection.Server()) {
+        if (pg::ServerName(old) != pg::ServerName(renamed.name))
+            server->Exec("ALTER TABLE " + pg::ServerName(old) + " RENAME TO " +
+                         pg::ServerName(renamed.name));
+        pg::SchemaChanged(*server);
+        pg::ForgetServerTable(connection.Handle(), old);
+        pg::DeclareServerTable(connection.Handle(), *server, renamed);
+    } else {
+        connection.Exec("ALTER TABLE " + Quote(old) + " RENAME TO " + Quote(renamed.name));
+    }
     TableInfo empty;
     empty.name = old;
     SaveTableMeta(connection, empty);
@@ -561,7 +615,17 @@ void Schema::AddField(Connection& connection, std::string_view tableName, const 
     if (field.size <= 0) field.size = DefaultFieldSize(field.type);
     TableInfo changed = *table;
     WriteGuard guard(connection);
-    if (field.AutoIncrement() && !table->RowidField()) {
+    if (pg::Session* server = connection.Server()) {
+        // On the server a column joins the table where it is; a new
+        // AutoNumber key would renumber the rows, which the server does not.
+        if (field.AutoIncrement() && !table->RowidField()) RefuseOnServer(connection);
+        if (field.AutoIncrement()) field.attributes &= ~16;
+        changed.fields.push_back(field);
+        server->Exec("ALTER TABLE " + pg::ServerName(table->name) + " ADD COLUMN " +
+                     pg::ServerColumn(field));
+        pg::SchemaChanged(*server);
+        pg::RedeclareServerTable(connection.Handle(), *server, changed);
+    } else if (field.AutoIncrement() && !table->RowidField()) {
         field.type = dbLong;
         changed.fields.push_back(field);
         std::vector<std::string> sources;
@@ -600,9 +664,16 @@ void Schema::DropField(Connection& connection, std::string_view tableName,
     for (const auto& f : changed.fields)
         sources.push_back(f.name);
     WriteGuard guard(connection);
-    Rebuild(connection, *table, changed, sources);
-    for (auto& index : changed.indexes)
-        CreateSqliteIndex(connection, changed, index);
+    if (pg::Session* server = connection.Server()) {
+        server->Exec("ALTER TABLE " + pg::ServerName(table->name) + " DROP COLUMN " +
+                     pg::ServerName(table->fields[static_cast<std::size_t>(position)].name));
+        pg::SchemaChanged(*server);
+        pg::RedeclareServerTable(connection.Handle(), *server, changed);
+    } else {
+        Rebuild(connection, *table, changed, sources);
+        for (auto& index : changed.indexes)
+            CreateSqliteIndex(connection, changed, index);
+    }
     SaveTableMeta(connection, changed);
     guard.Commit();
     m_tables[Key(changed.name)] = changed;
@@ -623,8 +694,16 @@ void Schema::RenameField(Connection& connection, std::string_view tableName, std
         for (auto& f : index.fields)
             if (SameName(f.name, old)) f.name = std::string(to);
     WriteGuard guard(connection);
-    connection.Exec("ALTER TABLE " + Quote(table->name) + " RENAME COLUMN " + Quote(old) + " TO " +
-                    Quote(to));
+    if (pg::Session* server = connection.Server()) {
+        if (pg::ServerName(old) != pg::ServerName(to))
+            server->Exec("ALTER TABLE " + pg::ServerName(table->name) + " RENAME COLUMN " +
+                         pg::ServerName(old) + " TO " + pg::ServerName(to));
+        pg::SchemaChanged(*server);
+        pg::RedeclareServerTable(connection.Handle(), *server, changed);
+    } else {
+        connection.Exec("ALTER TABLE " + Quote(table->name) + " RENAME COLUMN " + Quote(old) +
+                        " TO " + Quote(to));
+    }
     SaveTableMeta(connection, changed);
     {
         auto st = connection.Prepare(
@@ -668,6 +747,8 @@ void Schema::AddIndex(Connection& connection, std::string_view tableName, const 
     WriteGuard guard(connection);
     CreateSqliteIndex(connection, changed, index);
     changed.indexes.push_back(index);
+    if (pg::Session* server = connection.Server())
+        pg::DeclareServerTable(connection.Handle(), *server, changed);
     SaveTableMeta(connection, changed);
     guard.Commit();
     m_tables[Key(changed.name)] = changed;
@@ -683,7 +764,12 @@ void Schema::DropIndex(Connection& connection, std::string_view tableName,
                            [&](const IndexInfo& i) { return SameName(i.name, indexName); });
     if (it == changed.indexes.end()) Raise(3265, "Indexes", indexName);
     WriteGuard guard(connection);
-    if (!it->sqlName.empty()) connection.Exec("DROP INDEX IF EXISTS " + Quote(it->sqlName));
+    if (pg::Session* server = connection.Server()) {
+        server->Exec("DROP INDEX IF EXISTS " + pg::ServerName(it->sqlName));
+        pg::SchemaChanged(*server);
+    } else if (!it->sqlName.empty()) {
+        connection.Exec("DROP INDEX IF EXISTS " + Quote(it->sqlName));
+    }
     changed.indexes.erase(it);
     SaveTableMeta(connection, changed);
     {

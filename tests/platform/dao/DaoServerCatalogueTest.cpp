@@ -1,0 +1,198 @@
+// A catalogue on the server through the engine's own objects, as the layers
+// above use it: made from definitions, opened by its connect text, table
+// sets, dynasets, snapshots, SQL, transactions; each answer compared with
+// the same catalogue in a file.
+
+#include <gtest/gtest.h>
+
+#include "DaoTestSupport.h"
+#include "platform/dao/Database.h"
+#include "platform/dao/ServerConnect.h"
+#include "platform/dao/sql/DaoError.h"
+#include "support/PgTestServer.h"
+
+namespace {
+
+using kora::test::PgTestServer;
+
+int ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const dao::Error& error) {
+        return error.Number();
+    }
+    return 0;
+}
+
+std::string Listed(const dao::RecordsetPtr& rs, const char* field) {
+    std::string out;
+    if (rs->Bof() && rs->Eof()) return out;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        const vb::Variant value = rs->Value(field);
+        out += (value.IsNull() ? std::string("Null") : vb::AnsiToUtf8(value.ToString())) + "|";
+    }
+    return out;
+}
+
+class ServerCatalogue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KORA_NEED_SERVER();
+        auto& server = PgTestServer::Instance();
+        auto address = server.Address(server.NewDatabase());
+        address.schema = "BIBLIO";
+        connect = dao::pg::ServerConnectText(address);
+        static int counter = 0;
+        ws = dao::engine().CreateWorkspace("server" + std::to_string(++counter), "admin", "");
+        dbs[0] = file.db;
+        dbs[1] = ws->CreateDatabase(connect);
+        for (auto& db : dbs) {
+            kora::test::MakeTable(db, "LIBRI",
+                                  {{"AUTORE", dao::dbText, 30},
+                                   {"ANNO", dao::dbInteger, 0},
+                                   {"PREZZO", dao::dbCurrency, 0},
+                                   {"TITOLO", dao::dbText, 60}});
+            kora::test::AddIndex(db, "LIBRI", "AUTOREANNO", "AUTORE;-ANNO");
+            kora::test::AddIndex(db, "LIBRI", "TITOLO", "TITOLO", true);
+            auto rs = db->OpenRecordset("LIBRI", dao::dbOpenTable);
+            struct Row {
+                const char* author;
+                int year;
+                double price;
+                const char* title;
+            } rows[] = {{"Eco", 1980, 12.5, "Il nome della rosa"},
+                        {"élan", 1990, 3.25, "Uno"},
+                        {"Elan", 1990, 0, "Due"},
+                        {nullptr, 1970, 1, "Anonimo"},
+                        {"eco", 1988, 20, "Il pendolo"},
+                        {"Ébano", 2001, 7.1, "Tre"},
+                        {"Zeno", 1923, 9.99, "Coscienza"}};
+            for (const auto& row : rows) {
+                rs->AddNew();
+                rs->SetValue("AUTORE",
+                             row.author ? vb::Variant(vb::Ansi(row.author)) : vb::Variant::Null());
+                rs->SetValue("ANNO", vb::Variant(row.year));
+                rs->SetValue("PREZZO", vb::Variant(row.price));
+                rs->SetValue("TITOLO", vb::Variant(row.title));
+                rs->Update();
+            }
+        }
+    }
+    void TearDown() override {
+        if (ws) ws->Close();
+    }
+
+    kora::test::ScratchDatabase file;
+    dao::WorkspacePtr ws;
+    std::string connect;
+    dao::DatabasePtr dbs[2];
+};
+
+TEST_F(ServerCatalogue, OpensByItsConnectTextWithTheDefinitionsItWasMadeWith) {
+    auto other = dao::engine().CreateWorkspace("reader", "admin", "");
+    auto db = other->OpenDatabase("BIBLIO", false, false, connect);
+    auto table = db->TableDefs("LIBRI");
+    EXPECT_EQ(table->Fields().Count(), 5);
+    EXPECT_EQ(table->Fields("PREZZO")->Type(), dao::dbCurrency);
+    EXPECT_EQ(table->Fields("TITOLO")->Size(), 60);
+    EXPECT_TRUE(table->Indexes("TITOLO")->Unique());
+    EXPECT_EQ(db->OpenRecordset("LIBRI", dao::dbOpenTable)->RecordCount(), 7);
+    other->Close();
+    EXPECT_EQ(ErrorOf([&] { ws->CreateDatabase(connect); }), 3204);
+}
+
+TEST_F(ServerCatalogue, QueriesAnswerAsOnTheFile) {
+    const char* queries[][2] = {
+        {"SELECT TITOLO FROM LIBRI ORDER BY AUTORE, ANNO DESC", "TITOLO"},
+        {"SELECT TITOLO FROM LIBRI WHERE AUTORE = 'ECO' ORDER BY TITOLO", "TITOLO"},
+        {"SELECT TITOLO FROM LIBRI WHERE AUTORE BETWEEN 'e' AND 'f' ORDER BY AUTORE, TITOLO",
+         "TITOLO"},
+        {"SELECT TITOLO FROM LIBRI WHERE AUTORE Like 'e*' ORDER BY TITOLO", "TITOLO"},
+        {"SELECT Count(*) AS N FROM LIBRI WHERE AUTORE Is Null", "N"},
+        {"SELECT AUTORE & ' ' & ANNO AS X FROM LIBRI ORDER BY UNK", "X"},
+        {"SELECT Sum(PREZZO) AS S FROM LIBRI WHERE ANNO > 1950", "S"},
+        {"SELECT TOP 2 TITOLO FROM LIBRI ORDER BY PREZZO DESC", "TITOLO"},
+        {"SELECT ANNO, Count(*) AS N FROM LIBRI GROUP BY ANNO HAVING Count(*) > 1", "N"},
+        {"SELECT TITOLO FROM LIBRI WHERE UNK = 3", "TITOLO"},
+        {"SELECT UCase(Left(TITOLO, 3)) AS T FROM LIBRI WHERE ANNO >= 1988 ORDER BY TITOLO", "T"},
+    };
+    for (const auto& query : queries) {
+        SCOPED_TRACE(query[0]);
+        for (int type : {dao::dbOpenDynaset, dao::dbOpenSnapshot})
+            EXPECT_EQ(Listed(dbs[1]->OpenRecordset(query[0], type), query[1]),
+                      Listed(dbs[0]->OpenRecordset(query[0], type), query[1]));
+    }
+}
+
+TEST_F(ServerCatalogue, TableSetsSeekAndEditAsOnTheFile) {
+    for (auto& db : dbs) {
+        auto rs = db->OpenRecordset("LIBRI", dao::dbOpenTable);
+        rs->SetIndex("AUTOREANNO");
+        rs->Seek(">=", {vb::Variant("eco"), vb::Variant(1985)});
+        ASSERT_FALSE(rs->NoMatch());
+        rs->Edit();
+        rs->SetValue("PREZZO", vb::Variant(99));
+        rs->Update();
+        rs->MoveNext();
+        rs->Delete();
+    }
+    auto walk = [](const dao::DatabasePtr& db) {
+        auto rs = db->OpenRecordset("LIBRI", dao::dbOpenTable);
+        rs->SetIndex("AUTOREANNO");
+        std::string out;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            out += rs->Value("TITOLO").ToString() + "=" + rs->Value("PREZZO").ToString() + "|";
+        return out;
+    };
+    EXPECT_EQ(walk(dbs[1]), walk(dbs[0]));
+}
+
+TEST_F(ServerCatalogue, ARolledBackTransactionLeavesNothingAndDuplicatesAnswer3022) {
+    std::string sums[2];
+    for (int side = 0; side < 2; ++side) {
+        auto& db = dbs[side];
+        SCOPED_TRACE(side == 0 ? "file" : "server");
+        auto workspace = db->OwnerWorkspace();
+        const std::string before = Listed(
+            db->OpenRecordset("SELECT Sum(PREZZO) AS S FROM LIBRI", dao::dbOpenSnapshot), "S");
+        workspace->BeginTrans();
+        db->Execute("UPDATE LIBRI SET PREZZO = 0");
+        EXPECT_EQ(db->RecordsAffected(), 7);
+        auto rs = db->OpenRecordset("LIBRI", dao::dbOpenDynaset);
+        rs->AddNew();
+        rs->SetValue("TITOLO", vb::Variant("Uno"));
+        EXPECT_EQ(ErrorOf([&] { rs->Update(); }), 3022);
+        rs->CancelUpdate();
+        EXPECT_EQ(ErrorOf([&] { db->Execute("UPDATE LIBRI SET TITOLO = Null WHERE ANNO = 1990"); }),
+                  0);
+        EXPECT_EQ(ErrorOf([&] { db->Execute("UPDATE LIBRI SET AUTORE = String(31, 'x')"); }), 3163);
+        workspace->Rollback();
+        sums[side] = Listed(
+            db->OpenRecordset("SELECT Sum(PREZZO) AS S FROM LIBRI", dao::dbOpenSnapshot), "S");
+        EXPECT_EQ(sums[side], before);
+        EXPECT_EQ(Listed(db->OpenRecordset("SELECT TITOLO FROM LIBRI WHERE ANNO = 1990 ORDER BY "
+                                           "TITOLO",
+                                           dao::dbOpenSnapshot),
+                         "TITOLO"),
+                  "Due|Uno|");
+    }
+    EXPECT_EQ(sums[1], sums[0]);
+}
+
+TEST_F(ServerCatalogue, AnotherStationsEditSinceEditAnswers3197) {
+    auto other = dao::engine().CreateWorkspace("rival", "admin", "");
+    auto rivalDb = other->OpenDatabase("BIBLIO", false, false, connect);
+    auto mine =
+        dbs[1]->OpenRecordset("SELECT * FROM LIBRI WHERE TITOLO = 'Uno'", dao::dbOpenDynaset);
+    auto theirs =
+        rivalDb->OpenRecordset("SELECT * FROM LIBRI WHERE TITOLO = 'Uno'", dao::dbOpenDynaset);
+    mine->Edit();
+    theirs->Edit();
+    theirs->SetValue("ANNO", vb::Variant(1991));
+    theirs->Update();
+    mine->SetValue("ANNO", vb::Variant(1992));
+    EXPECT_EQ(ErrorOf([&] { mine->Update(); }), 3197);
+    other->Close();
+}
+
+} // namespace
