@@ -97,15 +97,15 @@ TEST_F(ConsoleWindowTest, ButtonsFollowTheModeOfTheDatabase) {
     }
 }
 
-TEST_F(ConsoleWindowTest, AJobStillToComeSaysItIsNotAvailableAndChangesNothing) {
+TEST_F(ConsoleWindowTest, AJobOfTheTableRunsAndDeclinedChangesNothing) {
     MaintFrm& c = Console();
     const Snapshot before = Rows(m_mdb);
     SetNextAnswer(mb::IdNo); // no automatic start
     SetNextInput(mb::IdOk, "CATALOGO");
     SetNextAnswer(mb::IdNo); // no safety copy
-    SetNextAnswer(mb::IdOk);
+    SetNextAnswer(mb::IdNo); // the job's own confirmation
     c.ButtonClick(3); // "Rigenerazione Chia&vi"
-    EXPECT_EQ(LastShownMessage().text, JobNotAvailableText("DbMakeKey"));
+    EXPECT_EQ(LastShownMessage().text, "Elaborazione annullata: nessun record elaborato.");
     EXPECT_EQ(c.Caption(), "Manutenzione Db");
     EXPECT_TRUE(c.Command1(3).Enabled());
     EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
