@@ -361,7 +361,11 @@ void DbObj::RecLock(const std::string& workSet, bool autoincr, std::int32_t unk,
         if (autoincr && unk != 0) m_autoincrLocks.push_back({workSet, unk, fldName, {}, false, {}});
         if (flagBudget && unk != 0) {
             PendingLock lock{workSet, unk, {}, {}, flagDelete, {}};
-            if (!m_activeSet.empty() && m_activeRs && !m_activeRs->Eof() && !m_activeRs->Bof()) {
+            // The price is that of the record being saved: a new record is
+            // current while it is added, even in a table that has no other.
+            const dao::RecordsetPtr edited = m_activeSet.empty() ? nullptr : EditedRecordset();
+            if (edited &&
+                (edited->EditMode() != dao::dbEditNone || (!edited->Eof() && !edited->Bof()))) {
                 lock.Value = FieldValue(workSet, "PREZZO");
                 lock.PriceType = FieldValue(workSet, "TIPPRE").ToString();
             }

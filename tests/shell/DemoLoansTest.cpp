@@ -2,6 +2,7 @@
 // takes back its copies, with the engine's own checks and nothing the
 // program installs.
 #include "ShellTestSupport.h"
+#include "circulation/engine/LoanPrompts.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
 #include "common/DateTexts.h"
@@ -10,6 +11,7 @@
 #include "common/PasswordHash.h"
 #include "common/TaggedStrings.h"
 #include "data/access/DbObj.h"
+#include "data/definition/SupportRoutines.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/DateTime.h"
 
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace kora;
 
@@ -40,6 +43,7 @@ protected:
         if (m_db) m_db->ShutDown();
         m_db.reset();
         Loans::ShareDatabase(nullptr);
+        ReservationPromptHook().Reset();
         LoanHostMode() = 0;
         ClearNextAnswers();
         ErrClear(true);
@@ -88,12 +92,15 @@ protected:
         loans.LoanOption(h, option);
         std::string answer = loans.TestUteCod(h, patron, password);
         if (GetParam(answer, "ACTION") != "OK") return answer;
-        loans.DatiRic(h, "#COD#" + patron + "#TIPO#2#NAT#M#TIT#" + title + "#COLL#" + coll +
-                             "#INV#" + inv + "#\r\n");
+        const std::string slip = "#COD#" + patron + "#TIPO#2#NAT#M#TIT#" + title + "#COLL#" + coll +
+                                 "#INV#" + inv + "#\r\n";
+        loans.DatiRic(h, slip);
         bool noRigid = false;
         answer = loans.TestSegna(h, coll, inv, noRigid);
         if (GetParam(answer, "ACTION") != "OK") return answer;
-        answer = loans.TestDatiRic(h);
+        // The slip as the desk builds it after the shelf-mark check, which
+        // leaves a patron's own request without its kind.
+        answer = loans.TestDatiRic(h, slip);
         if (GetParam(answer, "ACTION") != "OK") return answer;
         answer = loans.TestDispo(h);
         if (GetParam(answer, "ACTION") != "OK") return answer;
@@ -216,6 +223,91 @@ TEST_F(DemoLoansTest, ACopyOutIsNeitherLentNorDeliveredAgain) {
     EXPECT_EQ(GetParam(delivered, "ACTION"), "STOP") << delivered;
     EXPECT_NE(GetParam(delivered, "MSG").find("IN PRESTITO"), std::string::npos) << delivered;
     EXPECT_EQ(Text("SELECT M_FLAG FROM Q_MOVIM WHERE UNK=" + std::to_string(request)), "2");
+}
+
+TEST_F(DemoLoansTest, ALentCopyIsReservedByAPatronsOwnRequestAndNoticedOnItsReturn) {
+    // An outside program lends the copy, then serves the other patrons.
+    Loans& loans = Outside();
+    std::string lent;
+    ASSERT_EQ(Request(loans, lent, "00000001", "rosa", "LOAN2", "Guida alla biblioteca", "A.1.1",
+                      "INV000001"),
+              "OK");
+    ASSERT_EQ(GetParam(loans.CommitRequest(lent, 6), "ACTION"), "OK");
+    const std::int32_t loan = Movement("INV000001", "4");
+    ASSERT_GT(loan, 0);
+    const std::string due = Text("SELECT M_DATARES FROM Q_MOVIM WHERE UNK=" + std::to_string(loan));
+    const std::string dayAfter = NormDate(vb::Variant(vb::Date{vb::DateValue(due) + 1}));
+
+    // Only a patron's own request is offered the reservation; a plain desk
+    // request is taken whatever the copy's state, a delivery is refused.
+    const struct {
+        const char* option;
+        const char* answer;
+    } checks[] = {
+        {"LOAN0", "PRENOTA#MSG#In prestito: presumibilmente disponibile dal "},
+        {"LOAN1", "OK"},
+        {"LOAN2", "STOP#MSG#In prestito: presumibilmente disponibile dal "},
+    };
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.option);
+        std::string h;
+        const std::string answer = Request(loans, h, "00000004", "abcd", c.option,
+                                           "Guida alla biblioteca", "A.1.1", "INV000001");
+        EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer;
+        if (answer != "OK") EXPECT_NE(answer.find(dayAfter), std::string::npos) << answer;
+        loans.EndLoans(h);
+    }
+
+    // The reservation is registered as such.
+    std::string reserving;
+    ASSERT_EQ(Request(loans, reserving, "00000004", "abcd", "LOAN0", "Guida alla biblioteca",
+                      "A.1.1", "INV000001")
+                  .rfind("PRENOTA", 0),
+              0u);
+    bool prenoObb = false;
+    std::int16_t permissive = 0;
+    ASSERT_EQ(GetParam(loans.TestMaxNumRic(reserving, prenoObb, permissive), "ACTION"), "OK");
+    const std::string reserved = loans.CommitRequest(reserving, 6);
+    EXPECT_EQ(GetParam(reserved, "ACTION"), "OK") << reserved;
+    EXPECT_NE(GetParam(reserved, "MSG").find("Prenotazione inoltrata con successo"),
+              std::string::npos)
+        << reserved;
+    const std::int32_t reservation = Movement("INV000001", "8");
+    ASSERT_GT(reservation, 0);
+    EXPECT_EQ(Text("SELECT M_CODICE FROM Q_MOVIM WHERE UNK=" + std::to_string(reservation)),
+              "00000004");
+
+    // The return shows the notice, and the librarian tells the patron.
+    std::vector<std::string> notices;
+    ReservationPromptHook().Install([&](bool, bool, const vb::Variant&) {
+        notices.push_back(GetInfoLine(1));
+        return 113;
+    });
+    ASSERT_EQ(GetParam(loans.ReadMovim(lent, loan), "ACTION"), "OK");
+    const std::string back = loans.MovOpera(lent, 2, loan);
+    EXPECT_EQ(GetParam(back, "ACTION"), "OK") << back;
+    EXPECT_NE(GetParam(back, "MSG").find("Utente avvisato"), std::string::npos) << back;
+    EXPECT_EQ(notices, std::vector<std::string>{"E' PRESENTE UNA PRENOTAZIONE PER QUEST'OPERA"});
+    EXPECT_EQ(Text("SELECT M_SOLLE FROM Q_MOVIM WHERE UNK=" + std::to_string(reservation)), "A");
+
+    // The copy waits for the notified patron, days after the notice: the
+    // record card's short check still counts the reservation (the request
+    // is outside the catalogue, so the copy is found by its inventory).
+    std::string card = loans.InitLoans();
+    const std::string key = Text("SELECT M_CHIAVE FROM Q_MOVIM WHERE UNK=" + std::to_string(loan));
+    loans.Vars(card, "INV", vb::Variant(std::string("INV000001")));
+    const std::string kept = loans.ShortDispo(card, key, "INV000001");
+    EXPECT_NE(kept.find("Una prenotazione avvisata"), std::string::npos) << kept;
+    loans.EndLoans(card);
+
+    // The notified patron comes for the copy and takes it home.
+    std::string desk = loans.InitLoans();
+    loans.TestUteCod(desk, std::string("00000004"), std::string("abcd"));
+    ASSERT_EQ(GetParam(loans.ReadMovim(desk, reservation), "ACTION"), "ASKINV");
+    loans.Vars(desk, "INV", vb::Variant(std::string("INV000001")));
+    const std::string delivered = loans.MovOpera(desk, 1, reservation);
+    EXPECT_EQ(GetParam(delivered, "ACTION"), "OK") << delivered;
+    EXPECT_EQ(Text("SELECT M_FLAG FROM Q_MOVIM WHERE UNK=" + std::to_string(reservation)), "4");
 }
 
 } // namespace

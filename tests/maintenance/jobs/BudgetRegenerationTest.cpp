@@ -89,10 +89,10 @@ protected:
                                    {"CODICE", r.code},
                                    {"PREZZO", r.price}});
         Close();
-        // The lines as the acquisitions entered anew charge them: status 2
-        // is only ordered and charges nothing.
-        test::Exec(m_mdb, "UPDATE BUDGET SET RESIDUO = 69 WHERE CODICE = 'A'");
-        test::Exec(m_mdb, "UPDATE BUDGET SET RESIDUO = 40 WHERE CODICE = 'B'");
+        // Each acquisition charged its line as it was entered, the first one
+        // too: status 2 is only ordered and charges nothing.
+        ASSERT_EQ(Residual("A"), 69);
+        ASSERT_EQ(Residual("B"), 40);
         m_sound = test::TakeSnapshot(m_mdb);
     }
     long long Residual(const std::string& code) {
