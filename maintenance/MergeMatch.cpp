@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -45,8 +46,10 @@ std::string EntryKey(ArchiveFile& indexI, ArchiveFile& indexL, std::int32_t entr
     return ArchiveEntryKey(indexL.ReadBytes(static_cast<std::size_t>(length)), flags, keyTable);
 }
 
+using PostingSink = std::function<void(const std::int32_t* numbers, std::int32_t count)>;
+
 // The postings of the entry the _L file stands on, after its key.
-void AddPostings(ArchiveFile& indexL, BloomSet& set) {
+void AddPostings(ArchiveFile& indexL, const PostingSink& sink) {
     const std::int32_t count = indexL.ReadI32();
     if (count < 0) vb::Raise(ErrGeneral, "IndexFind", "Indice dell'archivio danneggiato");
     std::vector<std::int32_t> chunk;
@@ -56,10 +59,65 @@ void AddPostings(ArchiveFile& indexL, BloomSet& set) {
         chunk.clear();
         for (std::int32_t k = 0; k < n; ++k)
             chunk.push_back(indexL.ReadI32());
-        if (bitidx::IndexRead(set, chunk.data(), n) != 0)
-            vb::Raise(ErrGeneral, "IndexFind", "Errore di inizializzazione del filtro.");
+        sink(chunk.data(), n);
         done += n;
     }
+}
+
+PostingSink IntoSet(BloomSet& set) {
+    return [&set](const std::int32_t* numbers, std::int32_t count) {
+        if (bitidx::IndexRead(set, numbers, count) != 0)
+            vb::Raise(ErrGeneral, "IndexFind", "Errore di inizializzazione del filtro.");
+    };
+}
+
+bool FindKey(const std::string& key, bool prefix, ArchiveFile& indexI, ArchiveFile& indexL,
+             const std::string& keyTable, const PostingSink& sink);
+
+// Leaves in set the records holding the most of the words, and returns
+// that number. Counting over the postings keeps the cost to the words'
+// own records, whatever the archive's size.
+std::int32_t MostWords(const BoundedArray<std::string>& list, std::int16_t n, bool prefix,
+                       ArchiveFile& indexI, ArchiveFile& indexL, const std::string& keyTable,
+                       BloomSet& set) {
+    std::vector<std::int32_t> all;
+    std::vector<std::int32_t> one;
+    for (std::int16_t w = 1; w <= n; ++w) {
+        one.clear();
+        FindKey(list[w], prefix, indexI, indexL, keyTable,
+                [&](const std::int32_t* numbers, std::int32_t count) {
+                    one.insert(one.end(), numbers, numbers + count);
+                });
+        // A record filed under two keys of one stem has the word once.
+        std::sort(one.begin(), one.end());
+        one.erase(std::unique(one.begin(), one.end()), one.end());
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    std::sort(all.begin(), all.end());
+    std::int32_t best = 0;
+    std::vector<std::int32_t> chosen;
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t j = i;
+        while (j < all.size() && all[j] == all[i])
+            ++j;
+        const auto run = static_cast<std::int32_t>(j - i);
+        if (run > best) {
+            best = run;
+            chosen.clear();
+        }
+        if (run == best) chosen.push_back(all[i]);
+        i = j;
+    }
+    for (std::size_t done = 0; done < chosen.size(); done += PostingChunk) {
+        const auto count =
+            static_cast<std::int32_t>(std::min<std::size_t>(PostingChunk, chosen.size() - done));
+        IntoSet(set)(chosen.data() + done, count);
+    }
+    return best;
+}
+
+bool Empty(BloomSet& set) {
+    return bitidx::Next(set, 0) <= 0;
 }
 
 void Reset(bitidx::HeldSet& held, std::int32_t capacity) {
@@ -82,8 +140,18 @@ std::string ThreeDigits(int n) {
     return text;
 }
 
-void OpenOrRaise(ArchiveFile& file, const std::string& path) {
-    if (file.Open(path)) return;
+// An index pair up to this size is read once and searched in memory: the
+// many scattered probes of a run would each read a window from the disk.
+constexpr std::int64_t IndexInMemory = 64LL * 1024 * 1024;
+
+void OpenOrRaise(ArchiveFile& file, const std::string& path, bool inMemory = false) {
+    if (file.Open(path)) {
+        if (inMemory && file.Size() <= IndexInMemory) {
+            file.Seek(0);
+            file = ArchiveFile::FromBytes(file.ReadBytes(static_cast<std::size_t>(file.Size())));
+        }
+        return;
+    }
     vb::Raise(ErrGeneral, "Merge",
               "Impossibile accedere al db di confronto " + path + "." + "\r\n" + vb::ErrorText(53));
 }
@@ -120,13 +188,20 @@ void OpenMergeArchive(const ProcParms& procedure, bool holdings, MergeArchive& a
     for (const ProcValid& valid : procedure.Valids) {
         archive.CriterionI.push_back(std::make_unique<ArchiveFile>());
         archive.CriterionL.push_back(std::make_unique<ArchiveFile>());
-        OpenOrRaise(*archive.CriterionI.back(), base + "_I." + ThreeDigits(valid.IndexNo));
-        OpenOrRaise(*archive.CriterionL.back(), base + "_L." + ThreeDigits(valid.IndexNo));
+        OpenOrRaise(*archive.CriterionI.back(), base + "_I." + ThreeDigits(valid.IndexNo), true);
+        OpenOrRaise(*archive.CriterionL.back(), base + "_L." + ThreeDigits(valid.IndexNo), true);
     }
 }
 
 bool IndexFind(const std::string& key, bool prefix, ArchiveFile& indexI, ArchiveFile& indexL,
                const std::string& keyTable, BloomSet& set) {
+    return FindKey(key, prefix, indexI, indexL, keyTable, IntoSet(set));
+}
+
+namespace {
+
+bool FindKey(const std::string& key, bool prefix, ArchiveFile& indexI, ArchiveFile& indexL,
+             const std::string& keyTable, const PostingSink& sink) {
     try {
         indexI.Seek(0);
         const std::int32_t entries = indexI.ReadI32();
@@ -150,7 +225,7 @@ bool IndexFind(const std::string& key, bool prefix, ArchiveFile& indexI, Archive
             } else if (order > 0) {
                 high = middle - 1;
             } else if (!prefix) {
-                AddPostings(indexL, set);
+                AddPostings(indexL, sink);
                 return true;
             } else {
                 // Go on towards the first entry that begins with the key.
@@ -161,7 +236,7 @@ bool IndexFind(const std::string& key, bool prefix, ArchiveFile& indexI, Archive
         if (first == 0) return false;
         for (std::int32_t entry = first; entry <= entries; ++entry) {
             if (keyAt(entry) != wanted) break;
-            AddPostings(indexL, set);
+            AddPostings(indexL, sink);
         }
         return true;
     } catch (...) {
@@ -171,12 +246,13 @@ bool IndexFind(const std::string& key, bool prefix, ArchiveFile& indexI, Archive
     }
 }
 
+} // namespace
+
 std::int32_t FindCandidates(const ProcParms& procedure, MaskCollection& fields,
                             MergeArchive& archive, bitidx::HeldSet& candidates) {
     const std::int32_t capacity = archive.RecordCount;
-    bitidx::HeldSet criterion;
-    bitidx::HeldSet words;
-    bitidx::HeldSet counter;
+    bitidx::HeldSet& criterion = archive.CriterionSet;
+    bitidx::HeldSet& words = archive.WordSet;
     try {
         Reset(candidates, capacity);
         Reset(words, capacity);
@@ -214,19 +290,9 @@ std::int32_t FindCandidates(const ProcParms& procedure, MaskCollection& fields,
                     // that still fits none matches nothing rather than
                     // stopping the whole run.
                     if (share <= 0) return 0;
-                    counter.Release();
-                    for (std::int16_t w = 1; w <= n; ++w) {
-                        Reset(words, capacity);
-                        if (IndexFind(list[w], prefix, indexI, indexL, archive.KeyTable, *words))
-                            if (bitidx::Merge(*words, bitidx::Use(counter)) != 0)
-                                vb::Raise(ErrGeneral, "FindCandidates",
-                                          "Errore di inizializzazione del filtro.");
-                    }
-                    const std::int32_t best = bitidx::Result(*words, bitidx::Use(counter));
-                    if (best < 0) {
-                        ShowMessage("Errore Bloom_Result", mb::Critical);
-                        return -1;
-                    }
+                    Reset(words, capacity);
+                    const std::int32_t best =
+                        MostWords(list, n, prefix, indexI, indexL, archive.KeyTable, *words);
                     found = static_cast<float>(best) / static_cast<float>(n) >= share;
                 }
                 // A value the archive does not hold: this is not the same work.
@@ -236,7 +302,7 @@ std::int32_t FindCandidates(const ProcParms& procedure, MaskCollection& fields,
                 else
                     bitidx::And(*criterion, *words);
                 restricted = true;
-                if (bitidx::Count(*criterion) == 0) return 0;
+                if (Empty(*criterion)) return 0;
             }
             if (!restricted) continue;
             if (!anyCriterion)
@@ -244,7 +310,7 @@ std::int32_t FindCandidates(const ProcParms& procedure, MaskCollection& fields,
             else
                 bitidx::And(*candidates, *criterion);
             anyCriterion = true;
-            if (bitidx::Count(*candidates) == 0) return 0;
+            if (Empty(*candidates)) return 0;
         }
         return anyCriterion ? bitidx::Count(*candidates) : 0;
     } catch (...) {
