@@ -42,7 +42,7 @@ public:
     bool Store(std::int32_t unk, std::int32_t archiveRecord,
                MaskCollection& archiveFields) override;
     // The holdings collections stored with the next candidate.
-    void SetHoldings(std::vector<std::shared_ptr<MaskCollection>> holdings) {
+    void SetHoldings(std::vector<std::shared_ptr<MaskCollection>> holdings) override {
         m_holdings = std::move(holdings);
     }
 

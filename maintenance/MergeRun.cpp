@@ -4,8 +4,10 @@
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "exchange/TestFilter.h"
+#include "maintenance/ArchiveReaders.h"
 #include "maintenance/MaskedLoads.h"
 #include "platform/vb/Strings.h"
+#include "printing/RecordTagBuffer.h"
 
 namespace kora {
 
@@ -27,6 +29,63 @@ void SetUnk(MaskCollection& fields, std::int32_t unk) {
 
 MergeRun::MergeRun(ProcParms& procedure, MergeRunPeers peers)
     : m_procedure(procedure), m_peers(std::move(peers)) {}
+
+bool MergeRun::ImportsHoldings() const {
+    return m_peers.NewHoldings && m_procedure.NoPosse == 0;
+}
+
+bool MergeRun::LoadCandidate(std::int32_t record) {
+    MergeArchive& archive = *m_archive;
+    // The record id (tag 1) finds the holdings, whether the mask maps it or not.
+    TagWorkList work;
+    if (LoadDbrWorkList(archive.Dbi, archive.Dbr, record, work) == 0 && work.size() > 1)
+        m_candidateId = work[1];
+    else
+        m_candidateId.clear();
+    if (LoadDbr(archive.Dbi, archive.Dbr, record, *m_peers.ArchiveFields, true) != 0)
+        vb::Raise(ErrGeneral, "MatchRecord",
+                  "Record " + std::to_string(record) + " del db di confronto illeggibile");
+    return true;
+}
+
+// `PosseTest`: the archive record loaded last has a holdings record with
+// an item key.
+bool MergeRun::HoldingsPass() {
+    if (!ImportsHoldings()) return true;
+    MergeArchive& archive = *m_archive;
+    const std::string& id = m_candidateId;
+    std::int32_t count = 0;
+    if (LoadDbg(archive.HoldI, archive.HoldL, archive.Dbg, archive.KeyTable, id, count) != 0 ||
+        count == 0)
+        return false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (LoadDbg(archive.HoldI, archive.HoldL, archive.Dbg, archive.KeyTable, id, count) != 0)
+            return false;
+        if (!GetPosseTagText(2).empty()) return true;
+    }
+    return false;
+}
+
+// `PosseLoad`: every holdings record with an item key, each in its own
+// collection of the holdings mask.
+bool MergeRun::LoadHoldings(HoldingsList& list) {
+    list.clear();
+    if (!ImportsHoldings()) return true;
+    MergeArchive& archive = *m_archive;
+    const std::string& id = m_candidateId;
+    std::int32_t count = 0;
+    if (LoadDbg(archive.HoldI, archive.HoldL, archive.Dbg, archive.KeyTable, id, count) != 0)
+        return false;
+    std::shared_ptr<MaskCollection> current;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (!current) current = m_peers.NewHoldings();
+        if (LoadDbg(archive.HoldI, archive.HoldL, archive.Dbg, archive.KeyTable, id, count,
+                    *current, true, 0, m_procedure.ConveTbl != 0) != 0)
+            return false;
+        if (!GetPosseTagText(2).empty()) list.push_back(std::move(current));
+    }
+    return true;
+}
 
 bool MergeRun::Check() {
     const ProcParms& p = m_procedure;
@@ -60,7 +119,7 @@ void MergeRun::Start() {
     if (m_mode != Idle || !Check()) return;
     m_archive = std::make_unique<MergeArchive>();
     try {
-        OpenMergeArchive(m_procedure, false, *m_archive);
+        OpenMergeArchive(m_procedure, ImportsHoldings(), *m_archive);
     } catch (...) {
         ErrSaveCurrent(std::string("Merge"));
         ShowError(true);
@@ -147,20 +206,20 @@ void MergeRun::Loop(bool resume) {
 
 MergeRun::Step MergeRun::MatchCurrent() {
     MergeArchive& archive = *m_archive;
+    m_loadedHoldings.clear();
     std::int32_t stored = 0; // candidates of this record already stored
     for (int attempt = 0; attempt <= MergeStepRetries; ++attempt) {
         try {
             bitidx::HeldSet candidates;
             std::int32_t count = FindCandidates(m_procedure, *m_peers.Record, archive, candidates);
             if (count >= 0 && (count == 0 || count > m_procedure.Threshold)) return Step::Matched;
-            if (count > 0 && HasComparisonRows(m_procedure)) {
+            const bool compare = HasComparisonRows(m_procedure);
+            if (count > 0 && (compare || ImportsHoldings())) {
                 for (std::int32_t r = bitidx::Next(*candidates, 0); r > 0;
                      r = bitidx::Next(*candidates, r)) {
-                    if (LoadDbr(archive.Dbi, archive.Dbr, r, *m_peers.ArchiveFields, true) != 0)
-                        vb::Raise(ErrGeneral, "MatchRecord",
-                                  "Record " + std::to_string(r) +
-                                      " del db di confronto illeggibile");
-                    if (!TestFilter(m_procedure, *m_peers.Record, 1, 6, m_peers.ArchiveFields))
+                    LoadCandidate(r);
+                    if (!HoldingsPass() || (compare && !TestFilter(m_procedure, *m_peers.Record, 1,
+                                                                   6, m_peers.ArchiveFields)))
                         bitidx::Set(*candidates, r, 0);
                 }
                 count = bitidx::Count(*candidates);
@@ -174,17 +233,15 @@ MergeRun::Step MergeRun::MatchCurrent() {
                     m_peers.ShowFound ? m_peers.ShowFound(candidates, count, chosen) : 0;
                 if (choice == 2) return Step::Matched;
                 if (choice != 1) return Step::Failed;
+                if (!LoadHoldings(m_loadedHoldings)) continue;
                 m_mode = Waiting;
                 m_peers.SendToEditor("MERGE-CONFIRMED," + std::to_string(m_peers.ProcedureNumber));
                 return Step::Suspended;
             } else {
                 if (stored == 0) m_procedure.FoundCount += count;
                 if (m_procedure.UpdateDb != 0 && count == 1) {
-                    const std::int32_t r = bitidx::Next(*candidates, 0);
-                    if (LoadDbr(archive.Dbi, archive.Dbr, r, *m_peers.ArchiveFields, true) != 0)
-                        vb::Raise(ErrGeneral, "MatchRecord",
-                                  "Record " + std::to_string(r) +
-                                      " del db di confronto illeggibile");
+                    LoadCandidate(bitidx::Next(*candidates, 0));
+                    if (!LoadHoldings(m_loadedHoldings)) continue;
                     m_mode = Waiting;
                     m_peers.SendToEditor("MERGE-UPDATE," + std::to_string(m_peers.ProcedureNumber));
                     return Step::Suspended;
@@ -196,9 +253,15 @@ MergeRun::Step MergeRun::MatchCurrent() {
                 for (std::int32_t r = bitidx::Next(*candidates, 0); r > 0;
                      r = bitidx::Next(*candidates, r)) {
                     if (++done <= stored) continue;
-                    if (LoadDbr(archive.Dbi, archive.Dbr, r, *m_peers.ArchiveFields, true) != 0 ||
-                        (SetUnk(*m_peers.ArchiveFields, m_unk),
-                         !m_peers.Candidates->Store(m_unk, r, *m_peers.ArchiveFields))) {
+                    LoadCandidate(r);
+                    SetUnk(*m_peers.ArchiveFields, m_unk);
+                    HoldingsList holdings;
+                    if (!LoadHoldings(holdings)) {
+                        failed = true;
+                        break;
+                    }
+                    m_peers.Candidates->SetHoldings(std::move(holdings));
+                    if (!m_peers.Candidates->Store(m_unk, r, *m_peers.ArchiveFields)) {
                         failed = true;
                         break;
                     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/definition/MaskField.h"
 #include "exchange/ProcParms.h"
@@ -41,7 +42,13 @@ public:
     // unk; false after a failure that was shown.
     virtual bool Store(std::int32_t unk, std::int32_t archiveRecord,
                        MaskCollection& archiveFields) = 0;
+    // The holdings stored with the next candidate.
+    virtual void SetHoldings(std::vector<std::shared_ptr<MaskCollection>> holdings) {
+        (void)holdings;
+    }
 };
+
+using HoldingsList = std::vector<std::shared_ptr<MaskCollection>>;
 
 struct MergeRunPeers {
     MergeCatalogue* Catalogue = nullptr;
@@ -60,6 +67,9 @@ struct MergeRunPeers {
     std::function<void(const std::string& status)> Caption;
     // Lets pending events run while paused.
     std::function<void()> DoEvents;
+    // A new collection of the holdings mask; with it (and NoPosse off) the
+    // archive's holdings travel with the record.
+    std::function<std::shared_ptr<MaskCollection>()> NewHoldings;
     // The procedure's number in the procedure list, as the editor gets it.
     int ProcedureNumber = 0;
 };
@@ -90,7 +100,10 @@ public:
     int CurrentMode() const { return m_mode; }
     // Records rejected after their step kept failing.
     int Rejected() const { return m_rejected; }
-    const MergeArchive& Archive() const { return *m_archive; }
+    // The holdings of the candidate handed to the record editor, those
+    // with an item key, in archive order; for WriteMergedHoldings.
+    const HoldingsList& LoadedHoldings() const { return m_loadedHoldings; }
+    bool ImportsHoldings() const;
 
 private:
     enum class Step { Matched, Suspended, Failed };
@@ -98,6 +111,9 @@ private:
     Step MatchCurrent();
     void AfterHandBack();
     void End();
+    bool LoadCandidate(std::int32_t record);
+    bool HoldingsPass();
+    bool LoadHoldings(HoldingsList& list);
 
     ProcParms& m_procedure;
     MergeRunPeers m_peers;
@@ -108,6 +124,8 @@ private:
     std::int32_t m_unk = 0;
     std::int32_t m_finalUnk = 0;
     int m_rejected = 0;
+    HoldingsList m_loadedHoldings;
+    std::string m_candidateId;
 };
 
 // A run stores as the next start the UNK after the last record it

@@ -65,6 +65,7 @@ private:
 class FakeStore : public MergeCandidateStore {
 public:
     bool HasCandidates(std::int32_t unk) override { return rows.count(unk) != 0; }
+    void SetHoldings(HoldingsList list) override { m_next = std::move(list); }
     bool Store(std::int32_t unk, std::int32_t archiveRecord, MaskCollection& fields) override {
         if (failures > 0) {
             --failures;
@@ -72,8 +73,12 @@ public:
         }
         EXPECT_EQ(vb::CLng(fields.Item(1)->FieldValue), unk);
         rows[unk].push_back(archiveRecord);
+        for (const auto& h : m_next)
+            holdings[archiveRecord].push_back(vb::CStr(h->Item(1)->FieldValue));
         return true;
     }
+    std::map<std::int32_t, std::vector<std::string>> holdings;
+    HoldingsList m_next;
     std::map<std::int32_t, std::vector<std::int32_t>> rows;
     int failures = 0;
 };
@@ -90,6 +95,11 @@ protected:
         writer.AddRecord({{{1, "A1"}, {17, "Rossi, Mario"}, {11, "1950"}}});
         writer.AddRecord({{{1, "A2"}, {17, "Verdi, Ada"}, {11, "1960"}}});
         writer.AddRecord({{{1, "A3"}, {17, "Verdi, Ada"}, {11, "1960"}}});
+        writer.SetHoldingsFieldCount(3);
+        // A1: one item without a key, one with; A2 none; A3 one.
+        writer.AddHoldings("A1", {"A1", "", "MAG 1"});
+        writer.AddHoldings("A1", {"A1", "INV1", "MAG 2"});
+        writer.AddHoldings("A3", {"A3", "INV3", "MAG 3"});
         writer.AddIndex(17, 2, {{"ROSSI, MARIO", {1}}, {"VERDI, ADA", {2, 3}}});
         writer.AddIndex(11, 2, {{"1950", {1}}, {"1960", {2, 3}}});
         writer.Write(m_dir.file("ARCH"));
@@ -244,6 +254,35 @@ TEST_F(MergeRunTest, AStepThatKeepsFailingRejectsItsRecordAndTheRunGoesOn) {
         EXPECT_EQ(m_store.rows[9], (std::vector<std::int32_t>{2, 3}));
         EXPECT_EQ(m_procedure.StartRec, 10);
     }
+}
+
+TEST_F(MergeRunTest, WithHoldingsOnlyCandidatesWithAnItemKeyCountAndTheirItemsTravel) {
+    MergeRunPeers peers = Peers();
+    peers.NewHoldings = [] {
+        MaskCollection mask;
+        auto field = std::make_shared<MaskField>();
+        field->Fieldname = "NRE";
+        field->FieldTag = "2";
+        field->QTag = "2";
+        field->Index = 1;
+        mask.Add(field, vb::Variant(std::string("NRE")));
+        return std::make_shared<MaskCollection>(std::move(mask));
+    };
+    MergeRun run(m_procedure, peers);
+    run.Start();
+    EXPECT_EQ(m_store.rows[2], std::vector<std::int32_t>{1});
+    EXPECT_EQ(m_store.rows[9], std::vector<std::int32_t>{3});
+    EXPECT_EQ(m_store.holdings[1], std::vector<std::string>{"INV1"});
+    EXPECT_EQ(m_store.holdings[3], std::vector<std::string>{"INV3"});
+    // NoPosse: the holdings stay behind and every match counts.
+    m_store.rows.clear();
+    m_store.holdings.clear();
+    m_procedure.NoPosse = 1;
+    m_procedure.StartRec = 1;
+    MergeRun without(m_procedure, peers);
+    without.Start();
+    EXPECT_EQ(m_store.rows[9], (std::vector<std::int32_t>{2, 3}));
+    EXPECT_TRUE(m_store.holdings.empty());
 }
 
 TEST_F(MergeRunTest, PreconditionsStopTheRunBeforeAnyFileIsOpened) {
