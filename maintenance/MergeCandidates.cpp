@@ -137,7 +137,9 @@ bool MergeCandidateDb::Store(std::int32_t unk, std::int32_t, MaskCollection& arc
                 holdings->AddNew();
                 CopyRow(holdings.Get(), *h);
                 holdings->SetValue("UNKLNK", myUnk);
-                holdings->SetValue("TABLELNK", vb::Variant(m_mainName));
+                for (const dao::FieldPtr& c : holdings->Fields())
+                    if (vb::UCase(c->Name()) == "TABLELNK")
+                        holdings->SetValue("TABLELNK", vb::Variant(m_mainName));
                 holdings->Update();
             }
         }
