@@ -159,7 +159,18 @@ void MergeRun::Stop() {
 
 void MergeRun::AfterHandBack() {
     // The editor leaves 3 when it saved the merged record.
-    if (TakeDialogResult() == 3) ++m_procedure.ConfirmedCount;
+    if (TakeDialogResult() != 3) return;
+    try {
+        if (ImportsHoldings() && m_peers.WriteHoldings)
+            m_peers.WriteHoldings(m_loadedHoldings, m_unk);
+        ++m_procedure.ConfirmedCount;
+    } catch (...) {
+        // Nothing of the record's holdings was written: the run ends here.
+        ErrSaveCurrent(std::string("MergeLoop"));
+        ShowError(true);
+        m_mode = Idle;
+    }
+    m_loadedHoldings.clear();
 }
 
 void MergeRun::Loop(bool resume) {

@@ -70,6 +70,8 @@ struct MergeRunPeers {
     // A new collection of the holdings mask; with it (and NoPosse off) the
     // archive's holdings travel with the record.
     std::function<std::shared_ptr<MaskCollection>()> NewHoldings;
+    // `WritePosse`: the holdings of a record the editor saved (raises).
+    std::function<void(const HoldingsList& holdings, std::int32_t unk)> WriteHoldings;
     // The procedure's number in the procedure list, as the editor gets it.
     int ProcedureNumber = 0;
 };

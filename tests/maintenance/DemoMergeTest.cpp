@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "common/WordSplit.h"
 #include "maintenance/MergeCandidates.h"
 #include "maintenance/MergeCatalogueSet.h"
+#include "maintenance/MergeHoldings.h"
 #include "platform/vb/Conversion.h"
 
 namespace kora {
@@ -44,8 +46,11 @@ protected:
     std::string Definition(const std::string& text) override {
         std::string edited =
             test::Edited(text, "TITOLO/L=Titolo/NOEMPTY", "TITOLO/L=Titolo/QTAG=5/NOEMPTY");
-        return test::Edited(edited, "AUTORE/L=Autore/REPLICABLE",
-                            "AUTORE/L=Autore/QTAG=17/REPLICABLE");
+        edited = test::Edited(edited, "AUTORE/L=Autore/REPLICABLE",
+                              "AUTORE/L=Autore/QTAG=17/REPLICABLE");
+        // Item keys as the merged libraries write them, not in this site's form.
+        return test::Edited(edited, "INV/L=Inventario/NOEMPTY/FORMAT=INVMASK#",
+                            "INV/L=Inventario/NOEMPTY#");
     }
     void SetUp() override {
         test::DemoDumpTest::SetUp();
@@ -73,6 +78,12 @@ protected:
         writer.AddRecord(
             {{{1, "ARC0000004"}, {5, "I promessi spòsi"}, {17, "Manzoni"}, {11, "1840"}}});
         writer.AddRecord({{{1, "ARC0000005"}, {5, "Il gattopardo"}, {17, "Tomasi"}, {11, "1958"}}});
+        writer.SetHoldingsFieldCount(3);
+        writer.AddHoldings("ARC0000001", {"ARC0000001", "INV000001", "NAR 1"});
+        writer.AddHoldings("ARC0000001", {"ARC0000001", "INV000009", "NAR 9"});
+        writer.AddHoldings("ARC0000003", {"ARC0000003", "04000003", "NAR 3"});
+        writer.AddHoldings("ARC0000004", {"ARC0000004", "", "NAR 4"});
+        writer.AddHoldings("ARC0000004", {"ARC0000004", "INV000014", "NAR 14"});
         writer.AddIndex(17, 2,
                         {{"COLLODI", {3}},
                          {"DE AMICIS", {2}},
@@ -157,6 +168,72 @@ protected:
         return rows;
     }
 
+    // An unattended update of every record with one candidate, the editor
+    // saving at once, the holdings written for the site given.
+    void UpdateWithHoldings(const std::string& site) {
+        DbObj& db = Open();
+        ProcParms procedure = MergeProcedure(db);
+        procedure.NoPosse = 0;
+        procedure.UpdateDb = 1;
+        const std::string set = db.OpenRecordset("TEST", "CATALOGO", 1, "PRIMARY");
+        std::string other = db.OpenRecordset("TEST", "CATALOGO", 1, "PRIMARY", true);
+        std::string holdingsSet = db.OpenRecordset("TEST", "POSSEDUTO", 1, "PRIMARY");
+        std::vector<std::string> itemSets;
+        MergeCandidateDb candidates(m_folder.File(""), db.TableDef(set), nullptr);
+        candidates.Open();
+        MergeCatalogueSet catalogue(db, set);
+        MergeHoldingsTarget target{&db, holdingsSet, "INV", "CATALOGO", "TEST", site};
+        MergeRun* running = nullptr;
+        MergeRunPeers peers;
+        peers.Catalogue = &catalogue;
+        peers.Record = db.MFIELDS(set).get();
+        peers.ArchiveFields = db.MFIELDS(other).get();
+        peers.Candidates = &candidates;
+        peers.Save = [&] { m_saved = procedure; };
+        peers.NewHoldings = [&] {
+            itemSets.push_back(db.OpenRecordset("TEST", "POSSEDUTO", 1, "PRIMARY", true));
+            return db.MFIELDS(itemSets.back());
+        };
+        peers.WriteHoldings = [&](const HoldingsList& list, std::int32_t unk) {
+            WriteMergedHoldings(target, list, unk);
+        };
+        peers.SendToEditor = [&](const std::string&) {
+            SetDialogResult(3);
+            running->LinkLabel("MERGE-UPDATE");
+        };
+        MergeRun run(procedure, peers);
+        running = &run;
+        run.Start();
+        candidates.Close();
+        for (std::string& s : itemSets)
+            db.CloseRecordset(s);
+        db.CloseRecordset(other);
+        db.CloseRecordset(holdingsSet);
+        Close();
+    }
+
+    // The owner of each item, by key.
+    std::map<std::string, int> Items() {
+        std::map<std::string, int> items;
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        {
+            RecordsetHolder rs(db->OpenRecordset("SELECT INV, UNKLNK FROM POSSEDUTO ORDER BY INV",
+                                                 dao::dbOpenSnapshot));
+            for (; !rs->Eof(); rs->MoveNext())
+                items[rs->Value("INV").IsNull() ? "<null>" : vb::CStr(rs->Value("INV"))] +=
+                    rs->Value("UNKLNK").IsNull() ? 0 : vb::CLng(rs->Value("UNKLNK"));
+        }
+        db->Close();
+        return items;
+    }
+
+    void AddItem(const std::string& key, int owner) {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        db->Execute("INSERT INTO POSSEDUTO (INV, UNKLNK, MAINUNK) VALUES ('" + key + "', " +
+                    std::to_string(owner) + ", " + std::to_string(owner) + ")");
+        db->Close();
+    }
+
     ProcParms m_saved;
 };
 
@@ -188,6 +265,30 @@ TEST_F(DemoMergeTest, ARunKilledInTheMiddleAndStartedAgainEndsWithTheSameCandida
     Merge();
     EXPECT_EQ(Candidates(), Duplicates);
     EXPECT_EQ(m_saved.ReadCount, 2);
+}
+
+TEST_F(DemoMergeTest, TheHoldingsOfSavedRecordsAreCopiedOnlyWhereTheCatalogueLacksThem) {
+    AddItem("INV000001", 2); // the archive's item, already filed under another record
+    AddItem("00000003", 3);
+    struct Case {
+        const char* site;
+        std::map<std::string, int> items;
+    } cases[] = {
+        {"DEMO",
+         {{"INV000001", 2}, {"INV000009", 1}, {"00000003", 3}, {"04000003", 3}, {"INV000014", 4}}},
+        // At the site whose libraries swap the prefixes 04 is 00's item.
+        {"TARNO", {{"INV000001", 2}, {"INV000009", 1}, {"00000003", 3}, {"INV000014", 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        dao::DatabasePtr raw = dao::engine().OpenDatabase(m_folder.Mdb());
+        raw->Execute("DELETE FROM POSSEDUTO WHERE INV IS NULL OR INV NOT IN ('INV000001', "
+                     "'00000003')");
+        raw->Close();
+        UpdateWithHoldings(c.site);
+        EXPECT_EQ(Items(), c.items);
+        EXPECT_EQ(m_saved.ConfirmedCount, 3);
+    }
 }
 
 } // namespace
