@@ -104,8 +104,6 @@ bool MergeRun::Check() {
         message = "Non sono stati specificati i criteri di identità.";
     else if (p.Fields.empty())
         message = "Non sono stati specificati campi da acquisire dal db di confronto.";
-    else if (p.Mode == 0 && !m_peers.Candidates)
-        message = "Il database dei records da controllare non è disponibile.";
     if (!message) return true;
     ShowMessage(message, mb::Exclamation);
     return false;
@@ -117,6 +115,10 @@ void MergeRun::Start() {
         return;
     }
     if (m_mode != Idle || !Check()) return;
+    if (m_procedure.Mode == 0 && !m_peers.Candidates) {
+        ShowMessage("Impossibile aprire il database.", mb::Critical);
+        return;
+    }
     m_archive = std::make_unique<MergeArchive>();
     try {
         OpenMergeArchive(m_procedure, ImportsHoldings(), *m_archive);

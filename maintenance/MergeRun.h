@@ -100,6 +100,7 @@ public:
     void Stop();
 
     int CurrentMode() const { return m_mode; }
+    void SetCandidates(MergeCandidateStore* store) { m_peers.Candidates = store; }
     // Records rejected after their step kept failing.
     int Rejected() const { return m_rejected; }
     // The holdings of the candidate handed to the record editor, those

@@ -18,6 +18,7 @@
 #include "maintenance/MergeCandidates.h"
 #include "maintenance/MergeCatalogueSet.h"
 #include "maintenance/MergeHoldings.h"
+#include "maintenance/MergeSession.h"
 #include "platform/vb/Conversion.h"
 
 namespace kora {
@@ -265,6 +266,38 @@ TEST_F(DemoMergeTest, ARunKilledInTheMiddleAndStartedAgainEndsWithTheSameCandida
     Merge();
     EXPECT_EQ(Candidates(), Duplicates);
     EXPECT_EQ(m_saved.ReadCount, 2);
+}
+
+TEST_F(DemoMergeTest, ASessionAsksWhetherToEmptyTheCandidatesOfAnEarlierRun) {
+    auto session = [&] {
+        DbObj& db = Open();
+        ProcParms procedure = MergeProcedure(db);
+        std::string set = db.OpenRecordset("TEST", "CATALOGO", 1, "PRIMARY");
+        {
+            MergeSessionSetup setup;
+            setup.Db = &db;
+            setup.ActiveSet = set;
+            setup.FormId = "TEST";
+            setup.Save = [&] { m_saved = procedure; };
+            MergeSession merge(procedure, setup);
+            merge.Start();
+            EXPECT_EQ(merge.Mode(), MergeRun::Idle);
+        }
+        db.CloseRecordset(set);
+        Close();
+    };
+    session();
+    EXPECT_EQ(Candidates(), Duplicates);
+    // No: the rows stay and their records are passed over.
+    SetNextAnswer(mb::IdNo);
+    session();
+    EXPECT_EQ(m_saved.ReadCount, 1);
+    EXPECT_EQ(Candidates(), Duplicates);
+    // Yes: emptied and found again.
+    SetNextAnswer(mb::IdYes);
+    session();
+    EXPECT_EQ(m_saved.ReadCount, 4);
+    EXPECT_EQ(Candidates(), Duplicates);
 }
 
 TEST_F(DemoMergeTest, TheHoldingsOfSavedRecordsAreCopiedOnlyWhereTheCatalogueLacksThem) {
