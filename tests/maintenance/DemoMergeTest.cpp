@@ -19,6 +19,7 @@
 #include "maintenance/MergeCatalogueSet.h"
 #include "maintenance/MergeHoldings.h"
 #include "maintenance/MergeSession.h"
+#include "maintenance/MergeValidation.h"
 #include "platform/vb/Conversion.h"
 
 namespace kora {
@@ -298,6 +299,68 @@ TEST_F(DemoMergeTest, ASessionAsksWhetherToEmptyTheCandidatesOfAnEarlierRun) {
     session();
     EXPECT_EQ(m_saved.ReadCount, 4);
     EXPECT_EQ(Candidates(), Duplicates);
+}
+
+TEST_F(DemoMergeTest, TheValidationConfirmsOrDiscardsTheCandidatesOfEachRecord) {
+    Merge();
+    // The catalogue record of Pinocchio went since the merge.
+    dao::DatabasePtr raw = dao::engine().OpenDatabase(m_folder.Mdb());
+    raw->Execute("DELETE FROM CATALOGO WHERE UNK=3");
+    raw->Close();
+    DbObj& db = Open();
+    ProcParms procedure = MergeProcedure(db);
+    std::string set = db.OpenRecordset("TEST", "CATALOGO", 1, "PRIMARY");
+    std::string other = db.OpenRecordset("TEST", "CATALOGO", 1, "PRIMARY", true);
+    {
+        MergeCandidateDb candidates(m_folder.File(""), db.TableDef(set), nullptr);
+        candidates.Open();
+        MergeCatalogueSet catalogue(db, set);
+        std::vector<ValidationChoice> choices = {ValidationChoice::NextCandidate,
+                                                 ValidationChoice::Confirm};
+        std::vector<std::string> sent;
+        std::vector<std::string> titles;
+        MergeValidationPeers peers;
+        peers.Catalogue = &catalogue;
+        peers.Record = db.MFIELDS(set).get();
+        peers.ArchiveFields = db.MFIELDS(other).get();
+        peers.Candidates = &candidates;
+        peers.Choose = [&] {
+            if (choices.empty()) return ValidationChoice::Stop;
+            ValidationChoice c = choices.front();
+            choices.erase(choices.begin());
+            return c;
+        };
+        peers.SendToEditor = [&](const std::string& m) {
+            sent.push_back(m);
+            titles.push_back(vb::CStr(db.MFIELDS(set)->Item("TITOLO")->FieldValue));
+        };
+        MergeValidation validation(procedure, peers);
+        validation.Start();
+        // The rose: one candidate, confirmed; the editor saves.
+        ASSERT_TRUE(validation.Waiting());
+        EXPECT_EQ(validation.CurrentUnk(), 1);
+        EXPECT_EQ(titles, std::vector<std::string>{"Nome della rosa"});
+        SetDialogResult(3);
+        // Pinocchio is gone (OK: its rows go); the betrothed confirmed, then
+        // cancelled in the editor, then discarded but not confirmed.
+        SetNextAnswer(mb::IdOk);
+        choices = {ValidationChoice::Confirm};
+        validation.Resume();
+        ASSERT_TRUE(validation.Waiting());
+        EXPECT_EQ(validation.CurrentUnk(), 4);
+        SetDialogResult(2);
+        SetNextAnswer(mb::IdNo);
+        choices = {ValidationChoice::Discard};
+        validation.Resume();
+        EXPECT_FALSE(validation.Running());
+        EXPECT_EQ(sent, (std::vector<std::string>{"MERGE-REVISED", "MERGE-REVISED"}));
+        EXPECT_EQ(procedure.ConfirmedCount, 1);
+        candidates.Close();
+    }
+    db.CloseRecordset(other);
+    db.CloseRecordset(set);
+    Close();
+    EXPECT_EQ(Candidates(), (std::set<std::pair<int, std::string>>{{4, "I promessi spòsi"}}));
 }
 
 TEST_F(DemoMergeTest, TheHoldingsOfSavedRecordsAreCopiedOnlyWhereTheCatalogueLacksThem) {
