@@ -285,6 +285,40 @@ TEST_F(MergeRunTest, WithHoldingsOnlyCandidatesWithAnItemKeyCountAndTheirItemsTr
     EXPECT_TRUE(m_store.holdings.empty());
 }
 
+TEST_F(MergeRunTest, APausedRunGoesOnWithAvviaAndStopsWithFineBeforeItsRecord) {
+    struct Case {
+        bool stop;
+        std::int32_t read, nextStart;
+    } cases[] = {{false, 4, 10}, {true, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        m_store.rows.clear();
+        m_procedure.StartRec = 1;
+        m_procedure.ReadCount = 0;
+        MergeRun* running = nullptr;
+        int waits = 0;
+        MergeRunPeers peers = Peers();
+        // " Sospendi " while the second record (UNK 5) is on show.
+        peers.Caption = [&](const std::string& status) {
+            if (status == "Record 2") running->Pause();
+        };
+        peers.DoEvents = [&] {
+            if (++waits < 3) return;
+            if (c.stop)
+                running->Stop();
+            else
+                running->Start();
+        };
+        MergeRun run(m_procedure, peers);
+        running = &run;
+        run.Start();
+        EXPECT_EQ(run.CurrentMode(), MergeRun::Idle);
+        EXPECT_EQ(waits, 3);
+        EXPECT_EQ(m_procedure.ReadCount, c.read);
+        EXPECT_EQ(m_procedure.StartRec, c.nextStart);
+    }
+}
+
 TEST_F(MergeRunTest, PreconditionsStopTheRunBeforeAnyFileIsOpened) {
     struct Case {
         std::function<void(ProcParms&)> change;
