@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -74,28 +75,37 @@ PostingSink IntoSet(BloomSet& set) {
 bool FindKey(const std::string& key, bool prefix, ArchiveFile& indexI, ArchiveFile& indexL,
              const std::string& keyTable, const PostingSink& sink);
 
-// Leaves in set the records holding the most of the words, and returns
-// that number. Counting over the postings keeps the cost to the words'
-// own records, whatever the archive's size.
+using Numbers = std::vector<std::int32_t>;
+
+// The records filed under key (or every key beginning with it), ascending,
+// each once.
+Numbers KeyNumbers(const std::string& key, bool prefix, ArchiveFile& indexI, ArchiveFile& indexL,
+                   const std::string& keyTable, bool& found) {
+    Numbers numbers;
+    found = FindKey(key, prefix, indexI, indexL, keyTable,
+                    [&](const std::int32_t* posted, std::int32_t count) {
+                        numbers.insert(numbers.end(), posted, posted + count);
+                    });
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+// The records holding the most of the words, and that number. Counting
+// over the postings keeps the cost to the words' own records, whatever
+// the archive's size.
 std::int32_t MostWords(const BoundedArray<std::string>& list, std::int16_t n, bool prefix,
                        ArchiveFile& indexI, ArchiveFile& indexL, const std::string& keyTable,
-                       BloomSet& set) {
-    std::vector<std::int32_t> all;
-    std::vector<std::int32_t> one;
+                       Numbers& chosen) {
+    Numbers all;
     for (std::int16_t w = 1; w <= n; ++w) {
-        one.clear();
-        FindKey(list[w], prefix, indexI, indexL, keyTable,
-                [&](const std::int32_t* numbers, std::int32_t count) {
-                    one.insert(one.end(), numbers, numbers + count);
-                });
-        // A record filed under two keys of one stem has the word once.
-        std::sort(one.begin(), one.end());
-        one.erase(std::unique(one.begin(), one.end()), one.end());
+        bool found = false;
+        const Numbers one = KeyNumbers(list[w], prefix, indexI, indexL, keyTable, found);
         all.insert(all.end(), one.begin(), one.end());
     }
     std::sort(all.begin(), all.end());
     std::int32_t best = 0;
-    std::vector<std::int32_t> chosen;
+    chosen.clear();
     for (std::size_t i = 0; i < all.size();) {
         std::size_t j = i;
         while (j < all.size() && all[j] == all[i])
@@ -108,16 +118,13 @@ std::int32_t MostWords(const BoundedArray<std::string>& list, std::int16_t n, bo
         if (run == best) chosen.push_back(all[i]);
         i = j;
     }
-    for (std::size_t done = 0; done < chosen.size(); done += PostingChunk) {
-        const auto count =
-            static_cast<std::int32_t>(std::min<std::size_t>(PostingChunk, chosen.size() - done));
-        IntoSet(set)(chosen.data() + done, count);
-    }
     return best;
 }
 
-bool Empty(BloomSet& set) {
-    return bitidx::Next(set, 0) <= 0;
+Numbers Intersection(const Numbers& a, const Numbers& b) {
+    Numbers both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
 }
 
 void Reset(bitidx::HeldSet& held, std::int32_t capacity) {
@@ -251,34 +258,35 @@ bool FindKey(const std::string& key, bool prefix, ArchiveFile& indexI, ArchiveFi
 std::int32_t FindCandidates(const ProcParms& procedure, MaskCollection& fields,
                             MergeArchive& archive, bitidx::HeldSet& candidates) {
     const std::int32_t capacity = archive.RecordCount;
-    bitidx::HeldSet& criterion = archive.CriterionSet;
-    bitidx::HeldSet& words = archive.WordSet;
     try {
         Reset(candidates, capacity);
-        Reset(words, capacity);
     } catch (...) {
         ShowMessage("Errore di inizializzazione del filtro.", mb::Critical);
         return -1;
     }
     try {
+        // The sets are combined as sorted lists of record numbers: their
+        // cost follows the records found, not the archive's size; the
+        // candidates reach the bitset at the end.
+        Numbers found;
         bool anyCriterion = false;
         for (std::size_t c = 0; c < procedure.Valids.size(); ++c) {
             const ProcValid& valid = procedure.Valids[c];
             ArchiveFile& indexI = *archive.CriterionI.at(c);
             ArchiveFile& indexL = *archive.CriterionL.at(c);
-            Reset(criterion, capacity);
+            Numbers criterion;
             bool restricted = false;
             const bool prefix = valid.Stem != 0 || valid.FirstWord != 0;
             for (std::int16_t slot : valid.FieldIdx) {
                 if (slot == 0) continue;
                 const std::string value = ValueOf(FieldAt(fields, slot));
                 if (value.empty()) continue;
-                bool found = false;
+                bool matched = false;
+                Numbers records;
                 if (valid.Words == 0) {
                     std::string key = value;
                     if (valid.FirstWord != 0) key = key.substr(0, key.find(' '));
-                    Reset(words, capacity);
-                    found = IndexFind(key, prefix, indexI, indexL, archive.KeyTable, *words);
+                    records = KeyNumbers(key, prefix, indexI, indexL, archive.KeyTable, matched);
                 } else {
                     std::string text = FirstOccurrence(value);
                     BoundedArray<std::string> list;
@@ -290,29 +298,31 @@ std::int32_t FindCandidates(const ProcParms& procedure, MaskCollection& fields,
                     // that still fits none matches nothing rather than
                     // stopping the whole run.
                     if (share <= 0) return 0;
-                    Reset(words, capacity);
                     const std::int32_t best =
-                        MostWords(list, n, prefix, indexI, indexL, archive.KeyTable, *words);
-                    found = static_cast<float>(best) / static_cast<float>(n) >= share;
+                        MostWords(list, n, prefix, indexI, indexL, archive.KeyTable, records);
+                    matched = static_cast<float>(best) / static_cast<float>(n) >= share;
                 }
                 // A value the archive does not hold: this is not the same work.
-                if (!found) return 0;
-                if (!restricted)
-                    bitidx::Or(*criterion, *words);
-                else
-                    bitidx::And(*criterion, *words);
+                if (!matched) return 0;
+                criterion = restricted ? Intersection(criterion, records) : std::move(records);
                 restricted = true;
-                if (Empty(*criterion)) return 0;
+                if (criterion.empty()) return 0;
             }
             if (!restricted) continue;
-            if (!anyCriterion)
-                bitidx::Or(*candidates, *criterion);
-            else
-                bitidx::And(*candidates, *criterion);
+            found = anyCriterion ? Intersection(found, criterion) : std::move(criterion);
             anyCriterion = true;
-            if (Empty(*candidates)) return 0;
+            if (found.empty()) return 0;
         }
-        return anyCriterion ? bitidx::Count(*candidates) : 0;
+        // A posting beyond the archive's records names no record.
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [&](std::int32_t r) { return r < 1 || r > capacity; }),
+                    found.end());
+        for (std::size_t done = 0; done < found.size(); done += PostingChunk) {
+            const auto count =
+                static_cast<std::int32_t>(std::min<std::size_t>(PostingChunk, found.size() - done));
+            IntoSet (*candidates)(found.data() + done, count);
+        }
+        return static_cast<std::int32_t>(found.size());
     } catch (...) {
         ErrSaveCurrent(std::string("MatchRecord"));
         ShowError(true);

@@ -34,9 +34,6 @@ struct MergeArchive {
     // One index pair per identity criterion, in the procedure's order.
     std::vector<std::unique_ptr<ArchiveFile>> CriterionI;
     std::vector<std::unique_ptr<ArchiveFile>> CriterionL;
-    // The criterion set and the word set, kept from record to record.
-    bitidx::HeldSet CriterionSet;
-    bitidx::HeldSet WordSet;
 };
 
 // Opens every file the run reads. The first that cannot be opened raises
