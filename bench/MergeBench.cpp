@@ -112,8 +112,14 @@ int main(int argc, char** argv) {
     const std::string small = (dir / "SMALL").string();
     MakeArchive(big, n);
     MakeArchive(small, n / 10);
-    // The best of three runs each: the machine is shared.
-    auto best = [](auto run) { return std::min({run(), run(), run()}); };
+    // The median of five runs each: the machine is shared.
+    auto best = [](auto run) {
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i)
+            times.push_back(run());
+        std::sort(times.begin(), times.end());
+        return times[2];
+    };
     const double large = best([&] { return Match(big, 10000, n); });
     const double few = best([&] { return Match(big, 1000, n); });
     const double smaller = best([&] { return Match(small, 10000, n / 10); });
