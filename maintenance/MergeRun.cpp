@@ -182,7 +182,8 @@ void MergeRun::Loop(bool resume) {
     if (resume) {
         AfterHandBack();
         m_procedure.StartRec = m_unk + 1;
-        found = m_peers.Catalogue->MoveNext();
+        // The editor has moved about its set while it had the record.
+        found = m_peers.Catalogue->SeekFrom(m_procedure.StartRec);
     } else {
         found = m_peers.Catalogue->SeekFrom(m_procedure.StartRec);
     }
@@ -196,6 +197,7 @@ void MergeRun::Loop(bool resume) {
         if (m_mode != Running) break;
         bool skip = m_procedure.NoFilter == 0 && !TestFilter(m_procedure, *m_peers.Record);
         if (!skip && m_procedure.Mode == 0) skip = m_peers.Candidates->HasCandidates(m_unk);
+        bool handedBack = false;
         if (!skip) {
             ++m_procedure.ReadCount;
             const Step outcome = MatchCurrent();
@@ -206,12 +208,14 @@ void MergeRun::Loop(bool resume) {
                     return;
                 }
                 m_handedBack = false;
+                handedBack = true;
                 m_mode = Running;
                 AfterHandBack();
             }
         }
         m_procedure.StartRec = m_unk + 1;
-        found = m_peers.Catalogue->MoveNext();
+        found = handedBack ? m_peers.Catalogue->SeekFrom(m_procedure.StartRec)
+                           : m_peers.Catalogue->MoveNext();
     }
     m_inLoop = false;
     End();

@@ -220,7 +220,8 @@ TEST_F(MergeRunTest, AnInteractiveRunWaitsForTheEditorAndGoesOnWithTheNextRecord
     EXPECT_EQ(run.CurrentMode(), MergeRun::Waiting);
     EXPECT_EQ(m_sent, std::vector<std::string>{"MERGE-CONFIRMED,1"});
     EXPECT_EQ(m_saves, 0);
-    SetDialogResult(2); // cancelled in the editor
+    SetDialogResult(2); // cancelled in the editor, which moved about its set meanwhile
+    m_catalogue.SeekFrom(9);
     run.Resume();
     EXPECT_EQ(run.CurrentMode(), MergeRun::Waiting);
     EXPECT_EQ(m_procedure.ConfirmedCount, 0);
@@ -228,6 +229,7 @@ TEST_F(MergeRunTest, AnInteractiveRunWaitsForTheEditorAndGoesOnWithTheNextRecord
     run.Resume();
     EXPECT_EQ(run.CurrentMode(), MergeRun::Idle);
     EXPECT_EQ(shown, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(m_procedure.ReadCount, 4);
     EXPECT_EQ(m_procedure.ConfirmedCount, 1);
     EXPECT_EQ(m_procedure.StartRec, 10);
     EXPECT_EQ(m_saves, 1);
