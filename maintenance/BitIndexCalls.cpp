@@ -34,6 +34,30 @@ bool Test(BloomSet& set, std::int32_t number) {
     static auto f = Routine<decltype(&Bloom_Test)>("Bloom_Test");
     return f(&set, number) != 0;
 }
+std::int32_t Prev(BloomSet& set, std::int32_t before) {
+    static auto f = Routine<decltype(&Bloom_Prev)>("Bloom_Prev");
+    return f(&set, before);
+}
+void And(BloomSet& a, BloomSet& b) {
+    static auto f = Routine<decltype(&Bloom_And)>("Bloom_And");
+    f(&a, &b);
+}
+void Or(BloomSet& a, BloomSet& b) {
+    static auto f = Routine<decltype(&Bloom_Or)>("Bloom_Or");
+    f(&a, &b);
+}
+std::int16_t IndexRead(BloomSet& set, const std::int32_t* numbers, std::int32_t count) {
+    static auto f = Routine<decltype(&Index_Read)>("Index_Read");
+    return f(&set, numbers, count);
+}
+std::int16_t Merge(BloomSet& wordSet, BloomSet& counter) {
+    static auto f = Routine<decltype(&Bloom_Merge)>("Bloom_Merge");
+    return f(&wordSet, &counter);
+}
+std::int32_t Result(BloomSet& wordSet, BloomSet& counter) {
+    static auto f = Routine<decltype(&Bloom_Result)>("Bloom_Result");
+    return f(&wordSet, &counter);
+}
 std::int32_t Open(const std::string& path, std::int32_t mode) {
     static auto f = Routine<decltype(&Bloom_Open)>("Bloom_Open");
     return f(path.c_str(), mode);
