@@ -104,7 +104,7 @@ TEST_F(ConsoleWindowTest, AJobOfTheTableRunsAndDeclinedChangesNothing) {
     SetNextInput(mb::IdOk, "CATALOGO");
     SetNextAnswer(mb::IdNo); // no safety copy
     SetNextAnswer(mb::IdNo); // the job's own confirmation
-    c.ButtonClick(3); // "Rigenerazione Chia&vi"
+    c.ButtonClick(3);        // "Rigenerazione Chia&vi"
     EXPECT_EQ(LastShownMessage().text, "Elaborazione annullata: nessun record elaborato.");
     EXPECT_EQ(c.Caption(), "Manutenzione Db");
     EXPECT_TRUE(c.Command1(3).Enabled());
