@@ -63,7 +63,7 @@ sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
 }
 
 std::string Card(long n) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "%08ld", n);
     return text;
 }

@@ -94,7 +94,7 @@ void Fill(const std::string& path, long rows, bool holdings) {
         sqlite3_step(st);
         sqlite3_reset(st);
         if (!holdings) continue;
-        char inv[16];
+        char inv[24];
         std::snprintf(inv, sizeof inv, "INV%06ld", i % 100 == 0 ? i - 1 : i);
         sqlite3_bind_text(h, 1, inv, -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(h, 2, i);

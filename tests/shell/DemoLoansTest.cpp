@@ -254,7 +254,9 @@ TEST_F(DemoLoansTest, ALentCopyIsReservedByAPatronsOwnRequestAndNoticedOnItsRetu
         const std::string answer = Request(loans, h, "00000004", "abcd", c.option,
                                            "Guida alla biblioteca", "A.1.1", "INV000001");
         EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << answer;
-        if (answer != "OK") EXPECT_NE(answer.find(dayAfter), std::string::npos) << answer;
+        if (answer != "OK") {
+            EXPECT_NE(answer.find(dayAfter), std::string::npos) << answer;
+        }
         loans.EndLoans(h);
     }
 

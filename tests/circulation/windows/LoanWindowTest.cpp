@@ -285,7 +285,9 @@ TEST_F(LoanWindowTest, TheSlipIsPrintedFromItsMenuAndAFailedPrintMayBeTriedAgain
         w.MnuPrintSche.OnClick();
         QApplication::processEvents();
         EXPECT_EQ(printed.size(), c.printed);
-        if (!printed.empty()) EXPECT_EQ(printed[0], "Guida alla biblioteca 00000001");
+        if (!printed.empty()) {
+            EXPECT_EQ(printed[0], "Guida alla biblioteca 00000001");
+        }
         // Printing wrote no movement, and the slip is still there.
         EXPECT_EQ(Count("TRUE"), 0);
         EXPECT_NE(w.BoxOf("TIT"), nullptr);
