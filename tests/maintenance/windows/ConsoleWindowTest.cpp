@@ -100,11 +100,16 @@ TEST_F(ConsoleWindowTest, ButtonsFollowTheModeOfTheDatabase) {
 TEST_F(ConsoleWindowTest, AJobStillToComeSaysItIsNotAvailableAndChangesNothing) {
     MaintFrm& c = Console();
     const Snapshot before = Rows(m_mdb);
+    // Every job of the console runs now: one is taken away to stand for a
+    // job still to come.
+    auto runner = ConsoleRunners()["DbMakeKey"];
+    ConsoleRunners()["DbMakeKey"] = nullptr;
     SetNextAnswer(mb::IdNo); // no automatic start
     SetNextInput(mb::IdOk, "CATALOGO");
     SetNextAnswer(mb::IdNo); // no safety copy
     SetNextAnswer(mb::IdOk);
     c.ButtonClick(3); // "Rigenerazione Chia&vi"
+    ConsoleRunners()["DbMakeKey"] = runner;
     EXPECT_EQ(LastShownMessage().text, JobNotAvailableText("DbMakeKey"));
     EXPECT_EQ(c.Caption(), "Manutenzione Db");
     EXPECT_TRUE(c.Command1(3).Enabled());

@@ -2,7 +2,7 @@
 // procedure its dialog hands over, on the demo catalogue.
 #include "DemoJobSupport.h"
 
-#include "exchange/ExportProcedures.h"
+#include "exchange/ProcedureStore.h"
 #include "maintenance/ConsoleJobs.h"
 
 using namespace kora;
