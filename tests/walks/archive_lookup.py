@@ -29,6 +29,18 @@ ARCHIVE_TAGS = [
 ]
 
 
+def give_archive_tags(w):
+    """Gives the made catalogue (the program stopped) the archive's tags."""
+    con = sqlite3.connect(w.database())
+    con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
+    for old, new in ARCHIVE_TAGS:
+        changed = con.execute("UPDATE MSysProperties SET Value=replace(Value, ?, ?) "
+                              "WHERE instr(Value, ?) > 0", (old, new, old)).rowcount
+        w.check(changed > 0, "nel catalogo non c'è: %s" % old)
+    con.commit()
+    con.close()
+
+
 def prepare(w):
     w.start_program()
     w.wait_idle("l'avvio", 60)
@@ -39,14 +51,7 @@ def prepare(w):
             if b["text"] in ("Sì", "Si") and b["enabled"]:
                 w.click(b["x"], b["y"])
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
-    con = sqlite3.connect(w.database())
-    con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
-    for old, new in ARCHIVE_TAGS:
-        changed = con.execute("UPDATE MSysProperties SET Value=replace(Value, ?, ?) "
-                              "WHERE instr(Value, ?) > 0", (old, new, old)).rowcount
-        w.check(changed > 0, "nel catalogo non c'è: %s" % old)
-    con.commit()
-    con.close()
+    give_archive_tags(w)
 
 
 def main(w):
