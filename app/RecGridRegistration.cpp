@@ -18,6 +18,26 @@ namespace kora::editor {
 void RegisterRecGrid() {
     InstallPatronSaveRules();
     InstallOperatorAccessCode();
+    // "Mer&ge" looks records up in the shell's comparison archives.
+    LookupArchivesHook().Install([] {
+        std::vector<LookupArchive> archives;
+        shell::MainWindow* main = shell::MainWindow::Instance();
+        if (!main || !main->Database()) return archives;
+        for (const shell::ArchiveEntry& a : main->ComparisonArchives()) {
+            if (!a.Available) continue;
+            LookupArchive entry;
+            entry.Caption = a.Name;
+            entry.Folder = a.Folder;
+            if (!entry.Folder.empty() && entry.Folder.back() != '/' && entry.Folder.back() != '\\')
+                entry.Folder += '/';
+            entry.Base = a.BaseName;
+            entry.Version = a.Version;
+            entry.KeyTable = a.KeyTable;
+            entry.Server = {a.Folder + a.BaseName + ".qrg", a.User, a.Password, a.Database};
+            archives.push_back(std::move(entry));
+        }
+        return archives;
+    });
     shell::RegisterOptionWindow(shell::KindRecGrid, [](const shell::OptionRequest& r) {
         auto w = std::make_shared<RecGrid>();
         shell::MainWindow* main = shell::MainWindow::Instance();

@@ -4,6 +4,7 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/FileAccess.h"
 #include "common/Paths.h"
 #include "common/SharedResults.h"
 #include "common/StringUtilities.h"
@@ -33,15 +34,30 @@ std::string Text(const vb::Variant& value) {
     return value.ToString();
 }
 
-// The four files of a legacy archive held while its list is shown.
+// The four files of a legacy archive, opened by number and read through
+// views of our own, held while its list is shown.
 struct OpenArchive {
     ArchiveFile indexI, indexL, dbi, dbr;
+    std::int16_t numbers[4] = {};
+    OpenArchive() = default;
+    OpenArchive(const OpenArchive&) = delete;
+    OpenArchive& operator=(const OpenArchive&) = delete;
+    ~OpenArchive() {
+        for (std::int16_t& n : numbers)
+            if (n != 0) CloseFile(n);
+    }
     void Open(const LookupArchive& a) {
         const std::string base = a.Folder + a.Base;
-        for (auto [file, suffix] : {std::pair{&indexI, "_I.000"}, std::pair{&indexL, "_L.000"},
-                                    std::pair{&dbi, ".DBI"}, std::pair{&dbr, ".DBR"}})
-            if (!file->Open(base + suffix))
+        ArchiveFile* views[] = {&indexI, &indexL, &dbi, &dbr};
+        const char* suffixes[] = {"_I.000", "_L.000", ".DBI", ".DBR"};
+        for (int i = 0; i < 4; ++i) {
+            std::int16_t recordLength = 0;
+            const bool opened = File_Open(base + suffixes[i], fileflag::Read | fileflag::Binary,
+                                          fileshare::Shared, recordLength, numbers[i]) == 0;
+            win::SharedFile* shared = opened ? FileOfNumber(numbers[i]) : nullptr;
+            if (!shared || !views[i]->Attach(shared->Handle()))
                 vb::Raise(ErrGeneral, "ArchiveLookup", "Errore apertura file");
+        }
     }
 };
 
@@ -126,6 +142,10 @@ ArchiveLookupResult ArchiveLookup(MaskCollection& mask, std::vector<LookupField>
                 request.IndexL = &files.indexL;
                 request.Dbi = &files.dbi;
                 request.Dbr = &files.dbr;
+                request.NumberI = files.numbers[0];
+                request.NumberL = files.numbers[1];
+                request.NumberDbi = files.numbers[2];
+                request.NumberDbr = files.numbers[3];
                 request.KeyTable = archive.KeyTable;
                 request.StartEntry = IndexSeek(keys.Authors + " " + keys.Title + " " + keys.Year,
                                                files.indexI, files.indexL, archive.KeyTable, 0);
@@ -146,6 +166,7 @@ ArchiveLookupResult ArchiveLookup(MaskCollection& mask, std::vector<LookupField>
                     result.Found = -1;
                     return result;
                 }
+                request.Server = server->Object();
             }
             std::int32_t chosen = 0;
             const int answer = ArchiveListHook()(request, chosen);

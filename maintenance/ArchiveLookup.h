@@ -14,6 +14,7 @@
 #include "exchange/ProcParms.h"
 #include "maintenance/ArchiveFile.h"
 #include "maintenance/CatalogueServer.h"
+#include "platform/vb/Variant.h"
 
 namespace kora {
 
@@ -38,7 +39,9 @@ struct LookupField {
 };
 
 // What the archive list window (the list in its archive-verification mode)
-// is given. The archive files are null for the catalogue server.
+// is given. The archive files are null for the catalogue server; the file
+// numbers are the same files opened by number, for a window that reads
+// through views of its own.
 struct ArchiveListRequest {
     std::string Layout;  // "<tag>\t<width>" lines joined by CR LF
     std::string Header;  // " " and the labels fitted to their widths, "|"
@@ -47,6 +50,9 @@ struct ArchiveListRequest {
     ArchiveFile* IndexL = nullptr;
     ArchiveFile* Dbi = nullptr;
     ArchiveFile* Dbr = nullptr;
+    std::int16_t NumberI = 0, NumberL = 0, NumberDbi = 0, NumberDbr = 0;
+    // The catalogue server whose current result is listed.
+    vb::ObjectRef Server;
     std::string KeyTable;
     std::int32_t StartEntry = 0;
 };

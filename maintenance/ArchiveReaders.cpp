@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include <sys/stat.h>
+
 #include "common/ErrorConvention.h"
 #include "common/FileAccess.h"
 #include "common/StringUtilities.h"
@@ -187,14 +189,39 @@ std::int16_t LoadDbrFromServer(const ServerFieldReader& readField) {
 namespace {
 
 // The archive view of a file opened by number; its read position lives on
-// between calls, as a holdings sequence needs.
+// between calls, as a holdings sequence needs. A number closed and opened
+// again on another file often gets the same descriptor back: the view
+// knows its file by what the system says of it, not by the descriptor.
+struct NumberedView {
+    ArchiveFile file;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+};
+
 ArchiveFile& Numbered(std::int16_t number) {
-    static std::map<std::int16_t, ArchiveFile> files;
+    static std::map<std::int16_t, NumberedView> views;
     win::SharedFile* shared = FileOfNumber(number);
     if (shared == nullptr) vb::Raise(52);
-    ArchiveFile& file = files[number];
-    if (file.Descriptor() != shared->Handle() && !file.Attach(shared->Handle())) vb::Raise(52);
-    return file;
+    struct stat st {};
+    if (fstat(shared->Handle(), &st) != 0) vb::Raise(52);
+    NumberedView& v = views[number];
+    const bool same = v.fd == shared->Handle() && v.file.Descriptor() == v.fd &&
+                      v.device == st.st_dev && v.inode == st.st_ino && v.size == st.st_size &&
+                      v.modified.tv_sec == st.st_mtim.tv_sec &&
+                      v.modified.tv_nsec == st.st_mtim.tv_nsec;
+    if (!same) {
+        v.fd = -1;
+        if (!v.file.Attach(shared->Handle())) vb::Raise(52);
+        v.fd = shared->Handle();
+        v.device = st.st_dev;
+        v.inode = st.st_ino;
+        v.size = st.st_size;
+        v.modified = st.st_mtim;
+    }
+    return v.file;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/Hook.h"
+#include "platform/vb/Variant.h"
 
 namespace kora {
 
@@ -31,6 +32,9 @@ public:
     virtual void CloseDatabase() = 0;
     // Shows the server's last error to the operator.
     virtual void ReportError() = 0;
+    // The server object itself, for a list that pages its result; none by
+    // default.
+    virtual vb::ObjectRef Object() { return {}; }
 };
 
 // A new connection to the server: the program installs the shell's client

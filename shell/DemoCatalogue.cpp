@@ -135,6 +135,15 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
                 return "Impossibile copiare il file di esempio " + std::string(name) + ": " +
                        ec.message();
         }
+        // The legacy archive a cataloguer looks titles up in and loads from.
+        fs::create_directories(home / "archivio");
+        for (const char* suffix :
+             {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996"}) {
+            const std::string name = std::string("DEMO") + suffix;
+            fs::copy_file(examples / "archivio" / name, home / "archivio" / name,
+                          fs::copy_options::overwrite_existing, ec);
+            if (ec) return "Impossibile copiare il file di esempio " + name + ": " + ec.message();
+        }
         fs::copy_file(examples / "server" / "CATALOGO.qrg", home / "server" / "CATALOGO.qrg",
                       fs::copy_options::overwrite_existing, ec);
         if (ec ||
@@ -164,7 +173,8 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
         std::string password = win::ProfileString("DEMO", "Password", "", demoIni);
         std::string database = win::ProfileString("DEMO", "Database", "", demoIni);
         const std::string dbIni = programFolder + "/CATALOGO.INI";
-        std::string archive = "Navo dimostrativo," + programFolder + "/server/,CATALOGO,3.3," +
+        std::string archive = "Archivio dimostrativo," + programFolder + "/archivio/,DEMO,3.0,,,;" +
+                              "Navo dimostrativo," + programFolder + "/server/,CATALOGO,3.3," +
                               user + "," + outside::ProtectSecret(password) + "," + database + ";";
         win::WritePrivateProfileString("NOVERUM", "ACTIVEDB", archive.c_str(), dbIni.c_str());
 

@@ -52,6 +52,7 @@ public:
             ShowError(true);
         }
     }
+    vb::ObjectRef Object() override { return m_server; }
 
 private:
     std::shared_ptr<vb::Object> m_server;

@@ -39,6 +39,7 @@ EditorButtons EnabledButtons(const EditorState& s) {
     }
     b.Isbd = s.Mode == 10 || (!s.Unattended && !s.Empty);
     b.Isbd = b.Isbd && s.HasIsbd;
+    b.Merge = s.CanMerge && (b.Edit || editing);
     const bool statusVerify = s.AcquiStatus == "4" || s.AcquiStatus == "5" || s.AcquiStatus == "6";
     b.Verify = s.HasVerifyTables && !blocked &&
                (editing ? (!s.NoEditable && !status7) : (b.Edit && s.Acquisitions && statusVerify));

@@ -35,7 +35,7 @@ struct EditorState {
 struct EditorButtons {
     bool New = false, Edit = false, Delete = false, Update = false, Seek = false, List = false;
     bool First = false, Previous = false, Next = false, Last = false;
-    bool Verify = false, Isbd = false, Show = false;
+    bool Verify = false, Isbd = false, Show = false, Merge = false;
     bool MnuCopy = false, MnuPaste = false, MnuFind = false, MnuPrint = false;
     bool MnuOrder = false, MnuLink = false, MnuConfig = false;
     // The legacy loaders and the automatic merge.

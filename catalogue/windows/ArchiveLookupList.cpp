@@ -7,6 +7,8 @@
 #include "common/TextKeys.h"
 #include "common/TextUtilities.h"
 #include "common/windows/ChildWindows.h"
+#include "maintenance/ArchiveLookup.h"
+#include "maintenance/ArchiveReaders.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Conversion.h"
@@ -208,9 +210,47 @@ ArchiveLookupAnswer ShowArchiveLookup(const ArchiveLookupRequest& request, forms
     return answer;
 }
 
+namespace {
+// The catalogue server of the last server list the record editor opened.
+vb::ObjectRef& ListedServer() {
+    static vb::ObjectRef server;
+    return server;
+}
+} // namespace
+
+ArchiveLookupRequest ListRequestOf(const ArchiveListRequest& lookup) {
+    ArchiveLookupRequest request;
+    if (lookup.IndexI) {
+        request.IH = lookup.NumberI;
+        request.LH = lookup.NumberL;
+        request.DBI = lookup.NumberDbi;
+        request.DBR = lookup.NumberDbr;
+    }
+    request.StartTid = lookup.StartEntry;
+    request.QDbRule = lookup.KeyTable;
+    request.qFlds = lookup.Layout;
+    request.ListHeader = lookup.Header;
+    request.Caption = lookup.Caption;
+    request.Server = lookup.Server;
+    return request;
+}
+
 void InstallArchiveLookup() {
     ArchiveLookupHook().Install([](const ArchiveLookupRequest& request) {
         return ShowArchiveLookup(request, forms::Screen::ActiveForm());
+    });
+    // The record editor's lookup shows its archive in this list.
+    ArchiveListHook().Install([](const ArchiveListRequest& lookup, std::int32_t& chosen) {
+        // The server's record the list captures is read where the server
+        // then stands.
+        if (!lookup.IndexI) ListedServer() = lookup.Server;
+        const ArchiveLookupAnswer answer = ArchiveLookupHook()(ListRequestOf(lookup));
+        chosen = answer.CapturingTid;
+        return static_cast<int>(answer.Code);
+    });
+    ServerFieldHook().Install([](std::int16_t field, std::string& answer) {
+        if (!ListedServer()) return false;
+        return ServerEntries(ListedServer(), std::string()).Answer(field, answer);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "catalogue/lists/ArchiveLookup.h"
 #include "catalogue/lists/ArchivePaging.h"
 #include "maintenance/ArchiveFile.h"
+#include "maintenance/ArchiveLookup.h"
 #include "platform/vb/Variant.h"
 
 #include <cstdint>
@@ -65,7 +66,11 @@ private:
 // Shows the lookup list modally over owner (none: centred on the screen).
 ArchiveLookupAnswer ShowArchiveLookup(const ArchiveLookupRequest& request,
                                       forms::Form* owner = nullptr);
-// Installs ShowArchiveLookup as the lookup's hook, over the active window.
+// The list's request for the record editor's archive lookup: the same
+// files by number, the columns, the caption, the key table and the start.
+ArchiveLookupRequest ListRequestOf(const ArchiveListRequest& lookup);
+// Installs ShowArchiveLookup as the lookup's hook, over the active window,
+// and the record editor's archive lookup on it.
 void InstallArchiveLookup();
 
 } // namespace kora::lists

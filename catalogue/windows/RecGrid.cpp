@@ -174,10 +174,11 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
         forms::CommandButton* button;
         const char* text;
     };
-    for (auto [b, t] : {Caption{&CmdAdd, "&Nuovo"}, Caption{&cmdEdit, "&Modifica"},
-                        Caption{&cmdDelete, "&Elimina"}, Caption{&cmdUpDate, "&Aggiorna"},
-                        Caption{&cmdSeek, "&Trova"}, Caption{&cmdList, "E&lenco"},
-                        Caption{&CmdIsbd, "&Isbd"}, Caption{&cmdClose, "Ann&ulla"}}) {
+    for (auto [b, t] :
+         {Caption{&CmdAdd, "&Nuovo"}, Caption{&cmdEdit, "&Modifica"},
+          Caption{&cmdDelete, "&Elimina"}, Caption{&cmdUpDate, "&Aggiorna"},
+          Caption{&cmdSeek, "&Trova"}, Caption{&cmdList, "E&lenco"}, Caption{&CmdMerge, "Mer&ge"},
+          Caption{&CmdIsbd, "&Isbd"}, Caption{&cmdClose, "Ann&ulla"}}) {
         b->SetCaption(t);
         b->SetTabStop(false);
     }
@@ -243,6 +244,8 @@ RecGrid::RecGrid() : forms::Form("RecGrid") {
     cmdLast.OnClick = [this] { Navigate(3); };
     CmdAdd.OnClick = [this] { CmdAdd_Click(); };
     cmdEdit.OnClick = [this] { cmdEdit_Click(); };
+    CmdMerge.OnClick = [this] { CmdMerge_Click(); };
+    CmdMerge.SetVisible(false);
     cmdDelete.OnClick = [this] { cmdDelete_Click(); };
     cmdUpDate.OnClick = [this] { cmdUpDate_Click(); };
     cmdSeek.OnClick = [this] { cmdSeek_Click(); };
@@ -746,8 +749,10 @@ void RecGrid::PutCurrentText(const std::string& text) {
 }
 
 std::vector<forms::CommandButton*> RecGrid::CommandButtons() {
-    std::vector<forms::CommandButton*> buttons{&CmdAdd,  &cmdEdit, &cmdDelete, &cmdUpDate,
-                                               &cmdSeek, &cmdList, &CmdIsbd};
+    std::vector<forms::CommandButton*> buttons{&CmdAdd,    &cmdEdit, &cmdDelete,
+                                               &cmdUpDate, &cmdSeek, &cmdList};
+    if (CmdMerge.Visible()) buttons.push_back(&CmdMerge);
+    buttons.push_back(&CmdIsbd);
     for (forms::CommandButton* b : Parts.Buttons())
         if (b->Visible()) buttons.push_back(b);
     buttons.push_back(&cmdClose);
@@ -866,6 +871,8 @@ void RecGrid::EnabledButtons() {
         s.NoEmpty = Rules.NoEmpty;
         s.RulesOverride = m_rulesOverride;
         s.HasIsbd = Rules.Isbd;
+        // The lookup needs the author, title and year fields.
+        s.CanMerge = Rules.Merge && HasLookupFields();
         s.CopyBufferFilled = !RecordMemory.empty();
         s.HasLinks = !M_Lnk.empty();
         s.Acquisitions = m_tableOptions.Acquisti;
@@ -913,6 +920,11 @@ void RecGrid::EnabledButtons() {
         set(cmdList, m_buttons.List);
         set(CmdIsbd, m_buttons.Isbd);
         CmdIsbd.SetVisible(Rules.Isbd);
+        set(CmdMerge, m_buttons.Merge);
+        if (CmdMerge.Visible() != Rules.Merge) {
+            CmdMerge.SetVisible(Rules.Merge);
+            DoResize();
+        }
         set(cmdFirst, m_buttons.First);
         set(cmdPrevious, m_buttons.Previous);
         set(cmdNext, m_buttons.Next);
@@ -951,6 +963,12 @@ bool RecGrid::CatalogueMode() const {
 // A button acts only when it shows as able to.
 static bool CanFire(const forms::CommandButton& b) {
     return b.Visible() && b.Enabled() && b.Tag() == "-1" && !EventLock;
+}
+
+void RecGrid::CmdMerge_Click() {
+    if (!CanFire(CmdMerge)) return;
+    ArchiveMerge();
+    SetText();
 }
 
 void RecGrid::Navigate(int action) {
@@ -1136,6 +1154,9 @@ void RecGrid::Form_KeyDown(int& keyCode, int shift) {
             break;
         case 114: // F3
             if (!Editing()) cmdSeek_Click();
+            break;
+        case 120: // F9
+            CmdMerge_Click();
             break;
         case vk::F12:
             if ((shift & forms::ShiftMask) && !Editing()) RulesOverrideKey();

@@ -144,6 +144,10 @@ public:
     // The work of "Mer&ge": the record on screen sought in the lookup
     // archives, the chosen one copied in and the record opened for change.
     void ArchiveMerge();
+    // "Mer&ge" and F9.
+    void CmdMerge_Click();
+    // The mask has the author field the archive lookup starts from.
+    bool HasLookupFields();
     // The archive record chosen in the last archive lookup.
     std::int32_t CapturingTid = 0;
     void MnuPrint_Click();
@@ -248,6 +252,7 @@ public:
     forms::CommandButton cmdUpDate{*this, "cmdUpDate"};
     forms::CommandButton cmdSeek{*this, "cmdSeek"};
     forms::CommandButton cmdList{*this, "cmdList"};
+    forms::CommandButton CmdMerge{*this, "CmdMerge"};
     forms::CommandButton CmdIsbd{*this, "CmdIsbd"};
     forms::CommandButton cmdClose{*this, "cmdClose"};
 

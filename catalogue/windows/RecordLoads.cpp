@@ -128,6 +128,10 @@ Hook<std::vector<LookupArchive>()>& LookupArchivesHook() {
     return hook;
 }
 
+bool RecGrid::HasLookupFields() {
+    return m_mask && TagPosition(*m_mask, "17") != 0;
+}
+
 void RecGrid::ArchiveMerge() {
     if (!Db || !m_mask) return;
     FieldValidation& v = Parts.Validation();

@@ -554,6 +554,11 @@ std::vector<MenuListEntry> MainWindow::ArchiveListForMenu() {
     return entries;
 }
 
+const std::vector<ArchiveEntry>& MainWindow::ComparisonArchives() {
+    if (m_archives.empty()) LoadQDbElenco();
+    return m_archives;
+}
+
 void MainWindow::LoadQDbElenco() {
     m_archives.clear();
     if (!m_db) return;

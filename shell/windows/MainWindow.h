@@ -124,6 +124,9 @@ public:
     bool FirstActivationPending() const { return m_firstActivation; }
     // Which option windows are open, by tree item.
     std::vector<CommandItemRef> OpenOptionItems() const;
+    // The comparison archives of the open database, read once when no
+    // menu has read them yet.
+    const std::vector<ArchiveEntry>& ComparisonArchives();
 
 private:
     void Init();

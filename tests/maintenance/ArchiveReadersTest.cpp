@@ -226,6 +226,33 @@ TEST(ArchiveReaders, FilesOpenedByNumberAndTheCatalogueServer) {
     EXPECT_EQ(LoadDbr(std::int16_t{0}, std::int16_t{0}, 1), -1);
 }
 
+// A number closed and given to another archive, most often with the same
+// descriptor too, reads the new archive and not what the old one showed.
+TEST(ArchiveReaders, ANumberReopenedOnAnotherArchiveReadsTheNewOne) {
+    test::ScratchDir dir;
+    for (const char* name : {"UNO", "DUE"}) {
+        test::ArchiveWriter w;
+        for (int n = 1; n <= 2; ++n)
+            w.AddRecord({{{5, std::string(name) + " " + std::to_string(n)}}, 0});
+        w.Write(dir.file(name));
+    }
+    auto open = [](const std::string& path) {
+        std::int16_t length = 0, number = 0;
+        EXPECT_EQ(
+            File_Open(path, fileflag::Read | fileflag::Binary, fileshare::Shared, length, number),
+            0);
+        return number;
+    };
+    for (const char* name : {"UNO", "DUE", "UNO"}) {
+        SCOPED_TRACE(name);
+        std::int16_t dbi = open(dir.file(name) + ".DBI"), dbr = open(dir.file(name) + ".DBR");
+        ASSERT_EQ(LoadDbr(dbi, dbr, 2), 0);
+        EXPECT_EQ(GetTagText(5), std::string(name) + " 2");
+        CloseFile(dbi);
+        CloseFile(dbr);
+    }
+}
+
 // Bytes of a valid set damaged at random: every read ends, with a record or
 // a reported failure, never a crash.
 TEST(ArchiveReaders, RandomDamageNeverCrashes) {

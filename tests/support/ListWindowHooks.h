@@ -8,6 +8,8 @@
 #include "catalogue/windows/RecGrid.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/OptionWindows.h"
+#include "maintenance/ArchiveLookup.h"
+#include "maintenance/ArchiveReaders.h"
 #include "platform/forms/Form.h"
 
 namespace kora::test {
@@ -23,6 +25,8 @@ inline void UnregisterListWindows() {
     editor::RecordCardHook().Reset();
     NotiziaFactoryHook().Reset();
     lists::ArchiveLookupHook().Reset();
+    ArchiveListHook().Reset();
+    ServerFieldHook().Reset();
     forms::ClearModalHooks();
 }
 

@@ -3,17 +3,21 @@ loans, with an operator code, the record window's "File", "Carica Records"
 asks the code and opens "Noverum Import"; a new procedure is named, given
 its archive through the file dialog and saved; the database INI then holds
 it beside the procedures and texts that were there (more than 8192
-characters of them), unchanged. "Avvia" hands it on and, with no record
-loader yet, says the loading is not available; the dialog is gone."""
+characters of them), unchanged. The new procedure takes the demo's legacy
+archive (the catalogue given the archive's tags); "Avvia" closes the dialog
+and starts the loader, whose questions are answered: the archive's titles
+are then in the catalogue with their authors and years."""
 
 import hashlib
 import os
 import re
 import sqlite3
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
+from archive_lookup import give_archive_tags  # noqa: E402
 
 YES = r"^S[iì]$"
 CODE = "7391"
@@ -26,6 +30,7 @@ SAVE_BUTTON = (60 + 3 * 405 + 187, 60 + 187)
 START_BUTTON = (60 + 5 * 405 + 187, 60 + 187)
 NAME_BOX = (60 + 2400 + 1500, 900 + 120 + 157)
 BROWSE_BUTTON = (60 + 8760 + 187, 900 + 510 + 187)
+PROCEDURE_LIST = (60 + 3300 + 1500, 60 + 187)
 
 OLD_FILTER = "TITOLO,,,,,,2,0,\"" + "Z" * 200 + "\""
 
@@ -75,6 +80,7 @@ def prepare(w):
                 "WHERE Kind=0 AND Name='General1'")
     con.commit()
     con.close()
+    give_archive_tags(w)
     ini = os.path.join(w.home, "CATALOGO.INI")
     old = open(ini, newline="").read() if os.path.exists(ini) else ""
     notes = "".join("[NOTE%d]\r\nRiga=%s\r\n" % (i, "n" * 150) for i in range(60))
@@ -83,7 +89,6 @@ def prepare(w):
                 + "[ImportParms]\r\nImportProc1=Archivio storico\r\n"
                 + "[ImportProc1 Files]\r\nDBR=/arch/STOR.DBR\r\nANNOTAZIONE=scritto a mano\r\n"
                 + "[ImportProc1 Filters]\r\nFlt1=%s\r\n" % OLD_FILTER)
-    open(os.path.join(w.home, "BIAN.DBR"), "wb").close()
     return open(ini, newline="").read()
 
 
@@ -115,7 +120,7 @@ def main(w):
     w.type("Fondo Bianchi")
     at(w, dialog, BROWSE_BUTTON)
     w.wait_until("la scelta del file", lambda s: len(w.windows(s)) > 3 and s["modal"])
-    w.type(os.path.join(w.home, "BIAN.DBR"))
+    w.type(os.path.join(w.home, "archivio", "DEMO.DBR"))
     w.key("Return")
     w.wait_no_window("^Archivio di origine|^Apri")
     w.screenshot("nuova procedura")
@@ -129,18 +134,53 @@ def main(w):
 
     w.wait_until("la procedura nell'INI", saved)
     after = open(ini, newline="").read()
-    w.check("[ImportProc2 Files]" in after and "BIAN.DBR" in after, "file della procedura")
+    w.check("[ImportProc2 Files]" in after and "DEMO.DBR" in after, "file della procedura")
     for kept in ("ImportProc1=Archivio storico", "ANNOTAZIONE=scritto a mano",
                  "Flt1=" + OLD_FILTER, "[NOTE59]"):
         w.check(kept in after, "perso dall'INI: %s" % kept[:60])
     w.screenshot("procedura salvata")
 
-    w.step("Avvia: nessun caricatore ancora, e la finestra si chiude")
+    w.step("Avvia: il caricatore chiede e carica l'archivio")
+    # After the save the dialog stands on the first stored procedure: the
+    # new one is chosen in the list.
+    at(w, dialog, PROCEDURE_LIST)
+    time.sleep(0.5)
+    w.key("Down", "Return")
+    time.sleep(0.5)
+    w.wait_until("la scelta della procedura",
+                 lambda s: w.find_window("^Noverum Import$", s)["enabled"])
+    w.screenshot("procedura scelta")
     at(w, dialog, START_BUTTON)
-    box = answer_box(w, r"^OK$")
-    w.check(box is not None, "nessun messaggio dopo Avvia")
     w.wait_no_window("^Noverum Import$")
-    w.wait_idle("la chiusura delle procedure")
+    # Four questions (validations, long fields cut, missing authorities
+    # added, existence tested: all yes), the start record (the one offered),
+    # then the run's end.
+    answers = 0
+    while True:
+        s = w.wait_until("una domanda o la fine del caricamento",
+                         lambda s: s["modal"] or w.idle(s), 120)
+        if not s["modal"]:
+            # Between two questions the program may stand idle a moment.
+            time.sleep(1.5)
+            s = w.state()
+            if s and not s["modal"] and w.idle(s):
+                break
+            continue
+        w.check(answers < 10, "troppe domande dal caricatore")
+        w.screenshot("domanda %d" % (answers + 1))
+        answer_box(w, r"^(S[iì]|OK)$")
+        answers += 1
+        time.sleep(0.7)
+    w.wait_idle("la fine del caricamento", 120)
+    w.screenshot("caricamento concluso")
+    w.check(answers >= 5, "il caricatore ha fatto %d domande" % answers)
+    titles = ("Fontamara", "Senilita", "Ossi di seppia", "Marcovaldo", "Palomar",
+              "Canne al vento", "Lessico famigliare")
+    rows = w.query("SELECT TITOLO, AUTORE, ANNO FROM CATALOGO WHERE TITOLO IN (%s)"
+                   % ",".join("?" * len(titles)), titles)
+    w.check(len(rows) == len(titles), "titoli dell'archivio nel catalogo: %r" % rows)
+    for title, author, year in rows:
+        w.check(author and year, "%s senza autore o anno: %r" % (title, (author, year)))
 
 
 if __name__ == "__main__":

@@ -360,6 +360,35 @@ TEST_F(ArchiveLookupList, TheServersResultShowsAuthorTitleAndYearAndCapturesItsE
     EXPECT_EQ(server->at, 3u) << "the server stands on the captured record";
 }
 
+// The record editor's lookup on the catalogue server: the list pages the
+// server's result and the captured record is read from where it stands.
+TEST_F(ArchiveLookupList, TheEditorsServerLookupReadsTheCapturedRecord) {
+    auto server = std::make_shared<FakeServer>();
+    for (int r = 1; r <= 5; ++r)
+        server->records.push_back(
+            {{18, Books[r - 1].title}, {17, Books[r - 1].year}, {19, Books[r - 1].author}});
+    ArchiveListRequest lookup;
+    lookup.Server = server;
+    lookup.Layout = "17\t10\r\n5\t12\r\n3\t4";
+    lookup.Header = " Autore    |Titolo      |Anno";
+    lookup.Caption = "VERIFICA SU: SERVER";
+    std::string caption;
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* list = dynamic_cast<QList*>(&f);
+        ASSERT_TRUE(list);
+        caption = list->Caption();
+        Press(*list, Qt::Key_Down);
+        Press(*list, Qt::Key_Return);
+    });
+    std::int32_t chosen = 0;
+    EXPECT_EQ(kora::ArchiveListHook()(lookup, chosen), 3);
+    EXPECT_EQ(caption, "VERIFICA SU: SERVER");
+    EXPECT_EQ(chosen, 2);
+    ASSERT_EQ(LoadDbr(std::int16_t{0}, std::int16_t{0}, chosen), 0);
+    EXPECT_EQ(GetTagText(5), Books[1].title);
+    EXPECT_EQ(GetTagText(3), Books[1].year);
+}
+
 TEST_F(ArchiveLookupList, AFieldTheServerRefusesEndsThePageWithTheRowsReadAndItsError) {
     auto server = std::make_shared<FakeServer>();
     for (int r = 1; r <= 6; ++r)

@@ -1,9 +1,14 @@
 // The record window's "&File" loaders: the access code first, then the
 // procedure, then the load, the window given back to the operator at the end.
 #include "app/RecGridRegistration.h"
+#include "catalogue/lists/ArchiveLookup.h"
+#include "catalogue/windows/ArchiveLookupList.h"
+#include "catalogue/windows/QList.h"
 #include "catalogue/windows/RecGrid.h"
 #include "common/Dialogs.h"
+#include "common/TextUtilities.h"
 #include "common/windows/ChildWindows.h"
+#include "platform/vb/Strings.h"
 #include "shell/ShellWindowSupport.h"
 #include "support/RecordWindowDriver.h"
 
@@ -13,6 +18,8 @@
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace kora::editor {
 namespace {
@@ -34,6 +41,7 @@ protected:
         ImportProcedureHook().Reset();
         LookupArchivesHook().Reset();
         ArchiveListHook().Reset();
+        lists::ArchiveLookupHook().Reset();
         ClearNextAnswers();
     }
     test::StartedProgram program;
@@ -183,6 +191,89 @@ TEST_F(RecordLoadsWindow, AnArchiveLookupOpensTheCopiedRecordForReviewOrShowsItA
                   c.shownTitle ? std::string(c.shownTitle) : title);
         if (g->Editing()) g->Parts.ShowRecord();
     }
+}
+
+// F9 looks the record on screen up in the archive through the lookup list
+// window, which reads the archive's files by the numbers the lookup opened.
+TEST_F(RecordLoadsWindow, MergeShowsTheArchivesCandidatesAndCopiesTheCapturedOne) {
+    RecGrid* g = test::OpenRecordWindow(opened, "CATALOGO");
+    ASSERT_TRUE(g);
+    for (auto [field, tag] :
+         {std::pair{"TITOLO", "5"}, std::pair{"AUTORE", "17"}, std::pair{"ANNO", "3"}}) {
+        (*g->Mask().Find(field))->FieldTag = tag;
+        (*g->Mask().Find(field))->QTag = tag;
+    }
+    test::ScratchDir dir;
+    test::ArchiveWriter w;
+    std::map<std::string, std::vector<std::int32_t>> keys;
+    const char* titles[] = {"Alfa", "Beta", "Gamma"};
+    for (int n = 1; n <= 3; ++n) {
+        test::ArchiveRecord r;
+        r.tags = {{5, titles[n - 1]}, {17, "Autore"}, {3, "1990"}};
+        w.AddRecord(r);
+        // The lookup's own key: authors, title and year at their widths.
+        keys[FitLeft("Autore", 25) + " " + FitLeft(titles[n - 1], 40) + " 1990"] = {n};
+    }
+    w.AddIndex(0, 2, keys);
+    w.Write(dir.file("ARCH"));
+    LookupArchivesHook().Install([&] {
+        LookupArchive a;
+        a.Caption = "Archivio di prova";
+        a.Folder = dir.str() + "/";
+        a.Base = "ARCH";
+        a.Version = "3.0";
+        a.KeyTable = test::ArchiveWriter::KeyTable();
+        return std::vector<LookupArchive>{a};
+    });
+    lists::InstallArchiveLookup();
+    g->Rules.Merge = true;
+    g->EnabledButtons();
+    ASSERT_TRUE(g->CmdMerge.Visible());
+    EXPECT_EQ(g->CmdMerge.Caption(), "Mer&ge");
+    // The catalogue's record: a title to look up.
+    g->CmdAdd.OnClick();
+    for (auto [field, value] :
+         {std::pair{"TITOLO", "Beta"}, std::pair{"AUTORE", "Autore"}, std::pair{"ANNO", "1990"}}) {
+        MaskField& f = **g->Mask().Find(field);
+        f.FieldValue = vb::Variant(std::string(value));
+        f.FValueOccs(1);
+        f.FValue(1, f.FieldValue);
+    }
+    g->DisplayRefresh();
+    g->cmdUpDate.OnClick();
+    ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
+    g->EnabledButtons();
+    ASSERT_TRUE(g->CmdMerge.Enabled());
+    std::string caption, shown;
+    int rows = 0;
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* list = dynamic_cast<lists::QList*>(&f);
+        ASSERT_TRUE(list);
+        caption = list->Caption();
+        rows = list->List1.ListCount();
+        shown = list->List1.ListIndex() >= 0 ? list->List1.List(list->List1.ListIndex()) : "";
+        // The entry below the one found: "Gamma".
+        list->List1.SetListIndex(list->List1.ListIndex() + 1);
+        list->CmdConfirm.OnClick();
+    });
+    int key = 120;
+    g->Form_KeyDown(key, 0);
+    EXPECT_EQ(caption, "VERIFICA SU: Archivio di prova");
+    EXPECT_EQ(rows, 3);
+    EXPECT_NE(vb::UCase(shown).find("BETA"), std::string::npos) << shown;
+    EXPECT_TRUE(g->Editing()) << LastShownMessage().text;
+    EXPECT_EQ((*g->Mask().Find("TITOLO"))->FieldValue.ToString(), "Gamma");
+    // The archive's files are closed again: a second lookup opens them anew.
+    ASSERT_TRUE(g->Editing());
+    g->Parts.ShowRecord();
+    forms::QueueModalAction([&](forms::Form& f) {
+        auto* list = dynamic_cast<lists::QList*>(&f);
+        ASSERT_TRUE(list);
+        list->CmdConfirm.OnClick();
+    });
+    g->EnabledButtons();
+    g->CmdMerge.OnClick();
+    EXPECT_EQ((*g->Mask().Find("TITOLO"))->FieldValue.ToString(), "Beta");
 }
 
 } // namespace

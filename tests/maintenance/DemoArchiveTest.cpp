@@ -1,0 +1,98 @@
+// The legacy archive the demo ships (examples/archivio): the writer makes it
+// from the books below, so a changed file is caught here. With
+// KORA_WRITE_DEMO_ARCHIVE set the test writes the files afresh.
+#include "ArchiveWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "common/TextUtilities.h"
+#include "platform/vb/Strings.h"
+#include "support/ScratchDir.h"
+
+namespace kora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const struct {
+    const char* bid;
+    const char* author;
+    const char* title;
+    const char* year;
+    const char* publisher;
+    const char* place;
+    const char* inventory;
+    const char* shelf;
+} Books[] = {
+    {"DEMO000001", "Silone, Ignazio", "Fontamara", "1933", "Mondadori", "Milano", "ARC000001",
+     "N 853 SIL"},
+    {"DEMO000002", "Svevo, Italo", "Senilita", "1898", "Vram", "Trieste", "ARC000002", "N 853 SVE"},
+    {"DEMO000003", "Montale, Eugenio", "Ossi di seppia", "1925", "Gobetti", "Torino", "ARC000003",
+     "P 851 MON"},
+    {"DEMO000004", "Calvino, Italo", "Marcovaldo", "1963", "Einaudi", "Torino", "ARC000004",
+     "N 853 CAL"},
+    {"DEMO000005", "Calvino, Italo", "Palomar", "1983", "Einaudi", "Torino", "ARC000005",
+     "N 853 CAL"},
+    {"DEMO000006", "Deledda, Grazia", "Canne al vento", "1913", "Treves", "Milano", "ARC000006",
+     "N 853 DEL"},
+    {"DEMO000007", "Ginzburg, Natalia", "Lessico famigliare", "1963", "Einaudi", "Torino",
+     "ARC000007", "N 853 GIN"},
+};
+
+// The key the record window's lookup seeks: authors, title and year at
+// their widths.
+std::string LookupKey(const std::string& author, const std::string& title,
+                      const std::string& year) {
+    return FitLeft(author, 25) + " " + FitLeft(vb::UCase(title), 40) + " " + FitLeft(year, 4);
+}
+
+void WriteDemoArchive(const std::string& base) {
+    test::ArchiveWriter w;
+    std::map<std::string, std::vector<std::int32_t>> keys;
+    std::int32_t n = 0;
+    for (const auto& b : Books) {
+        test::ArchiveRecord r;
+        r.tags = {{1, b.bid},  {17, b.author},     {5, b.title},
+                  {3, b.year}, {112, b.publisher}, {111, b.place}};
+        n = w.AddRecord(r);
+        keys[LookupKey(b.author, b.title, b.year)] = {n};
+        w.AddHoldings(b.bid, {b.bid, b.inventory, b.shelf, "DEMO"});
+    }
+    // The lookup's index pair stands where the loader counts the records:
+    // its first value is the number of keys, one per record.
+    w.AddIndex(0, 2, keys);
+    w.Write(base);
+}
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(DemoArchive, TheShippedArchiveIsTheOneTheWriterMakes) {
+    const fs::path shipped = fs::path(test::ExampleFile("archivio")) / "DEMO";
+    if (std::getenv("KORA_WRITE_DEMO_ARCHIVE")) {
+        fs::create_directories(shipped.parent_path());
+        WriteDemoArchive(shipped.string());
+    }
+    test::ScratchDir dir;
+    WriteDemoArchive(dir.file("DEMO"));
+    for (const char* suffix :
+         {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996"}) {
+        SCOPED_TRACE(suffix);
+        const std::string made = Bytes(dir.file(std::string("DEMO") + suffix));
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(Bytes(shipped.string() + suffix), made);
+    }
+}
+
+} // namespace
+} // namespace kora
