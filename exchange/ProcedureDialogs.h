@@ -55,7 +55,15 @@ int ShowProcedureDialog(const ProcedureDialogRequest& request);
 // "Avvia" (or "Convalida trovati") of the merge dialog: the merge run works
 // on the current procedure, stores it through Save and tells the dialog
 // its state through SetMode (2 running, 3 paused, 4 waiting, 0 ended).
+enum class MergeAction {
+    Start,  // " Avvia " (also the paused run going on) and "Convalida trovati"
+    Resume, // the window activated while it waited for the record editor
+    Pause,  // " Sospendi "
+    Stop,   // " Fine "
+    Close,  // the window unloads
+};
 struct MergeStart {
+    MergeAction Action = MergeAction::Start;
     ProcParms* Procedure = nullptr;
     const ProcedureDialogRequest* Request = nullptr;
     bool Resume = false;

@@ -107,6 +107,9 @@ public:
     // with an item key, in archive order; for WriteMergedHoldings.
     const HoldingsList& LoadedHoldings() const { return m_loadedHoldings; }
     bool ImportsHoldings() const;
+    // Reads an archive record of the run's archive into the archive fields
+    // (and the record tag buffer): the candidate view's browsing.
+    void LoadArchiveRecord(std::int32_t record) { LoadCandidate(record); }
 
 private:
     enum class Step { Matched, Suspended, Failed };

@@ -55,9 +55,62 @@ MergeSession::~MergeSession() {
     }
 }
 
+MaskCollection* MergeSession::ArchiveFields() {
+    return m_setup.Db->MFIELDS(m_archiveSet).get();
+}
+
 void MergeSession::Release() {
+    m_validation.reset();
     if (m_candidates) m_candidates->Close();
     m_candidates.reset();
+}
+
+void MergeSession::Validate(std::function<ValidationChoice()> choose) {
+    if (Validating() || m_run->CurrentMode() != MergeRun::Idle) return;
+    if (!m_run->Check()) return;
+    DbObj& db = *m_setup.Db;
+    try {
+        m_candidates = std::make_unique<MergeCandidateDb>(
+            DbFolder(), db.TableDef(m_setup.ActiveSet),
+            m_holdingsTable.empty() ? nullptr : db.TableDef(m_holdingsSet));
+        m_candidates->Open();
+        MergeValidationPeers peers;
+        peers.Catalogue = m_catalogue.get();
+        peers.Record = db.MFIELDS(m_setup.ActiveSet).get();
+        peers.ArchiveFields = db.MFIELDS(m_archiveSet).get();
+        peers.Candidates = m_candidates.get();
+        peers.Choose = std::move(choose);
+        peers.SendToEditor = m_setup.SendToEditor;
+        peers.Save = m_setup.Save;
+        if (!m_holdingsTable.empty() && m_procedure.NoPosse == 0) {
+            HoldingsKeyIndex(db, m_holdingsSet, m_target.KeyField);
+            peers.NewHoldings = [this] {
+                m_itemSets.push_back(
+                    m_setup.Db->OpenRecordset(m_setup.FormId, m_holdingsTable, 1, "PRIMARY", true));
+                return m_setup.Db->MFIELDS(m_itemSets.back());
+            };
+            peers.WriteHoldings = [this](const HoldingsList& list, std::int32_t unk) {
+                WriteMergedHoldings(m_target, list, unk);
+            };
+        }
+        m_validation = std::make_unique<MergeValidation>(m_procedure, std::move(peers));
+        m_validation->Start();
+    } catch (...) {
+        ErrSaveCurrent(std::string("ValidateFound"));
+        ShowError(true);
+    }
+    if (!Validating()) Release();
+}
+
+void MergeSession::ResumeValidation() {
+    if (!m_validation) return;
+    try {
+        m_validation->Resume();
+    } catch (...) {
+        ErrSaveCurrent(std::string("ValidateFound"));
+        ShowError(true);
+    }
+    if (!Validating()) Release();
 }
 
 void MergeSession::Start() {
@@ -93,6 +146,9 @@ void MergeSession::Start() {
 
 void MergeSession::Stop() {
     m_run->Stop();
+    // A validation waiting for a button ends by itself once the window's
+    // mode is 0; its candidate database goes after.
+    if (m_validation && m_validation->Running() && !m_validation->Waiting()) return;
     if (m_run->CurrentMode() == MergeRun::Idle) Release();
 }
 

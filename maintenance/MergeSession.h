@@ -14,6 +14,7 @@
 #include "maintenance/MergeCatalogueSet.h"
 #include "maintenance/MergeHoldings.h"
 #include "maintenance/MergeRun.h"
+#include "maintenance/MergeValidation.h"
 
 namespace kora {
 
@@ -51,6 +52,15 @@ public:
     void Pause() { m_run->Pause(); }
     void Stop();
     MergeRun& Run() { return *m_run; }
+    // The mask the archive records are read into.
+    MaskCollection* ArchiveFields();
+    // "Convalida trovati": the candidates an automatic merge stored; choose
+    // waits for the operator's next button in the comparison view.
+    void Validate(std::function<ValidationChoice()> choose);
+    // The record editor handed a confirmed candidate back.
+    void ResumeValidation();
+    bool Validating() const { return m_validation && m_validation->Running(); }
+    MergeValidation* Validation() { return m_validation.get(); }
     int Mode() const { return m_run->CurrentMode(); }
 
 private:
@@ -65,6 +75,7 @@ private:
     std::unique_ptr<MergeCatalogueSet> m_catalogue;
     std::unique_ptr<MergeCandidateDb> m_candidates;
     std::unique_ptr<MergeRun> m_run;
+    std::unique_ptr<MergeValidation> m_validation;
     MergeHoldingsTarget m_target;
 };
 

@@ -32,6 +32,16 @@ std::vector<std::pair<std::string, vb::Variant>> Values(const dao::RecordsetPtr&
     return values;
 }
 
+// The holdings candidates name their candidate table only where the
+// holdings table has a TABLELNK column; without it UNKLNK alone links them.
+std::string TableLink(MergeCandidateDb& db) {
+    RecordsetHolder rs(db.Database()->OpenRecordset(
+        "SELECT * FROM [" + db.HoldingsName() + "] WHERE 1=0", dao::dbOpenSnapshot));
+    for (const dao::FieldPtr& f : rs->Fields())
+        if (vb::UCase(f->Name()) == "TABLELNK") return " AND TABLELNK='" + db.MainName() + "'";
+    return {};
+}
+
 } // namespace
 
 MergeValidation::MergeValidation(ProcParms& procedure, MergeValidationPeers peers)
@@ -146,9 +156,8 @@ void MergeValidation::Confirm() {
     const std::string& holdingsTable = m_peers.Candidates->HoldingsName();
     if (m_peers.NewHoldings && !holdingsTable.empty() && m_procedure.NoPosse == 0) {
         RecordsetHolder rs(m_peers.Candidates->Database()->OpenRecordset(
-            "SELECT * FROM [" + holdingsTable +
-                "] WHERE UNKLNK=" + std::to_string(m_rows[m_at].myUnk) + " AND TABLELNK='" +
-                m_peers.Candidates->MainName() + "'",
+            "SELECT * FROM [" + holdingsTable + "] WHERE UNKLNK=" +
+                std::to_string(m_rows[m_at].myUnk) + TableLink(*m_peers.Candidates),
             dao::dbOpenSnapshot));
         for (; !rs->Eof(); rs->MoveNext()) {
             std::shared_ptr<MaskCollection> item = m_peers.NewHoldings();
@@ -188,7 +197,7 @@ bool MergeValidation::DeleteCurrent() {
             for (const Row& row : m_rows)
                 links += (links.empty() ? "UNKLNK=" : " OR UNKLNK=") + std::to_string(row.myUnk);
             db.Database()->Execute("DELETE * FROM [" + db.HoldingsName() + "] WHERE (" + links +
-                                   ") AND TABLELNK='" + db.MainName() + "'");
+                                   ")" + TableLink(db));
         }
         db.Database()->Execute("DELETE * FROM [" + db.MainName() +
                                "] WHERE UNK=" + std::to_string(m_unk));

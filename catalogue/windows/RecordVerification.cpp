@@ -437,6 +437,12 @@ bool EditorParts::TellFatherOnClose(bool abandoned) {
 
 void EditorParts::AfterSave() {
     RecGrid& w = m_window;
+    // A merged record saved: the merge window takes the run up again.
+    if (FieldValidation& v = Validation(); v.MergeState != 0 && !v.Unattended) {
+        v.MergeState = 0;
+        if (MergeWindowHook().IsInstalled()) MergeWindowHook()("SHOW");
+        return;
+    }
     auto* father = dynamic_cast<ChildWindow*>(w.FatherForm());
     if (!father || (w.Mode() != 1 && w.Mode() != 10)) return;
     // A stored acquisition goes on to its holdings; the holdings window

@@ -180,7 +180,9 @@ void ProcedureDialog::Build() {
                 case 5:
                     return StartClick();
                 case 6:
-                    return SetMode(3);
+                    if (m_mode != 2) return;
+                    SetMode(3);
+                    return MergeCall(MergeAction::Pause);
                 case 7:
                     if (ShowMessage("Confermi l'interruzione della procedura?",
                                     mb::YesNo | mb::Question | mb::DefaultButton2) != mb::IdNo)
@@ -645,8 +647,9 @@ void ProcedureDialog::Form_Activate() {
                 ShowMessage("Nessun tag definito.", mb::Critical);
         }
         if (m_mode == 4) {
+            // The record editor handed back.
             SetMode(2);
-            if (MergeRunHook().IsInstalled()) StartClick();
+            MergeCall(MergeAction::Resume);
         } else {
             SetMode(m_mode);
         }
@@ -670,6 +673,8 @@ void ProcedureDialog::Form_QueryUnload(int& cancel, int unloadMode) {
 
 void ProcedureDialog::Form_Unload(int&) {
     IgnoreErrors([] { UnloadButtonTip(); });
+    // The run's sets go and the record editor hears that the merge is over.
+    IgnoreErrors([&] { MergeCall(MergeAction::Close); });
 }
 
 bool ProcedureDialog::CheckChanges() {
@@ -984,20 +989,32 @@ void ProcedureDialog::StartClick() {
         Unload();
         return;
     }
-    if (m_mode == 3 && !validate) {
-        SetMode(2);
-        return;
-    }
     if (!MergeRunHook().IsInstalled()) {
-        ShowMessage(shell::NotAvailableText(std::string()), mb::Information);
+        if (m_mode == 3 && !validate)
+            SetMode(2);
+        else
+            ShowMessage(shell::NotAvailableText(std::string()), mb::Information);
         return;
     }
+    // A paused run goes on where it stood.
+    if (m_mode != 3 && m_mode != 0) return;
     SetMode(2);
+    MergeCall(MergeAction::Start, validate);
+}
+
+void ProcedureDialog::MergeCall(MergeAction action, bool validate) {
+    if (m_request.Kind != ProcKind::Merge || !MergeRunHook().IsInstalled()) return;
+    if (ProcLst.ListIndex() < 0 && action == MergeAction::Start) {
+        ShowMessage("Nessuna procedura di merge selezionata.", mb::Exclamation);
+        SetMode(0);
+        return;
+    }
     MergeStart start;
-    start.Procedure = &Current();
+    start.Action = action;
+    start.Procedure = ProcLst.ListIndex() < 0 ? nullptr : &Current();
     start.Request = &m_request;
     start.ValidateFound = validate;
-    start.Resume = m_mode == 4;
+    start.Resume = action == MergeAction::Resume;
     start.Save = [this] { SaveData(); };
     start.SetMode = [this](int mode) { SetMode(mode); };
     start.Mode = [this] { return m_mode; };
@@ -1005,8 +1022,16 @@ void ProcedureDialog::StartClick() {
     MergeRunHook()(start);
 }
 
+std::vector<std::pair<std::string, std::int16_t>> ProcedureDialog::MergeFieldRows() const {
+    std::vector<std::pair<std::string, std::int16_t>> rows;
+    for (const FieldEntry& e : m_fields)
+        rows.emplace_back(e.Label, e.Index);
+    return rows;
+}
+
 void ProcedureDialog::StopMerge() {
     m_validating = false;
+    MergeCall(MergeAction::Stop);
     SSTab1.SetVisible(true);
     SetMode(0);
     SetCaption("Noverum Merge");

@@ -55,6 +55,8 @@ public:
     void DelValidItem();
     // "Fine" of a merge run.
     void StopMerge();
+    // The merge field table: label and mask index of each row, in mask order.
+    std::vector<std::pair<std::string, std::int16_t>> MergeFieldRows() const;
 
     // The button bar and the procedure list.
     forms::PictureBox SSPanel2{*this, "SSPanel2"};
@@ -161,6 +163,7 @@ private:
     void Guarded(const char* where, const std::function<void()>& handler);
     void SelectProc();
     void StartClick();
+    void MergeCall(MergeAction action, bool validate = false);
     void TabSwitch();
     ProcDictionary Dictionary();
     std::string FieldName(std::int16_t index, bool holdings) const;

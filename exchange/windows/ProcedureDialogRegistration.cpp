@@ -5,6 +5,7 @@
 #include "common/Passwords.h"
 #include "common/windows/OptionWindows.h"
 #include "data/access/DbObj.h"
+#include "exchange/windows/MergeWindow.h"
 #include "exchange/windows/ProcedureDialog.h"
 
 namespace kora {
@@ -29,6 +30,7 @@ ProcedureDialogRequest RequestOf(editor::RecGrid& window, ProcKind kind,
 void RegisterProcedureDialogs(std::vector<ProcSearchKey> searchKeys) {
     ProcedureDialogHook().Install(
         [](const ProcedureDialogRequest& request) { return RunProcedureDialog(request); });
+    RegisterMergeRun();
     auto previous = editor::FileMenuHook().Installed();
     editor::FileMenuHook().Install([previous, searchKeys](editor::RecGrid& window,
                                                           const std::string& entry) {
@@ -38,7 +40,7 @@ void RegisterProcedureDialogs(std::vector<ProcSearchKey> searchKeys) {
                         1))
             return true;
         ProcedureDialogRequest request = RequestOf(window, ProcKind::Merge, searchKeys);
-        RunProcedureDialog(request);
+        RunMergeWindow(request);
         return true;
     });
     // The record loader (which asked the operator code) loads under the

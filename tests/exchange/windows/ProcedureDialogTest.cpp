@@ -428,12 +428,13 @@ TEST_F(ProcedureDialogTest, AllRecordsHidesTheRowsAndKeepsThemStored) {
 
 TEST_F(ProcedureDialogTest, AMergeRunIsPausedResumedAndEndedFromTheButtons) {
     WriteIni("MergeParms", "Merge-CATALOGO_MAIN1", vb::Variant("Confronto"), Profile());
-    int starts = 0;
-    ScopedHook run(MergeRunHook(), [&](MergeStart&) { ++starts; });
+    std::vector<MergeAction> told;
+    ScopedHook run(MergeRunHook(), [&](MergeStart& s) { told.push_back(s.Action); });
+    using A = MergeAction;
     ProcedureDialog d(Request(ProcKind::Merge));
     Open(d);
     Click(d.MenuButt(5));
-    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(told, std::vector<A>{A::Start});
     EXPECT_EQ(d.Mode(), 2);
     EXPECT_TRUE(d.MenuButt(6).Enabled());
     EXPECT_TRUE(d.MenuButt(7).Enabled());
@@ -444,7 +445,7 @@ TEST_F(ProcedureDialogTest, AMergeRunIsPausedResumedAndEndedFromTheButtons) {
     EXPECT_TRUE(d.MenuButt(5).Enabled());
     Click(d.MenuButt(5));
     EXPECT_EQ(d.Mode(), 2) << "the paused run goes on";
-    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(told, (std::vector<A>{A::Start, A::Pause, A::Start}));
     // Closing during a run asks and keeps the window, whatever the answer.
     SetNextAnswer(mb::IdNo);
     int cancel = 0;
@@ -456,6 +457,10 @@ TEST_F(ProcedureDialogTest, AMergeRunIsPausedResumedAndEndedFromTheButtons) {
     Click(d.MenuButt(7));
     EXPECT_EQ(d.Mode(), 0);
     EXPECT_TRUE(d.MenuButt(1).Enabled());
+    EXPECT_EQ(told.back(), A::Stop);
+    // Unloading tells the run the window goes.
+    d.ForceUnload();
+    EXPECT_EQ(told.back(), A::Close);
 }
 
 TEST_F(ProcedureDialogTest, AFilterOnAFieldTheSetLacksClosesTheDialogWithItsError) {
