@@ -142,8 +142,8 @@ TEST_F(LocalDatabasesTest, AKilledRunResumedEndsWithTheFilesOfAnUninterruptedOne
     struct Case {
         const char* what;
         int stopAt;
-        const char* killedAt;
-        bool timer; // the run after the kill is the timer's
+        const char* killedAt; // null: killed at the step itself
+        bool timer;           // the run after the kill is the timer's
     } cases[] = {
         {"books dump, after the run's checkpoint", 3, "MAKELOCAL40", false},
         {"books dump, the timer resumes", 3, "MAKELOCAL40", true},
@@ -151,14 +151,19 @@ TEST_F(LocalDatabasesTest, AKilledRunResumedEndsWithTheFilesOfAnUninterruptedOne
         {"conversion, after the run's checkpoint", books + 2, "MAKELOCAL40", false},
         {"conversion, the timer resumes", books + 2, "MAKELOCAL40", true},
         {"conversion, after its own checkpoint only", books + 2, "DAT2TAG", false},
+        // No checkpoint at all: the next run starts afresh.
+        {"books dump, between checkpoints", 3, nullptr, false},
+        {"conversion, between checkpoints", books + 2, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         restore();
         ErrClear(true);
         ClearNextAnswers();
-        KillAtCheckpointOf kill(c.stopAt, c.killedAt);
-        ASSERT_TRUE(KilledIn([&] { Build(false); }, kill));
+        KillAtCheckpointOf atCheckpoint(c.stopAt, c.killedAt ? c.killedAt : "");
+        KillAtStep atStep(c.stopAt);
+        ASSERT_TRUE(KilledIn([&] { Build(false); },
+                             c.killedAt ? static_cast<JobConsole&>(atCheckpoint) : atStep));
         InitIni(DbIni(), ini);
         fs::remove(m_install.HomeFile("CATALOGO.LDB"));
         ClearNextAnswers();
