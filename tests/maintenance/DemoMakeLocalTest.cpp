@@ -1,6 +1,7 @@
 // The local database of a loan library built as one run (the extraction
 // from the legacy archive, then the books dump into the same file), killed
-// at its checkpoint in either step and resumed by the timer.
+// at its checkpoint in either step and resumed by the timer, or killed
+// between checkpoints and run again.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -23,12 +24,14 @@ std::string Id(int n) {
 }
 
 // Suspends at the step given and kills the process once the run's own
-// checkpoint is written.
+// checkpoint is written, or kills it at the step itself.
 class KillAtRunCheckpoint : public JobConsole {
 public:
-    explicit KillAtRunCheckpoint(int stopAt) : m_stopAt(stopAt) {}
+    explicit KillAtRunCheckpoint(int stopAt, bool atStep = false)
+        : m_stopAt(stopAt), m_atStep(atStep) {}
     void OnStep(std::int64_t) override {
         ++Steps;
+        if (Steps == m_stopAt && m_atStep) ::raise(SIGKILL);
         if (Steps == m_stopAt) {
             JobRunning = false;
             SetNextAnswer(mb::IdYes); // suspend
@@ -41,6 +44,7 @@ public:
 
 private:
     int m_stopAt;
+    bool m_atStep;
 };
 
 class DemoMakeLocalTest : public test::DemoDumpTest {
@@ -76,7 +80,7 @@ protected:
     }
 };
 
-TEST_F(DemoMakeLocalTest, KilledAtItsCheckpointInEitherStepAndResumedGivesTheSameFile) {
+TEST_F(DemoMakeLocalTest, KilledInEitherStepAndRunAgainGivesTheSameFile) {
     Parameters("FULL.DAT");
     KillAtRunCheckpoint counting(0);
     JobConsoleHook().Install(ServiceOf<JobConsole>(counting));
@@ -92,11 +96,13 @@ TEST_F(DemoMakeLocalTest, KilledAtItsCheckpointInEitherStepAndResumedGivesTheSam
     struct Case {
         const char* what;
         int stopAt;
-        const char* step;
+        const char* step; // null: killed at the step, no checkpoint
     } cases[] = {
         {"in the extraction", 3, "1"},
         {"at the extraction's last record", 8, "1"},
         {"in the books dump", counting.Steps - 1, "2"},
+        {"in the extraction, between checkpoints", 3, nullptr},
+        {"in the books dump, between checkpoints", counting.Steps - 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,7 +114,7 @@ TEST_F(DemoMakeLocalTest, KilledAtItsCheckpointInEitherStepAndResumedGivesTheSam
         const pid_t child = ::fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
-            KillAtRunCheckpoint console(c.stopAt);
+            KillAtRunCheckpoint console(c.stopAt, c.step == nullptr);
             JobConsoleHook().Install(ServiceOf<JobConsole>(console));
             try {
                 DbMakeLocal(true, ProgramLocalSubJobs());
@@ -119,10 +125,12 @@ TEST_F(DemoMakeLocalTest, KilledAtItsCheckpointInEitherStepAndResumedGivesTheSam
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        ASSERT_EQ(Ini("MAKELOCAL", "INTERRUPTED"), "-1");
-        EXPECT_EQ(Ini("MAKELOCAL", "PROCSTEP"), c.step);
+        if (c.step) {
+            ASSERT_EQ(Ini("MAKELOCAL", "INTERRUPTED"), "-1");
+            EXPECT_EQ(Ini("MAKELOCAL", "PROCSTEP"), c.step);
+        }
         ClearNextAnswers();
-        DbMakeLocal(true, ProgramLocalSubJobs()); // the timer's run resumes
+        DbMakeLocal(true, ProgramLocalSubJobs()); // the timer's run resumes or starts afresh
         ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
         EXPECT_EQ(Ini("MAKELOCAL", "INTERRUPTED"), "0");
         EXPECT_EQ(Ini("MAKELOCAL", "PROCSTEP"), "3");
