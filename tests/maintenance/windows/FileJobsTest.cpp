@@ -1,6 +1,7 @@
 // The console's jobs on the database file, run on the demo catalogue.
 #include "DemoJobSupport.h"
 
+#include "common/Paths.h"
 #include "maintenance/FileJobs.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Strings.h"
@@ -59,8 +60,9 @@ TEST_F(FileJobsTest, ACompactionKilledMidWayLeavesTheDatabaseWholeAndRunsAgain) 
         EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
         EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
         // The killed run's partial copy went with the next run.
-        for (const auto& e : fs::directory_iterator(m_install.Home()))
-            EXPECT_NE(e.path().filename().string()[0], '~') << e.path();
+        for (const std::string& folder : {m_install.Home(), TempFolder()})
+            for (const auto& e : fs::directory_iterator(folder))
+                EXPECT_NE(e.path().filename().string()[0], '~') << e.path();
     }
 }
 
