@@ -98,6 +98,8 @@ void DbCompact(bool mute, bool tempPath) {
         } else {
             // The engine holds the database while it copies; the copy takes
             // its place only when whole.
+            // A killed run's copy lies under a name no later run chooses.
+            dao::engine().RemoveStaleCompactions(TempFolder());
             const std::string work = TempFileName(TempFolder(), ".MDB");
             RemoveQuietly(work);
             try {

@@ -96,20 +96,23 @@ bool SameLeaf(std::string_view a, std::string_view b) {
            });
 }
 
-// Removes the copies compactions to this destination left when killed.
-void RemoveStaleWork(const std::filesystem::path& destination) {
+// Removes the copies compactions to a destination in folder left when
+// killed: to the destination named leaf, or to any ("").
+void RemoveStaleWork(const std::filesystem::path& folder, const std::string& leaf) {
     std::error_code ec;
-    const std::string leaf = destination.filename().string();
-    for (const auto& entry : std::filesystem::directory_iterator(destination.parent_path(), ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::string name = entry.path().filename().string();
         // SQLite's journal of the copy goes with it.
         if (name.ends_with("-journal")) name.resize(name.size() - std::strlen("-journal"));
         if (name.size() <= leaf.size() + 2 + std::strlen(kCompactSuffix) || name[0] != '~' ||
-            !name.ends_with(kCompactSuffix) || !SameLeaf(name.substr(1, leaf.size()), leaf) ||
-            name[leaf.size() + 1] != '.')
+            !name.ends_with(kCompactSuffix))
             continue;
-        const std::string digits = name.substr(leaf.size() + 2, name.size() - leaf.size() - 2 -
-                                                                    std::strlen(kCompactSuffix));
+        const std::string base = name.substr(1, name.size() - 1 - std::strlen(kCompactSuffix));
+        const std::size_t dot = base.rfind('.');
+        if (dot == std::string::npos ||
+            (!leaf.empty() && (dot != leaf.size() || !SameLeaf(base.substr(0, dot), leaf))))
+            continue;
+        const std::string digits = base.substr(dot + 1);
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const long pid = std::strtol(digits.c_str(), nullptr, 10);
         const bool alive = pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
@@ -154,7 +157,8 @@ void DBEngine::CompactDatabase(const std::string& givenSource, const std::string
     // The copy grows under a name of its own in the destination's folder and
     // takes the destination's name only when whole: a compaction cut short
     // leaves no file under that name.
-    RemoveStaleWork(destination);
+    RemoveStaleWork(std::filesystem::path(destination).parent_path(),
+                    std::filesystem::path(destination).filename().string());
     const std::filesystem::path work = CompactWorkName(destination);
     std::filesystem::remove(work, ec);
     std::filesystem::remove(work.string() + "-journal", ec);
@@ -176,6 +180,10 @@ void DBEngine::CompactDatabase(const std::string& givenSource, const std::string
     }
 }
 
+void DBEngine::RemoveStaleCompactions(const std::string& folder) {
+    RemoveStaleWork(win::ResolvePathNoCase(folder), {});
+}
+
 void DBEngine::CompactInPlace(const std::string& givenPath) {
     const std::string path = win::ResolvePathNoCase(givenPath);
     std::error_code ec;
@@ -184,7 +192,8 @@ void DBEngine::CompactInPlace(const std::string& givenPath) {
     LockFile lock(path, true);
     // The copy grows beside the database under a name that tells the next
     // compaction whose it was, should this process be killed.
-    RemoveStaleWork(path);
+    RemoveStaleWork(std::filesystem::path(path).parent_path(),
+                    std::filesystem::path(path).filename().string());
     const std::filesystem::path work = CompactWorkName(path);
     auto dropWork = [&] {
         std::filesystem::remove(work, ec);

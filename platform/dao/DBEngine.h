@@ -36,6 +36,9 @@ public:
     // taken its name (with the old file's permissions) and the old file's
     // WAL files are gone, so no station opens it half-way.
     void CompactInPlace(const std::string& path);
+    // Removes what compactions of processes no longer running left in a
+    // folder, whatever their destination (a temporary folder's names change).
+    void RemoveStaleCompactions(const std::string& folder);
     // Checks a closed database and rebuilds it when SQLite finds damage.
     void RepairDatabase(const std::string& path);
 

@@ -6,8 +6,11 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -187,6 +190,38 @@ private:
     int m_step;
     int m_calls = 0;
 };
+
+// Suspends the job at the step given and kills the process as soon as the
+// checkpoint of the section given is written.
+class KillAtCheckpointOf : public StopAtStep {
+public:
+    KillAtCheckpointOf(int step, std::string section)
+        : StopAtStep(step), m_section(std::move(section)) {}
+    void OnCheckpoint(const std::string& section) override {
+        if (section == m_section) ::raise(SIGKILL);
+    }
+
+private:
+    std::string m_section;
+};
+
+// Runs job in a child process against console; true when the child was
+// killed (a job that ended on its own returns false).
+inline bool KilledIn(const std::function<void()>& job, JobConsole& console) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        JobConsoleHook().Install(ServiceOf<JobConsole>(console));
+        try {
+            job();
+        } catch (...) {
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
 
 // The demo made as the first start makes it, with the console's path and
 // the database INI set as the shell sets them.

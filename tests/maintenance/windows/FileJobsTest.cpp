@@ -1,6 +1,7 @@
 // The console's jobs on the database file, run on the demo catalogue.
 #include "DemoJobSupport.h"
 
+#include "common/Paths.h"
 #include "maintenance/FileJobs.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Strings.h"
@@ -29,6 +30,40 @@ TEST_F(FileJobsTest, CompactionKeepsEveryRowAndTheFileWhole) {
     // No working copy is left beside the database or in the temporary folder.
     for (const auto& e : fs::directory_iterator(m_install.Home()))
         EXPECT_NE(e.path().extension(), ".TMP") << e.path();
+}
+
+TEST_F(FileJobsTest, ACompactionKilledMidWayLeavesTheDatabaseWholeAndRunsAgain) {
+    AddTitle(m_mdb, "I promessi sposi", "Manzoni, Alessandro", {"INV000001", "INV000002"});
+    const Snapshot before = Rows(m_mdb);
+    for (bool tempPath : {false, true}) {
+        SCOPED_TRACE(tempPath);
+        ErrClear(true);
+        ClearNextAnswers();
+        JobConsole console;
+        ASSERT_TRUE(KilledIn(
+            [&] {
+                int calls = 0;
+                dao::engine().SetCompactProgress([&] {
+                    if (++calls == 20) ::raise(SIGKILL);
+                });
+                DbCompact(true, tempPath);
+            },
+            console))
+            << "the compaction ended before the kill";
+        ASSERT_TRUE(fs::is_regular_file(m_mdb));
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+        EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+        fs::remove(m_install.HomeFile("CATALOGO.LDB"));
+        SetNextAnswer(mb::IdOk);
+        DbCompact(true, tempPath);
+        EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+        // The killed run's partial copy went with the next run.
+        for (const std::string& folder : {m_install.Home(), TempFolder()})
+            for (const auto& e : fs::directory_iterator(folder))
+                EXPECT_NE(e.path().filename().string()[0], '~') << e.path();
+    }
 }
 
 TEST_F(FileJobsTest, LockFileNamesComeFromTheFileName) {

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "maintenance/OtherDbLoad.h"
 #include "maintenance/TableLoads.h"
 #include "platform/dao/drivers/DbfFile.h"
@@ -123,6 +125,78 @@ TEST_F(LoadsTest, ACancelledPromptLoadsNothingAndSaysNothingDone) {
     DbLoadDb();
     EXPECT_NE(LastShownMessage().text, "Elaborazione conclusa");
     EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+}
+
+// Every table's rows as the load leaves them, whatever record numbers the
+// engine gave: a run again numbers afresh.
+Snapshot Content(const std::string& path) {
+    Snapshot snap = Rows(path, false);
+    snap.erase("sqlite_sequence");
+    for (auto& [table, rows] : snap) {
+        for (std::string& row : rows) {
+            std::string kept;
+            std::size_t at = 0;
+            while (at < row.size()) {
+                const std::size_t end = row.find('|', at);
+                const std::string cell = row.substr(at, end - at);
+                if (cell.rfind("UNK=", 0) != 0 && cell.rfind("UNKLNK=", 0) != 0 &&
+                    cell.rfind("MAINUNK=", 0) != 0)
+                    kept += cell + "|";
+                at = end == std::string::npos ? row.size() : end + 1;
+            }
+            row = kept;
+        }
+        std::sort(rows.begin(), rows.end());
+    }
+    return snap;
+}
+
+TEST_F(LoadsTest, AnEmptyingLoadKilledBetweenTablesAndRunAgainEndsAsAnUninterruptedOne) {
+    auto loadAll = [&] {
+        SetNextFileName(m_source);
+        SetNextInput(mb::IdOk, "");
+        SetNextAnswer(mb::IdYes); // "Tutte le tabelle?"
+        SetNextAnswer(mb::IdYes); // "Azzero destinazione?"
+        SetNextAnswer(mb::IdOk);
+        DbLoadDb();
+    };
+    // Kills the process once the given number of tables is behind it.
+    class KillAfterTables : public JobConsole {
+    public:
+        explicit KillAfterTables(int tables) : m_tables(tables) {}
+        void PumpEvents() override {
+            if (++m_calls == m_tables) ::raise(SIGKILL);
+        }
+
+    private:
+        int m_tables;
+        int m_calls = 0;
+    };
+    const std::string whole = m_install.HomeFile("INTERO.MDB");
+    std::filesystem::copy_file(m_mdb, whole);
+    CurrentDbPath() = whole;
+    loadAll();
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    const Snapshot loaded = Content(whole);
+    EXPECT_EQ(Languages(whole), (std::vector<std::string>{"eng", "fre", "ger", "ita", "spa"}));
+    EXPECT_EQ(IntegrityCheck(whole), "ok");
+    CurrentDbPath() = m_mdb;
+
+    for (int tables : {1, 5, 12}) {
+        SCOPED_TRACE(tables);
+        Restore();
+        ErrClear(true);
+        ClearNextAnswers();
+        KillAfterTables kill(tables);
+        ASSERT_TRUE(KilledIn(loadAll, kill));
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok") << "what was committed stays whole";
+        std::filesystem::remove(m_install.HomeFile("CATALOGO.LDB"));
+        ClearNextAnswers();
+        loadAll();
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(Changed(Content(m_mdb), loaded), std::vector<std::string>{});
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+    }
 }
 
 // ---- Loading another demo catalogue ---------------------------------------

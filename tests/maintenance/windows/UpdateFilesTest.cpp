@@ -2,6 +2,7 @@
 // replayed into a copy of it.
 #include "DemoJobSupport.h"
 
+#include "data/access/Journal.h"
 #include "data/definition/DbOptions.h"
 #include "maintenance/UpdateFiles.h"
 
@@ -93,6 +94,65 @@ TEST_F(UpdateFilesTest, WithoutTheJournalOptionNothingMoves) {
     DbOptions().QLog = saved;
     EXPECT_TRUE(fs::exists(JournalOfFile(m_mdb)));
     EXPECT_FALSE(fs::exists(m_install.HomeFile("upd/CAMBI.AGG")));
+}
+
+TEST_F(UpdateFilesTest, AReplayKilledMidWayAndRunAgainEndsAsAnUninterruptedOne) {
+    AddTitle(m_mdb, "I Malavoglia", "Verga, Giovanni", {});
+    AddTitle(m_mdb, "Senilita", "Svevo, Italo", {});
+    AddTitle(m_mdb, "La coscienza di Zeno", "Svevo, Italo", {});
+    const std::string update = m_install.HomeFile("upd/CAMBI.AGG");
+    SetNextFileName(update);
+    SetNextAnswer(mb::IdOk);
+    DbSaveAggio();
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    const std::string bytes = test::ReadFile(update);
+    const std::string empty = m_install.HomeFile("copia/VUOTO.MDB");
+    fs::copy_file(m_copy, empty);
+    auto load = [&] {
+        SetNextFileName(update);
+        SetNextAnswer(mb::IdOk);
+        DbLoadAggio();
+    };
+
+    const std::string whole = m_install.HomeFile("copia/INTERO.MDB");
+    fs::copy_file(m_copy, whole);
+    CurrentDbPath() = whole;
+    int entries = 0;
+    JournalReplayProbe().Install([&](DbObj&, int applied) { entries = applied; });
+    load();
+    JournalReplayProbe().Reset();
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    ASSERT_GE(entries, 4);
+    ASSERT_EQ(Scalar(whole, "SELECT COUNT(*) FROM CATALOGO"), "4");
+    const Snapshot replayed = Rows(whole, false);
+
+    CurrentDbPath() = m_copy;
+    for (int killAt : {1, 2, entries - 1}) {
+        SCOPED_TRACE(killAt);
+        fs::copy_file(empty, m_copy, fs::copy_options::overwrite_existing);
+        test::WriteFile(update, bytes);
+        ErrClear(true);
+        ClearNextAnswers();
+        JobConsole console;
+        ASSERT_TRUE(KilledIn(
+            [&] {
+                JournalReplayProbe().Install([killAt](DbObj&, int applied) {
+                    if (applied == killAt) ::raise(SIGKILL);
+                });
+                load();
+            },
+            console));
+        EXPECT_TRUE(fs::exists(update)) << "kept for the next run";
+        fs::remove(m_install.HomeFile("copia/CATALOGO.LDB"));
+        ClearNextAnswers();
+        load();
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+        EXPECT_FALSE(fs::exists(update));
+        EXPECT_EQ(Changed(Rows(m_copy, false), replayed), std::vector<std::string>{})
+            << "nothing skipped, nothing applied twice";
+        EXPECT_EQ(IntegrityCheck(m_copy), "ok");
+    }
 }
 
 } // namespace
