@@ -168,7 +168,9 @@ win::ProfileSectionText RowSection(const std::string& name, const std::string& f
 win::ProfileSectionText FilesSection(const std::string& name, const std::string& from,
                                      const Entries& known, const IniSnapshot& ini) {
     win::ProfileSectionText section{name, ini.Entries(from)};
-    for (const auto& [key, value] : known) {
+    for (const auto& entry : known) {
+        const std::string& key = entry.first;
+        const std::string& value = entry.second;
         auto at = std::find_if(section.Entries.begin(), section.Entries.end(),
                                [&](const auto& e) { return Same(e.first, key); });
         if (at != section.Entries.end())
@@ -472,10 +474,12 @@ void SaveProcedures(ProcKind kind, std::vector<ProcParms>& procedures,
             sections.push_back(RowSection(key + " Valids", from + " Valids", "Val", valids, ini));
     }
     // Keys beyond the new list stay, empty, as the list has always kept them.
-    for (const auto& [key, value] : ini.Entries(listSection))
+    for (const auto& stored : ini.Entries(listSection)) {
+        const std::string& key = stored.first;
         if (std::none_of(sections[0].Entries.begin(), sections[0].Entries.end(),
                          [&](const auto& entry) { return Same(entry.first, key); }))
             sections[0].Entries.emplace_back(key, std::string());
+    }
     WriteIniSections(sections, profile);
     for (std::size_t k = 0; k < procedures.size(); ++k)
         procedures[k].Key = keys[k];
