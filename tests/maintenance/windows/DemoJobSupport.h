@@ -72,6 +72,9 @@ inline Snapshot Rows(const std::string& path, bool withStamps = true) {
                 row += std::string(sqlite3_column_name(st, c)) + "=" +
                        (v ? reinterpret_cast<const char*>(v) : "<null>") + "|";
             }
+            // The schema rows of the sessions' tables, which a station
+            // makes when it opens the database, not a job.
+            if (row.rfind("TableName=@", 0) == 0) continue;
             rows.push_back(row);
         }
         sqlite3_finalize(st);
