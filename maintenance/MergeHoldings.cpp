@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "data/access/AutoInsert.h"
 #include "data/access/DbObj.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
@@ -43,6 +44,15 @@ void WriteMergedHoldings(const MergeHoldingsTarget& target,
     DbObj& db = *target.Db;
     const int pointer = BeginWait();
     bool open = false;
+    // The sets the insertion of linked records opens, kept to the end.
+    StringsCollection linkSets;
+    auto closeLinkSets = [&] {
+        for (const StringsRef& s : linkSets) {
+            std::string handle = s->Stringa;
+            IgnoreErrors([&] { db.CloseRecordset(handle); });
+        }
+        linkSets = StringsCollection();
+    };
     try {
         db.Order(target.HoldingsSet, HoldingsKeyIndex(db, target.HoldingsSet, target.KeyField));
         db.BeginTrans(target.FormId);
@@ -61,14 +71,24 @@ void WriteMergedHoldings(const MergeHoldingsTarget& target,
             if (MaskField* link = Named(*item, "UNKLNK")) link->FieldValue = vb::Variant(unk);
             if (MaskField* table = Named(*item, "TABLELNK"))
                 table->FieldValue = vb::Variant(target.MainTable);
+            // A value of a field with a lookup table gets its linked record
+            // when the table lacks it, inside the same transaction.
+            for (std::int32_t i = 1; i <= item->Count(); ++i) {
+                const MaskFieldRef& f = item->Item(vb::Variant(i));
+                if (!f || f->Table.empty() || !db.DoKTable(target.HoldingsSet, f->Fieldname))
+                    continue;
+                DoAutoInser(db, target.FormId, *item, static_cast<std::int16_t>(i), linkSets);
+            }
             db.RecUpdate(target.HoldingsSet, *item, true);
         }
         db.CommitTrans(target.FormId);
         open = false;
+        closeLinkSets();
         EndWait(pointer);
     } catch (...) {
         ErrSaveCurrent(std::string("WritePosse"));
         if (open) IgnoreErrors([&] { db.RollBack(target.FormId); });
+        closeLinkSets();
         IgnoreErrors([&] { EndWait(pointer); });
         ErrRaise();
     }

@@ -387,5 +387,51 @@ TEST_F(DemoMergeTest, TheHoldingsOfSavedRecordsAreCopiedOnlyWhereTheCatalogueLac
     }
 }
 
+// The shelves of the holdings filed as an authority of their own.
+class DemoMergeShelvesTest : public DemoMergeTest {
+protected:
+    std::string Definition(const std::string& text) override {
+        const std::string eol = "\r\n";
+        std::string edited = test::Edited(
+            DemoMergeTest::Definition(text), "COLLOCAZIONE/L=Collocazione#40#",
+            "COLLOCAZIONE/L=Collocazione/T=SCAFFALI/TI=COLLOCAZIONE/TF=COLLOCAZIONE#40#");
+        return test::Edited(
+            edited, "BEGIN TABLE POSSEDUTO ",
+            "BEGIN TABLE SCAFFALI /AUTHORITY /C=Scaffali" + eol + "\tBEGIN FIELDS" + eol +
+                "\t\t3,COLLOCAZIONE,[TXT],40" + eol + "\tEND FIELDS" + eol + "\tBEGIN INDEXES" +
+                eol + "\t\tCOLLOCAZIONE,COLLOCAZIONE/UNIQUE/L=Collocazione" + eol +
+                "\tEND INDEXES" + eol + "\tBEGIN MASKPROPERTIES" + eol +
+                "\t\tCOLLOCAZIONE/L=Collocazione#40#" + eol + "\tEND MASKPROPERTIES" + eol +
+                "END TABLE" + eol + eol + "BEGIN TABLE POSSEDUTO ");
+    }
+    std::multiset<std::string> Shelves() {
+        std::multiset<std::string> shelves;
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        {
+            RecordsetHolder rs(
+                db->OpenRecordset("SELECT COLLOCAZIONE FROM SCAFFALI", dao::dbOpenSnapshot));
+            for (; !rs->Eof(); rs->MoveNext())
+                shelves.insert(vb::CStr(rs->Value("COLLOCAZIONE")));
+        }
+        db->Close();
+        return shelves;
+    }
+};
+
+TEST_F(DemoMergeShelvesTest, TheCopiedHoldingsBringTheShelvesTheCatalogueLacks) {
+    AddItem("INV000001", 2); // shelf 1's item is there already: nothing of it is copied
+    {
+        dao::DatabasePtr raw = dao::engine().OpenDatabase(m_folder.Mdb());
+        raw->Execute("INSERT INTO SCAFFALI (COLLOCAZIONE) VALUES ('9')");
+        raw->Close();
+    }
+    UpdateWithHoldings("DEMO");
+    EXPECT_EQ(Items(), (std::map<std::string, int>{
+                           {"INV000001", 2}, {"INV000009", 1}, {"04000003", 3}, {"INV000014", 4}}));
+    // The archive's shelf mark "NAR 9" is filed as section NAR, shelf 9.
+    EXPECT_EQ(Shelves(), (std::multiset<std::string>{"14", "3", "9"}));
+    EXPECT_EQ(m_saved.ConfirmedCount, 3);
+}
+
 } // namespace
 } // namespace kora
