@@ -22,4 +22,10 @@ std::string MergeCatalogueSet::Load(MaskCollection& record) {
     return m_db.LoadRecord(m_workSet, record);
 }
 
+std::int64_t MergeCatalogueSet::CountRange(std::int32_t first, std::int32_t last) {
+    // The whole set needs no walk.
+    if (first <= 1 && last <= 0) return m_db.RecordCount(m_workSet);
+    return MergeCatalogue::CountRange(first, last);
+}
+
 } // namespace kora

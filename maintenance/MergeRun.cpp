@@ -1,5 +1,7 @@
 #include "maintenance/MergeRun.h"
 
+#include <algorithm>
+
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
@@ -26,6 +28,19 @@ void SetUnk(MaskCollection& fields, std::int32_t unk) {
 }
 
 } // namespace
+
+std::int64_t MergeCatalogue::CountRange(std::int32_t first, std::int32_t last) {
+    std::int64_t n = 0;
+    for (bool found = SeekFrom(first); found && (last <= 0 || CurrentUnk() <= last);
+         found = MoveNext())
+        ++n;
+    return n;
+}
+
+int MergeProgress::Percent() const {
+    if (m_total <= 0) return 0;
+    return static_cast<int>(std::min<std::int64_t>(100, m_done * 100 / m_total));
+}
 
 MergeRun::MergeRun(ProcParms& procedure, MergeRunPeers peers)
     : m_procedure(procedure), m_peers(std::move(peers)) {}
@@ -185,6 +200,9 @@ void MergeRun::Loop(bool resume) {
         // The editor has moved about its set while it had the record.
         found = m_peers.Catalogue->SeekFrom(m_procedure.StartRec);
     } else {
+        m_progress.Begin(m_peers.Catalogue->CountRange(m_procedure.StartRec, m_finalUnk));
+        m_shownPercent = -1;
+        ShowProgress(true);
         found = m_peers.Catalogue->SeekFrom(m_procedure.StartRec);
     }
     while (found && m_mode != Idle) {
@@ -195,6 +213,8 @@ void MergeRun::Loop(bool resume) {
         while (m_mode == Paused && m_peers.DoEvents)
             m_peers.DoEvents();
         if (m_mode != Running) break;
+        m_progress.Advance();
+        ShowProgress(true);
         bool skip = m_procedure.NoFilter == 0 && !TestFilter(m_procedure, *m_peers.Record);
         if (!skip && m_procedure.Mode == 0) skip = m_peers.Candidates->HasCandidates(m_unk);
         bool handedBack = false;
@@ -298,7 +318,17 @@ MergeRun::Step MergeRun::MatchCurrent() {
     return Step::Matched;
 }
 
+void MergeRun::ShowProgress(bool visible) {
+    if (!m_peers.Progress) return;
+    const int percent = visible ? m_progress.Percent() : 0;
+    // The bar is drawn again only when its whole percent moves.
+    if (visible && percent == m_shownPercent) return;
+    m_shownPercent = visible ? percent : -1;
+    m_peers.Progress(visible, percent);
+}
+
 void MergeRun::End() {
+    ShowProgress(false);
     m_mode = Idle;
     m_handedBack = false;
     m_archive.reset();

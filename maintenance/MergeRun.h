@@ -31,6 +31,27 @@ public:
     virtual std::int32_t CurrentUnk() = 0;
     // Loads the current record into the catalogue record; its status text.
     virtual std::string Load(MaskCollection& record) = 0;
+    // The records with UNK from first to last (0: to the end of the set);
+    // leaves the position anywhere.
+    virtual std::int64_t CountRange(std::int32_t first, std::int32_t last);
+};
+
+// The share of a run's records done, as the progress bar shows it: whole
+// percents of the records counted at the start, never above 100.
+class MergeProgress {
+public:
+    void Begin(std::int64_t total) {
+        m_total = total;
+        m_done = 0;
+    }
+    // One record more.
+    void Advance() { ++m_done; }
+    int Percent() const;
+    std::int64_t Done() const { return m_done; }
+
+private:
+    std::int64_t m_total = 0;
+    std::int64_t m_done = 0;
 };
 
 // Where an automatic merge keeps what it found (the candidate database).
@@ -67,6 +88,9 @@ struct MergeRunPeers {
     std::function<void(const std::string& status)> Caption;
     // Lets pending events run while paused.
     std::function<void()> DoEvents;
+    // The progress bar: shown with its percent while the run goes, hidden
+    // at its end.
+    std::function<void(bool visible, int percent)> Progress;
     // A new collection of the holdings mask; with it (and NoPosse off) the
     // archive's holdings travel with the record.
     std::function<std::shared_ptr<MaskCollection>()> NewHoldings;
@@ -110,6 +134,8 @@ public:
     // Reads an archive record of the run's archive into the archive fields
     // (and the record tag buffer): the candidate view's browsing.
     void LoadArchiveRecord(std::int32_t record) { LoadCandidate(record); }
+    // Where the run stands; kept while the record editor has a record.
+    const MergeProgress& Progress() const { return m_progress; }
 
 private:
     enum class Step { Matched, Suspended, Failed };
@@ -117,6 +143,7 @@ private:
     Step MatchCurrent();
     void AfterHandBack();
     void End();
+    void ShowProgress(bool visible);
     bool LoadCandidate(std::int32_t record);
     bool HoldingsPass();
     bool LoadHoldings(HoldingsList& list);
@@ -132,6 +159,8 @@ private:
     int m_rejected = 0;
     HoldingsList m_loadedHoldings;
     std::string m_candidateId;
+    MergeProgress m_progress;
+    int m_shownPercent = -1;
 };
 
 // A run stores as the next start the UNK after the last record it

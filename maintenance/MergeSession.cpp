@@ -27,6 +27,7 @@ MergeSession::MergeSession(ProcParms& procedure, MergeSessionSetup setup)
     peers.Save = m_setup.Save;
     peers.Caption = m_setup.Caption;
     peers.DoEvents = m_setup.DoEvents;
+    peers.Progress = m_setup.Progress;
     peers.ProcedureNumber = m_setup.ProcedureNumber;
     if (!m_holdingsTable.empty()) {
         m_holdingsSet = db.OpenRecordset(m_setup.FormId, m_holdingsTable, 1, "PRIMARY");

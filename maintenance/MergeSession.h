@@ -32,6 +32,7 @@ struct MergeSessionSetup {
     std::function<void()> Save;
     std::function<void(const std::string& status)> Caption;
     std::function<void()> DoEvents;
+    std::function<void(bool visible, int percent)> Progress;
     int ProcedureNumber = 0;
 };
 

@@ -139,10 +139,21 @@ bool EditorParts::Merge(const std::string& verb, const std::string& argument) {
         if (verb == "MERGE-REVISED" || load()) {
             w.DisplayRefresh();
             w.cmdEdit_Click();
+        } else {
+            // Nothing was copied: as a cancel, and the record as it was.
+            v.MergeState = 0;
+            SetDialogResult(2);
+            ShowRecord();
         }
     } else if (verb == "MERGE-UPDATE") {
         v.MergeState = -1;
-        if (!load()) return true;
+        if (!load()) {
+            // Nothing was copied: the run takes its next record.
+            SetDialogResult(2);
+            v.MergeState = 0;
+            if (MergeWindowHook().IsInstalled()) MergeWindowHook()("MERGE-UPDATE");
+            return true;
+        }
         w.Db->RecEdit(w.MySet, true);
         // The record is being changed: a failing field must stop the store.
         w.mbEditFlag = true;

@@ -1,5 +1,6 @@
 #include "exchange/windows/MergeFoundView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -242,6 +243,29 @@ ValidationChoice MergeFoundView::Choose(std::size_t candidates, bool records) {
         }
         if (m_mode && m_mode() == 0) return ValidationChoice::Stop;
     }
+}
+
+MergeProgressPanel::MergeProgressPanel(forms::Form& form)
+    : ProcStatusPan(form, "ProcStatusPan"), ProgressFill(form, "ProgressFill", &ProcStatusPan),
+      ProgressText(form, "ProgressText", &ProcStatusPan) {
+    const double height = 240;
+    ProcStatusPan.Move(0, form.ScaleHeight() - height, form.ScaleWidth(), height);
+    ProcStatusPan.SetBevelOuter(1);
+    ProcStatusPan.SetVisible(false);
+    ProgressFill.SetBackStyle(1);
+    ProgressFill.SetBackColor(0x00800000);
+    ProgressFill.Move(0, 0, 0, height);
+    ProgressText.SetBackStyle(0);
+    ProgressText.SetAlignment(2);
+    ProgressText.SetForeColor(0x00FFFFFF);
+    ProgressText.Move(0, 0, ProcStatusPan.Width(), height);
+}
+
+void MergeProgressPanel::Show(bool visible, int percent) {
+    m_percent = std::clamp(percent, 0, 100);
+    ProgressFill.Move(0, 0, ProcStatusPan.Width() * m_percent / 100.0, ProcStatusPan.Height());
+    ProgressText.SetCaption(std::to_string(m_percent) + "%");
+    ProcStatusPan.SetVisible(visible);
 }
 
 } // namespace kora

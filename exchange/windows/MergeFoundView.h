@@ -85,4 +85,21 @@ private:
     bool m_filling = false;
 };
 
+// `ProcStatusPan` of the merge window: the run's progress, a bar filled to
+// its percent along the bottom of the window, hidden while no run goes.
+class MergeProgressPanel {
+public:
+    explicit MergeProgressPanel(forms::Form& form);
+    void Show(bool visible, int percent);
+    bool Visible() const { return ProcStatusPan.Visible(); }
+    int Percent() const { return m_percent; }
+
+    forms::Panel3D ProcStatusPan;
+    forms::Label ProgressFill;
+    forms::Label ProgressText; // the percent, over the bar
+
+private:
+    int m_percent = 0;
+};
+
 } // namespace kora

@@ -29,6 +29,7 @@ struct MergeLink {
     editor::RecGrid* Editor = nullptr;
     ProcParms* Procedure = nullptr;
     std::unique_ptr<MergeFoundView> View;
+    std::unique_ptr<MergeProgressPanel> Progress;
     std::unique_ptr<MergeSession> Session;
 };
 
@@ -88,6 +89,7 @@ MergeLink& LinkOf(MergeStart& start) {
         link->View->SetFieldTable(dialog->MergeFieldRows());
         link->View->SetDoEvents([] { SafeDoEvents(); });
         link->View->SetMode([dialog] { return dialog->Mode() == 0 ? 0 : 2; });
+        link->Progress = std::make_unique<MergeProgressPanel>(*dialog);
     }
     return *link;
 }
@@ -105,8 +107,20 @@ void BuildSession(MergeLink& link, MergeStart& start) {
     setup.DoEvents = [] { SafeDoEvents(); };
     setup.ProcedureNumber = link.Dialog->ProcLst.ListIndex() + 1;
     ProcedureDialog* dialog = link.Dialog;
-    setup.Caption = [dialog](const std::string& status) { dialog->SetCaption(status); };
+    setup.Caption = [dialog, procedure = start.Procedure](const std::string& status) {
+        dialog->SetCaption(status);
+        // The counters and the next start as the run has them so far.
+        dialog->RunLab(0).SetCaption(std::to_string(procedure->ReadCount));
+        dialog->RunLab(1).SetCaption(std::to_string(procedure->ConfirmedCount));
+        dialog->RunLab(2).SetCaption(std::to_string(procedure->FoundCount));
+        dialog->StartRec.SetText(std::to_string(procedure->StartRec));
+    };
     MergeLink* self = &link;
+    setup.Progress = [self](bool visible, int percent) {
+        self->Progress->Show(visible, percent);
+        // The bar is drawn and the buttons answer as the run goes.
+        if (visible) SafeDoEvents();
+    };
     setup.ShowFound = [self](bitidx::HeldSet& candidates, std::int32_t count,
                              std::int32_t& chosen) {
         return self->View->ShowFound(candidates, count, chosen, [self](std::int32_t record) {
@@ -114,8 +128,21 @@ void BuildSession(MergeLink& link, MergeStart& start) {
         });
     };
     setup.SendToEditor = [self](const std::string& message) {
-        // The window waits hidden while the editor holds the record.
-        if (message.rfind("MERGE-CONFIRMED", 0) == 0 || message == "MERGE-REVISED") {
+        if (message.rfind("MERGE-CONFIRMED", 0) == 0) {
+            self->Dialog->SetMode(4);
+            Tell(self->Editor, message);
+            // The editor could not copy the candidate: as a cancel, the run
+            // goes on at once.
+            if (self->Editor && self->Editor->Parts.Validation().MergeState == 0) {
+                self->Dialog->SetMode(2);
+                self->Session->Resume();
+                return;
+            }
+            // The window waits hidden while the editor holds the record.
+            self->Dialog->Hide();
+            return;
+        }
+        if (message == "MERGE-REVISED") {
             self->Dialog->SetMode(4);
             self->Dialog->Hide();
         }
@@ -227,6 +254,10 @@ int RunMergeWindow(const ProcedureDialogRequest& request) {
 
 MergeFoundView* CurrentMergeView() {
     return Link() ? Link()->View.get() : nullptr;
+}
+
+MergeProgressPanel* CurrentMergeProgress() {
+    return Link() ? Link()->Progress.get() : nullptr;
 }
 
 void RegisterMergeRun() {

@@ -16,5 +16,8 @@ int RunMergeWindow(const ProcedureDialogRequest& request);
 class MergeFoundView;
 // The comparison view of the merge window open, null when none.
 MergeFoundView* CurrentMergeView();
+class MergeProgressPanel;
+// The progress bar of the merge window open, null when none.
+MergeProgressPanel* CurrentMergeProgress();
 
 } // namespace kora

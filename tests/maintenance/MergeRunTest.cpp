@@ -321,6 +321,84 @@ TEST_F(MergeRunTest, APausedRunGoesOnWithAvviaAndStopsWithFineBeforeItsRecord) {
     }
 }
 
+using ProgressEvents = std::vector<std::pair<bool, int>>;
+
+TEST_F(MergeRunTest, TheProgressBarFollowsTheRecordsOfTheRangeAndGoesAtTheEnd) {
+    struct Case {
+        std::int32_t start, final;
+        ProgressEvents events;
+    } cases[] = {
+        {1, 0, {{true, 0}, {true, 25}, {true, 50}, {true, 75}, {true, 100}, {false, 0}}},
+        // Only the records between the UNKs count, whatever the gaps.
+        {3, 8, {{true, 0}, {true, 50}, {true, 100}, {false, 0}}},
+        {9, 9, {{true, 0}, {true, 100}, {false, 0}}},
+        {10, 0, {{true, 0}, {false, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.final));
+        m_store.rows.clear();
+        m_procedure.StartRec = c.start;
+        m_procedure.FinalRec = c.final;
+        ProgressEvents events;
+        MergeRunPeers peers = Peers();
+        peers.Progress = [&](bool visible, int percent) { events.push_back({visible, percent}); };
+        MergeRun run(m_procedure, peers);
+        run.Start();
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+TEST_F(MergeRunTest, OverManyRecordsTheBarMovesByWholePercentsAndEndsFull) {
+    for (int records : {150, 250, 1001}) {
+        SCOPED_TRACE(records);
+        std::vector<Book> books;
+        for (int unk = 1; unk <= records; ++unk)
+            books.push_back({unk, "Nessuno", "2000"});
+        FakeCatalogue catalogue(books);
+        m_procedure.StartRec = 1;
+        m_procedure.FinalRec = 0;
+        std::vector<int> shown;
+        bool hidden = false;
+        MergeRunPeers peers = Peers();
+        peers.Catalogue = &catalogue;
+        peers.Progress = [&](bool visible, int percent) {
+            if (visible)
+                shown.push_back(percent);
+            else
+                hidden = true;
+        };
+        MergeRun run(m_procedure, peers);
+        run.Start();
+        // Every whole percent once, in order, up to a full bar.
+        ASSERT_EQ(shown.size(), 101u);
+        for (int i = 0; i <= 100; ++i)
+            EXPECT_EQ(shown[static_cast<std::size_t>(i)], i);
+        EXPECT_TRUE(hidden);
+    }
+}
+
+TEST_F(MergeRunTest, AHandBackGoesOnWithTheProgressTheRunHad) {
+    m_procedure.Mode = -1;
+    ProgressEvents events;
+    MergeRunPeers peers = Peers();
+    peers.ShowFound = [&](bitidx::HeldSet& candidates, std::int32_t, std::int32_t& chosen) {
+        chosen = bitidx::Next(*candidates, 0);
+        return 1;
+    };
+    peers.Progress = [&](bool visible, int percent) { events.push_back({visible, percent}); };
+    MergeRun run(m_procedure, peers);
+    run.Start();
+    // Waiting for the editor over the first record: the bar stays.
+    EXPECT_EQ(events, (ProgressEvents{{true, 0}, {true, 25}}));
+    SetDialogResult(3);
+    run.Resume();
+    EXPECT_EQ(run.Progress().Done(), 4);
+    SetDialogResult(3);
+    run.Resume();
+    EXPECT_EQ(events, (ProgressEvents{
+                          {true, 0}, {true, 25}, {true, 50}, {true, 75}, {true, 100}, {false, 0}}));
+}
+
 TEST_F(MergeRunTest, PreconditionsStopTheRunBeforeAnyFileIsOpened) {
     struct Case {
         std::function<void(ProcParms&)> change;

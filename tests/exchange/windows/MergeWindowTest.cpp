@@ -129,7 +129,8 @@ protected:
         forms::ClearModalHooks();
     }
 
-    void StoreProcedure(editor::RecGrid& g, int mode = -1) {
+    void StoreProcedure(editor::RecGrid& g, int mode = -1, bool updateDb = false,
+                        const std::string& archive = {}) {
         DbObj& db = *g.Db;
         auto index = [&](const std::string& name) {
             for (const MaskFieldRef& f : *db.MFIELDS(g.MySet))
@@ -138,7 +139,8 @@ protected:
         };
         ProcParms p = DefaultProcedure(ProcKind::Merge, "CATALOGO_MAIN");
         p.Name = "Fusione del fondo";
-        p.ArchiveFile = m_archive + ".DBR";
+        p.ArchiveFile = (archive.empty() ? m_archive : archive) + ".DBR";
+        p.UpdateDb = updateDb ? 1 : 0;
         p.StartRec = m_unks[0];
         // The automatic run goes to the end: its validation checks the
         // procedure as the run left it.
@@ -283,6 +285,8 @@ TEST_F(MergeWindowTest, TheCandidatesOfAnAutomaticRunAreConfirmedOrDiscardedReco
     std::vector<std::string> seen;
     ProcedureDialog* window = nullptr;
     long stored = 0;
+    QTimer guard; // goes with the test
+    guard.setSingleShot(true);
     // The automatic run stores the candidates; "Convalida trovati" shows the
     // rose's two, the second is confirmed.
     forms::QueueModalAction([&](forms::Form& form) {
@@ -306,12 +310,13 @@ TEST_F(MergeWindowTest, TheCandidatesOfAnAutomaticRunAreConfirmedOrDiscardedReco
             });
         });
         // A validation that never shows must not keep the window open.
-        After(3000, [&] {
+        QObject::connect(&guard, &QTimer::timeout, [&] {
             if (window->Visible() && window->Mode() != 4) {
                 ADD_FAILURE() << "no validation: " << LastShownMessage().text;
                 window->Unload();
             }
         });
+        guard.start(3000);
         Click(window->MenuButt(8));
     });
     SetNextInput(mb::IdOk, "segreto");
@@ -350,6 +355,176 @@ TEST_F(MergeWindowTest, TheCandidatesOfAnAutomaticRunAreConfirmedOrDiscardedReco
     EXPECT_EQ(Candidates(), 0);
     EXPECT_EQ(MaskDisplayText(Title(m_unks[0])), "Il nome della rosa (ristampa)");
     EXPECT_EQ(Stored(*g).ConfirmedCount, 1);
+}
+
+TEST_F(MergeWindowTest, ACandidateTheEditorCannotCopyCountsAsCancelledAndTheRunGoesOn) {
+    editor::RecGrid* g = OpenRecordWindow(opened, "CATALOGO");
+    ASSERT_TRUE(g);
+    StoreProcedure(*g);
+    const auto copyHook = editor::CompareRecordHook().Installed();
+    int copies = 0;
+    editor::CompareRecordHook().Install([&](editor::RecGrid&, int) {
+        ++copies;
+        return false;
+    });
+    std::vector<std::string> seen;
+    ProcedureDialog* window = nullptr;
+    forms::QueueModalAction([&](forms::Form& form) {
+        window = dynamic_cast<ProcedureDialog*>(&form);
+        ASSERT_TRUE(window);
+        if (window->ProcLst.ListCount() == 0) window->Form_Activate();
+        After(50, [&] { Click(View().DbButt(2)); }); // " Conferma" of the rose's first
+        Click(window->MenuButt(5));
+    });
+    // The window stays: the run goes on with the betrothed.
+    After(300, [&] {
+        seen.push_back(RowTexts("Titolo"));
+        seen.push_back(g->Editing() ? "editing" : "not editing");
+        SetNextAnswer(mb::IdYes);
+        Click(window->MenuButt(7)); // " Fine "
+        After(50, [&] { window->Unload(); });
+    });
+    SetNextInput(mb::IdOk, "segreto");
+    g->MnuMerge.OnClick();
+    for (int i = 0; i < 20 && MergeWindow(); ++i)
+        forms::DoEvents();
+    editor::CompareRecordHook().Install(copyHook);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"I promessi sposi|I promessi sposi", "not editing"}))
+        << LastShownMessage().text;
+    EXPECT_EQ(MergeWindow(), nullptr);
+    EXPECT_EQ(g->Parts.Validation().MergeState, 0);
+    EXPECT_EQ(Title(m_unks[0]), "Il nome della rosa");
+    const ProcParms stored = Stored(*g);
+    EXPECT_EQ(stored.ReadCount, 2);
+    EXPECT_EQ(stored.ConfirmedCount, 0);
+}
+
+TEST_F(MergeWindowTest, UnattendedUpdatesHandEachRecordBackIntoTheOneRunWithItsProgressBar) {
+    editor::RecGrid* g = OpenRecordWindow(opened, "CATALOGO");
+    ASSERT_TRUE(g);
+    const std::string home = program.install.Home();
+    {
+        dao::DatabasePtr raw = dao::engine().OpenDatabase(home + "/CATALOGO.MDB");
+        raw->Execute("INSERT INTO CATALOGO (TITOLO, AUTORE, ANNO) VALUES ('Cuore', 'De Amicis', "
+                     "'1886')");
+        RecordsetHolder rs(
+            raw->OpenRecordset("SELECT MAX(UNK) FROM CATALOGO", dao::dbOpenSnapshot));
+        m_unks.push_back(vb::CLng(rs->Fields(0)->Value()));
+        rs->Close();
+        raw->Close();
+    }
+    // One candidate for the rose and one for the betrothed: each an
+    // unattended update; two for Cuore: stored for the validation.
+    ArchiveWriter writer;
+    writer.AddRecord(
+        {{{1, "ARC0000001"}, {5, "Il nome della rosa (nuova edizione)"}, {17, "Eco"}}});
+    writer.AddRecord(
+        {{{1, "ARC0000002"}, {5, "I promessi sposi (edizione 1840)"}, {17, "Manzoni"}}});
+    writer.AddRecord({{{1, "ARC0000003"}, {5, "Cuore"}, {17, "De Amicis"}}});
+    writer.AddRecord({{{1, "ARC0000004"}, {5, "Cuore (ristampa)"}, {17, "De Amicis"}}});
+    writer.AddIndex(17, 2, {{"DE AMICIS", {3, 4}}, {"ECO", {1}}, {"MANZONI", {2}}});
+    writer.AddIndex(5, 2,
+                    {{"CUORE", {3, 4}},
+                     {"DELLA", {1}},
+                     {"EDIZIONE", {1, 2}},
+                     {"NOME", {1}},
+                     {"NUOVA", {1}},
+                     {"PROMESSI", {2}},
+                     {"RISTAMPA", {4}},
+                     {"ROSA", {1}},
+                     {"SPOSI", {2}}});
+    const std::string archive = home + "/FONDO2";
+    writer.Write(archive);
+    StoreProcedure(*g, 0, true, archive);
+
+    struct Case {
+        bool copyFails; // the editor cannot copy the betrothed's candidate
+        std::string betrothed;
+        int confirmed;
+    } cases[] = {{false, "I promessi sposi (edizione 1840)", 2}, {true, "I promessi sposi", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copyFails);
+        {
+            dao::DatabasePtr raw = dao::engine().OpenDatabase(home + "/CATALOGO.MDB");
+            raw->Execute("UPDATE CATALOGO SET TITOLO='Il nome della rosa' WHERE UNK=" +
+                         std::to_string(m_unks[0]));
+            raw->Execute("UPDATE CATALOGO SET TITOLO='I promessi sposi' WHERE UNK=" +
+                         std::to_string(m_unks[1]));
+            raw->Close();
+        }
+        if (c.copyFails) StoreProcedure(*g, 0, true, archive); // counters and start afresh
+        // The depth of the editor's hand-backs under way at each copy, and
+        // the progress bar at each.
+        int handingBack = 0;
+        std::vector<int> depths;
+        std::vector<std::string> bars;
+        const auto windowHook = editor::MergeWindowHook().Installed();
+        editor::MergeWindowHook().Install([&](const std::string& verb) {
+            ++handingBack;
+            windowHook(verb);
+            --handingBack;
+        });
+        const auto copyHook = editor::CompareRecordHook().Installed();
+        editor::CompareRecordHook().Install([&](editor::RecGrid& window, int n) {
+            depths.push_back(handingBack);
+            const MergeProgressPanel* bar = CurrentMergeProgress();
+            ProcedureDialog* shown = MergeWindow();
+            bars.push_back((!bar             ? std::string("none")
+                            : bar->Visible() ? std::to_string(bar->Percent()) + "%"
+                                             : std::string("hidden")) +
+                           (shown
+                                ? " " + shown->RunLab(0).Caption() + "/" +
+                                      shown->RunLab(1).Caption() + "/" + shown->RunLab(2).Caption()
+                                : std::string()));
+            if (depths.size() == 2 && !c.copyFails)
+                if (ProcedureDialog* w = MergeWindow()) Screenshot(*w, "merge-progress");
+            if (c.copyFails &&
+                MaskDisplayText(vb::CStr(window.Mask().Item(vb::Variant("TITOLO"))->FieldValue)) ==
+                    "I promessi sposi")
+                return false;
+            return copyHook(window, n);
+        });
+        std::vector<std::string> after;
+        forms::QueueModalAction([&](forms::Form& form) {
+            auto* window = dynamic_cast<ProcedureDialog*>(&form);
+            ASSERT_TRUE(window);
+            if (window->ProcLst.ListCount() == 0) window->Form_Activate();
+            Click(window->MenuButt(5)); // " Avvia ": the whole run, no wait
+            const MergeProgressPanel* bar = CurrentMergeProgress();
+            after.push_back(std::to_string(window->Mode()));
+            after.push_back(window->Caption());
+            after.push_back(bar && !bar->Visible() ? "bar hidden" : "bar shown");
+            after.push_back(window->SSTab1.Visible() ? "tabs" : "view");
+            window->Unload();
+        });
+        SetNextInput(mb::IdOk, "segreto");
+        g->MnuMerge.OnClick();
+        forms::DoEvents();
+        editor::MergeWindowHook().Install(windowHook);
+        editor::CompareRecordHook().Install(copyHook);
+
+        EXPECT_EQ(depths, (std::vector<int>{0, 0})) << "a copy inside a hand-back";
+        // "Confrontati", "Confermati", "Trovati" as the window shows them.
+        EXPECT_EQ(bars, (std::vector<std::string>{"33% 0/0/0", "66% 1/1/1"}));
+        EXPECT_EQ(after, (std::vector<std::string>{"0", "Noverum Merge", "bar hidden", "tabs"}))
+            << LastShownMessage().text;
+        EXPECT_FALSE(g->Editing());
+        EXPECT_EQ(g->Parts.Validation().MergeState, 0);
+        EXPECT_EQ(MaskDisplayText(Title(m_unks[0])), "Il nome della rosa (nuova edizione)");
+        EXPECT_EQ(MaskDisplayText(Title(m_unks[1])), c.betrothed);
+        EXPECT_EQ(Title(m_unks[2]), "Cuore");
+        EXPECT_EQ(Candidates(), 2);
+        const ProcParms stored = Stored(*g);
+        EXPECT_EQ(stored.ReadCount, 3);
+        EXPECT_EQ(stored.FoundCount, 4);
+        EXPECT_EQ(stored.ConfirmedCount, c.confirmed);
+        EXPECT_EQ(stored.StartRec, m_unks[2] + 1);
+        // The next run starts from an empty candidate table.
+        dao::DatabasePtr raw = dao::engine().OpenDatabase(home + "/QMERGE.MDB");
+        raw->Execute("DELETE FROM CATALOGO_MAIN");
+        raw->Close();
+    }
 }
 
 } // namespace
