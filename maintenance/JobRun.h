@@ -34,6 +34,9 @@ bool OperatorGrantsMaintenance();
 // operator's profile grants maintenance. The start and every refusal go to
 // the database log; a refusal also shows why.
 bool MayRunPurgingJob(const std::string& job);
+// The same check made ahead of a job that makes its own (the console before
+// starting it): a refusal is logged and shown, a start is left to the job.
+bool MayStartPurgingJob(const std::string& job);
 
 enum class JobEnd {
     Finished,   // every record handled
