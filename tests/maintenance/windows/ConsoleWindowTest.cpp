@@ -1,7 +1,7 @@
 // The maintenance console on the offscreen platform: opened from the
 // running program's menu by the maintenance profile, its buttons by mode,
 // scheduling, the safety copy, and a job shown and stopped from it.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 // Update files taken from the change journal of one demo catalogue and
 // replayed into a copy of it.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include "data/access/Journal.h"
 #include "data/definition/DbOptions.h"
