@@ -52,6 +52,13 @@ bool MayRunPurgingJob(const std::string& job) {
     return true;
 }
 
+std::string EndCheckpoint(JobFrame& job, bool keep,
+                          const std::vector<std::pair<std::string, vb::Variant>>& keys) {
+    if (keep) return WriteCheckpoint(job, keys);
+    job.WriteQuietly("INTERRUPTED", 0);
+    return {};
+}
+
 JobResult CloseJob(JobEnd end, std::string message, const std::string& checkpointError) {
     JobResult result;
     result.End = end;

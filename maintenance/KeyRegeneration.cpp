@@ -148,18 +148,13 @@ JobResult RunOverTables(JobFrame& job, const std::string& dbPath, bool exclusive
         }
         db.reset();
     }
-    std::string lost;
-    if (suspended || failed) {
-        std::vector<std::pair<std::string, vb::Variant>> keys{
-            {"TBNAME", vb::Variant(run.table)}, {"TABLESDONE", vb::Variant(run.tablesDone)}};
-        if (purging) keys.emplace_back("TABLESPURGED", vb::Variant(run.tablesPurged));
-        keys.emplace_back("LASTREC", vb::Variant(static_cast<long long>(run.current)));
-        keys.emplace_back("RECSDONE", vb::Variant(static_cast<long long>(run.count)));
-        keys.emplace_back("LASTTABLE", vb::Variant(run.lastTable));
-        lost = WriteCheckpoint(job, keys);
-    } else {
-        job.WriteQuietly("INTERRUPTED", 0);
-    }
+    std::vector<std::pair<std::string, vb::Variant>> keys{
+        {"TBNAME", vb::Variant(run.table)}, {"TABLESDONE", vb::Variant(run.tablesDone)}};
+    if (purging) keys.emplace_back("TABLESPURGED", vb::Variant(run.tablesPurged));
+    keys.emplace_back("LASTREC", vb::Variant(static_cast<long long>(run.current)));
+    keys.emplace_back("RECSDONE", vb::Variant(static_cast<long long>(run.count)));
+    keys.emplace_back("LASTTABLE", vb::Variant(run.lastTable));
+    const std::string lost = EndCheckpoint(job, suspended || failed, keys);
     if (started) job.Finish();
     if (failed) ErrRaise();
     if (suspended)
