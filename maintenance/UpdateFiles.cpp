@@ -13,6 +13,7 @@
 #include "maintenance/ConsoleState.h"
 #include "maintenance/JobFrame.h"
 #include "platform/vb/Strings.h"
+#include "platform/win/FilePath.h"
 #include "platform/win/SharedFile.h"
 
 namespace kora {
@@ -34,9 +35,14 @@ bool OpenAlone(win::SharedFile& file, const std::string& path, win::FileCreation
     return retry ? RetryFor(retry, attempt) : attempt();
 }
 
+// A program path as the file system names it.
+fs::path Native(const std::string& path) {
+    return win::ResolvePathNoCase(path);
+}
+
 bool Exists(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    return fs::is_regular_file(Native(path), ec);
 }
 
 // A save's state in its section, for the run after one cut short:
@@ -76,13 +82,13 @@ bool CompleteDelivery(const JobFrame& job) {
     std::error_code ec;
     if (target.empty()) {
         if (!staged.empty()) {
-            fs::remove(staged, ec);
+            fs::remove(Native(staged), ec);
             job.Write("STAGED", "");
         }
         return false;
     }
     if (Exists(staged)) {
-        fs::rename(staged, target, ec);
+        fs::rename(Native(staged), Native(target), ec);
         if (ec) CannotSave();
     }
     const std::string text = job.ReadText("TAKEN");
@@ -90,7 +96,7 @@ bool CompleteDelivery(const JobFrame& job) {
     while (from < text.size()) {
         std::size_t bar = text.find('|', from);
         if (bar == std::string::npos) bar = text.size();
-        fs::remove(text.substr(from, bar - from), ec);
+        fs::remove(Native(text.substr(from, bar - from)), ec);
         from = bar + 1;
     }
     job.Write("TAKEN", "");
@@ -164,14 +170,14 @@ void DbSaveAggio() {
         win::SharedFile live;
         if (Exists(journal)) {
             const std::string temporary = TempFileName(folder, ".TMP");
-            std::error_code ec;
-            fs::remove(temporary, ec);
             if (temporary.empty()) CannotSave();
+            std::error_code ec;
+            fs::remove(Native(temporary), ec);
             // Recorded before the rename: whatever happens next, the next
             // run knows this journal was taken.
             taken.push_back(temporary);
             job.Write("TAKEN", Joined(taken));
-            fs::rename(journal, temporary);
+            fs::rename(Native(journal), Native(temporary));
             job.CheckpointWritten();
             if (!OpenAlone(live, temporary, win::FileCreation::OpenExisting)) CannotSave();
         }
@@ -188,8 +194,14 @@ void DbSaveAggio() {
         }
         if (!staged.Flush()) CannotSave();
         staged.Close();
+        // The file opened, whatever the case of the name chosen, keeps its
+        // permissions for the stations that read it.
+        const std::string opened = win::ProgramPath(out.NativePath());
         out.Close();
-        job.Write("DELIVER", target);
+        std::error_code ec;
+        const fs::perms perms = fs::status(Native(opened), ec).permissions();
+        if (!ec) fs::permissions(Native(stagedPath), perms, ec);
+        job.Write("DELIVER", opened);
         job.CheckpointWritten();
         CompleteDelivery(job);
     } catch (...) {
@@ -197,7 +209,7 @@ void DbSaveAggio() {
         staged.Close();
         if (!stagedPath.empty() && job.ReadText("DELIVER").empty()) {
             std::error_code ec;
-            fs::remove(stagedPath, ec);
+            fs::remove(Native(stagedPath), ec);
             job.WriteQuietly("STAGED", "");
         }
         std::vector<std::string> pending;

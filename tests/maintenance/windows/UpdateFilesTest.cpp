@@ -73,15 +73,29 @@ TEST_F(UpdateFilesTest, TheJournalGoesToTheUpdateFileAndOnlyTheChosenOneIsReplay
 TEST_F(UpdateFilesTest, AnExistingUpdateFileIsReplacedOrAppendedTo) {
     const std::string update = m_install.HomeFile("upd/CAMBI.AGG");
     const std::string journal = test::ReadFile(JournalOfFile(m_mdb));
-    for (int answer : {mb::IdNo, mb::IdYes}) {
+    const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read;
+    struct Case {
+        int answer;
+        const char* chosen; // the name as the operator typed it
+    };
+    for (const Case& c : {Case{mb::IdNo, "upd/CAMBI.AGG"}, Case{mb::IdYes, "upd/CAMBI.AGG"},
+                          Case{mb::IdNo, "upd/cambi.agg"}}) {
+        SCOPED_TRACE(c.chosen);
         test::WriteFile(update, "before|");
+        fs::permissions(update, shared);
         fs::copy_file(m_mdb, m_mdb + ".bak", fs::copy_options::overwrite_existing);
         test::WriteFile(JournalOfFile(m_mdb), journal);
-        SetNextFileName(update);
-        SetNextAnswer(answer); // " già presente: elimino?"
+        SetNextFileName(m_install.HomeFile(c.chosen));
+        SetNextAnswer(c.answer); // " già presente: elimino?"
         SetNextAnswer(mb::IdOk);
         DbSaveAggio();
-        EXPECT_EQ(test::ReadFile(update), answer == mb::IdYes ? journal : "before|" + journal);
+        EXPECT_EQ(test::ReadFile(update), c.answer == mb::IdYes ? journal : "before|" + journal);
+        EXPECT_EQ(fs::status(update).permissions(), shared) << "readable by the other stations";
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_install.HomeFile("upd")),
+                                fs::directory_iterator()),
+                  1)
+            << "the file found whatever the case of its name, nothing left beside it";
     }
 }
 
