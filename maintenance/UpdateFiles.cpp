@@ -73,6 +73,15 @@ std::vector<std::string> TakenJournals(const JobFrame& job, const std::string& f
     return found;
 }
 
+// A save holds its staged file from before it takes the journal until the
+// file is recorded whole: while it does, its state is not this run's to mend.
+bool SaveRunningElsewhere(const JobFrame& job) {
+    const std::string staged = job.ReadText("STAGED");
+    if (staged.empty() || !Exists(staged)) return false;
+    win::SharedFile probe;
+    return !OpenAlone(probe, staged, win::FileCreation::OpenExisting);
+}
+
 // Puts a whole staged update file in place and deletes the journals it
 // holds; a staged file not yet whole is deleted. True when a delivery
 // was completed.
@@ -130,6 +139,7 @@ void DbSaveAggio() {
     const std::string journal = JournalOfFile(CurrentDbPath());
     const std::string folder = FolderOf(journal);
     JobFrame job("SAVEAGGIO", DbIni());
+    if (SaveRunningElsewhere(job)) CannotSave();
     // A run that did not end: its update file put in place when it was
     // written whole, else its taken journals delivered first by this one.
     const bool completed = CompleteDelivery(job);
@@ -193,7 +203,6 @@ void DbSaveAggio() {
             CopyAll(file, staged, job, blocks);
         }
         if (!staged.Flush()) CannotSave();
-        staged.Close();
         // The file opened, whatever the case of the name chosen, keeps its
         // permissions for the stations that read it.
         const std::string opened = win::ProgramPath(out.NativePath());
@@ -201,8 +210,11 @@ void DbSaveAggio() {
         std::error_code ec;
         const fs::perms perms = fs::status(Native(opened), ec).permissions();
         if (!ec) fs::permissions(Native(stagedPath), perms, ec);
+        // Recorded whole while still held, so that a save started meanwhile
+        // elsewhere never takes it for a half-written one.
         job.Write("DELIVER", opened);
         job.CheckpointWritten();
+        staged.Close();
         CompleteDelivery(job);
     } catch (...) {
         ErrSaveCurrent("DbSaveAggio");

@@ -5,6 +5,7 @@
 #include "data/access/Journal.h"
 #include "data/definition/DbOptions.h"
 #include "maintenance/UpdateFiles.h"
+#include "platform/win/SharedFile.h"
 
 using namespace kora;
 using namespace kora::test;
@@ -167,6 +168,36 @@ TEST_F(UpdateFilesTest, AReplayKilledMidWayAndRunAgainEndsAsAnUninterruptedOne) 
             << "nothing skipped, nothing applied twice";
         EXPECT_EQ(IntegrityCheck(m_copy), "ok");
     }
+}
+
+TEST_F(UpdateFilesTest, ASaveRunningAtAnotherStationIsLeftAlone) {
+    // Another station's save, half-way: its journal taken, its update file
+    // being written and held.
+    const std::string journal = test::ReadFile(JournalOfFile(m_mdb));
+    const std::string taken = m_install.HomeFile("1234.TMP");
+    const std::string staged = m_install.HomeFile("upd/5678.TMP");
+    fs::rename(JournalOfFile(m_mdb), taken);
+    test::WriteFile(staged, "half");
+    WriteIni("SAVEAGGIO", "TAKEN", taken, DbIni());
+    WriteIni("SAVEAGGIO", "STAGED", staged, DbIni());
+    win::SharedFile held;
+    ASSERT_EQ(held.Open(staged, win::FileAccess::ReadWrite, win::FileShare::DenyReadWrite,
+                        win::FileCreation::OpenExisting),
+              0u);
+    SetNextFileName(m_install.HomeFile("upd/CAMBI.AGG"));
+    SetNextAnswer(mb::IdOk);
+    try {
+        DbSaveAggio();
+        ADD_FAILURE() << "refused";
+    } catch (...) {
+        ErrSaveCurrent("test");
+    }
+    EXPECT_NE(ErrState().Description.find("IMPOSSIBILE SALVARE"), std::string::npos)
+        << ErrState().Description;
+    EXPECT_EQ(test::ReadFile(taken), journal);
+    EXPECT_EQ(test::ReadFile(staged), "half");
+    EXPECT_EQ(Ini("SAVEAGGIO", "TAKEN"), taken);
+    EXPECT_FALSE(fs::exists(m_install.HomeFile("upd/CAMBI.AGG")));
 }
 
 // Kills the process at the n-th block the save copies or the n-th state it
