@@ -78,6 +78,20 @@ void RemovalList::Add(const std::string& table, std::int64_t unk, const std::str
     Append(line);
 }
 
+bool OpenWithMainPlan(std::unique_ptr<JobDatabase>& db, std::vector<lists::PlanEntry>& plan,
+                      const std::string& dbPath, JobFrame& job, const std::string& status) {
+    db = std::make_unique<JobDatabase>(dbPath, true);
+    if ((*db)->MainTableName().empty()) return false;
+    job.Start(status, 0);
+    lists::OpenMainTablePlan(JobFormId, **db, plan, true);
+    return true;
+}
+
+void CloseWithMainPlan(std::unique_ptr<JobDatabase>& db, std::vector<lists::PlanEntry>& plan) {
+    if (db) IgnoreErrors([&] { lists::CloseMainTablePlan(**db, plan); });
+    db.reset();
+}
+
 JobResult DbVerify(const std::string& dbPath, JobArgs args) {
     if (!args.Mute && !ConfirmLongJob())
         return CloseJob(JobEnd::Declined, "Elaborazione annullata: nessun record elaborato.");
@@ -93,12 +107,9 @@ JobResult DbVerify(const std::string& dbPath, JobArgs args) {
         std::vector<lists::PlanEntry> plan;
         try {
             BeginWait();
-            db = std::make_unique<JobDatabase>(dbPath, true);
-            if ((*db)->MainTableName().empty()) {
+            if (!OpenWithMainPlan(db, plan, dbPath, job, "Verifica duplicazioni in corso...")) {
                 noMain = true;
             } else {
-                job.Start("Verifica duplicazioni in corso...", 0);
-                lists::OpenMainTablePlan(JobFormId, **db, plan, true);
                 list.Heading("DbVerify: posseduti duplicati rimossi");
                 std::vector<std::string> handled;
                 for (std::size_t e = 0; e < plan.size() && !stopped; ++e) {
@@ -152,8 +163,7 @@ JobResult DbVerify(const std::string& dbPath, JobArgs args) {
             ErrSaveCurrent(std::string("DbVerify"));
             failed = true;
         }
-        if (db) IgnoreErrors([&] { lists::CloseMainTablePlan(**db, plan); });
-        db.reset();
+        CloseWithMainPlan(db, plan);
     }
     job.Finish();
     if (failed) ErrRaise();

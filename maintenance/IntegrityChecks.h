@@ -8,8 +8,11 @@
 // keeps a checkpoint: a run that is stopped says so, and a new run starts
 // afresh.
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "catalogue/lists/TablePlan.h"
 #include "maintenance/JobArgs.h"
 #include "maintenance/JobRun.h"
 
@@ -34,5 +37,12 @@ private:
     void Append(const std::string& line);
     std::string m_path;
 };
+
+// The job's database with the plan of its main table, for the jobs that
+// walk the plan: opened with the job's status shown; false, with only the
+// database open, when it names no main table. The plan is closed first.
+bool OpenWithMainPlan(std::unique_ptr<JobDatabase>& db, std::vector<lists::PlanEntry>& plan,
+                      const std::string& dbPath, JobFrame& job, const std::string& status);
+void CloseWithMainPlan(std::unique_ptr<JobDatabase>& db, std::vector<lists::PlanEntry>& plan);
 
 } // namespace kora

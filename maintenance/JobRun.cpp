@@ -27,18 +27,36 @@ bool OperatorGrantsMaintenance() {
     return MaintenanceOperatorHook()().Granted;
 }
 
-bool MayRunPurgingJob(const std::string& job) {
+namespace {
+
+std::string OperatorName(const MaintenanceOperator& op) {
+    return op.Profile.empty() ? std::string("(nessun profilo)") : op.Profile;
+}
+
+} // namespace
+
+bool MayStartPurgingJob(const std::string& job) {
     const MaintenanceOperator op = MaintenanceOperatorHook()();
-    const std::string who = op.Profile.empty() ? std::string("(nessun profilo)") : op.Profile;
-    if (!op.Granted) {
-        WriteLog(job + ": rifiutato al profilo " + who + " senza diritto di manutenzione", true);
-        ShowMessage("La manutenzione richiede un profilo abilitato: eseguire il login con un "
-                    "profilo di manutenzione.",
-                    mb::Critical);
-        return false;
-    }
-    WriteLog(job + ": avviato dal profilo " + who, true);
+    if (op.Granted) return true;
+    WriteLog(job + ": rifiutato al profilo " + OperatorName(op) + " senza diritto di manutenzione",
+             true);
+    ShowMessage("La manutenzione richiede un profilo abilitato: eseguire il login con un "
+                "profilo di manutenzione.",
+                mb::Critical);
+    return false;
+}
+
+bool MayRunPurgingJob(const std::string& job) {
+    if (!MayStartPurgingJob(job)) return false;
+    WriteLog(job + ": avviato dal profilo " + OperatorName(MaintenanceOperatorHook()()), true);
     return true;
+}
+
+std::string EndCheckpoint(JobFrame& job, bool keep,
+                          const std::vector<std::pair<std::string, vb::Variant>>& keys) {
+    if (keep) return WriteCheckpoint(job, keys);
+    job.WriteQuietly("INTERRUPTED", 0);
+    return {};
 }
 
 JobResult CloseJob(JobEnd end, std::string message, const std::string& checkpointError) {

@@ -34,6 +34,9 @@ bool OperatorGrantsMaintenance();
 // operator's profile grants maintenance. The start and every refusal go to
 // the database log; a refusal also shows why.
 bool MayRunPurgingJob(const std::string& job);
+// The same check made ahead of a job that makes its own (the console before
+// starting it): a refusal is logged and shown, a start is left to the job.
+bool MayStartPurgingJob(const std::string& job);
 
 enum class JobEnd {
     Finished,   // every record handled
@@ -78,6 +81,10 @@ private:
 // or the text of the first write that failed (the rest are still tried).
 std::string WriteCheckpoint(JobFrame& job,
                             const std::vector<std::pair<std::string, vb::Variant>>& keys);
+// A job's end: the checkpoint when `keep` (suspended or failed), else the
+// interrupted flag cleared; answers as WriteCheckpoint ("" when cleared).
+std::string EndCheckpoint(JobFrame& job, bool keep,
+                          const std::vector<std::pair<std::string, vb::Variant>>& keys);
 
 // The tables of the database in the order of its table list.
 std::vector<std::string> WorkTableNames(DbObj& db);

@@ -76,18 +76,19 @@ std::string Concluded(const KeyRun& run) {
     return "Elaborazione conclusa\r\nNessun record dal punto di ripresa in poi in:" + run.passedEnd;
 }
 
-} // namespace
+// What a job does with each record of a table, told the pass; an empty one
+// leaves the table out.
+using RecordWork = std::function<void(const RecordPass&)>;
+// Readies a table whose set is open and answers the work for its records.
+using TableSetUp = std::function<RecordWork(DbObj&, const std::string& name, std::string& set)>;
 
-JobResult DbMakeKey(const std::string& dbPath, JobArgs args, std::string table) {
-    JobFrame job("MAKEKEY", DbIni());
-    KeyRun run;
-    run.table = table;
-    JobResult result;
-    if (!Begin(job, args, run, true, result, [] { return ConfirmLongJob(false); })) return result;
-    if (vb::Trim(run.table).empty() && !MayRunPurgingJob("DbMakeKey")) {
-        result.End = JobEnd::Refused;
-        return result;
-    }
+// The run shared by both jobs: the named table or every work table not yet
+// done, each in a record pass from the stored position on, then the
+// checkpoint when suspended or failed and the closing text. `purging` keeps
+// the emptied key tables in the checkpoint.
+JobResult RunOverTables(JobFrame& job, const std::string& dbPath, bool exclusive,
+                        const std::string& errorTag, KeyRun& run, bool purging,
+                        const TableSetUp& setUp) {
     bool suspended = false;
     bool failed = false;
     bool started = false;
@@ -96,7 +97,7 @@ JobResult DbMakeKey(const std::string& dbPath, JobArgs args, std::string table) 
         try {
             job.Start("Rigenerazione in corso...", 0);
             started = true;
-            db = std::make_unique<JobDatabase>(dbPath, false);
+            db = std::make_unique<JobDatabase>(dbPath, exclusive);
             const bool allTables = vb::Trim(run.table).empty();
             std::vector<std::string> tables;
             if (allTables)
@@ -116,20 +117,9 @@ JobResult DbMakeKey(const std::string& dbPath, JobArgs args, std::string table) 
                 }
                 run.lastTable = name;
                 std::string& set = db->Keep((*db)->OpenRecordset(JobFormId, name, 1, "PRIMARY"));
-                std::shared_ptr<MaskCollection> mask = (*db)->MFIELDS(set);
                 job.Status("Rigenerazione " + name + " in corso...");
-                bool filed = false, copies = false;
-                for (const MaskFieldRef& f : *mask) {
-                    if (!f) continue;
-                    if (IsCopyField(*mask, *f)) copies = true;
-                    if (f->Table.empty()) continue;
-                    filed = true;
-                    const std::string keys = KeyTableOf(*f);
-                    if (NameListHas(run.tablesPurged, keys)) continue;
-                    run.tablesPurged = NameListAdd(run.tablesPurged, keys);
-                    if (allTables) (*db)->TbPurge(JobFormId, keys);
-                }
-                if (!filed && !copies) {
+                const RecordWork work = setUp(**db, name, set);
+                if (!work) {
                     (*db)->CloseRecordset(set);
                     continue;
                 }
@@ -138,9 +128,7 @@ JobResult DbMakeKey(const std::string& dbPath, JobArgs args, std::string table) 
                 PassEnd end = pass.Run(run.start, [&] {
                     run.current = pass.Current;
                     run.count = pass.Count;
-                    std::string status = (*db)->LoadRecord(set, *mask, 0);
-                    job.Status(std::to_string(pass.Count) + "/" + status);
-                    (*db)->RecUpdate(set, *mask, false, RestoreMode, nullptr, true);
+                    work(pass);
                 });
                 run.current = pass.Current;
                 run.count = pass.Count;
@@ -155,28 +143,61 @@ JobResult DbMakeKey(const std::string& dbPath, JobArgs args, std::string table) 
                 (*db)->CloseRecordset(set);
             }
         } catch (...) {
-            ErrSaveCurrent(std::string("DbMakeKey"));
+            ErrSaveCurrent(errorTag);
             failed = true;
         }
         db.reset();
     }
-    std::string lost;
-    if (suspended || failed) {
-        lost = WriteCheckpoint(job, {{"TBNAME", vb::Variant(run.table)},
-                                     {"TABLESDONE", vb::Variant(run.tablesDone)},
-                                     {"TABLESPURGED", vb::Variant(run.tablesPurged)},
-                                     {"LASTREC", vb::Variant(static_cast<long long>(run.current))},
-                                     {"RECSDONE", vb::Variant(static_cast<long long>(run.count))},
-                                     {"LASTTABLE", vb::Variant(run.lastTable)}});
-    } else {
-        job.WriteQuietly("INTERRUPTED", 0);
-    }
+    std::vector<std::pair<std::string, vb::Variant>> keys{
+        {"TBNAME", vb::Variant(run.table)}, {"TABLESDONE", vb::Variant(run.tablesDone)}};
+    if (purging) keys.emplace_back("TABLESPURGED", vb::Variant(run.tablesPurged));
+    keys.emplace_back("LASTREC", vb::Variant(static_cast<long long>(run.current)));
+    keys.emplace_back("RECSDONE", vb::Variant(static_cast<long long>(run.count)));
+    keys.emplace_back("LASTTABLE", vb::Variant(run.lastTable));
+    const std::string lost = EndCheckpoint(job, suspended || failed, keys);
     if (started) job.Finish();
     if (failed) ErrRaise();
     if (suspended)
         return CloseJob(JobEnd::Suspended,
                         "Elaborazione sospesa: potr\xe0 essere ripresa dal punto raggiunto.", lost);
     return CloseJob(JobEnd::Finished, Concluded(run));
+}
+
+} // namespace
+
+JobResult DbMakeKey(const std::string& dbPath, JobArgs args, std::string table) {
+    JobFrame job("MAKEKEY", DbIni());
+    KeyRun run;
+    run.table = table;
+    JobResult result;
+    if (!Begin(job, args, run, true, result, [] { return ConfirmLongJob(false); })) return result;
+    if (vb::Trim(run.table).empty() && !MayRunPurgingJob("DbMakeKey")) {
+        result.End = JobEnd::Refused;
+        return result;
+    }
+    return RunOverTables(
+        job, dbPath, false, "DbMakeKey", run, true,
+        [&job, &run](DbObj& db, const std::string&, std::string& set) -> RecordWork {
+            std::shared_ptr<MaskCollection> mask = db.MFIELDS(set);
+            const bool allTables = vb::Trim(run.table).empty();
+            bool filed = false, copies = false;
+            for (const MaskFieldRef& f : *mask) {
+                if (!f) continue;
+                if (IsCopyField(*mask, *f)) copies = true;
+                if (f->Table.empty()) continue;
+                filed = true;
+                const std::string keys = KeyTableOf(*f);
+                if (NameListHas(run.tablesPurged, keys)) continue;
+                run.tablesPurged = NameListAdd(run.tablesPurged, keys);
+                if (allTables) db.TbPurge(JobFormId, keys);
+            }
+            if (!filed && !copies) return {};
+            return [&job, &db, &set, mask](const RecordPass& pass) {
+                std::string status = db.LoadRecord(set, *mask, 0);
+                job.Status(std::to_string(pass.Count) + "/" + status);
+                db.RecUpdate(set, *mask, false, RestoreMode, nullptr, true);
+            };
+        });
 }
 
 JobResult DbMakeUniqueKeys(const std::string& dbPath, JobArgs args, std::string table) {
@@ -194,82 +215,19 @@ JobResult DbMakeUniqueKeys(const std::string& dbPath, JobArgs args, std::string 
                        mb::YesNo | mb::Question) == mb::IdYes;
         }))
         return result;
-    bool suspended = false;
-    bool failed = false;
-    bool started = false;
-    {
-        std::unique_ptr<JobDatabase> db;
-        try {
-            job.Start("Rigenerazione in corso...", 0);
-            started = true;
-            db = std::make_unique<JobDatabase>(dbPath, true);
-            const bool allTables = vb::Trim(run.table).empty();
-            std::vector<std::string> tables;
-            if (allTables)
-                tables = WorkTableNames(**db);
-            else
-                tables.push_back(RequireTable(**db, run.table));
-            const std::string session = (*db)->MyID();
-            bool first = true;
-            for (const std::string& name : tables) {
-                if (allTables && NameListHas(run.tablesDone, name)) continue;
-                const bool keepPosition =
-                    first && run.resumed && (run.lastTable.empty() || run.lastTable == name);
-                first = false;
-                if (!keepPosition) {
-                    run.start = 1;
-                    run.count = 1;
-                }
-                run.lastTable = name;
-                std::string& set = db->Keep((*db)->OpenRecordset(JobFormId, name, 1, "PRIMARY"));
-                job.Status("Rigenerazione " + name + " in corso...");
-                const std::int32_t total = (*db)->RecordCount(set);
-                RecordPass pass{**db, job, set};
-                pass.Count = run.count;
-                PassEnd end = pass.Run(run.start, [&] {
-                    run.current = pass.Current;
-                    run.count = pass.Count;
-                    job.Status(name + ": " + std::to_string(pass.Count) + "/" +
-                               std::to_string(total));
-                    (*db)->RecEdit(set);
-                    (*db)->FieldValue(set, "UNIQUEKEY",
-                                      vb::Variant(session + "-" + std::to_string(UniqueTick())));
-                    (*db)->RecSave(set, 128);
-                });
-                run.current = pass.Current;
-                run.count = pass.Count;
-                if (end == PassEnd::Suspended) {
-                    suspended = true;
-                    break;
-                }
-                if (end == PassEnd::Done) run.tablesDone = NameListAdd(run.tablesDone, name);
-                if (end == PassEnd::NoneLeft) run.passedEnd += "\r\n" + name;
-                run.start = 1;
-                run.resumed = false;
-                (*db)->CloseRecordset(set);
-            }
-        } catch (...) {
-            ErrSaveCurrent(std::string("DbMakeUniquekeys"));
-            failed = true;
-        }
-        db.reset();
-    }
-    std::string lost;
-    if (suspended || failed) {
-        lost = WriteCheckpoint(job, {{"TBNAME", vb::Variant(run.table)},
-                                     {"TABLESDONE", vb::Variant(run.tablesDone)},
-                                     {"LASTREC", vb::Variant(static_cast<long long>(run.current))},
-                                     {"RECSDONE", vb::Variant(static_cast<long long>(run.count))},
-                                     {"LASTTABLE", vb::Variant(run.lastTable)}});
-    } else {
-        job.WriteQuietly("INTERRUPTED", 0);
-    }
-    if (started) job.Finish();
-    if (failed) ErrRaise();
-    if (suspended)
-        return CloseJob(JobEnd::Suspended,
-                        "Elaborazione sospesa: potr\xe0 essere ripresa dal punto raggiunto.", lost);
-    return CloseJob(JobEnd::Finished, Concluded(run));
+    return RunOverTables(
+        job, dbPath, true, "DbMakeUniquekeys", run, false,
+        [&job](DbObj& db, const std::string& name, std::string& set) -> RecordWork {
+            const std::string session = db.MyID();
+            const std::int32_t total = db.RecordCount(set);
+            return [&job, &db, &set, name, session, total](const RecordPass& pass) {
+                job.Status(name + ": " + std::to_string(pass.Count) + "/" + std::to_string(total));
+                db.RecEdit(set);
+                db.FieldValue(set, "UNIQUEKEY",
+                              vb::Variant(session + "-" + std::to_string(UniqueTick())));
+                db.RecSave(set, 128);
+            };
+        });
 }
 
 } // namespace kora

@@ -141,13 +141,11 @@ JobResult DbMakeStoria(const std::string& dbPath, JobArgs args, int beforeYear) 
         }
         db.reset();
     }
-    std::string lost;
-    if (suspended || failed)
-        lost = WriteCheckpoint(job, {{"RECSDONE", vb::Variant(static_cast<long long>(r.count))},
-                                     {"LASTREC", vb::Variant(static_cast<long long>(r.current))},
-                                     {"TOTDONE", vb::Variant(static_cast<long long>(moved))}});
-    else
-        job.WriteQuietly("INTERRUPTED", 0);
+    const std::string lost =
+        EndCheckpoint(job, suspended || failed,
+                      {{"RECSDONE", vb::Variant(static_cast<long long>(r.count))},
+                       {"LASTREC", vb::Variant(static_cast<long long>(r.current))},
+                       {"TOTDONE", vb::Variant(static_cast<long long>(moved))}});
     job.Finish();
     if (failed) ErrRaise();
     const std::string count = "STORICIZZATI: " + std::to_string(moved);
@@ -279,12 +277,10 @@ JobResult DbMakeLoanTotals(const std::string& dbPath, JobArgs args) {
         }
         db.reset();
     }
-    std::string lost;
-    if (suspended || failed)
-        lost = WriteCheckpoint(job, {{"LASTREC", vb::Variant(static_cast<long long>(r.current))},
-                                     {"RECSDONE", vb::Variant(static_cast<long long>(r.count))}});
-    else
-        job.WriteQuietly("INTERRUPTED", 0);
+    const std::string lost =
+        EndCheckpoint(job, suspended || failed,
+                      {{"LASTREC", vb::Variant(static_cast<long long>(r.current))},
+                       {"RECSDONE", vb::Variant(static_cast<long long>(r.count))}});
     job.Finish();
     if (failed) ErrRaise();
     if (suspended) return CloseJob(JobEnd::Suspended, Suspended, lost);

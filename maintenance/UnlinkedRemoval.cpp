@@ -163,12 +163,10 @@ JobResult DbDelSingle(const std::string& dbPath, JobArgs args, std::string table
         std::vector<lists::PlanEntry> plan;
         try {
             BeginWait();
-            db = std::make_unique<JobDatabase>(dbPath, true);
-            if ((*db)->MainTableName().empty()) {
+            if (!OpenWithMainPlan(db, plan, dbPath, job,
+                                  "Rimozione record senza legami in corso...")) {
                 noMain = true;
             } else {
-                job.Start("Rimozione record senza legami in corso...", 0);
-                lists::OpenMainTablePlan(JobFormId, **db, plan, true);
                 if (!vb::Trim(table).empty()) table = RequireTable(**db, table);
                 list.Heading(resumed ? "DbDelSingle (ripresa): record rimossi"
                                      : "DbDelSingle: record rimossi");
@@ -224,8 +222,7 @@ JobResult DbDelSingle(const std::string& dbPath, JobArgs args, std::string table
             ErrSaveCurrent(std::string("DbDelSingle"));
             failed = true;
         }
-        if (db) IgnoreErrors([&] { lists::CloseMainTablePlan(**db, plan); });
-        db.reset();
+        CloseWithMainPlan(db, plan);
     }
     std::string lost;
     if (suspended || failed)

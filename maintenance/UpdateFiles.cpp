@@ -1,6 +1,7 @@
 #include "maintenance/UpdateFiles.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -12,6 +13,7 @@
 #include "maintenance/ConsoleState.h"
 #include "maintenance/JobFrame.h"
 #include "platform/vb/Strings.h"
+#include "platform/win/FilePath.h"
 #include "platform/win/SharedFile.h"
 
 namespace kora {
@@ -33,9 +35,97 @@ bool OpenAlone(win::SharedFile& file, const std::string& path, win::FileCreation
     return retry ? RetryFor(retry, attempt) : attempt();
 }
 
+// A program path as the file system names it.
+fs::path Native(const std::string& path) {
+    return win::ResolvePathNoCase(path);
+}
+
 bool Exists(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    return fs::is_regular_file(Native(path), ec);
+}
+
+// A save's state in its section, for the run after one cut short:
+// TAKEN, the journals taken away and not yet in an update file, in the
+// order taken; STAGED, the new update file being written beside its
+// target; DELIVER, the target, once STAGED holds everything.
+std::string Joined(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "" : "|") + path;
+    return text;
+}
+
+// The taken journals still on disc. One recorded but missing was never
+// taken: the run ended between recording and renaming it.
+std::vector<std::string> TakenJournals(const JobFrame& job, const std::string& folder) {
+    std::vector<std::string> found;
+    const std::string text = job.ReadText("TAKEN");
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t bar = text.find('|', from);
+        if (bar == std::string::npos) bar = text.size();
+        const std::string path = text.substr(from, bar - from);
+        // Only the journal's own folder: the value is read back from a file.
+        if (!path.empty() && FolderOf(path) == folder && Exists(path)) found.push_back(path);
+        from = bar + 1;
+    }
+    return found;
+}
+
+// A save holds its staged file from before it takes the journal until the
+// file is recorded whole: while it does, its state is not this run's to mend.
+bool SaveRunningElsewhere(const JobFrame& job) {
+    const std::string staged = job.ReadText("STAGED");
+    if (staged.empty() || !Exists(staged)) return false;
+    win::SharedFile probe;
+    return !OpenAlone(probe, staged, win::FileCreation::OpenExisting);
+}
+
+// Puts a whole staged update file in place and deletes the journals it
+// holds; a staged file not yet whole is deleted. True when a delivery
+// was completed.
+bool CompleteDelivery(const JobFrame& job) {
+    const std::string target = job.ReadText("DELIVER");
+    const std::string staged = job.ReadText("STAGED");
+    std::error_code ec;
+    if (target.empty()) {
+        if (!staged.empty()) {
+            fs::remove(Native(staged), ec);
+            job.Write("STAGED", "");
+        }
+        return false;
+    }
+    if (Exists(staged)) {
+        fs::rename(Native(staged), Native(target), ec);
+        if (ec) CannotSave();
+    }
+    const std::string text = job.ReadText("TAKEN");
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t bar = text.find('|', from);
+        if (bar == std::string::npos) bar = text.size();
+        fs::remove(Native(text.substr(from, bar - from)), ec);
+        from = bar + 1;
+    }
+    job.Write("TAKEN", "");
+    job.Write("STAGED", "");
+    job.Write("DELIVER", "");
+    return true;
+}
+
+// Appends the whole of `from`, read from its start, in blocks; the
+// console hears of every block.
+void CopyAll(win::SharedFile& from, win::SharedFile& to, JobFrame& job, std::int64_t& blocks) {
+    if (!from.Seek(0)) CannotSave();
+    char buffer[4096];
+    std::size_t read = 0;
+    for (;;) {
+        job.Console().OnStep(++blocks);
+        if (!from.Read(buffer, sizeof buffer, &read)) CannotSave();
+        if (read == 0) break;
+        if (!to.Write(buffer, read)) CannotSave();
+    }
 }
 
 } // namespace
@@ -47,8 +137,16 @@ std::string JournalOfFile(const std::string& databasePath) {
 void DbSaveAggio() {
     if (!DbOptions().QLog || CurrentDbPath().empty()) return;
     const std::string journal = JournalOfFile(CurrentDbPath());
-    if (!Exists(journal)) {
-        ShowMessage("Nessun aggiornamento da scaricare");
+    const std::string folder = FolderOf(journal);
+    JobFrame job("SAVEAGGIO", DbIni());
+    if (SaveRunningElsewhere(job)) CannotSave();
+    // A run that did not end: its update file put in place when it was
+    // written whole, else its taken journals delivered first by this one.
+    const bool completed = CompleteDelivery(job);
+    std::vector<std::string> taken = TakenJournals(job, folder);
+    if (!Exists(journal) && taken.empty()) {
+        ShowMessage(completed ? "Elaborazione conclusa" : "Nessun aggiornamento da scaricare",
+                    completed ? mb::Information : mb::OkOnly);
         return;
     }
     std::string proposed = ReadIni("SETTINGS", "UPDATEOUTFILE", std::string(), DbIni());
@@ -63,47 +161,85 @@ void DbSaveAggio() {
         overwrite = ShowMessage(target + " gi\xe0 presente: elimino?",
                                 mb::YesNo | mb::Question | mb::DefaultButton2) == mb::IdYes;
 
-    JobFrame job("SAVEAGGIO", DbIni());
     BeginWait(true);
     job.Start("Operazione in corso...", 0);
     win::SharedFile semaphore;
-    win::SharedFile taken;
     win::SharedFile out;
-    std::string temporary;
-    bool renamed = false;
+    win::SharedFile staged;
+    std::string stagedPath;
     try {
-        if (!OpenAlone(semaphore, FolderOf(journal) + "SEMAFORO1.DAT",
-                       win::FileCreation::OpenAlways, 3000))
+        if (!OpenAlone(semaphore, folder + "SEMAFORO1.DAT", win::FileCreation::OpenAlways, 3000))
             CannotSave();
-        temporary = TempFileName(FolderOf(journal), ".TMP");
-        std::error_code ec;
-        fs::remove(temporary, ec);
-        if (!OpenAlone(out, target,
-                       overwrite ? win::FileCreation::CreateAlways : win::FileCreation::OpenAlways))
-            CannotSave();
-        if (!overwrite) out.SeekToEnd();
-        fs::rename(journal, temporary);
-        renamed = true;
-        if (!OpenAlone(taken, temporary, win::FileCreation::OpenExisting)) CannotSave();
+        // The update file is written whole beside itself and put in place
+        // in one rename, so that a run cut short leaves it as it was.
+        if (!OpenAlone(out, target, win::FileCreation::OpenAlways)) CannotSave();
+        stagedPath = TempFileName(FolderOf(target), ".TMP");
+        if (stagedPath.empty()) CannotSave();
+        job.Write("STAGED", stagedPath);
+        if (!OpenAlone(staged, stagedPath, win::FileCreation::CreateAlways)) CannotSave();
+        win::SharedFile live;
+        if (Exists(journal)) {
+            const std::string temporary = TempFileName(folder, ".TMP");
+            if (temporary.empty()) CannotSave();
+            std::error_code ec;
+            fs::remove(Native(temporary), ec);
+            // Recorded before the rename: whatever happens next, the next
+            // run knows this journal was taken.
+            taken.push_back(temporary);
+            job.Write("TAKEN", Joined(taken));
+            fs::rename(Native(journal), Native(temporary));
+            job.CheckpointWritten();
+            if (!OpenAlone(live, temporary, win::FileCreation::OpenExisting)) CannotSave();
+        }
         semaphore.Close();
-        char buffer[4096];
-        std::size_t read = 0;
-        while (taken.Read(buffer, sizeof buffer, &read) && read > 0)
-            if (!out.Write(buffer, read)) CannotSave();
+        std::int64_t blocks = 0;
+        if (!overwrite) CopyAll(out, staged, job, blocks);
+        for (const std::string& path : taken) {
+            win::SharedFile file;
+            if (path == taken.back() && live.IsOpen())
+                file = std::move(live);
+            else if (!OpenAlone(file, path, win::FileCreation::OpenExisting))
+                CannotSave();
+            CopyAll(file, staged, job, blocks);
+        }
+        if (!staged.Flush()) CannotSave();
+        // The file opened, whatever the case of the name chosen, keeps its
+        // permissions for the stations that read it.
+        const std::string opened = win::ProgramPath(out.NativePath());
+        out.Close();
+        std::error_code ec;
+        const fs::perms perms = fs::status(Native(opened), ec).permissions();
+        if (!ec) fs::permissions(Native(stagedPath), perms, ec);
+        // Recorded whole while still held, so that a save started meanwhile
+        // elsewhere never takes it for a half-written one.
+        job.Write("DELIVER", opened);
+        job.CheckpointWritten();
+        staged.Close();
+        CompleteDelivery(job);
     } catch (...) {
         ErrSaveCurrent("DbSaveAggio");
-        if (renamed) {
+        staged.Close();
+        if (!stagedPath.empty() && job.ReadText("DELIVER").empty()) {
+            std::error_code ec;
+            fs::remove(Native(stagedPath), ec);
+            job.WriteQuietly("STAGED", "");
+        }
+        std::vector<std::string> pending;
+        for (const std::string& path : taken)
+            if (Exists(path)) pending.push_back(path);
+        if (!pending.empty()) {
+            std::string names;
+            for (const std::string& path : pending)
+                names += (names.empty() ? "" : ", ") + path;
             ErrState().Description +=
-                "\r\nScarico non completato\r\nAggiornamenti pendenti in " + temporary;
+                "\r\nScarico non completato\r\nAggiornamenti pendenti in " + names;
         }
     }
     semaphore.Close();
-    taken.Close();
+    staged.Close();
     out.Close();
     job.Finish();
     if (ErrState().Number != 0) ErrRaise();
-    std::error_code ec;
-    fs::remove(temporary, ec);
     ShowMessage("Elaborazione conclusa", mb::Information);
 }
 

@@ -14,6 +14,7 @@
 #include "common/windows/WindowPlacement.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/FileJobs.h"
+#include "maintenance/JobRun.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
@@ -46,7 +47,7 @@ const int PageRows[2][Rows] = {{0, 1, 11, 13, 7, 2, 3, 6, 9, 4, 5, 8, 10, 12},
                                {14, 15, 23, 27, 26, 17, 19, 21, 18, 16, 20, 22, 24, 25}};
 
 // Jobs that empty tables or delete records: the profile's right is checked
-// when they start, and their use logged.
+// before they start; their start is logged by the jobs themselves.
 bool Destructive(int index, const ConsoleCall& call, const ConsoleMode& mode) {
     return (index == 24 && !mode.Loan) || (index == 6 && call.FlagPurge);
 }
@@ -217,7 +218,7 @@ bool MaintFrm::AskParameters(const ConsoleButton& b, bool scheduled, ConsoleCall
 }
 
 void MaintFrm::RunJob(const ConsoleButton& b, ConsoleCall& call) {
-    if (Destructive(b.Index, call, m_mode) && !MaintenanceGranted(StripAmpersand(b.Caption)))
+    if (Destructive(b.Index, call, m_mode) && !MayStartPurgingJob(StripAmpersand(b.Caption)))
         return;
     RunConsoleJob(b.Job, call);
 }

@@ -4,7 +4,7 @@
 // same end.
 
 #include "maintenance/AuthorityRegeneration.h"
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 namespace kora {
 namespace {
@@ -19,6 +19,7 @@ const std::set<std::string> Remade = {"K_*.UNK",
 
 class AuthorityRegenerationTest : public test::DemoJobTest {
 protected:
+    AuthorityRegenerationTest() : DemoJobTest(true) {}
     void SetUp() override {
         test::DemoJobTest::SetUp();
         struct Title {

@@ -3,7 +3,7 @@
 // nothing else changes, also across a run killed at its checkpoint.
 
 #include "maintenance/BudgetRegeneration.h"
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 #include "platform/vb/Strings.h"
 
 namespace kora {
@@ -65,6 +65,7 @@ END TABLE
 
 class BudgetRegenerationTest : public test::DemoJobTest {
 protected:
+    BudgetRegenerationTest() : DemoJobTest(true) {}
     std::string Prepare() override {
         return test::PrepareEditedDemo(m_install.Home(), m_install.Home() + "/budget-examples",
                                        [](std::string& text) {

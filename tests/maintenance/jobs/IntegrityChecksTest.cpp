@@ -3,8 +3,8 @@
 // holdings; the shelf-mark guide's derived keys rebuilt.
 
 #include "maintenance/IntegrityChecks.h"
-#include "DemoJobSupport.h"
 #include "catalogue/editor/SegnaGuide.h"
+#include "maintenance/DemoJobSupport.h"
 
 namespace kora {
 namespace {
@@ -13,6 +13,7 @@ namespace {
 // database that drifted has it.
 class IntegrityChecksTest : public test::DemoJobTest {
 protected:
+    IntegrityChecksTest() : DemoJobTest(true) {}
     std::string Prepare() override {
         return test::PrepareEditedDemo(m_install.Home(), m_install.Home() + "/dup-examples",
                                        [](std::string& text) {
@@ -109,6 +110,7 @@ const std::set<std::string> WriteTimeOfKilled = {"Q_SEGNAT.DATELASTUPDATE", test
 
 class ShelfMarkGuideTest : public test::DemoJobTest {
 protected:
+    ShelfMarkGuideTest() : DemoJobTest(true) {}
     void Row(const std::string& disp, const std::string& first, const std::string& last) {
         // Stamped as rows the program stored: a store leaves their stamps alone.
         test::Exec(m_mdb, "INSERT INTO Q_SEGNAT (DISPROW, FIRST, LAST, KEYROW, ISBEGIN, "

@@ -3,13 +3,14 @@
 // run killed at its checkpoint and resumed.
 
 #include "maintenance/KeyRegeneration.h"
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 namespace kora {
 namespace {
 
 class KeyRegenerationTest : public test::DemoJobTest {
 protected:
+    KeyRegenerationTest() : DemoJobTest(true) {}
     void SetUp() override {
         test::DemoJobTest::SetUp();
         struct Title {

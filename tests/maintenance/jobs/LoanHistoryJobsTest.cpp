@@ -3,7 +3,7 @@
 // killed at their checkpoints ending as runs straight through.
 
 #include "maintenance/LoanHistoryJobs.h"
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 #include "platform/vb/DateTime.h"
 
 namespace kora {
@@ -11,6 +11,7 @@ namespace {
 
 class LoanHistoryJobsTest : public test::DemoJobTest {
 protected:
+    LoanHistoryJobsTest() : DemoJobTest(true) {}
     void SetUp() override {
         test::DemoJobTest::SetUp();
         Close();

@@ -3,13 +3,14 @@
 // link cannot be tested stays.
 
 #include "maintenance/UnlinkedRemoval.h"
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 namespace kora {
 namespace {
 
 class UnlinkedRemovalTest : public test::DemoJobTest {
 protected:
+    UnlinkedRemovalTest() : DemoJobTest(true) {}
     void SetUp() override {
         test::DemoJobTest::SetUp();
         int n = 0;

@@ -1,13 +1,14 @@
 // The maintenance console on the offscreen platform: opened from the
 // running program's menu by the maintenance profile, its buttons by mode,
 // scheduling, the safety copy, and a job shown and stopped from it.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QtTest/QtTest>
 
 #include "app/MaintenanceWiring.h"
+#include "common/Neighbours.h"
 #include "common/windows/OptionWindows.h"
 #include "maintenance/ConsoleJobs.h"
 #include "maintenance/windows/MaintFrm.h"
@@ -173,6 +174,44 @@ TEST_F(ConsoleWindowTest, APurgingJobNeedsTheMaintenanceRight) {
     c.ButtonClick(6);
     EXPECT_NE(LastShownMessage().text.find("profilo di manutenzione"), std::string::npos)
         << LastShownMessage().text;
+}
+
+TEST_F(ConsoleWindowTest, APurgingJobStartedFromTheConsoleIsLoggedOnce) {
+    struct Case {
+        int button;
+        const char* job;
+        std::vector<int> answers; // after the automatic start and the name asked
+    };
+    const Case cases[] = {
+        // all authorities, emptied first; no safety copy; no keys; long job; closing
+        {6, "DbMakeAuth", {mb::IdYes, mb::IdYes, mb::IdNo, mb::IdNo, mb::IdYes, mb::IdOk}},
+        // all tables; no safety copy; long job; closing
+        {24, "DbDelSingle", {mb::IdYes, mb::IdNo, mb::IdYes, mb::IdOk}},
+    };
+    MaintenanceOperatorHook().Install([] { return MaintenanceOperator{"MANUT", true}; });
+    const std::string logPath = m_install.HomeFile("CATALOGO.LOG");
+    // The database the program opened, whose log the jobs write.
+    SetDbPath(m_mdb);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        MaintFrm& console = Console();
+        fs::remove(logPath);
+        SetNextAnswer(mb::IdNo); // no automatic start
+        SetNextInput(mb::IdOk, "");
+        for (int answer : c.answers)
+            SetNextAnswer(answer);
+        console.ButtonClick(c.button);
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        const std::string log = fs::exists(logPath) ? test::ReadFile(logPath) : "";
+        std::size_t starts = 0;
+        for (std::size_t at = log.find(": avviato dal profilo MANUT"); at != std::string::npos;
+             at = log.find(": avviato dal profilo MANUT", at + 1))
+            ++starts;
+        EXPECT_EQ(starts, 1u) << log;
+        EXPECT_NE(log.find(std::string(c.job) + ": avviato"), std::string::npos) << log;
+        console.ForceUnload();
+    }
+    SetDbPath("");
 }
 
 TEST_F(ConsoleWindowTest, AJobShowsItsProgressAndStopsFromChiudi) {

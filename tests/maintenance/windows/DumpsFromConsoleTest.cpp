@@ -1,6 +1,6 @@
 // The dumps of the older layouts run from the console with the export
 // procedure its dialog hands over, on the demo catalogue.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include "exchange/ProcedureStore.h"
 #include "maintenance/ConsoleJobs.h"

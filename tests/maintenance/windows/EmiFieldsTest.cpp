@@ -1,6 +1,6 @@
 // Holdings fields assigned from a dBase file written by the DBF driver, on
 // the demo catalogue.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The console's jobs on the database file, run on the demo catalogue.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include "common/Paths.h"
 #include "maintenance/FileJobs.h"

@@ -1,6 +1,6 @@
 // The configuration loaded from the definition text beside the demo
 // catalogue.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include "maintenance/TableLoads.h"
 

@@ -1,6 +1,6 @@
 // Loading tables from another database or a dBase file, and loading the
 // records of another demo catalogue, on the demo catalogue.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The local database of the demo loan database: the books dump and its
 // conversion into layout 4.0 as one resumable run.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include "common/StringUtilities.h"
 #include "maintenance/ConsoleJobs.h"

@@ -1,10 +1,11 @@
 // Update files taken from the change journal of one demo catalogue and
 // replayed into a copy of it.
-#include "DemoJobSupport.h"
+#include "maintenance/DemoJobSupport.h"
 
 #include "data/access/Journal.h"
 #include "data/definition/DbOptions.h"
 #include "maintenance/UpdateFiles.h"
+#include "platform/win/SharedFile.h"
 
 using namespace kora;
 using namespace kora::test;
@@ -73,15 +74,29 @@ TEST_F(UpdateFilesTest, TheJournalGoesToTheUpdateFileAndOnlyTheChosenOneIsReplay
 TEST_F(UpdateFilesTest, AnExistingUpdateFileIsReplacedOrAppendedTo) {
     const std::string update = m_install.HomeFile("upd/CAMBI.AGG");
     const std::string journal = test::ReadFile(JournalOfFile(m_mdb));
-    for (int answer : {mb::IdNo, mb::IdYes}) {
+    const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write |
+                             fs::perms::group_read | fs::perms::others_read;
+    struct Case {
+        int answer;
+        const char* chosen; // the name as the operator typed it
+    };
+    for (const Case& c : {Case{mb::IdNo, "upd/CAMBI.AGG"}, Case{mb::IdYes, "upd/CAMBI.AGG"},
+                          Case{mb::IdNo, "upd/cambi.agg"}}) {
+        SCOPED_TRACE(c.chosen);
         test::WriteFile(update, "before|");
+        fs::permissions(update, shared);
         fs::copy_file(m_mdb, m_mdb + ".bak", fs::copy_options::overwrite_existing);
         test::WriteFile(JournalOfFile(m_mdb), journal);
-        SetNextFileName(update);
-        SetNextAnswer(answer); // " già presente: elimino?"
+        SetNextFileName(m_install.HomeFile(c.chosen));
+        SetNextAnswer(c.answer); // " già presente: elimino?"
         SetNextAnswer(mb::IdOk);
         DbSaveAggio();
-        EXPECT_EQ(test::ReadFile(update), answer == mb::IdYes ? journal : "before|" + journal);
+        EXPECT_EQ(test::ReadFile(update), c.answer == mb::IdYes ? journal : "before|" + journal);
+        EXPECT_EQ(fs::status(update).permissions(), shared) << "readable by the other stations";
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_install.HomeFile("upd")),
+                                fs::directory_iterator()),
+                  1)
+            << "the file found whatever the case of its name, nothing left beside it";
     }
 }
 
@@ -151,6 +166,161 @@ TEST_F(UpdateFilesTest, AReplayKilledMidWayAndRunAgainEndsAsAnUninterruptedOne) 
         EXPECT_FALSE(fs::exists(update));
         EXPECT_EQ(Changed(Rows(m_copy, false), replayed), std::vector<std::string>{})
             << "nothing skipped, nothing applied twice";
+        EXPECT_EQ(IntegrityCheck(m_copy), "ok");
+    }
+}
+
+TEST_F(UpdateFilesTest, ASaveRunningAtAnotherStationIsLeftAlone) {
+    // Another station's save, half-way: its journal taken, its update file
+    // being written and held.
+    const std::string journal = test::ReadFile(JournalOfFile(m_mdb));
+    const std::string taken = m_install.HomeFile("1234.TMP");
+    const std::string staged = m_install.HomeFile("upd/5678.TMP");
+    fs::rename(JournalOfFile(m_mdb), taken);
+    test::WriteFile(staged, "half");
+    WriteIni("SAVEAGGIO", "TAKEN", taken, DbIni());
+    WriteIni("SAVEAGGIO", "STAGED", staged, DbIni());
+    win::SharedFile held;
+    ASSERT_EQ(held.Open(staged, win::FileAccess::ReadWrite, win::FileShare::DenyReadWrite,
+                        win::FileCreation::OpenExisting),
+              0u);
+    SetNextFileName(m_install.HomeFile("upd/CAMBI.AGG"));
+    SetNextAnswer(mb::IdOk);
+    try {
+        DbSaveAggio();
+        ADD_FAILURE() << "refused";
+    } catch (...) {
+        ErrSaveCurrent("test");
+    }
+    EXPECT_NE(ErrState().Description.find("IMPOSSIBILE SALVARE"), std::string::npos)
+        << ErrState().Description;
+    EXPECT_EQ(test::ReadFile(taken), journal);
+    EXPECT_EQ(test::ReadFile(staged), "half");
+    EXPECT_EQ(Ini("SAVEAGGIO", "TAKEN"), taken);
+    EXPECT_FALSE(fs::exists(m_install.HomeFile("upd/CAMBI.AGG")));
+}
+
+// Kills the process at the n-th block the save copies or the n-th state it
+// records; counts both when neither is given.
+class KillInSave : public JobConsole {
+public:
+    int killAtBlock = 0;
+    int killAtRecord = 0;
+    int blocks = 0;
+    int records = 0;
+    void OnStep(std::int64_t) override {
+        if (++blocks == killAtBlock) ::raise(SIGKILL);
+    }
+    void OnCheckpoint(const std::string&) override {
+        if (++records == killAtRecord) ::raise(SIGKILL);
+    }
+};
+
+TEST_F(UpdateFilesTest, ASaveKilledAnywhereIsDeliveredWholeAndOnceByTheNextRun) {
+    const std::string journalPath = JournalOfFile(m_mdb);
+    const std::string update = m_install.HomeFile("upd/CAMBI.AGG");
+    // Three journals, one after another: already in the update file, taken
+    // by the killed save, and written after it.
+    auto takeJournal = [&] {
+        std::string bytes = test::ReadFile(journalPath);
+        fs::remove(journalPath);
+        return bytes;
+    };
+    for (const char* title :
+         {"I Malavoglia", "Mastro-don Gesualdo", "Novelle rusticane", "Vita dei campi", "Eva",
+          "Storia di una capinera", "Nedda", "Tigre reale", "Eros", "Il marito di Elena"})
+        AddTitle(m_mdb, title, "Verga, Giovanni", {});
+    const std::string j0 = takeJournal();
+    AddTitle(m_mdb, "Senilita", "Svevo, Italo", {});
+    AddTitle(m_mdb, "La coscienza di Zeno", "Svevo, Italo", {});
+    const std::string j1 = takeJournal();
+    AddTitle(m_mdb, "Il fu Mattia Pascal", "Pirandello, Luigi", {});
+    const std::string j2 = takeJournal();
+    ASSERT_GT(j0.size(), 4096u) << "the update file is copied in more than one block";
+    const std::string titles = "SELECT group_concat(TITOLO, '|') FROM "
+                               "(SELECT TITOLO FROM CATALOGO ORDER BY TITOLO)";
+    const std::string allTitles = Scalar(m_mdb, titles);
+    const std::string pristine = m_install.HomeFile("copia/PRIMA.MDB");
+    fs::copy_file(m_copy, pristine);
+
+    auto reset = [&] {
+        test::WriteFile(update, j0);
+        test::WriteFile(journalPath, j1);
+        for (const char* key : {"TAKEN", "STAGED", "DELIVER"})
+            WriteIni("SAVEAGGIO", key, "", DbIni());
+        ErrClear(true);
+        ClearNextAnswers();
+    };
+    auto save = [&] {
+        SetNextFileName(update);
+        SetNextAnswer(mb::IdNo); // " già presente: elimino?": appended
+        SetNextAnswer(mb::IdOk);
+        DbSaveAggio();
+    };
+    auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const char* folder : {"", "upd"})
+            for (const auto& entry : fs::directory_iterator(m_install.HomeFile(folder)))
+                if (entry.path().extension() == ".TMP") names.push_back(entry.path().string());
+        return names;
+    };
+
+    reset();
+    KillInSave counting;
+    JobConsoleHook().Install(ServiceOf<JobConsole>(counting));
+    save();
+    JobConsoleHook().Reset();
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    ASSERT_EQ(test::ReadFile(update), j0 + j1);
+    ASSERT_EQ(counting.records, 2);
+
+    struct Case {
+        const char* where;
+        int block;
+        int record;
+        bool changesAfter;
+    };
+    const Case cases[] = {
+        {"right after taking the journal", 0, 1, true},
+        {"right after taking the journal, nothing changed since", 0, 1, false},
+        {"after the first block of the copy", 2, 0, true},
+        {"after the last block, before the copy is recorded whole", counting.blocks, 0, true},
+        {"after the copy is recorded whole, before clean-up", 0, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        reset();
+        KillInSave console;
+        console.killAtBlock = c.block;
+        console.killAtRecord = c.record;
+        ASSERT_TRUE(KilledIn(save, console));
+        const std::string afterKill = test::ReadFile(update);
+        EXPECT_TRUE(afterKill == j0 || afterKill == j0 + j1) << "never half-written";
+        EXPECT_FALSE(fs::exists(journalPath)) << "taken";
+
+        if (c.changesAfter) test::WriteFile(journalPath, j2);
+        ErrClear(true);
+        ClearNextAnswers();
+        save();
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+        EXPECT_EQ(test::ReadFile(update), j0 + j1 + (c.changesAfter ? j2 : ""))
+            << "every change once, in the order taken";
+        EXPECT_FALSE(fs::exists(journalPath));
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        EXPECT_EQ(Ini("SAVEAGGIO", "TAKEN"), "");
+
+        if (!c.changesAfter) continue;
+        fs::copy_file(pristine, m_copy, fs::copy_options::overwrite_existing);
+        fs::remove(m_install.HomeFile("copia/CATALOGO.LDB"));
+        CurrentDbPath() = m_copy;
+        SetNextFileName(update);
+        SetNextAnswer(mb::IdOk);
+        DbLoadAggio();
+        CurrentDbPath() = m_mdb;
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_FALSE(fs::exists(update)) << "read back whole";
+        EXPECT_EQ(Scalar(m_copy, titles), allTitles);
         EXPECT_EQ(IntegrityCheck(m_copy), "ok");
     }
 }
