@@ -121,7 +121,7 @@ def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
         if s and s["modal"]:
             time.sleep(0.3)
             s = w.state()
-            if any(x["form"] == "MovementPicker" for x in s["windows"]):
+            if any(x["form"] == "QList" for x in s["windows"]):
                 break
             clicked = False
             for pattern in prefer:
@@ -184,7 +184,7 @@ def renew(w, before):
     answer_all(w, "rinnovo", (r"^OK$", r"^No$"))
     # The desk goes back to the copy's movements: Esc leaves the list.
     w.wait_until("la lista dei movimenti dopo il rinnovo", lambda s: any(
-        x["form"] == "MovementPicker" for x in s["windows"]))
+        x["form"] == "QList" for x in s["windows"]))
     w.screenshot("movimenti dopo il rinnovo")
     w.key("Escape")
     wait_desk(w, "il banco pronto dopo il rinnovo", lambda d: d["enabled"])

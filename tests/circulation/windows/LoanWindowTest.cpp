@@ -173,7 +173,7 @@ TEST_F(LoanWindowTest, ScansArrivingWhileTheDeskAnswersAreHandledInOrder) {
     // The scans did come while the desk was answering.
     EXPECT_GT(mostWaiting, 5u);
     for (const std::string& text : m_dialogs.shown)
-        EXPECT_EQ(text, "Nessun movimento trovato");
+        EXPECT_EQ(text, "NESSUN MOVIMENTO");
 }
 
 TEST_F(LoanWindowTest, BadInputGetsItsMessageAndTheDeskWaitsAtTheRightStepWritingNothing) {
