@@ -681,7 +681,7 @@ bool Loan::ShowListRecord(const desk::DeskList& list, int code) {
         grid->SetMode(9);
     }
     m_recordWindow = window;
-    if (ShowChild(m_recordWindow, 0) != 0) {
+    if (ShowChild(m_recordWindow, 1) != 0) {
         m_recordWindow.reset();
         return false;
     }
