@@ -127,6 +127,7 @@ public:
     void SetCaption(const std::string&) override {}
     kora::desk::ListAnswer ShowList(const kora::desk::DeskList&) override { return {2, -1}; }
     bool ShowListRecord(const kora::desk::DeskList&, int) override { return false; }
+    std::string ListRecordValue(const std::string&) override { return {}; }
     void CloseList() override {}
     bool ListOpen() const override { return false; }
     std::string IssueNote(int) override { return {}; }

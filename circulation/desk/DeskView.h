@@ -76,6 +76,9 @@ public:
     // carrying the value sought, the listed record, the movement's patron);
     // false when it could not be shown.
     virtual bool ShowListRecord(const DeskList& list, int code) = 0;
+    // A field of the record the record window over the list stands on (its
+    // new record once saved); "" without one.
+    virtual std::string ListRecordValue(const std::string& field) = 0;
     // The list and its record window are closed, when open.
     virtual void CloseList() = 0;
     virtual bool ListOpen() const = 0;

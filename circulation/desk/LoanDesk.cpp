@@ -1137,9 +1137,10 @@ int LoanDesk::Show_List(const std::string& table, std::string& index, const std:
                 name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
                 m_list.Caption = name + " [" + expr + "]";
             } else if (TakeDialogResult() == 3) {
-                // The record window saved the record the list now stands on.
+                // The record window saved its record: that is the choice.
                 code = 3;
-                expr = db->FieldValue(m_listSet, field).ToString();
+                expr = m_view.ListRecordValue(field);
+                if (expr.empty()) expr = db->FieldValue(m_listSet, field).ToString();
                 break;
             }
             EndWait();

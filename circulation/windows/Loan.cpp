@@ -667,9 +667,9 @@ bool Loan::ShowListRecord(const desk::DeskList& list, int code) {
     grid->SetFatherForm(this);
     grid->SetTag(list.Tag);
     if (insert) {
-        // A new record carrying the value sought in the list's first key field.
+        // A new record carrying the value sought in the list's first key
+        // field, on a set of its own: the list's is read only.
         grid->SetMode(1);
-        grid->MySet = list.Set;
         grid->InsertValue = list.InsertValue;
         if (dao::TableDefPtr tdf = db->TableDef(list.Set))
             for (int i = 0; i < tdf->Indexes().Count(); ++i)
@@ -686,6 +686,14 @@ bool Loan::ShowListRecord(const desk::DeskList& list, int code) {
         return false;
     }
     return true;
+}
+
+std::string Loan::ListRecordValue(const std::string& field) {
+    auto* grid = dynamic_cast<editor::RecGrid*>(m_recordWindow.get());
+    if (!grid || !grid->Db || grid->MySet.empty()) return {};
+    std::string value;
+    IgnoreErrors([&] { value = vb::Trim(grid->Db->FieldValue(grid->MySet, field).ToString()); });
+    return value;
 }
 
 void Loan::CloseList() {

@@ -79,6 +79,7 @@ public:
     void SetCaption(const std::string& caption) override;
     desk::ListAnswer ShowList(const desk::DeskList& list) override;
     bool ShowListRecord(const desk::DeskList& list, int code) override;
+    std::string ListRecordValue(const std::string& field) override;
     void CloseList() override;
     bool ListOpen() const override;
     // The desk's list shown now (or waiting for its record window) and that window.

@@ -117,6 +117,7 @@ public:
         records.push_back(code);
         return recordShown;
     }
+    std::string ListRecordValue(const std::string&) override { return savedValue; }
     void CloseList() override { open = false; }
     bool ListOpen() const override { return open; }
     std::string IssueNote(int) override { return {}; }
@@ -133,6 +134,7 @@ public:
     std::string lookupShown = "U_NOME", lookupOpensOn, lookupCaption, listCaption;
     int pickRow = -1;
     bool recordShown = true;
+    std::string savedValue; // the record window's saved record
     bool open = false;
     std::string guideMessage;
     int guideSelected = -1;
