@@ -19,6 +19,7 @@
 #include "common/SharedResults.h"
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
+#include "common/WorkProgress.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/SystemFields.h"
 #include "data/definition/ValueMasks.h"
@@ -1166,7 +1167,7 @@ int LoanDesk::Show_List(const std::string& table, std::string& index, const std:
     IgnoreErrors([&] {
         if (db) db->CloseRecordset(m_listSet);
         m_view.CloseList();
-        ShowWaitMessage();
+        WorkClose();
         EndWait();
     });
     return code;
@@ -2212,12 +2213,12 @@ int LoanDesk::Show_Movim() {
             std::string h = ActHandle();
             if (c == 9 || c == 10) {
                 BeginWait();
-                ShowWaitMessage(std::string("Ristampa richieste..."));
+                WorkShow(std::string("Ristampa richieste..."));
                 m_loans.PrintSche(h, 0, set, static_cast<std::int16_t>(c));
                 Beep();
             } else if (c >= 6 && c <= 8) {
                 BeginWait();
-                ShowWaitMessage(std::string("Scansione solleciti..."));
+                WorkShow(std::string("Scansione solleciti..."));
                 m_loans.Sollecita(h, 0, set, static_cast<std::int16_t>(c));
             }
             break;
@@ -2230,7 +2231,7 @@ int LoanDesk::Show_Movim() {
     IgnoreErrors([&] {
         m_view.CloseList();
         if (code == 2 && db) db->CloseRecordset(set);
-        ShowWaitMessage();
+        WorkClose();
         EndWait();
     });
     return code;

@@ -277,10 +277,13 @@ void Loan::LinkLabel(const std::string& verb) {
     }
     // A record window over a desk list closed: the list again.
     const std::string word = vb::UCase(vb::Trim(verb.substr(0, verb.find(','))));
-    if (word == "SHOWMOVIM" || word == "SHOWUSERS" || word == "SHOWCONSERV")
+    if (word == "SHOWMOVIM" || word == "SHOWUSERS" || word == "SHOWCONSERV") {
+        // The record window held this window's layout while it hid itself.
+        m_noResize = false;
         QTimer::singleShot(0, Window(), [this, word] {
             if (!m_closing) Guarded([&] { m_desk->LinkVerb(word); });
         });
+    }
 }
 
 void Loan::DoActivate() {

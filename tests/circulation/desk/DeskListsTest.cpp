@@ -175,5 +175,33 @@ TEST_F(DeskListsTest, F8ChoosesThePreservationStateOfTheSlip) {
     }
 }
 
+TEST_F(DeskListsTest, TheRemindersMenuOfTheRemindersListRegistersThemAndEndsTheList) {
+    struct Case {
+        int answer; // 8 "Solo &Registra sollecito", 2 closed
+        const char* reminded;
+    } cases[] = {{8, "1"}, {2, "N"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TearDown();
+        SetUp();
+        // An overdue loan, never reminded.
+        Exec("INSERT INTO Q_MOVIM (M_CODICE, M_FLAG, M_NINVENT, M_TIT, M_AUT, M_DATA, M_DATACON, "
+             "M_DATARES, M_SOLLE, M_FLAGS, M_NATURA) VALUES ('00000001', '4', 'INV000001', "
+             "'Titolo', 'Autore', 46000, 46000, 46015, 'N', 'N', 'M')");
+        desk::LoanDesk& d = Open("LOAN11");
+        m_view.listAnswers = {c.answer};
+        Key(KeyEnter);
+        ASSERT_EQ(m_view.shownLists.size(), 1u);
+        EXPECT_EQ(m_view.shownLists.front().Option, "LOAN11");
+        EXPECT_FALSE(m_view.ListOpen());
+        EXPECT_EQ(
+            vb::Trim(Value("SELECT M_SOLLE FROM Q_MOVIM WHERE M_NINVENT='INV000001'").ToString()),
+            c.reminded);
+        // The list ended: the operation waits to start again.
+        EXPECT_FALSE(d.SlotInList(1));
+        EXPECT_FALSE(d.Closed());
+    }
+}
+
 } // namespace
 } // namespace kora::test

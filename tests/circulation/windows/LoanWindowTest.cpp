@@ -362,6 +362,8 @@ TEST_F(LoanWindowTest, ThePatronListOpensANewPatronsRecordWindowWhoseCancelBring
     EXPECT_EQ(w.BoxRoles().front(), "CARD");
     EXPECT_EQ(w.Desk().Vars().XCOD, "");
     EXPECT_FALSE(w.Desk().Closed());
+    // The record window held the desk's layout only while it hid itself.
+    EXPECT_FALSE(w.NoResize());
 }
 
 } // namespace
