@@ -4,9 +4,9 @@ Enter), a demo copy scanned, the loan registered and its slip printed (the
 demo's text printer is the folder stampe/testi of the program folder); then
 the loan renewed and the copy taken back; a second patron asking for the
 copy on loan is refused and nothing is written; the patron's situation (F11)
-shows the loan in the generic record list, "Mostra" opens the movement's
-record window, whose close brings the list back, and "Chiudi" leaves the
-desk at its step. After each operation the desk window is closed and the
+shows the loan in the generic record list, "Mostra" and "Utente" open the
+movement's and the patron's record window, whose close brings the list
+back, and "Chiudi" leaves the desk at its step. After each operation the desk window is closed and the
 main window is enabled again with no hourglass; the movement's row in the
 database says what the desk did."""
 
@@ -210,6 +210,17 @@ def enquiry(w):
     w.wait_until("la lista di nuovo", lambda s: the_list(w, s) is not None and not any(
         x["form"] == "RecGrid" for x in w.windows(s)))
     w.screenshot("situazione utente di nuovo")
+    # "Utente": the patron of the movement in the record window, and back.
+    w.click_button(r"^SITUAZIONE UTENTE", "Utente")
+    s = w.wait_until("la scheda dell'utente", lambda s: the_list(w, s) is None and any(
+        x["form"] == "RecGrid" for x in w.windows(s)))
+    w.screenshot("scheda dell'utente")
+    record = [x for x in w.windows(s) if x["form"] == "RecGrid"][0]
+    closer = [b for b in record.get("buttons", []) if b["text"] == "Chiudi" and b["enabled"]]
+    w.check(closer, "la scheda dell'utente senza «Chiudi»")
+    w.click(closer[0]["x"], closer[0]["y"])
+    w.wait_until("la lista dopo la scheda dell'utente", lambda s: the_list(w, s) is not None
+                 and not any(x["form"] == "RecGrid" for x in w.windows(s)))
     w.click_button(r"^SITUAZIONE UTENTE", "Chiudi")
     # Back to the loan at the copy's step, the list gone.
     wait_desk(w, "il banco di nuovo al suo passo", lambda d: d["enabled"])
