@@ -4,7 +4,11 @@
 // desk, and the preservation-state list of the slip (F8).
 #include "DeskFixture.h"
 #include "circulation/engine/CirculationSets.h"
+#include "circulation/engine/LoanParameters.h"
+#include "circulation/engine/RequestSlips.h"
 #include "data/definition/MaskField.h"
+
+#include <fstream>
 
 namespace kora::test {
 namespace {
@@ -198,6 +202,38 @@ TEST_F(DeskListsTest, TheRemindersMenuOfTheRemindersListRegistersThemAndEndsTheL
             vb::Trim(Value("SELECT M_SOLLE FROM Q_MOVIM WHERE M_NINVENT='INV000001'").ToString()),
             c.reminded);
         // The list ended: the operation waits to start again.
+        EXPECT_FALSE(d.SlotInList(1));
+        EXPECT_FALSE(d.Closed());
+    }
+}
+
+TEST_F(DeskListsTest, TheReprintMenuOfTodaysRequestsPrintsTheirSlipsAndEndsTheList) {
+    struct Case {
+        int answer; // 10 "&Locale", 9 "Secondo &gruppi", 2 closed
+        bool printed;
+    } cases[] = {{10, true}, {9, false}, {2, false}}; // the demo's rooms have no slip printer
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TearDown();
+        SetUp();
+        // A loan request of today, not yet delivered.
+        Exec("INSERT INTO Q_MOVIM (M_CODICE, M_FLAG, M_NINVENT, M_TIT, M_AUT, M_DATA, M_SOLLE, "
+             "M_FLAGS, M_NATURA, M_BIBCON) VALUES ('00000001', '2', 'INV000002', 'Titolo', "
+             "'Autore', Date(), 'N', 'N', 'M', 'BIB')");
+        desk::LoanDesk& d = Open("LOAN14");
+        std::ofstream(LoanParms().FSCHEDA, std::ios::binary) << "$$TI$ $$UC$";
+        std::vector<std::string> printed;
+        ScopedHook slip(SlipPrinterHook(), [&](const std::string& text, const std::string&) {
+            printed.push_back(text);
+        });
+        m_view.listAnswers = {c.answer};
+        Key(KeyEnter);
+        ASSERT_EQ(m_view.shownLists.size(), 1u)
+            << (m_backend->shown.empty() ? "" : m_backend->shown.back());
+        EXPECT_EQ(m_view.shownLists.front().Option, "LOAN14");
+        EXPECT_EQ(printed, c.printed ? std::vector<std::string>{"Titolo 00000001"}
+                                     : std::vector<std::string>{});
+        EXPECT_FALSE(m_view.ListOpen());
         EXPECT_FALSE(d.SlotInList(1));
         EXPECT_FALSE(d.Closed());
     }
