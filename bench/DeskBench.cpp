@@ -125,14 +125,11 @@ public:
                        const kora::desk::DeskButton&) override {}
     void ShowMessages(const kora::desk::DeskMessages&, int) override {}
     void SetCaption(const std::string&) override {}
-    kora::desk::MovementChoice ShowMovim(const std::string&, const std::string&,
-                                         const std::string&) override {
-        return {2, 0};
-    }
-    std::string ShowPatronList(const std::string&, const std::vector<kora::desk::PatronRow>&,
-                               int) override {
-        return {};
-    }
+    kora::desk::ListAnswer ShowList(const kora::desk::DeskList&) override { return {2, -1}; }
+    bool ShowListRecord(const kora::desk::DeskList&, int) override { return false; }
+    std::string ListRecordValue(const std::string&) override { return {}; }
+    void CloseList() override {}
+    bool ListOpen() const override { return false; }
     std::string IssueNote(int) override { return {}; }
     void CloseDesk() override {}
     std::string panel;

@@ -2,10 +2,12 @@
 
 #include "catalogue/windows/ArchiveLookupList.h"
 #include "catalogue/windows/RecGrid.h"
+#include "circulation/engine/LoanState.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/ErrorNumbers.h"
 #include "common/FileAccess.h"
+#include "common/IgnoreErrors.h"
 #include "common/RetryPauses.h"
 #include "common/StringUtilities.h"
 #include "common/windows/ChildWindows.h"
@@ -65,6 +67,29 @@ QList::QList(DbObj* db) : TList(db, "QList") {
         BackToList();
     };
     O_Order(0).SetCaption(std::string());
+    // The desk's movement lists hand these answers to the loan service.
+    MnuSolleciti.SetCaption("S&olleciti");
+    MnuSchede.SetCaption("Stampa sc&hede");
+    const struct {
+        forms::Menu* menu;
+        const char* caption;
+        int code;
+    } answers[] = {{&M_SollPrint, "&Stampa e Registra", 6},
+                   {&M_SollLetter, "Solo stampa &Lettera", 7},
+                   {&M_SollRecord, "Solo &Registra sollecito", 8},
+                   {&M_SchLocal, "&Locale", 10},
+                   {&M_SchGroups, "Secondo &gruppi", 9}};
+    for (const auto& a : answers) {
+        a.menu->SetCaption(a.caption);
+        const int code = a.code;
+        a.menu->OnClick = [this, code] {
+            if (!Lookup() || m_noEvents) return;
+            SetDialogResult(0);
+            Answer(code);
+        };
+    }
+    MnuSolleciti.SetVisible(false);
+    MnuSchede.SetVisible(false);
     const struct {
         forms::CommandButton* button;
         const char* caption;
@@ -126,6 +151,10 @@ void QList::Place() {
     forms::PictureBox* status = host ? host->StatusBar() : nullptr;
     if (!m_father) {
         CenterForm(*this);
+    } else if (Lookup() && main && vb::SameText(vb::Trim(OptName), "LOAN8")) {
+        // The patron's movements under the patron card across the top quarter.
+        const double quarter = static_cast<double>(static_cast<long>(main->Height()) / 4);
+        Move(0, quarter, screenWidth, quarter * 3);
     } else if (!main || !bar || !status || !m_father->MdiChild()) {
         SetHeight(static_cast<double>(static_cast<long>(screenHeight) / 4 * 3));
         CenterForm(*this);
@@ -180,7 +209,7 @@ void QList::DoResize() {
         }
     }
     if (!m_initDone) {
-        if (!Served()) {
+        if (!Served() && !Lookup()) {
             // Only the existence check's modes list a set here.
             m_initDone = true;
         } else {
@@ -261,7 +290,19 @@ void QList::EnabledButtons() {
         CmdShow.SetVisible(true);
         CmdShow.SetCaption("&Mostra");
     }
+    const bool outside = LoanHostMode() == HostOutside;
+    if (Lookup()) {
+        CmdConfirm.SetVisible(true);
+        CmdConfirm.SetCaption("&Conferma");
+        // An outside program's desk has no record window to show or add in.
+        CmdNew.SetVisible(!outside);
+        CmdNew.SetCaption(MovementList() && LoanHostMode() == HostMain ? "U&tente" : "&Nuovo");
+        CmdShow.SetVisible(!outside);
+        CmdShow.SetCaption("&Mostra");
+    }
     MnuPrint.SetEnabled(m_mode != 4);
+    MnuSolleciti.SetVisible(Lookup() && vb::SameText(vb::Trim(OptName), "LOAN11"));
+    MnuSchede.SetVisible(Lookup() && vb::SameText(vb::Trim(OptName), "LOAN14"));
     if (CmdClose.Tag() != "-32000") CmdClose.SetTag("-1");
     CmdNew.SetTag("-1");
     for (forms::CommandButton* b : {&CmdTotals, &CmdShow, &CmdConfirm, &CmdFind})
@@ -271,6 +312,22 @@ void QList::EnabledButtons() {
         b->SetEnabled(b->Tag() == "-1");
     FindMenu.SetEnabled(CmdFind.Enabled());
     CmdTotals.SetVisible(m_totals);
+    if (Lookup() && outside) {
+        MnuConfig.SetVisible(false);
+        MnuPrint.SetVisible(false);
+        M_Action.SetVisible(false);
+    }
+}
+
+bool QList::MovementList() const {
+    return vb::SameText(vb::Trim(Tag()), "SHOWMOVIM");
+}
+
+void QList::Answer(int code) {
+    SetDialogResult(static_cast<std::int16_t>(code));
+    m_noResize = true;
+    IgnoreErrors([&] { SetTopMost(*this, false); });
+    Hide();
 }
 
 void QList::LayoutBar(double width, double barHeight) {
@@ -337,6 +394,8 @@ void QList::DoActivate() {
 void QList::BackToList() {
     if (m_unloading || !IsLoaded()) return;
     ShowError(true, this);
+    // A mode 9 list that answered is hidden until the desk shows it again.
+    if (!Visible()) return;
     BringToFront(*this);
     List1.SetFocus();
 }
@@ -359,7 +418,12 @@ void QList::DoCommand(int index) {
             Take();
             break;
         case 2:
-            Finish(1);
+            if (Lookup()) {
+                MoveToCurrentRow();
+                Finish(MovementList() ? 11 : 1);
+            } else {
+                Finish(1);
+            }
             break;
         case 3:
             ShowCard();
@@ -378,6 +442,11 @@ void QList::DoCommand(int index) {
 }
 
 void QList::Finish(int code) {
+    if (Lookup()) {
+        // The desk shows the list again or closes it.
+        Answer(code);
+        return;
+    }
     SetDialogResult(static_cast<std::int16_t>(code));
     Unload();
 }
@@ -400,7 +469,7 @@ void QList::Take() {
         Finish(3);
         return;
     }
-    if (!Served()) return;
+    if (!Served() && !Lookup()) return;
     MoveToCurrentRow();
     Finish(3);
 }
@@ -409,6 +478,12 @@ void QList::ShowCard() {
     if (Archive()) {
         // The card asks this list for the record (LOADDBR).
         if (SelectedEntry() > 0 && NotiziaFactoryHook().IsInstalled()) ShowNotizia(*this);
+        return;
+    }
+    if (Lookup()) {
+        // The desk opens the record window.
+        MoveToCurrentRow();
+        Finish(4);
         return;
     }
     if (!Served() || !m_db || MySet.empty()) return;
@@ -612,7 +687,12 @@ void QList::Form_QueryUnload(int& cancel, int unloadMode) {
         ChildWindowRef->Form_QueryUnload(cancel, unloadMode);
         if (cancel) return;
     }
-    // The close box is the close button.
+    // The close box is the close button; in mode 9 that hides the list.
+    if (Lookup()) {
+        cancel = 1;
+        DoCommand(0);
+        return;
+    }
     SetDialogResult(2);
 }
 

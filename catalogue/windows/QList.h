@@ -4,7 +4,10 @@
 // through the dialog result code (1 absent, 2 closed, 3 taken). It pages,
 // sorts and selects as the table list does. The record editor's existence
 // check shows it in mode 2, and in mode 10 when an acquisition is
-// catalogued; any other mode opens no set.
+// catalogued; the loans desk in mode 9, where every answer only hides the
+// list (4 show, 11 the movement's patron, 6 to 8 reminders, 9 and 10 slip
+// reprints besides), so that the desk may show it again; any other mode
+// opens no set.
 
 #include "catalogue/lists/ArchivePaging.h"
 #include "catalogue/windows/TList.h"
@@ -56,6 +59,14 @@ public:
     forms::CommandButton CmdFind{*this, "CmdFind", &PicButts};
     forms::CommandButton CmdTotals{*this, "CmdTotals", &PicButts};
     forms::CommandButton CmdClose{*this, "CmdClose", &PicButts};
+    // The desk's movement lists: reminders (LOAN11) and slip reprints (LOAN14).
+    forms::Menu MnuSolleciti{*this, "MnuSolleciti", &M_Action};
+    forms::Menu M_SollPrint{*this, "M_SollPrint", &MnuSolleciti};
+    forms::Menu M_SollLetter{*this, "M_SollLetter", &MnuSolleciti};
+    forms::Menu M_SollRecord{*this, "M_SollRecord", &MnuSolleciti};
+    forms::Menu MnuSchede{*this, "MnuSchede", &M_Action};
+    forms::Menu M_SchLocal{*this, "M_SchLocal", &MnuSchede};
+    forms::Menu M_SchGroups{*this, "M_SchGroups", &MnuSchede};
 
     // 0 close, 1 take, 2 absent, 3 show, 4 find.
     void DoCommand(int index);
@@ -87,6 +98,10 @@ protected:
 
 private:
     bool Served() const { return m_mode == 2 || m_mode == 10; }
+    bool Lookup() const { return m_mode == 9; }
+    bool MovementList() const;
+    // Mode 9: the answer given, the list hidden for the desk to show again.
+    void Answer(int code);
     bool Archive() const { return m_mode == 4; }
     // Mode 4: the key index's files by number, or the server, as the source.
     void PrepareArchive();

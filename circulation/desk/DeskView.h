@@ -1,6 +1,6 @@
 #pragma once
 // What the step dispatcher asks of the desk's window: show a panel, the
-// request slip or the movement list, redraw the message area, close. The
+// request slip or a list, redraw the message area, close. The
 // window implements it over its controls; tests implement it in memory.
 // Questions and messages go through the common dialogs and their seams.
 
@@ -21,17 +21,29 @@ struct InventoryBox {
     int PartLength = 0;
 };
 
-// What a movement list answered: the dialog result (3 a movement chosen,
-// 2 closed without a choice, 4 and 11 and 1 the desk waits) and the key.
-struct MovementChoice {
-    int Result = 2;
-    std::int32_t Unk = 0;
+// A list of the desk shown in the generic record list's lookup mode: the
+// set the desk opened and positioned, and what the list shows of it.
+struct DeskList {
+    std::string Set;        // the desk's set under the loan service's form id
+    std::string Origine;    // the SQL text of a movement list, else the table
+    std::string Query, Key; // a movement list's query definition and key text
+    std::string SetName;    // the movement table or the lookup table
+    std::string Index;      // a table set's index
+    std::string Option;     // a movement list's operation ("LOAN8", "LOAN11", ...)
+    std::string Tag;        // "SHOWMOVIM", "SHOWUSERS", "SHOWCONSERV"
+    std::string Caption;
+    std::string InsertValue; // the value sought, for a new record
+    int tipo = -2;           // 1 a table set
+    int Row = -1;            // the row to show first
+    std::string PatronCode;  // LOAN8: the patron shown over the list
 };
 
-// One patron of the lookup list by name.
-struct PatronRow {
-    std::string Code;
-    std::string Name;
+// What the list answered: its result code (2 closed, 3 chosen, 1 new,
+// 4 show, 11 the movement's patron, 6 to 8 reminders, 9 and 10 slip
+// reprints) and the row it stood on.
+struct ListAnswer {
+    int Result = 2;
+    int Row = -1;
 };
 
 class DeskView {
@@ -57,13 +69,19 @@ public:
     virtual void ShowButtonBar(const std::vector<DeskButton>& buttons, const DeskButton& close) = 0;
     virtual void ShowMessages(const DeskMessages& messages, int lineLimit) = 0;
     virtual void SetCaption(const std::string& caption) = 0;
-    // The movement list of a query definition and its key text; modal.
-    virtual MovementChoice ShowMovim(const std::string& queryName, const std::string& keyText,
-                                     const std::string& caption) = 0;
-    // The patron lookup list, on row first; modal. The chosen patron's card,
-    // "" when the list is closed without a choice.
-    virtual std::string ShowPatronList(const std::string& caption,
-                                       const std::vector<PatronRow>& rows, int first) = 0;
+    // The list, modal; a list still open (a record window was shown over
+    // it) is shown again after that window is closed.
+    virtual ListAnswer ShowList(const DeskList& list) = 0;
+    // Answers 1, 4 and 11: the record window over the open list (a new record
+    // carrying the value sought, the listed record, the movement's patron);
+    // false when it could not be shown.
+    virtual bool ShowListRecord(const DeskList& list, int code) = 0;
+    // A field of the record the record window over the list stands on (its
+    // new record once saved); "" without one.
+    virtual std::string ListRecordValue(const std::string& field) = 0;
+    // The list and its record window are closed, when open.
+    virtual void CloseList() = 0;
+    virtual bool ListOpen() const = 0;
     // The note typed in issue row i of the slip.
     virtual std::string IssueNote(int row) = 0;
     virtual void CloseDesk() = 0;

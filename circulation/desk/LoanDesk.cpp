@@ -12,10 +12,14 @@
 #include "common/DateTexts.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/IgnoreErrors.h"
 #include "common/Neighbours.h"
 #include "common/Passwords.h"
 #include "common/RecordsetHolder.h"
+#include "common/SharedResults.h"
+#include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
+#include "common/WorkProgress.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/SystemFields.h"
 #include "data/definition/ValueMasks.h"
@@ -74,7 +78,23 @@ LoanDesk::LoanDesk(Loans& loans, DeskView& view) : m_loans(loans), m_view(view) 
     m_close = {"Chiudi", "True", false, true, 0};
 }
 
-LoanDesk::~LoanDesk() = default;
+LoanDesk::~LoanDesk() {
+    IgnoreErrors([&] {
+        m_view.CloseList();
+        for (int i = 0; i < 4; ++i)
+            CloseSlotSet(i);
+        if (LoanDb()) LoanDb()->CloseRecordset(m_listSet);
+    });
+}
+
+void LoanDesk::CloseSlotSet(int n) {
+    std::string& set = m_slotListSet[static_cast<std::size_t>(n)];
+    if (set.empty()) return;
+    if (LoanDb())
+        LoanDb()->CloseRecordset(set);
+    else
+        set.clear();
+}
 
 std::string LoanDesk::CaptionOf(const std::string& option) {
     return LoanOptionCaption(option);
@@ -191,6 +211,7 @@ void LoanDesk::ClearSlot(int n) {
             m_slotListKey[i].clear();
             m_slotListQuery[i].clear();
             m_slotOption[i].clear();
+            CloseSlotSet(i);
         }
         ClearStack();
         SetActSlot(ActSlot());
@@ -204,6 +225,7 @@ void LoanDesk::ClearSlot(int n) {
     m_slotListFlag[i] = false;
     m_slotStep[i] = 0;
     m_slotListRow[i] = -1;
+    CloseSlotSet(n);
     if (n != 1) {
         ClearVars(m_slotHandle[i]);
         if (!m_slotHandle[i].empty()) m_loans.EndLoans(m_slotHandle[i]);
@@ -678,6 +700,7 @@ void LoanDesk::ClearScheda(bool all) {
     v.Note.clear();
     v.Data.clear();
     v.Conserv.clear();
+    v.DConserv.clear();
     v.Proven.clear();
     v.Allegato.clear();
     v.Giorni = 0;
@@ -861,6 +884,10 @@ bool LoanDesk::KeyUp(int keyCode, int shift) {
             if (m_close.Visible && m_close.Enabled) CmdClose();
             return true;
         }
+        if (shift == 0 && keyCode == KeyF8) {
+            ConservButt();
+            return true;
+        }
         if (shift == 0 && keyCode == KeyF11) {
             MnuUser();
             return true;
@@ -947,11 +974,9 @@ void LoanDesk::CodButt(int index) {
         bool check = true;
         if (m_panelTag == "CODNOME" && v.ActStep == 1 && !v.Nome.empty()) {
             // The patron by name: the list answers the card to check.
-            if (!ShowUsers()) return;
-            if (XCod().empty()) {
-                SelectAction();
-                return;
-            }
+            const int code = ShowUsers();
+            if (code == 2) SelectAction();
+            if (code != 3) return;
         }
         if (v.ActStep == 1 && v.NumRic > 0) {
             v.FromUteCod = false;
@@ -975,43 +1000,177 @@ void LoanDesk::CodButt(int index) {
     }
 }
 
-bool LoanDesk::ShowUsers() {
+int LoanDesk::ShowUsers(bool resume) {
     LoanVars& v = Vars();
     try {
-        m_userSearch = v.Nome;
-        const std::string table = Tables("USERS"), code = Fields("UTECOD"),
-                          name = Fields("UTENOME");
-        std::vector<PatronRow> rows;
-        int first = -1;
-        if (!table.empty() && !code.empty() && !name.empty()) {
-            // The patrons in name order; the list opens on the first name at
-            // or after the text typed.
-            RecordsetHolder rs(
-                LoanDb()->WorkDb()->OpenRecordset("SELECT " + code + ", " + name + " FROM " +
-                                                      table + " ORDER BY " + name + ", " + code,
-                                                  dao::dbOpenSnapshot));
-            const std::string wanted = vb::UCase(m_userSearch);
-            for (; !rs.Get()->Eof(); rs.Get()->MoveNext()) {
-                PatronRow row{vb::Trim(rs.Get()->Fields(0)->Value().ToString()),
-                              vb::Trim(rs.Get()->Fields(1)->Value().ToString())};
-                if (first < 0 && vb::UCase(row.Name) >= wanted)
-                    first = static_cast<int>(rows.size());
-                rows.push_back(std::move(row));
+        if (!resume && !v.Nome.empty()) m_userSearch = v.Nome;
+        ResultText() = "SHOWUSERS";
+        const std::string table = Tables("USERS");
+        // The patrons in name order, so that the name typed is found; the
+        // table's default order is the card's.
+        std::string index;
+        if (dao::TableDefPtr tdf = LoanDb() ? LoanDb()->WorkDb()->TableDefs(table) : nullptr)
+            for (int i = 0; i < tdf->Indexes().Count() && index.empty(); ++i) {
+                dao::IndexPtr ix = tdf->Indexes(i);
+                if (ix->Fields().Count() > 0 &&
+                    vb::SameText(ix->Fields(0)->Name(), Fields("UTENOME")))
+                    index = ix->Name();
             }
+        std::string expr = m_userSearch;
+        const int code = Show_List(table, index, Fields("UTECOD"), expr, "SHOWUSERS");
+        SetDialogResult(static_cast<std::int16_t>(code));
+        if (code == 1 || code == 4) return code;
+        if (code == 2 || code == 3) {
+            const std::string card = code == 3 ? vb::Trim(expr) : std::string();
+            m_cardBox = card;
+            SetXCod(card);
+            Vars().Nome.clear();
+            if (ErrState().SavedNumber != 0) {
+                EndStep();
+                return 0;
+            }
+            if (resume) ContinueUsers(code);
+            return code;
         }
-        IgnoreErrors([] { EndWait(); });
-        const std::string chosen =
-            m_view.ShowPatronList(vb::UCase(table) + " [" + m_userSearch + "]", rows,
-                                  first < 0 ? static_cast<int>(rows.size()) - 1 : first);
-        v.Nome.clear();
-        m_cardBox = chosen;
-        SetXCod(chosen);
-        return true;
+        EndStep();
+        return 0;
     } catch (...) {
         ErrSaveCurrent("ShowUsers");
         EndStep();
-        return false;
+        return 0;
     }
+}
+
+void LoanDesk::ContinueUsers(int code) {
+    TakeDialogResult();
+    if (code == 2) SelectAction();
+    if (code == 3) CodButt(1);
+}
+
+bool LoanDesk::ConservAvailable() const {
+    return !Outside() && !m_closed && m_panelTag == "SCHEDA" && ActOption() != "LOAN0" &&
+           ActOption() != "LOAN4";
+}
+
+void LoanDesk::ConservButt() {
+    if (!ConservAvailable()) return;
+    try {
+        const int code = ShowConserv();
+        if (code == 3) {
+            std::string h = ActHandle();
+            m_loans.Vars(h, "CONSERV", vb::Variant(Vars().Conserv));
+            Vars().DConserv = m_loans.Vars(h, "DCONSERV").ToString();
+        }
+        // The slip shows the state chosen; the focus goes back to its box.
+        if (code == 2 || code == 3) DoScheda();
+    } catch (...) {
+        ErrSaveCurrent("ConservButt_Click");
+        EndStep();
+    }
+}
+
+int LoanDesk::ShowConserv(bool resume) {
+    try {
+        std::string h = ActHandle();
+        // The lookup of the movement's preservation field: table, index, field.
+        const std::string info = m_loans.Vars(h, "INFOCONSERV").ToString();
+        std::string index = TokenAt(info, "\t", 2);
+        std::string expr;
+        ResultText() = "SHOWCONSERV";
+        const int code =
+            Show_List(TokenAt(info, "\t", 1), index, TokenAt(info, "\t", 3), expr, "SHOWCONSERV");
+        SetDialogResult(static_cast<std::int16_t>(code));
+        if (code == 1 || code == 4) return code;
+        if ((code == 2 || code == 3) && ErrState().SavedNumber == 0) {
+            if (code == 3) Vars().Conserv = vb::Trim(expr);
+            if (resume) ContinueConserv(code);
+            return code;
+        }
+        EndStep();
+        return 0;
+    } catch (...) {
+        ErrSaveCurrent("ShowConserv");
+        EndStep();
+        return 0;
+    }
+}
+
+void LoanDesk::ContinueConserv(int code) {
+    TakeDialogResult();
+    if (code == 3) {
+        std::string h = ActHandle();
+        m_loans.Vars(h, "CONSERV", vb::Variant(Vars().Conserv));
+        Vars().DConserv = m_loans.Vars(h, "DCONSERV").ToString();
+    }
+    if (code == 2 || code == 3) DoScheda();
+}
+
+int LoanDesk::Show_List(const std::string& table, std::string& index, const std::string& field,
+                        std::string& expr, const std::string& tag) {
+    int code = 0;
+    DbObjRef& db = LoanDb();
+    try {
+        BeginWait();
+        for (;;) {
+            if (!m_view.ListOpen()) {
+                if (table.empty() || !db) {
+                    code = 2;
+                    break;
+                }
+                db->CloseRecordset(m_listSet);
+                m_view.CloseList();
+                m_listSet = db->OpenRecordset(LoanFormId(), table, 1, index, true);
+                if (index.empty()) {
+                    index = db->TbGeneral({}, "DEFAULTINDEX", table).Text;
+                    if (!index.empty()) db->Order(m_listSet, index);
+                }
+                // Past the last key the list opens on the last record.
+                if (db->RsSeek(m_listSet, {expr}, ">=")) db->MoveLast(m_listSet);
+                m_list = DeskList{};
+                m_list.Set = m_listSet;
+                m_list.Origine = table;
+                m_list.SetName = table;
+                m_list.Index = index;
+                m_list.Tag = tag;
+                m_list.tipo = 1;
+                m_list.InsertValue = expr;
+                std::string name = table;
+                name.erase(std::remove(name.begin(), name.end(), '&'), name.end());
+                m_list.Caption = name + " [" + expr + "]";
+            } else if (TakeDialogResult() == 3) {
+                // The record window saved its record: that is the choice.
+                code = 3;
+                expr = m_view.ListRecordValue(field);
+                if (expr.empty()) expr = db->FieldValue(m_listSet, field).ToString();
+                break;
+            }
+            EndWait();
+            const ListAnswer answer = m_view.ShowList(m_list);
+            code = answer.Result;
+            if (code == 3) {
+                expr = db->FieldValue(m_listSet, field).ToString();
+                break;
+            }
+            // An outside program's desk has no record window: as closed.
+            if ((code == 1 || code == 4) && !Outside()) {
+                if (m_view.ShowListRecord(m_list, code)) return code;
+                continue;
+            }
+            code = 2;
+            break;
+        }
+    } catch (...) {
+        ErrSaveCurrent("Show_List");
+        ShowError();
+        code = 2;
+    }
+    IgnoreErrors([&] {
+        if (db) db->CloseRecordset(m_listSet);
+        m_view.CloseList();
+        WorkClose();
+        EndWait();
+    });
+    return code;
 }
 
 std::string LoanDesk::Test_Ute() {
@@ -1919,17 +2078,182 @@ void LoanDesk::DispatchLoop() {
     }
 }
 
-LoanDesk::Flow LoanDesk::ShowList(const std::string& query, const std::string& key) {
+LoanDesk::Flow LoanDesk::ShowList(const std::string& query, const std::string& key, bool single) {
     const auto slot = static_cast<std::size_t>(ActSlot());
-    m_slotInList[slot] = true;
-    m_slotListQuery[slot] = query;
-    m_slotListKey[slot] = key;
+    // A list shown before in the slot is asked again with what it was asked with.
+    if (!m_slotInList[slot]) {
+        m_slotListQuery[slot] = query;
+        m_slotListKey[slot] = key;
+        m_slotListFlag[slot] = single;
+    }
+    const bool wasShown = m_slotInList[slot];
     HidePanels();
     EndWait();
-    const MovementChoice choice = m_view.ShowMovim(query, key, MyCaption);
+    const int code = Show_Movim();
     if (m_closed) return Flow::Ended;
-    if (choice.Result == 3) Vars().Unk = choice.Unk;
-    return AfterList(choice.Result);
+    return AfterMovim(code, wasShown);
+}
+
+LoanDesk::Flow LoanDesk::AfterMovim(int code, bool wasShown) {
+    try {
+        // The record window shows; its close brings the list back.
+        if (code == 4 || code == 11) return Flow::Wait;
+        if (code == 5) {
+            if (!wasShown) Message("Nessun movimento", 16);
+            SetXCod({});
+            SetXInv({});
+            code = 2;
+        }
+        if (code == 2 || code == 3) {
+            if (ErrState().SavedNumber != 0) {
+                EndStep();
+                return Flow::Ended;
+            }
+            return AfterList(code);
+        }
+    } catch (...) {
+        ErrSaveCurrent("ShowMovim");
+    }
+    EndStep();
+    return Flow::Ended;
+}
+
+int LoanDesk::Show_Movim() {
+    const auto slot = static_cast<std::size_t>(ActSlot());
+    DbObjRef& db = LoanDb();
+    std::string& set = m_slotListSet[slot];
+    int code = 2;
+    try {
+        BeginWait();
+        for (;;) {
+            if (!m_view.ListOpen()) {
+                const std::string& query = m_slotListQuery[slot];
+                if (query.empty() || (m_slotListFlag[slot] && m_slotInList[slot]) || !db) break;
+                const std::string sql = MovementListSql(query, m_slotListKey[slot]);
+                if (sql.empty()) break;
+                std::int32_t neighbour = 0;
+                if (!set.empty()) {
+                    // Asked again: the set is read afresh; with no movement
+                    // taken the list comes back next to the one it stood on.
+                    bool hadCurrent = false;
+                    if (Vars().Unk == 0 && db->RecordCount(set) > 0) {
+                        IgnoreErrors([&] {
+                            const vb::Variant mark = db->BookMark(set);
+                            hadCurrent = true;
+                            bool end = db->MoveNext(set);
+                            if (end) {
+                                db->BookMark(set, mark);
+                                end = db->MovePrevious(set);
+                            }
+                            if (!end) neighbour = db->FieldValue(set, "UNK").ToLong();
+                            db->BookMark(set, mark);
+                        });
+                    }
+                    if (db->RefreshRecordset(set, {}, false, true) == 0 && hadCurrent)
+                        neighbour = 0;
+                } else {
+                    set = db->OpenRecordset(LoanFormId(), sql, -2, {}, true, Tables("MOVIM"),
+                                            ActOption());
+                }
+                const std::int32_t n = db->RecordCount(set);
+                if (n == 0) {
+                    code = 5;
+                    db->CloseRecordset(set);
+                    return code;
+                }
+                if (n > 1 || Outside()) m_slotListFlag[slot] = false;
+                if (m_slotListFlag[slot]) {
+                    // The only movement is taken without showing the list.
+                    m_slotInList[slot] = true;
+                    db->MoveFirst(set);
+                    Vars().Unk = db->FieldValue(set, "UNK").ToLong();
+                    return 3;
+                }
+                if (slot == 1 && m_slotInList[slot]) {
+                    bool missing = true;
+                    if (Vars().Unk > 0)
+                        missing = db->FindFirst(set, "UNK=" + std::to_string(Vars().Unk));
+                    if (missing && neighbour != 0)
+                        db->FindFirst(set, "UNK=" + std::to_string(neighbour));
+                }
+                m_list = DeskList{};
+                m_list.Set = set;
+                m_list.Origine = sql;
+                m_list.Query = query;
+                m_list.Key = m_slotListKey[slot];
+                m_list.SetName = Tables("MOVIM");
+                m_list.Option = ActOption();
+                m_list.Tag = "SHOWMOVIM";
+                m_list.tipo = -2;
+                m_list.Caption = LoanOptionCaption(ActOption());
+                if (ActOption() == "LOAN9")
+                    m_list.Caption += " - " + XInv();
+                else if (!Vars().Nome.empty())
+                    m_list.Caption += " - " + Vars().Nome;
+                if (ActOption() == "LOAN8" && !Outside()) m_list.PatronCode = XCod();
+            }
+            m_slotInList[slot] = true;
+            m_list.Row = m_slotListRow[slot];
+            EndWait();
+            const ListAnswer answer = m_view.ShowList(m_list);
+            if (ErrState().SavedNumber != 0) break;
+            const int c = answer.Result;
+            if (c == 3) {
+                m_slotListRow[slot] = static_cast<std::int16_t>(answer.Row);
+                Vars().Unk = db->FieldValue(set, "UNK").ToLong();
+                code = 3;
+                break;
+            }
+            // An outside program's desk acts only on a chosen movement.
+            if (Outside()) break;
+            if (c == 4 || c == 11) {
+                if (m_view.ShowListRecord(m_list, c)) return c;
+                continue;
+            }
+            std::string h = ActHandle();
+            if (c == 9 || c == 10) {
+                BeginWait();
+                WorkShow(std::string("Ristampa richieste..."));
+                m_loans.PrintSche(h, 0, set, static_cast<std::int16_t>(c));
+                Beep();
+            } else if (c >= 6 && c <= 8) {
+                BeginWait();
+                WorkShow(std::string("Scansione solleciti..."));
+                m_loans.Sollecita(h, 0, set, static_cast<std::int16_t>(c));
+            }
+            break;
+        }
+    } catch (...) {
+        ErrSaveCurrent("Show_Movim");
+        ShowError();
+        code = 2;
+    }
+    IgnoreErrors([&] {
+        m_view.CloseList();
+        if (code == 2 && db) db->CloseRecordset(set);
+        WorkClose();
+        EndWait();
+    });
+    return code;
+}
+
+void LoanDesk::LinkVerb(const std::string& message) {
+    const std::string verb = vb::UCase(vb::Trim(message.substr(0, message.find(','))));
+    try {
+        if (verb == "SHOWMOVIM") {
+            const int code = Show_Movim();
+            if (m_closed) return;
+            SetDialogResult(static_cast<std::int16_t>(code));
+            if (AfterMovim(code, true) == Flow::Again) DispatchLoop();
+        } else if (verb == "SHOWUSERS") {
+            ShowUsers(true);
+        } else if (verb == "SHOWCONSERV") {
+            ShowConserv(true);
+        }
+    } catch (...) {
+        ErrSaveCurrent("LinkLabel");
+        ShowError();
+    }
 }
 
 LoanDesk::Flow LoanDesk::AfterList(int result) {

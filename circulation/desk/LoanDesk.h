@@ -101,6 +101,12 @@ public:
     // F11 / F12: the patron or item enquiry nested on the current request.
     void MnuUser();
     void MnuBook();
+    // F8, the slip's "F8": the preservation-state list.
+    void ConservButt();
+    bool ConservAvailable() const;
+    // The verbs a record window opened over a desk list sends back when it
+    // closes ("SHOWMOVIM", "SHOWUSERS", "SHOWCONSERV"): the list again.
+    void LinkVerb(const std::string& message);
     // Whether F11 / F12 may open their enquiry now (their menus show then).
     bool UserEnquiryAvailable() const;
     bool BookEnquiryAvailable() const;
@@ -120,6 +126,7 @@ private:
     void SetActHandle(const std::string& h);
     std::string InitVars(const std::string& h = {});
     void ClearVars(const std::string& h);
+    void CloseSlotSet(int n);
     std::string XCod() const;
     void SetXCod(const std::string& code);
     std::string XInv() const;
@@ -157,8 +164,20 @@ private:
     // Input steps.
     void CodButt(int index);
     std::string Test_Ute();
-    // The patron lookup by name; false when it ended the step.
-    bool ShowUsers();
+    // The patron lookup by name: the list's answer (2 closed, 3 a patron
+    // chosen, 1 and 4 a record window is open), 0 when it ended the step.
+    int ShowUsers(bool resume = false);
+    void ContinueUsers(int code);
+    // The preservation-state lookup; its answer as ShowUsers'.
+    int ShowConserv(bool resume = false);
+    void ContinueConserv(int code);
+    // A lookup list on a table from the first key not below expr; with 3
+    // expr takes the chosen record's field.
+    int Show_List(const std::string& table, std::string& index, const std::string& field,
+                  std::string& expr, const std::string& tag);
+    // The movement list of the current slot: the list's answer, 5 when
+    // the list is empty.
+    int Show_Movim();
     void InvButt(int index);
     std::string Test_Inv();
     std::string ComposeInventory(const std::vector<std::string>& boxTexts, bool fromScan);
@@ -189,7 +208,8 @@ private:
     Flow Execute();
     Flow FollowUp();
     Flow BatchAction(int step);
-    Flow ShowList(const std::string& query, const std::string& key);
+    Flow ShowList(const std::string& query, const std::string& key, bool single = false);
+    Flow AfterMovim(int code, bool wasShown);
     Flow AfterList(int result);
     Flow Reprint();
 
@@ -205,6 +225,9 @@ private:
     std::array<std::string, 4> m_slotHandle{}, m_slotOption{}, m_slotListKey{}, m_slotListQuery{};
     std::array<bool, 4> m_slotInList{}, m_slotListFlag{};
     std::array<std::int16_t, 4> m_slotStep{}, m_slotListRow{};
+    std::array<std::string, 4> m_slotListSet{}; // a slot's movement set, kept between showings
+    DeskList m_list;                            // the list shown or waiting for its record window
+    std::string m_listSet;                      // the set of the lookup list
     int m_slotNo = 0;
     std::vector<int> m_slotStack{0};
 

@@ -43,6 +43,8 @@ public:
     std::string XINV;
     std::string Bib;
     std::string Data, Conserv, Proven, Allegato;
+    // The display text of Conserv, shown on the slip.
+    std::string DConserv;
     std::string CollPrefix, CollBib;
     std::string Sala, Control;
     std::string Period;

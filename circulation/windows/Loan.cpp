@@ -1,5 +1,7 @@
 #include "circulation/windows/Loan.h"
 
+#include "catalogue/windows/QList.h"
+#include "catalogue/windows/RecGrid.h"
 #include "circulation/desk/MovementLists.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
@@ -8,11 +10,18 @@
 #include "common/ErrorConvention.h"
 #include "common/IgnoreErrors.h"
 #include "common/RetryPauses.h"
+#include "common/SharedResults.h"
+#include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/MainWindow.h"
+#include "common/windows/OptionWindows.h"
 #include "data/access/DbObj.h"
+#include "data/definition/FieldValues.h"
+#include "data/definition/SystemFields.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/Index.h"
+#include "platform/dao/TableDef.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Keys.h"
 #include "platform/forms/ListBox.h"
@@ -42,33 +51,6 @@ forms::Font BoxFont(const char* name, double size, bool bold) {
     f.bold = bold;
     return f;
 }
-
-// The movement list of the desk: one line per movement; Enter or a double
-// click chooses, Esc closes without a choice.
-class MovementPicker : public forms::Form {
-public:
-    MovementPicker() : forms::Form("MovementPicker") {
-        SetKeyPreview(true);
-        SetScaleMode(forms::ScalePixels);
-        SetBorderStyle(forms::BorderFixedDialog);
-        Move(0, 0, 9000, 4500);
-        List1.Move(Margin, Margin, 580, 260);
-        List1.SetFont(BoxFont("Courier New", 9.75, false));
-        List1.OnDblClick = [this] { Choose(); };
-    }
-    void Form_KeyDown(int& keyCode, int) override {
-        if (keyCode == 13) Choose();
-        if (keyCode == 27) Hide();
-    }
-    void Choose() {
-        const int i = List1.ListIndex();
-        if (i < 0) return;
-        chosen = List1.ItemData(i);
-        Hide();
-    }
-    forms::ListBox List1{*this, "List1"};
-    std::int32_t chosen = 0;
-};
 
 } // namespace
 
@@ -144,6 +126,11 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
 
 Loan::~Loan() {
     m_desk.reset();
+    CloseList();
+}
+
+int Loan::Mode() const {
+    return LoanHostMode();
 }
 
 template <class F> void Loan::Guarded(F&& action) {
@@ -284,7 +271,19 @@ void Loan::LayoutButtons() {
 }
 
 void Loan::LinkLabel(const std::string& verb) {
-    if (verb == "CLOSE") CloseDesk();
+    if (verb == "CLOSE") {
+        CloseDesk();
+        return;
+    }
+    // A record window over a desk list closed: the list again.
+    const std::string word = vb::UCase(vb::Trim(verb.substr(0, verb.find(','))));
+    if (word == "SHOWMOVIM" || word == "SHOWUSERS" || word == "SHOWCONSERV") {
+        // The record window held this window's layout while it hid itself.
+        m_noResize = false;
+        QTimer::singleShot(0, Window(), [this, word] {
+            if (!m_closing) Guarded([&] { m_desk->LinkVerb(word); });
+        });
+    }
 }
 
 void Loan::DoActivate() {
@@ -512,6 +511,9 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
         {"TIT", "Titolo\t" + v.Tit},         {"AUT", "Autore\t" + v.Aut},
         {"ANNO", "Anno\t" + v.Anno},         {"EDIT", "Editore\t" + v.Edit},
         {"COLL", "Collocazione\t" + v.Coll}, {"NOTE", "Note\t" + v.Note}};
+    // The preservation state, chosen in its list with F8.
+    if (m_desk->ConservAvailable())
+        rows.push_back({"STATO", "Stato [F8]\t" + (v.DConserv.empty() ? v.Conserv : v.DConserv)});
     // A serial's issues: the year typed for a yearly one, else chosen in the
     // picker with a double click.
     const bool yearly = v.Period.empty() || vb::UCase(v.Period) == "A";
@@ -521,6 +523,7 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
                 {"ISSUE" + std::to_string(i), std::string(yearly ? "Anno" : "Numero") + "\t" +
                                                   (yearly ? v.ANNOSER(i) : v.MESSASER(i))});
     ShowBoxes("Scheda richiesta:", rows, {});
+    if (forms::TextBox* state = BoxOf("STATO")) state->SetLocked(true);
     for (std::size_t i = 0; i < m_roles.size(); ++i)
         if (m_roles[i].rfind("ISSUE", 0) == 0) {
             TBox(static_cast<int>(i)).SetMaxLength(yearly ? 4 : 0);
@@ -595,49 +598,120 @@ void Loan::SetCaption(const std::string& caption) {
     forms::Form::SetCaption(caption);
 }
 
-desk::MovementChoice Loan::ShowMovim(const std::string& queryName, const std::string& keyText,
-                                     const std::string& caption) {
-    const std::string sql = desk::MovementListSql(queryName, keyText);
-    if (sql.empty() || !LoanDb()) return {2, 0};
-    auto picker = std::make_unique<MovementPicker>();
-    picker->SetCaption(caption);
-    {
-        dao::RecordsetPtr rs = LoanDb()->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            auto text = [&](const char* f) { return rs->Fields(f)->Value().ToString(); };
-            picker->List1.AddItem(text("M_NINVENT") + "  " + text("M_CODICE") + "  " +
-                                  text("M_DESCR"));
-            picker->List1.SetItemData(picker->List1.ListCount() - 1,
-                                      rs->Fields("UNK")->Value().ToLong());
-        }
-        rs->Close();
+desk::ListAnswer Loan::ShowList(const desk::DeskList& list) {
+    auto* shown = dynamic_cast<lists::QList*>(m_listWindow.get());
+    if (!shown || !shown->IsLoaded()) {
+        auto made = std::make_shared<lists::QList>(LoanDb().get());
+        made->SetMode(9);
+        made->MySet = list.Set;
+        made->Origine = list.Origine;
+        made->SetName = list.SetName;
+        made->tipo = list.tipo;
+        made->OptName = list.Option;
+        made->Indice = list.Index;
+        made->InsertValue = list.InsertValue;
+        if (LoanDb()) made->Tdf = LoanDb()->TableDef(list.Set);
+        made->SetFatherForm(this);
+        made->SetTag(list.Tag);
+        made->MyCaption = list.Caption;
+        m_listWindow = made;
+        shown = made.get();
+    } else {
+        // Back from the record window: the list as it now stands.
+        if (m_recordWindow) IgnoreErrors([&] { CloseForm(m_recordWindow, true); });
+        m_recordWindow.reset();
+        shown->SetNoResize(false);
+        shown->LinkLabel("CURRENT");
+        EventLock = false;
+        shown->SetNoEvents(false);
+        shown->SetEnabled(true);
     }
-    if (picker->List1.ListCount() == 0) {
-        ShowMessage("Nessun movimento trovato", mb::Information);
-        return {2, 0};
-    }
-    picker->List1.SetListIndex(0);
-    picker->Show(1);
-    const std::int32_t chosen = picker->chosen;
-    picker->ForceUnload();
-    return chosen ? desk::MovementChoice{3, chosen} : desk::MovementChoice{2, 0};
+    if (list.Row >= 0) shown->SetListIndex(list.Row);
+    SetDialogResult(0);
+    IgnoreErrors([] { EndWait(); });
+    shown->Show(1);
+    return {TakeDialogResult(), shown->ListIndex()};
 }
 
-std::string Loan::ShowPatronList(const std::string& caption,
-                                 const std::vector<desk::PatronRow>& rows, int first) {
-    auto picker = std::make_unique<MovementPicker>();
-    picker->SetCaption(caption);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        picker->List1.AddItem(rows[i].Code + "  " + rows[i].Name);
-        picker->List1.SetItemData(picker->List1.ListCount() - 1, static_cast<std::int32_t>(i + 1));
+bool Loan::ShowListRecord(const desk::DeskList& list, int code) {
+    DbObjRef& db = LoanDb();
+    if (!db || list.Set.empty()) return false;
+    const bool patron = code == 11, insert = code == 1;
+    shell::OptionRequest request;
+    request.Kind = shell::KindRecGrid;
+    request.SetName = patron ? Tables("USERS") : list.SetName;
+    request.tipo = insert ? 1 : 2;
+    if (insert) {
+        request.Origine = list.Origine;
+        request.Indice = list.Index;
+    } else if (patron) {
+        request.Origine = "SELECT * FROM " + request.SetName + " WHERE " + Fields("UTECOD") + "=" +
+                          SqlLiteral(db->FieldValue(list.Set, Fields("MOVCOD")).ToString(), 10);
+    } else {
+        request.Origine = "SELECT * FROM " + request.SetName +
+                          " WHERE UNK=" + SqlLiteral(db->FieldValue(list.Set, "UNK").ToString(), 4);
     }
-    if (!rows.empty())
-        picker->List1.SetListIndex(std::clamp(first, 0, static_cast<int>(rows.size()) - 1));
-    picker->Show(1);
-    const std::int32_t chosen = picker->chosen;
-    picker->ForceUnload();
-    if (chosen <= 0 || chosen > static_cast<std::int32_t>(rows.size())) return {};
-    return rows[static_cast<std::size_t>(chosen - 1)].Code;
+    request.MyCaption = list.Caption;
+    std::shared_ptr<forms::Form> window;
+    if (shell::HasOptionWindow(shell::KindRecGrid))
+        window = shell::CreateOptionWindow(request).Window;
+    auto* grid = dynamic_cast<editor::RecGrid*>(window.get());
+    if (!grid) {
+        auto made = std::make_shared<editor::RecGrid>();
+        made->Db = db.get();
+        window = made;
+        grid = made.get();
+    }
+    grid->Origine = request.Origine;
+    grid->SetName = request.SetName;
+    grid->tipo = static_cast<std::int16_t>(request.tipo);
+    grid->Indice = request.Indice;
+    grid->MyCaption = request.MyCaption;
+    grid->SetFatherForm(this);
+    grid->SetTag(list.Tag);
+    if (insert) {
+        // A new record carrying the value sought in the list's first key
+        // field, on a set of its own: the list's is read only.
+        grid->SetMode(1);
+        grid->InsertValue = list.InsertValue;
+        if (dao::TableDefPtr tdf = db->TableDef(list.Set))
+            for (int i = 0; i < tdf->Indexes().Count(); ++i)
+                if (vb::SameText(tdf->Indexes(i)->Name(), list.Index) &&
+                    tdf->Indexes(i)->Fields().Count() > 0)
+                    grid->TableField = tdf->Indexes(i)->Fields(0)->Name();
+        grid->SetKeyDown(45);
+    } else {
+        grid->SetMode(9);
+    }
+    m_recordWindow = window;
+    if (ShowChild(m_recordWindow, 1) != 0) {
+        m_recordWindow.reset();
+        return false;
+    }
+    return true;
+}
+
+std::string Loan::ListRecordValue(const std::string& field) {
+    auto* grid = dynamic_cast<editor::RecGrid*>(m_recordWindow.get());
+    if (!grid || !grid->Db || grid->MySet.empty()) return {};
+    std::string value;
+    IgnoreErrors([&] { value = vb::Trim(grid->Db->FieldValue(grid->MySet, field).ToString()); });
+    return value;
+}
+
+void Loan::CloseList() {
+    IgnoreErrors([&] {
+        if (m_recordWindow) CloseForm(m_recordWindow, true);
+    });
+    m_recordWindow.reset();
+    IgnoreErrors([&] {
+        if (m_listWindow && m_listWindow->IsLoaded()) CloseForm(m_listWindow, true);
+    });
+    m_listWindow.reset();
+}
+
+bool Loan::ListOpen() const {
+    return m_listWindow && m_listWindow->IsLoaded();
 }
 
 void Loan::PickIssue(int index) {

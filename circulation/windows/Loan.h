@@ -60,6 +60,9 @@ public:
     void DoActivate() override;
     int KeyDown() const override { return m_keyDown; }
     void SetKeyDown(int keyCode) override { m_keyDown = keyCode; }
+    // The host mode: a record window opened over a desk list hands its
+    // list back when the desk is in mode 9.
+    int Mode() const override;
 
     // DeskView.
     void ShowPatronPanel(const std::string& tag, const std::string& card, int codeLength) override;
@@ -74,10 +77,14 @@ public:
                        const desk::DeskButton& close) override;
     void ShowMessages(const desk::DeskMessages& messages, int lineLimit) override;
     void SetCaption(const std::string& caption) override;
-    desk::MovementChoice ShowMovim(const std::string& queryName, const std::string& keyText,
-                                   const std::string& caption) override;
-    std::string ShowPatronList(const std::string& caption, const std::vector<desk::PatronRow>& rows,
-                               int first) override;
+    desk::ListAnswer ShowList(const desk::DeskList& list) override;
+    bool ShowListRecord(const desk::DeskList& list, int code) override;
+    std::string ListRecordValue(const std::string& field) override;
+    void CloseList() override;
+    bool ListOpen() const override;
+    // The desk's list shown now (or waiting for its record window) and that window.
+    forms::Form* ListWindow() const { return m_listWindow.get(); }
+    forms::Form* ListRecordWindow() const { return m_recordWindow.get(); }
     std::string IssueNote(int row) override;
     void CloseDesk() override;
 
@@ -132,6 +139,8 @@ private:
 
     Loans& m_loans;
     std::unique_ptr<desk::LoanDesk> m_desk;
+    std::shared_ptr<forms::Form> m_listWindow;
+    std::shared_ptr<forms::Form> m_recordWindow;
     std::deque<HeldKey> m_pending;
     std::vector<std::string> m_roles;
     bool m_noResize = false;

@@ -3,9 +3,12 @@ the desk opened from the loan menu, a patron's card scanned (the number and
 Enter), a demo copy scanned, the loan registered and its slip printed (the
 demo's text printer is the folder stampe/testi of the program folder); then
 the loan renewed and the copy taken back; a second patron asking for the
-copy on loan is refused and nothing is written. After each operation the desk
-window is closed and the main window is enabled again with no hourglass;
-the movement's row in the database says what the desk did."""
+copy on loan is refused and nothing is written; the patron's situation (F11)
+shows the loan in the generic record list, "Mostra" and "Utente" open the
+movement's and the patron's record window, whose close brings the list
+back, and "Chiudi" leaves the desk at its step. After each operation the desk window is closed and the
+main window is enabled again with no hourglass; the movement's row in the
+database says what the desk did."""
 
 import os
 import re
@@ -121,7 +124,7 @@ def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
         if s and s["modal"]:
             time.sleep(0.3)
             s = w.state()
-            if any(x["form"] == "MovementPicker" for x in s["windows"]):
+            if any(x["form"] == "QList" for x in s["windows"]):
                 break
             clicked = False
             for pattern in prefer:
@@ -171,6 +174,63 @@ def refused(w):
     close_desk(w, "Consegna diretta", "la consegna rifiutata")
 
 
+def the_list(w, s=None):
+    for x in w.windows(s):
+        if x["form"] == "QList" and x["caption"].startswith("SITUAZIONE UTENTE"):
+            return x
+    return None
+
+
+def enquiry(w):
+    w.step("situazione utente (F11): la lista dei movimenti, la scheda del movimento, "
+           "di nuovo la lista, chiusa; il banco di nuovo al suo passo")
+    open_desk(w, "Consegna diretta")
+    w.type(CARD)
+    w.key("Return")
+    wait_desk(w, "l'utente riconosciuto")
+    time.sleep(0.5)
+    w.key("F11")
+    s = w.wait_until("la lista dei movimenti dell'utente", lambda s: the_list(w, s) is not None)
+    listed = the_list(w, s)
+    w.check(PATRON in listed["caption"], "la lista non nomina l'utente: %r" % listed["caption"])
+    texts = [b["text"] for b in listed.get("buttons", []) if b["enabled"]]
+    for wanted in ("Conferma", "Mostra", "Utente", "Chiudi"):
+        w.check(wanted in texts, "la lista dei movimenti senza «%s»: %r" % (wanted, texts))
+    w.screenshot("situazione utente")
+    w.click_button(r"^SITUAZIONE UTENTE", "Mostra")
+    # The movement in the record window; the list waits hidden.
+    s = w.wait_until("la scheda del movimento", lambda s: the_list(w, s) is None and any(
+        x["form"] == "RecGrid" and x["caption"].startswith("SITUAZIONE UTENTE")
+        for x in w.windows(s)))
+    w.screenshot("scheda del movimento")
+    record = [x for x in w.windows(s) if x["form"] == "RecGrid"][0]
+    closer = [b for b in record.get("buttons", []) if b["text"] == "Chiudi" and b["enabled"]]
+    w.check(closer, "la scheda del movimento senza «Chiudi»")
+    w.click(closer[0]["x"], closer[0]["y"])
+    w.wait_until("la lista di nuovo", lambda s: the_list(w, s) is not None and not any(
+        x["form"] == "RecGrid" for x in w.windows(s)))
+    w.screenshot("situazione utente di nuovo")
+    # "Utente": the patron of the movement in the record window, and back.
+    w.click_button(r"^SITUAZIONE UTENTE", "Utente")
+    s = w.wait_until("la scheda dell'utente", lambda s: the_list(w, s) is None and any(
+        x["form"] == "RecGrid" for x in w.windows(s)))
+    w.screenshot("scheda dell'utente")
+    record = [x for x in w.windows(s) if x["form"] == "RecGrid"][0]
+    closer = [b for b in record.get("buttons", []) if b["text"] == "Chiudi" and b["enabled"]]
+    w.check(closer, "la scheda dell'utente senza «Chiudi»")
+    w.click(closer[0]["x"], closer[0]["y"])
+    w.wait_until("la lista dopo la scheda dell'utente", lambda s: the_list(w, s) is not None
+                 and not any(x["form"] == "RecGrid" for x in w.windows(s)))
+    w.click_button(r"^SITUAZIONE UTENTE", "Chiudi")
+    # Back to the loan at the copy's step, the list gone.
+    wait_desk(w, "il banco di nuovo al suo passo", lambda d: d["enabled"])
+    w.wait_until("la lista chiusa", lambda s: the_list(w, s) is None and not s["modal"])
+    w.screenshot("banco dopo la situazione utente")
+    rows = w.query("SELECT M_FLAG, M_CODICE FROM Q_MOVIM")
+    w.check(rows == [("4", CARD)], "la situazione utente ha scritto: %r" % rows)
+    close_desk(w, "Consegna diretta", "la situazione utente")
+
+
 def renew(w, before):
     w.step("rinnovo del prestito dalla copia")
     open_desk(w, "Rinnovi")
@@ -184,7 +244,7 @@ def renew(w, before):
     answer_all(w, "rinnovo", (r"^OK$", r"^No$"))
     # The desk goes back to the copy's movements: Esc leaves the list.
     w.wait_until("la lista dei movimenti dopo il rinnovo", lambda s: any(
-        x["form"] == "MovementPicker" for x in s["windows"]))
+        x["form"] == "QList" for x in s["windows"]))
     w.screenshot("movimenti dopo il rinnovo")
     w.key("Escape")
     wait_desk(w, "il banco pronto dopo il rinnovo", lambda d: d["enabled"])
@@ -219,6 +279,7 @@ def main(w):
     w.wait_idle("l'avvio", 60)
     w.screenshot("avvio")
     before = lend(w)
+    enquiry(w)
     refused(w)
     renew(w, before)
     take_back(w)

@@ -7,12 +7,14 @@
 #include "catalogue/windows/FrmVerify.h"
 #include "catalogue/windows/ListWindows.h"
 #include "catalogue/windows/RecGrid.h"
+#include "circulation/engine/LoanState.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
 #include "common/windows/OptionWindows.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Conversion.h"
+#include "platform/vb/Strings.h"
 #include "support/ListWindowHooks.h"
 #include "support/RecordWindowDriver.h"
 #include "support/ScratchDir.h"
@@ -281,6 +283,148 @@ TEST_F(QListCheck, AnyOtherModeOpensNoSetAndTheCloseBoxAnswersClosed) {
     list->Show(1);
     EXPECT_TRUE(list->MySet.empty());
     EXPECT_EQ(TakeDialogResult(), 2);
+}
+
+// The loans desk's lists: every answer hides the list, which keeps its
+// rows for the desk to show again; the third button and the print menus
+// depend on the list's tag, the host and the desk's operation.
+class QListDesk : public QListCheck {
+protected:
+    void TearDown() override {
+        LoanHostMode() = 0;
+        QListCheck::TearDown();
+    }
+    std::shared_ptr<QList> DeskList(const std::string& tag, const std::string& option,
+                                    std::int16_t host) {
+        LoanHostMode() = host;
+        std::shared_ptr<QList> list = MakeList(CandidateSet("AUTORI", "Mor"), "AUTORI", 9);
+        list->SetTag(tag);
+        list->OptName = option;
+        return list;
+    }
+};
+
+TEST_F(QListDesk, TheButtonsFollowTheTagAndTheHost) {
+    const struct {
+        const char* tag;
+        std::int16_t host;
+        bool third; // "U&tente" or "&Nuovo", and "&Mostra"
+        const char* caption;
+    } cases[] = {
+        {"SHOWMOVIM", HostMain, true, "U&tente"},
+        {"showusers", HostMain, true, "&Nuovo"},
+        {"SHOWCONSERV", HostMain, true, "&Nuovo"},
+        {"SHOWMOVIM", HostOutside, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + "/" + std::to_string(c.host));
+        std::shared_ptr<QList> list = DeskList(c.tag, "LOAN8", c.host);
+        forms::QueueModalAction([&](forms::Form&) {
+            EXPECT_EQ(list->CmdConfirm.Caption(), "&Conferma");
+            EXPECT_TRUE(list->CmdConfirm.Visible());
+            EXPECT_EQ(list->CmdNew.Visible(), c.third);
+            EXPECT_EQ(list->CmdShow.Visible(), c.third);
+            if (c.third) EXPECT_EQ(list->CmdNew.Caption(), c.caption);
+            EXPECT_EQ(list->M_Action.Visible(), c.host == HostMain);
+            EXPECT_EQ(list->MnuConfig.Visible(), c.host == HostMain);
+            EXPECT_EQ(list->Recs, static_cast<std::int32_t>(std::size(Authors)));
+            // Insert asks for the third button only where it shows.
+            Press(*list, Qt::Key_Insert);
+            if (list->Visible()) Press(*list, Qt::Key_Escape);
+        });
+        SetDialogResult(0);
+        list->Show(1);
+        EXPECT_EQ(TakeDialogResult(), c.third ? (std::string(c.caption) == "U&tente" ? 11 : 1) : 2);
+        EXPECT_TRUE(list->IsLoaded());
+        list->ForceUnload();
+    }
+}
+
+TEST_F(QListDesk, EveryAnswerHidesTheListOnTheChosenRowAndASecondShowingKeepsIt) {
+    const struct {
+        const char* what;
+        int code;
+    } cases[] = {{"&Conferma", 3}, {"U&tente", 11},  {"&Mostra", 4},
+                 {"Chi&udi", 2},   {"close box", 2}, {"Enter", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<QList> list = DeskList("SHOWMOVIM", "LOAN3", HostMain);
+        const std::string set = list->MySet;
+        std::string chosen;
+        forms::QueueModalAction([&](forms::Form&) {
+            Press(*list, Qt::Key_Down);
+            chosen = CurrentRow(*list);
+            const std::string what = c.what;
+            if (what == "close box") {
+                list->Unload(forms::UnloadFromControlMenu);
+            } else if (what == "Enter") {
+                Press(*list, Qt::Key_Return);
+            } else {
+                for (forms::CommandButton* b :
+                     {&list->CmdConfirm, &list->CmdNew, &list->CmdShow, &list->CmdClose})
+                    if (b->Caption() == what) QTest::mouseClick(b->Widget(), Qt::LeftButton);
+            }
+            forms::DoEvents();
+        });
+        SetDialogResult(0);
+        list->Show(1);
+        EXPECT_EQ(TakeDialogResult(), c.code);
+        EXPECT_TRUE(list->IsLoaded());
+        EXPECT_FALSE(list->Visible());
+        EXPECT_NE(chosen.find("Moravia, Alberto"), std::string::npos) << chosen;
+        if (c.code != 2) EXPECT_EQ(Name(set), "Moravia, Alberto");
+        // Shown again, on the record the set stands on.
+        const int row = list->ListIndex();
+        std::string again;
+        forms::QueueModalAction([&](forms::Form&) {
+            again = CurrentRow(*list);
+            Press(*list, Qt::Key_Escape);
+        });
+        list->SetNoResize(false);
+        list->SetListIndex(row);
+        list->Show(1);
+        // Closing leaves the set where it stood: the list comes back there.
+        if (c.code != 2)
+            EXPECT_EQ(again, chosen);
+        else
+            EXPECT_NE(again.find("Morante, Elsa"), std::string::npos) << again;
+        EXPECT_EQ(TakeDialogResult(), 2);
+        list->ForceUnload();
+    }
+}
+
+TEST_F(QListDesk, TheRemindersAndReprintMenusBelongToTheirOperations) {
+    const struct {
+        const char* option;
+        forms::Menu QList::*entry; // clicked, when the menu shows
+        int code;
+    } cases[] = {
+        {"LOAN11", &QList::M_SollPrint, 6},  {"loan11", &QList::M_SollLetter, 7},
+        {"LOAN11", &QList::M_SollRecord, 8}, {"LOAN14", &QList::M_SchLocal, 10},
+        {"LOAN14", &QList::M_SchGroups, 9},  {"LOAN3", nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::shared_ptr<QList> list = DeskList("SHOWMOVIM", c.option, HostMain);
+        bool reminders = false, reprints = false;
+        forms::QueueModalAction([&](forms::Form&) {
+            reminders = list->MnuSolleciti.Visible();
+            reprints = list->MnuSchede.Visible();
+            if (c.entry)
+                ((*list).*(c.entry)).OnClick();
+            else
+                Press(*list, Qt::Key_Escape);
+            forms::DoEvents();
+        });
+        SetDialogResult(0);
+        list->Show(1);
+        const std::string option = vb::UCase(c.option);
+        EXPECT_EQ(reminders, option == "LOAN11");
+        EXPECT_EQ(reprints, option == "LOAN14");
+        EXPECT_EQ(TakeDialogResult(), c.code);
+        EXPECT_FALSE(list->Visible());
+        list->ForceUnload();
+    }
 }
 
 } // namespace

@@ -71,26 +71,55 @@ public:
     }
     void ShowMessages(const desk::DeskMessages& m, int) override { messages = m; }
     void SetCaption(const std::string& c) override { caption = c; }
-    desk::MovementChoice ShowMovim(const std::string& query, const std::string& key,
-                                   const std::string&) override {
-        lists.push_back(query + " " + key);
-        const std::string sql = desk::MovementListSql(query, key);
-        if (sql.empty()) return {2, 0};
-        dao::RecordsetPtr rs = LoanDb()->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
-        desk::MovementChoice choice{2, 0};
-        if (!rs->Eof() && !closeLists) choice = {3, rs->Fields("UNK")->Value().ToLong()};
-        rs->Close();
-        return choice;
+    // The list as the operator answers it: a movement list takes its first
+    // movement (or closes with closeLists), a lookup list its row pickRow
+    // counted from the row the list opens on (-1 closes it); listAnswers,
+    // when given, are the answers in turn.
+    desk::ListAnswer ShowList(const desk::DeskList& list) override {
+        shownLists.push_back(list);
+        DbObjRef& db = LoanDb();
+        const bool movements = list.Tag == "SHOWMOVIM";
+        if (movements) {
+            lists.push_back(list.Query + " " + list.Key);
+            listCaption = list.Caption;
+        } else {
+            panels.push_back(list.Tag == "SHOWUSERS" ? "USERS" : list.Tag);
+            lookupCaption = list.Caption;
+            // The rows from the first one, and the row the list opens on.
+            const vb::Variant mark = db->BookMark(list.Set);
+            lookupOpensOn = vb::Trim(db->FieldValue(list.Set, lookupShown).ToString());
+            lookupRows.clear();
+            if (db->RecordCount(list.Set) > 0) {
+                db->MoveFirst(list.Set);
+                do
+                    lookupRows.push_back(
+                        vb::Trim(db->FieldValue(list.Set, lookupShown).ToString()));
+                while (!db->MoveNext(list.Set));
+            }
+            db->BookMark(list.Set, mark);
+        }
+        open = true;
+        if (!listAnswers.empty()) {
+            const int code = listAnswers.front();
+            listAnswers.erase(listAnswers.begin());
+            if (code == 3 && !movements && pickRow > 0)
+                for (int i = 0; i < pickRow; ++i)
+                    db->MoveNext(list.Set);
+            return {code, 0};
+        }
+        if (movements) return {closeLists ? 2 : 3, 0};
+        if (pickRow < 0) return {2, -1};
+        for (int i = 0; i < pickRow; ++i)
+            db->MoveNext(list.Set);
+        return {3, pickRow};
     }
-    std::string ShowPatronList(const std::string& caption, const std::vector<desk::PatronRow>& rows,
-                               int first) override {
-        panels.push_back("USERS");
-        patronCaption = caption;
-        patrons = rows;
-        patronFirst = first;
-        if (pickPatron < 0 || pickPatron >= static_cast<int>(rows.size())) return {};
-        return rows[static_cast<std::size_t>(pickPatron)].Code;
+    bool ShowListRecord(const desk::DeskList&, int code) override {
+        records.push_back(code);
+        return recordShown;
     }
+    std::string ListRecordValue(const std::string&) override { return savedValue; }
+    void CloseList() override { open = false; }
+    bool ListOpen() const override { return open; }
     std::string IssueNote(int) override { return {}; }
     void CloseDesk() override { closed = true; }
 
@@ -99,9 +128,14 @@ public:
     std::vector<std::string> panels, lists, slip;
     std::vector<desk::InventoryBox> invBoxes;
     std::vector<std::string> guide;
-    std::vector<desk::PatronRow> patrons;
-    std::string patronCaption;
-    int patronFirst = -1, pickPatron = -1;
+    std::vector<desk::DeskList> shownLists;
+    std::vector<int> listAnswers, records;
+    std::vector<std::string> lookupRows;
+    std::string lookupShown = "U_NOME", lookupOpensOn, lookupCaption, listCaption;
+    int pickRow = -1;
+    bool recordShown = true;
+    std::string savedValue; // the record window's saved record
+    bool open = false;
     std::string guideMessage;
     int guideSelected = -1;
     std::string shownCard, caption, backCaption;

@@ -104,8 +104,9 @@ TEST_F(DeskFlowTest, ReturnFromTheInventoryPanel) {
     EXPECT_TRUE(m_backend->Saw("CONFERMI LA RICONSEGNA?"));
     EXPECT_EQ(Count("M_FLAG='0' AND M_NINVENT='INV000001'"), 1);
     EXPECT_EQ(Count("M_FLAG='4'"), 0);
-    // Back at the list, which is empty now: the desk starts again.
-    EXPECT_EQ(m_view.lists.size(), 2u);
+    // Back at the list, which is empty now and not shown: the desk starts again.
+    EXPECT_EQ(m_view.lists.size(), 1u);
+    EXPECT_FALSE(m_view.ListOpen());
     EXPECT_EQ(m_view.Panel(), "INV");
     EXPECT_FALSE(m_desk->Closed());
 }
@@ -227,6 +228,10 @@ TEST_F(DeskFlowTest, ThePatronEnquiryNestsOnTheRequestAndReturnsToIt) {
     Key(desk::KeyF11);
     ASSERT_FALSE(m_view.lists.empty());
     EXPECT_EQ(m_view.lists.back(), "QDFLOAN8_1 #COD#00000001#");
+    // The patron's situation, named after the patron, under the patron's card.
+    EXPECT_EQ(m_view.listCaption, "SITUAZIONE UTENTE - Rossi Maria");
+    EXPECT_EQ(m_view.shownLists.back().Option, "LOAN8");
+    EXPECT_EQ(m_view.shownLists.back().PatronCode, "00000001");
     // The list closed: back to the loan, same context, same step.
     EXPECT_EQ(d.ActSlot(), 1);
     EXPECT_EQ(d.ActHandle(), own);

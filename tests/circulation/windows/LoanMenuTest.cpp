@@ -77,13 +77,20 @@ TEST_F(LoanMenuTest, TheLoanMenuOpensTheDeskAndALibrarianLendsAndTakesBack) {
     back->BoxOf("INV0")->SetFocus();
     QTest::keyClicks(Focus(*back), "2");
     // The movement list opens on the copy's loan; Enter chooses it.
-    forms::QueueModalAction([](forms::Form& list) {
+    std::string form;
+    forms::QueueModalAction([&](forms::Form& list) {
+        form = list.Name();
         int enter = 13;
         list.Form_KeyDown(enter, 0);
+        enter = 13;
+        list.Form_KeyUp(enter, 0);
     });
     QTest::keyClick(Focus(*back), Qt::Key_Return);
     forms::DoEvents();
     ASSERT_NE(back->BoxOf("TIT"), nullptr) << LastShownMessage().text;
+    // The generic record list of the desk, closed once its movement was taken.
+    EXPECT_EQ(form, "QList");
+    EXPECT_EQ(back->ListWindow(), nullptr);
     SaveScreenshot(w.Window(), "desk-menu-return");
     SetNextAnswer(mb::IdYes);
     QTest::keyClick(Focus(*back), Qt::Key_F7);

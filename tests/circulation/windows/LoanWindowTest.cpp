@@ -1,9 +1,12 @@
 // The loans desk window driven by keys through the event loop on a copy of
 // the demo catalogue.
+#include "catalogue/windows/QList.h"
+#include "catalogue/windows/RecGrid.h"
 #include "circulation/engine/LoanTestSupport.h"
 #include "circulation/engine/RequestSlips.h"
 #include "circulation/windows/Loan.h"
 #include "common/ErrorNumbers.h"
+#include "common/StringUtilities.h"
 #include "data/definition/DbOptions.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Strings.h"
@@ -173,7 +176,7 @@ TEST_F(LoanWindowTest, ScansArrivingWhileTheDeskAnswersAreHandledInOrder) {
     // The scans did come while the desk was answering.
     EXPECT_GT(mostWaiting, 5u);
     for (const std::string& text : m_dialogs.shown)
-        EXPECT_EQ(text, "Nessun movimento trovato");
+        EXPECT_EQ(text, "NESSUN MOVIMENTO");
 }
 
 TEST_F(LoanWindowTest, BadInputGetsItsMessageAndTheDeskWaitsAtTheRightStepWritingNothing) {
@@ -292,6 +295,75 @@ TEST_F(LoanWindowTest, TheSlipIsPrintedFromItsMenuAndAFailedPrintMayBeTriedAgain
         EXPECT_EQ(Count("TRUE"), 0);
         EXPECT_NE(w.BoxOf("TIT"), nullptr);
     }
+}
+
+TEST_F(LoanWindowTest, ThePatronListOpensANewPatronsRecordWindowWhoseCancelBringsTheListBack) {
+    Loan& w = Open("LOAN2");
+    ASSERT_NE(w.BoxOf("NAME"), nullptr);
+    w.BoxOf("NAME")->SetFocus();
+    Type("Neri");
+    struct Seen {
+        std::string form, tag, row, newCaption;
+        int mode = 0;
+        bool showVisible = false;
+    } first, again;
+    auto look = [](forms::Form& f, Seen& seen) {
+        seen.form = f.Name();
+        auto* list = dynamic_cast<lists::QList*>(&f);
+        if (!list) return;
+        seen.mode = list->Mode();
+        seen.tag = list->Tag();
+        const int row = list->List1.ListIndex();
+        seen.row = row >= 0 ? list->List1.List(row) : std::string();
+        seen.newCaption = list->CmdNew.Caption();
+        seen.showVisible = list->CmdShow.Visible();
+    };
+    forms::QueueModalAction([&](forms::Form& f) {
+        look(f, first);
+        if (auto* list = dynamic_cast<lists::QList*>(&f)) {
+            Screenshot("desk-05-patrons.png");
+            QTest::mouseClick(list->CmdNew.Widget(), Qt::LeftButton);
+        }
+    });
+    forms::QueueModalAction([&](forms::Form& f) {
+        look(f, again);
+        if (auto* list = dynamic_cast<lists::QList*>(&f)) {
+            int esc = 27;
+            list->Form_KeyDown(esc, 0);
+            esc = 27;
+            list->Form_KeyUp(esc, 0);
+        }
+    });
+    Press(Qt::Key_Return);
+    EXPECT_EQ(first.form, "QList");
+    EXPECT_EQ(first.mode, 9);
+    EXPECT_EQ(first.tag, "SHOWUSERS");
+    EXPECT_EQ(first.newCaption, "&Nuovo");
+    EXPECT_TRUE(first.showVisible);
+    EXPECT_NE(first.row.find("Neri Paolo"), std::string::npos) << first.row;
+    // "&Nuovo": the patron's record window, a new record carrying the name.
+    auto* grid = dynamic_cast<editor::RecGrid*>(w.ListRecordWindow());
+    ASSERT_NE(grid, nullptr) << (m_dialogs.shown.empty() ? "" : m_dialogs.shown.back());
+    EXPECT_TRUE(grid->mbAddNewFlag);
+    EXPECT_EQ(grid->InsertValue, "Neri");
+    EXPECT_EQ(grid->TableField, "U_NOME");
+    EXPECT_EQ(grid->FatherForm(), &w);
+    EXPECT_NE(w.ListWindow(), nullptr);
+    // Abandoned: the list again, then closed; the desk back on its panel.
+    SetNextAnswer(mb::IdYes);
+    QTest::keyClick(grid->Text1.Visible() ? grid->Text1.Widget() : grid->Window(), Qt::Key_Escape);
+    QTest::qWait(50);
+    QApplication::processEvents();
+    EXPECT_EQ(again.form, "QList");
+    EXPECT_NE(again.row.find("Neri Paolo"), std::string::npos) << again.row;
+    EXPECT_EQ(w.ListWindow(), nullptr);
+    EXPECT_EQ(w.ListRecordWindow(), nullptr);
+    ASSERT_FALSE(w.BoxRoles().empty());
+    EXPECT_EQ(w.BoxRoles().front(), "CARD");
+    EXPECT_EQ(w.Desk().Vars().XCOD, "");
+    EXPECT_FALSE(w.Desk().Closed());
+    // The record window held the desk's layout only while it hid itself.
+    EXPECT_FALSE(w.NoResize());
 }
 
 } // namespace
