@@ -928,17 +928,35 @@ void ProcedureDialog::SaveProc() {
     }
     SetEnabled(false);
     std::vector<ProcParms>& list = ProcedureList();
+    const std::string savedName = edited.Name;
+    int savedNumber = m_rememberedNumber;
     if (ProcLst.ListIndex() < 0 || m_rememberedNumber <= 0 ||
-        m_rememberedNumber >= static_cast<int>(list.size()))
+        m_rememberedNumber >= static_cast<int>(list.size())) {
         list.push_back(edited);
-    else
+        savedNumber = static_cast<int>(list.size()) - 1;
+    } else {
         list[static_cast<std::size_t>(m_rememberedNumber)] = edited;
+    }
     SaveData();
     try {
         LoadData();
     } catch (...) {
         ErrSaveCurrent(std::string("LoadData"));
         ShowError(true);
+    }
+    // The list is sorted by name: the dialog stays on the procedure saved,
+    // wherever it now stands.
+    const std::vector<ProcParms>& reloaded = ProcedureList();
+    for (int i = 0; i < ProcLst.ListCount(); ++i) {
+        const int number = ProcLst.ItemData(i);
+        if (number == savedNumber && number < static_cast<int>(reloaded.size()) &&
+            reloaded[static_cast<std::size_t>(number)].Name == savedName) {
+            m_rememberedPosition = i;
+            break;
+        }
+        if (number < static_cast<int>(reloaded.size()) &&
+            reloaded[static_cast<std::size_t>(number)].Name == savedName)
+            m_rememberedPosition = i;
     }
     UndoProc();
     SetEnabled(true);
