@@ -712,13 +712,25 @@ bool ProcedureDialog::Init() {
         }
         return keys;
     };
-    auto add = [&](const MaskField& f) {
+    auto add = [&](const MaskField& f, double tagNumber) {
         if (std::any_of(m_fields.begin(), m_fields.end(),
                         [&](const FieldEntry& e) { return e.Index == f.Index; }))
             return;
-        const std::string tag = std::to_string(static_cast<long>(vb::Val(f.FieldTag)));
+        const std::string tag = std::to_string(static_cast<long>(tagNumber));
         m_fields.push_back({f.Fieldname, f.FieldLabel.empty() ? f.Fieldname : f.FieldLabel, f.Index,
                             tag, keysOf(tag)});
+    };
+    // The field of a legacy tag: its own tag, else the first field whose
+    // legacy tags list it (a mask numbered in a layout of its own).
+    auto fieldOfTag = [&mask](double tag) -> const MaskField* {
+        for (const MaskFieldRef& f : mask)
+            if (f && vb::Val(f->FieldTag) == tag) return f.get();
+        for (const MaskFieldRef& f : mask) {
+            if (!f || vb::Val(f->FieldTag) == 0) continue;
+            for (const std::string& item : vb::Split(f->QTag, "-"))
+                if (vb::Val(vb::Trim(item)) == tag) return f.get();
+        }
+        return nullptr;
     };
     if (kind == ProcKind::Merge) {
         MaskCollection layout;
@@ -726,15 +738,12 @@ bool ProcedureDialog::Init() {
         for (const MaskFieldRef& entry : layout) {
             if (!entry) continue;
             const double tag = vb::Val(entry->FieldTag);
-            for (const MaskFieldRef& f : mask)
-                if (f && vb::Val(f->FieldTag) == tag && tag != 0) {
-                    if (!f->NoVisible()) add(*f);
-                    break;
-                }
+            if (tag == 0) continue;
+            if (const MaskField* f = fieldOfTag(tag); f && !f->NoVisible()) add(*f, tag);
         }
     } else if (kind == ProcKind::Import) {
         for (const MaskFieldRef& f : mask)
-            if (f && vb::Val(f->FieldTag) != 0) add(*f);
+            if (f && vb::Val(f->FieldTag) != 0) add(*f, vb::Val(f->FieldTag));
     }
     std::sort(m_fields.begin(), m_fields.end(),
               [](const FieldEntry& a, const FieldEntry& b) { return a.Index < b.Index; });
