@@ -176,4 +176,3 @@ TEST_F(ShippedArchiveTest, TheLookupFindsTheRecordOnScreenByItsLegacyTagsAndCopi
 
 } // namespace
 } // namespace kora
-
