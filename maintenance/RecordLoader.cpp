@@ -389,6 +389,7 @@ private:
                           ".DBR non riuscita"};
         const DbrTrailer trailer = RecordTrailer();
         Outcome outcome;
+        bool volume = false;
         std::vector<BufferedHoldings> holdings;
         const std::string holdingsKey =
             state.HoldingsField ? GetTagText(TagNumber(MaskAt(mask, state.HoldingsField)->FieldTag))
@@ -410,6 +411,16 @@ private:
                 outcome.Silent = true;
                 return Reject(outcome, "Figlio - lo carica dal padre...");
             }
+            // TARNO: a title with its volume number is a volume, the first
+            // part of the work.
+            if (level == 1 && SwapsLibraryPrefixes(DbOptions().Person) && HasVolumeNumber(title)) {
+                volume = true;
+                if (MaskFieldRef* part = mask.Find("TIT_PAR")) {
+                    SetMaskValue(mask, "TIT_PAR", vb::Variant(std::string("01")));
+                    int occ = 1;
+                    SetTag((*part)->FieldTag, "01", occ);
+                }
+            }
             ArchiveFillOptions fill;
             fill.NewRecord = true;
             fill.Truncate = m_options.Truncate;
@@ -430,13 +441,36 @@ private:
         m_family.push_back({StatusText(rec, level, outcome.Reason), outcome, CopyMask(mask),
                             std::move(holdings), e, state.Unk});
         m_host.Status(m_family.back().status);
-        if (outcome.Rejected || !outcome.Written || trailer.ChildCount == 0 || m_chainDone) {
+        if (volume && !outcome.Rejected && outcome.Written) {
+            // The volume is stored again as its own first child, in the child
+            // entry its record chooses; its own children are not visited.
+            // No entry accepting it, it stays a plain record.
+            if (LoadDbr(m_archive.dbi, m_archive.dbr, rec) != 0)
+                throw RunEnds{"Lettura del record " + std::to_string(rec) + " dell'archivio " +
+                              m_base + ".DBR non riuscita"};
+            if (MaskFieldRef* part = mask.Find("TIT_PAR")) {
+                int occ = 1;
+                SetTag((*part)->FieldTag, "01", occ);
+            }
+            const std::size_t child = ChildEntry(e);
+            if (child != std::string::npos) {
+                m_volumeChild = true;
+                LoadRecord(child, level + 1, rec);
+                m_volumeChild = false;
+                return outcome;
+            }
+        }
+        if (outcome.Rejected || !outcome.Written || trailer.ChildCount == 0 || m_chainDone ||
+            m_volumeChild) {
             m_chainDone = false;
             return outcome;
         }
         LoadChildren(e, level, trailer);
         return outcome;
     }
+
+    // A volume stored as its own child: its children are not visited.
+    bool m_volumeChild = false;
 
     void Reject(Outcome& outcome, const std::string& reason) {
         outcome.Rejected = true;

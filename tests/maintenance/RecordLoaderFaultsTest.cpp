@@ -200,6 +200,44 @@ TEST_F(TarnoLoaderTest, CopiesThroughTheirHoldingsKeepTheirValuesUnderNoPosseAnd
     DbOptions().TestRecords.clear();
 }
 
+TEST_F(TarnoLoaderTest, AtTarnoATitleWithItsVolumeNumberIsStoredAgainAsItsOwnFirstVolume) {
+    const std::string base = m_dir.file("VOL");
+    ArchiveWriter w;
+    ArchiveRecord volume;
+    volume.tags = {{1, Bid(9)}, {5, "Storia d'Italia (Vol. 2)"}, {3, "1972"}};
+    const std::int32_t v = w.AddRecord(volume);
+    ArchiveRecord part;
+    part.father = v;
+    part.tags = {{1, Bid(10)}, {5, "Parte non caricata"}};
+    w.AddRecord(part);
+    w.AddRecord({{{1, Bid(11)}, {5, "Storia (Vol. primo)"}, {3, "1973"}}});
+    w.Write(base);
+    for (const char* site : {"TARNO", "DEMO"}) {
+        SCOPED_TRACE(site);
+        CloseMain();
+        {
+            dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+            db->Execute("DELETE FROM VOLUMI");
+            db->Execute("DELETE FROM CATALOGO");
+            db->Close();
+        }
+        Db();
+        DbOptions().Person = site;
+        RecordLoadReport report = Load(Procedure(base));
+        DbOptions().Person = "DEMO";
+        EXPECT_EQ(report.Error, "");
+        CloseMain();
+        // Both titles are records; only a plain number makes a volume, whose
+        // own children are left alone; elsewhere the child is the volume.
+        EXPECT_EQ(Rows("CATALOGO"), 2);
+        const bool tarno = std::string(site) == "TARNO";
+        EXPECT_EQ(Rows("VOLUMI"), 1);
+        EXPECT_EQ(Scalar("SELECT BID FROM VOLUMI"), tarno ? Bid(9) : Bid(10));
+        EXPECT_EQ(Scalar("SELECT UNKLNK FROM VOLUMI"),
+                  Scalar("SELECT UNK FROM CATALOGO WHERE BID='" + Bid(9) + "'"));
+    }
+}
+
 TEST_F(RecordLoaderFaultsTest, AChainFatherRejectedLeavesNoChildrenOrHoldingsBehind) {
     const std::string base = m_dir.file("CHAIN");
     ArchiveWriter w;
