@@ -137,9 +137,17 @@ MaskField* MaskAt(MaskCollection& mask, std::int16_t index) {
 }
 
 std::int16_t TagPosition(MaskCollection& mask, const std::string& tag) {
+    const std::int16_t wanted = TagNumber(tag);
+    if (wanted == 0) return 0;
     for (const MaskFieldRef& f : mask)
-        if (!f->NoInMask && TagNumber(f->FieldTag) != 0 && TagNumber(f->FieldTag) == TagNumber(tag))
-            return f->Index;
+        if (!f->NoInMask && TagNumber(f->FieldTag) == wanted) return f->Index;
+    // A field numbered in a layout of its own answers for the archive tags
+    // it takes (its legacy tags), as the set's tag map does.
+    for (const MaskFieldRef& f : mask) {
+        if (f->NoInMask || TagNumber(f->FieldTag) == 0) continue;
+        for (const std::string& item : vb::Split(f->QTag, "-"))
+            if (TagNumber(vb::Trim(item)) == wanted) return f->Index;
+    }
     return 0;
 }
 

@@ -51,7 +51,8 @@ std::int16_t FillFromArchive(MaskCollection& mask, const ArchiveFillOptions& opt
 
 // The mask field at position index, null when none.
 MaskField* MaskAt(MaskCollection& mask, std::int16_t index);
-// The position of the first field whose tag is tag, 0 when none.
+// The position of the field tagged tag: the first whose own tag is tag,
+// else the first whose legacy tags list it; 0 when none.
 std::int16_t TagPosition(MaskCollection& mask, const std::string& tag);
 
 } // namespace kora

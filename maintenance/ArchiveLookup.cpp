@@ -175,7 +175,7 @@ ArchiveLookupResult ArchiveLookup(MaskCollection& mask, std::vector<LookupField>
                 result.CapturingTid = chosen;
                 const std::int16_t read = archive.Version == "3.0"
                                               ? LoadDbr(files.dbi, files.dbr, chosen, mask)
-                                              : LoadDbr(std::int16_t{0}, std::int16_t{0}, chosen);
+                                              : LoadServerDbr(mask);
                 if (server) server->CloseDatabase();
                 // A record that cannot be read is no record: the reader's error
                 // (or ours, for a missing one) is shown and nothing is copied.

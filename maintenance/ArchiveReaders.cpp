@@ -159,8 +159,12 @@ std::int16_t LoadDbrWorkList(ArchiveFile& dbiFile, ArchiveFile& dbrFile, std::in
     workList.assign(RecordTagTop + 1, std::string());
     try {
         bool found = ReadRecordItems(dbiFile, dbrFile, recordNo, [&](int tag, std::string text) {
-            if (tag >= 1 && tag <= RecordTagTop)
-                workList[static_cast<std::size_t>(tag)] = std::move(text);
+            // A tag above the legacy layout's (a part kept on its own) takes
+            // its own position too.
+            if (tag < 1) return;
+            if (static_cast<std::size_t>(tag) >= workList.size())
+                workList.resize(static_cast<std::size_t>(tag) + 1);
+            workList[static_cast<std::size_t>(tag)] = std::move(text);
         });
         return found ? 0 : -1;
     } catch (...) {

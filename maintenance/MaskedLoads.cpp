@@ -1,7 +1,10 @@
 #include "maintenance/MaskedLoads.h"
 
+#include <algorithm>
+
 #include "common/ErrorConvention.h"
 #include "maintenance/ArchiveReaders.h"
+#include "maintenance/TagBuffers.h"
 #include "maintenance/TagsToFields.h"
 #include "platform/vb/Error.h"
 
@@ -11,6 +14,19 @@ std::int16_t LoadDbr(ArchiveFile& dbiFile, ArchiveFile& dbrFile, std::int32_t re
                      MaskCollection& fieldSet, bool fillValues, int areaFlags) {
     TagWorkList work;
     if (LoadDbrWorkList(dbiFile, dbrFile, recordNo, work) != 0) return -1;
+    MapTagsToFields(fieldSet, work, false, fillValues, areaFlags);
+    return 0;
+}
+
+std::int16_t LoadServerDbr(MaskCollection& fieldSet, bool fillValues, int areaFlags) {
+    if (LoadDbr(std::int16_t{0}, std::int16_t{0}, 0) != 0) return -1;
+    TagWorkList work(1);
+    const auto& slots = RecordTags().Slots();
+    for (std::size_t t = 1; t < slots.size(); ++t) {
+        std::string text = slots[t] && !slots[t]->empty() ? slots[t]->front() : std::string();
+        text.erase(std::remove(text.begin(), text.end(), '*'), text.end());
+        work.push_back(std::move(text));
+    }
     MapTagsToFields(fieldSet, work, false, fillValues, areaFlags);
     return 0;
 }

@@ -14,6 +14,9 @@ namespace kora {
 // The mapping's result is not checked here, as the record loaders expect.
 std::int16_t LoadDbr(ArchiveFile& dbiFile, ArchiveFile& dbrFile, std::int32_t recordNo,
                      MaskCollection& fieldSet, bool fillValues = false, int areaFlags = 0);
+// The outside catalogue server's current record, mapped onto the mask as
+// an archive record is (every "*" removed first).
+std::int16_t LoadServerDbr(MaskCollection& fieldSet, bool fillValues = false, int areaFlags = 0);
 // Count 0 finds the record's holdings as without a mask; then each call maps
 // the next holdings record in holdings mode (no derivation).
 std::int16_t LoadDbg(ArchiveFile& holdIndexI, ArchiveFile& holdIndexL, ArchiveFile& dbgFile,

@@ -20,9 +20,12 @@ MaskField* Named(MaskCollection& fields, const std::string& name) {
     return nullptr;
 }
 
+// The candidate store keeps an empty value as Null: the field gets it back
+// empty, as a mask holds it, so that writing the copy can take it.
 void Fill(MaskCollection& fields, const std::vector<std::pair<std::string, vb::Variant>>& values) {
     for (const auto& [name, value] : values)
-        if (MaskField* f = Named(fields, name)) f->FieldValue = value;
+        if (MaskField* f = Named(fields, name))
+            f->FieldValue = value.IsNull() ? vb::Variant(std::string()) : value;
 }
 
 std::vector<std::pair<std::string, vb::Variant>> Values(const dao::RecordsetPtr& rs) {

@@ -15,6 +15,7 @@
 #include "data/access/FormTransaction.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/Strings.h"
+#include "exchange/SiteKeys.h"
 #include "exchange/TestFilter.h"
 #include "maintenance/ArchiveFill.h"
 #include "maintenance/MaskedLoads.h"
@@ -388,6 +389,7 @@ private:
                           ".DBR non riuscita"};
         const DbrTrailer trailer = RecordTrailer();
         Outcome outcome;
+        bool volume = false;
         std::vector<BufferedHoldings> holdings;
         const std::string holdingsKey =
             state.HoldingsField ? GetTagText(TagNumber(MaskAt(mask, state.HoldingsField)->FieldTag))
@@ -409,6 +411,16 @@ private:
                 outcome.Silent = true;
                 return Reject(outcome, "Figlio - lo carica dal padre...");
             }
+            // TARNO: a title with its volume number is a volume, the first
+            // part of the work.
+            if (level == 1 && SwapsLibraryPrefixes(DbOptions().Person) && HasVolumeNumber(title)) {
+                volume = true;
+                if (MaskFieldRef* part = mask.Find("TIT_PAR")) {
+                    SetMaskValue(mask, "TIT_PAR", vb::Variant(std::string("01")));
+                    int occ = 1;
+                    SetTag((*part)->FieldTag, "01", occ);
+                }
+            }
             ArchiveFillOptions fill;
             fill.NewRecord = true;
             fill.Truncate = m_options.Truncate;
@@ -429,13 +441,36 @@ private:
         m_family.push_back({StatusText(rec, level, outcome.Reason), outcome, CopyMask(mask),
                             std::move(holdings), e, state.Unk});
         m_host.Status(m_family.back().status);
-        if (outcome.Rejected || !outcome.Written || trailer.ChildCount == 0 || m_chainDone) {
+        if (volume && !outcome.Rejected && outcome.Written) {
+            // The volume is stored again as its own first child, in the child
+            // entry its record chooses; its own children are not visited.
+            // No entry accepting it, it stays a plain record.
+            if (LoadDbr(m_archive.dbi, m_archive.dbr, rec) != 0)
+                throw RunEnds{"Lettura del record " + std::to_string(rec) + " dell'archivio " +
+                              m_base + ".DBR non riuscita"};
+            if (MaskFieldRef* part = mask.Find("TIT_PAR")) {
+                int occ = 1;
+                SetTag((*part)->FieldTag, "01", occ);
+            }
+            const std::size_t child = ChildEntry(e);
+            if (child != std::string::npos) {
+                m_volumeChild = true;
+                LoadRecord(child, level + 1, rec);
+                m_volumeChild = false;
+                return outcome;
+            }
+        }
+        if (outcome.Rejected || !outcome.Written || trailer.ChildCount == 0 || m_chainDone ||
+            m_volumeChild) {
             m_chainDone = false;
             return outcome;
         }
         LoadChildren(e, level, trailer);
         return outcome;
     }
+
+    // A volume stored as its own child: its children are not visited.
+    bool m_volumeChild = false;
 
     void Reject(Outcome& outcome, const std::string& reason) {
         outcome.Rejected = true;
@@ -587,9 +622,13 @@ private:
             if (vb::Trim(tag2).empty()) continue;
             if (!CheckHoldings(mask)) continue;
             BufferedHoldings item;
-            if (m_options.TestExist && !SeekHoldings(state, mask, item)) continue;
+            if (m_options.TestExist && !SeekHoldings(state, mask, item, m_plan[e].TableName))
+                continue;
+            // At TARNO a copy filed under another table's record is this
+            // record's (its volumes move between tables).
             if (item.Present && !item.OwnerTable.empty() &&
-                !SameText(item.OwnerTable, m_plan[e].TableName) && !IdentityMode()) {
+                !SameText(item.OwnerTable, m_plan[e].TableName) && !IdentityMode() &&
+                !SwapsLibraryPrefixes(DbOptions().Person)) {
                 // Stored again it would be a second copy of one inventory
                 // (3022): the record waits until the catalogue is put right.
                 Reject(outcome, "Posseduto " + item.Key +
@@ -661,7 +700,8 @@ private:
     }
 
     // Seeks the holdings key; false skips a record with a short key.
-    bool SeekHoldings(EntryState& state, MaskCollection& mask, BufferedHoldings& item) {
+    bool SeekHoldings(EntryState& state, MaskCollection& mask, BufferedHoldings& item,
+                      const std::string& table) {
         MaskFieldRef* keyRef = mask.Find(state.HoldingsKeyField);
         if (!keyRef) throw RunEnds{"Indice per verifica esistenza posseduto mancante"};
         MaskField& keyField = **keyRef;
@@ -687,27 +727,60 @@ private:
         }
         item.Key = vb::Trim(Text(keyField.FieldValue));
         if (static_cast<int>(item.Key.size()) < keyField.FieldLen || item.Key.empty()) return false;
-        item.Present = !m_db.RsSeek(m_holdSet, {item.Key}, "=");
-        if (item.Present) {
+        const bool tableLink = mask.Find("TABLELNK") || m_db.FieldExist(m_holdTable, "TABLELNK");
+        auto seek = [&](const std::string& key) {
+            item.OwnerUnk = 0;
+            item.OwnerTable.clear();
+            item.Present = !m_db.RsSeek(m_holdSet, {key}, "=");
+            if (!item.Present) return;
             item.OwnerUnk =
                 static_cast<std::int32_t>(vb::Val(Text(m_db.FieldValue(m_holdSet, "UNKLNK"))));
-            if (mask.Find("TABLELNK") || m_db.FieldExist(m_holdTable, "TABLELNK"))
-                item.OwnerTable = vb::Trim(Text(m_db.FieldValue(m_holdSet, "TABLELNK")));
-        }
+            if (tableLink) item.OwnerTable = vb::Trim(Text(m_db.FieldValue(m_holdSet, "TABLELNK")));
+        };
+        seek(item.Key);
+        // TARNO files one copy under "04..." in one library and "00..." in
+        // the other: a key not found for this table is sought once more.
+        const bool forThisTable =
+            item.Present && (item.OwnerTable.empty() || SameText(item.OwnerTable, table));
+        if (!forThisTable)
+            if (std::optional<std::string> other = SiteAlternateKey(item.Key, DbOptions().Person)) {
+                const BufferedHoldings first = item;
+                seek(*other);
+                if (item.Present) {
+                    // The copy keeps the key it is filed under.
+                    item.Key = *other;
+                    SetMaskValue(mask, keyField.Fieldname, vb::Variant(*other));
+                } else if (first.Present) {
+                    seek(first.Key); // the set back on the copy found first
+                }
+            }
         return true;
     }
 
     void WriteHoldings(std::size_t e, std::vector<BufferedHoldings>& holdings, bool recordNew,
                        std::int32_t ownerUnk, const std::string& ownerTable,
                        bool identity = false) {
-        (void)e;
         if (!recordNew && m_proc.NoPosse && !identity) return;
+        // TARNO: the copies of a new record whose tag 43 is "7000" take the
+        // value of their field tagged 23 into the one tagged 24.
+        bool moveTo24 = false;
+        if (identity && recordNew && SwapsLibraryPrefixes(DbOptions().Person)) {
+            MaskCollection& record = *m_plan[e].Fields;
+            const MaskField* f43 = MaskAt(record, TagPosition(record, "43"));
+            // The record's value as mapped: writing the record rebuilds the
+            // tag buffer.
+            moveTo24 = f43 && vb::Trim(Text(f43->FieldValue)) == "7000";
+        }
         for (BufferedHoldings& h : holdings) {
             MaskCollection& mask = *h.Mask;
             if (identity) {
-                // A copy already in the catalogue keeps its values under NoPosse.
-                if (h.Present && !recordNew && m_proc.NoPosse) continue;
-                DeriveFromKey(mask, h.Key, recordNew);
+                // Under NoPosse a copy already in the catalogue is read back
+                // over the archive's values: it keeps its own, only its link
+                // changes.
+                if (h.Present && !recordNew && m_proc.NoPosse &&
+                    !m_db.RsSeek(m_holdSet, {h.Key}, "="))
+                    m_db.LoadRecord(m_holdSet, mask);
+                DeriveFromKey(mask, h.Key, recordNew, moveTo24);
             }
             // The owner, its table and the main record over it.
             SetMaskValue(mask, "UNKLNK", vb::Variant(ownerUnk));
@@ -725,7 +798,8 @@ private:
     // empty: the copy number (tag 17) at its end, the inventory number (tag
     // 13) after the library code (tag 4); the field tagged 24 is written
     // only for a new record and a value.
-    void DeriveFromKey(MaskCollection& mask, const std::string& key, bool recordNew) {
+    void DeriveFromKey(MaskCollection& mask, const std::string& key, bool recordNew,
+                       bool moveTo24 = false) {
         auto field = [&mask](const char* tag) { return MaskAt(mask, TagPosition(mask, tag)); };
         auto empty = [](MaskField* f) { return f && vb::Trim(Text(f->FieldValue)).empty(); };
         if (MaskField* copy = field("17"); empty(copy) && copy->FieldLen > 0) {
@@ -743,6 +817,13 @@ private:
         }
         if (MaskField* kept = field("24"))
             if (!recordNew || empty(kept)) kept->ForceNoWrite = -1;
+        if (moveTo24)
+            if (MaskField* from = field("23"))
+                if (MaskField* to = field("24")) {
+                    SetMaskValue(mask, to->Fieldname, from->FieldValue);
+                    SetMaskValue(mask, from->Fieldname, vb::Variant(from->Default()));
+                    to->ForceNoWrite = 0;
+                }
     }
 
     // Identity through holdings: the holdings name the catalogue record.

@@ -57,6 +57,16 @@ bool IsAuthorType(int tag) {
     return tag == 20 || tag == 22 || tag == 66 || tag == 70 || tag == 74;
 }
 
+// The tags whose rules the legacy layout defines for a field of that tag.
+bool IsLegacyTarget(int tag) {
+    return (tag >= 1 && tag <= 98) || tag == 105 || tag == 106 || tag == 111 || tag == 112;
+}
+// Sources that name a part of an area, cut the same whatever the field.
+bool IsPartSource(int tag) {
+    return tag == 5 || tag == 6 || tag == 105 || tag == 106 || tag == 111 || tag == 112 ||
+           tag == 13 || tag == 14 || tag == 53 || tag == 54 || tag == 15;
+}
+
 std::vector<Taking> TakingPart(MaskCollection& fieldSet) {
     std::vector<Taking> list;
     for (std::int32_t i = 1; i <= fieldSet.Count(); ++i) {
@@ -92,14 +102,28 @@ void RecordMode(MaskCollection& fieldSet, const std::vector<Taking>& fields,
             int source = static_cast<int>(vb::Val(items[j - 1]));
             if (source == 0) break;
             std::string v;
-            if (source == 105 || source == 106)
+            // The parts of the title and publication areas come out of their
+            // area; an archive that stores a part as a tag of its own gives
+            // it whole, already cut.
+            bool ownPart = false;
+            if (source == 105 || source == 106) {
                 v = At(work, 6);
-            else if (source == 111 || source == 112)
+            } else if (source == 111 || source == 112) {
                 v = At(work, 11);
-            else if (source <= 98)
+                if (v.empty() && !At(work, source).empty()) {
+                    v = At(work, source);
+                    ownPart = true;
+                }
+            } else if (source <= 98) {
                 v = At(work, source);
+            }
+            // A field numbered in a layout of its own takes the part that its
+            // legacy tag names, as a field of that tag would.
+            int rule = target;
+            if (!IsLegacyTarget(target) && IsPartSource(source)) rule = source;
+            if (ownPart && (rule == 111 || rule == 112)) rule = 0;
             std::string result;
-            switch (target) {
+            switch (rule) {
             case 5:
                 if (v.empty()) continue;
                 if (has(105)) v = CutBefore(v, " : ");
@@ -122,12 +146,12 @@ void RecordMode(MaskCollection& fieldSet, const std::vector<Taking>& fields,
                     if (p.empty()) continue;
                     result = p;
                 }
-                if (target == 105) {
+                if (rule == 105) {
                     std::size_t slash = result.find("/ ");
                     std::string part =
                         slash == std::string::npos ? result : result.substr(0, slash);
                     result = AfterFirst(part, ": ");
-                } else if (target == 106) {
+                } else if (rule == 106) {
                     if (result.find("/ ") != std::string::npos)
                         result = AfterFirst(result, "/ ");
                     else if (result.find(": ") != std::string::npos)
@@ -153,14 +177,14 @@ void RecordMode(MaskCollection& fieldSet, const std::vector<Taking>& fields,
             case 13:
             case 53:
                 if (v.empty()) continue;
-                result = !At(work, target + 1).empty() ? v : vb::Trim(v.substr(0, v.find(';')));
+                result = !At(work, rule + 1).empty() ? v : vb::Trim(v.substr(0, v.find(';')));
                 break;
             case 14:
             case 54:
                 if (!v.empty()) {
                     result = v;
                 } else {
-                    std::vector<std::string> parts = Items(At(work, target - 1), ';');
+                    std::vector<std::string> parts = Items(At(work, rule - 1), ';');
                     result = parts.size() >= 2 ? vb::Trim(parts[1]) : std::string();
                 }
                 break;

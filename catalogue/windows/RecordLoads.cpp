@@ -141,8 +141,9 @@ void RecGrid::ArchiveMerge() {
         if (TagPosition(*m_mask, "17"))
             for (const char* tag : {"17", "5", "3"}) {
                 LookupField entry;
+                // A field found through its legacy tags stands for that tag.
                 if (MaskField* f = MaskAt(*m_mask, TagPosition(*m_mask, tag)))
-                    entry = {f->Fieldname, f->FieldLabel, f->Index, f->FieldTag, ""};
+                    entry = {f->Fieldname, f->FieldLabel, f->Index, tag, ""};
                 fields.push_back(entry);
             }
         v.ArchiveMerged = false;

@@ -712,13 +712,25 @@ bool ProcedureDialog::Init() {
         }
         return keys;
     };
-    auto add = [&](const MaskField& f) {
+    auto add = [&](const MaskField& f, double tagNumber) {
         if (std::any_of(m_fields.begin(), m_fields.end(),
                         [&](const FieldEntry& e) { return e.Index == f.Index; }))
             return;
-        const std::string tag = std::to_string(static_cast<long>(vb::Val(f.FieldTag)));
+        const std::string tag = std::to_string(static_cast<long>(tagNumber));
         m_fields.push_back({f.Fieldname, f.FieldLabel.empty() ? f.Fieldname : f.FieldLabel, f.Index,
                             tag, keysOf(tag)});
+    };
+    // The field of a legacy tag: its own tag, else the first field whose
+    // legacy tags list it (a mask numbered in a layout of its own).
+    auto fieldOfTag = [&mask](double tag) -> const MaskField* {
+        for (const MaskFieldRef& f : mask)
+            if (f && vb::Val(f->FieldTag) == tag) return f.get();
+        for (const MaskFieldRef& f : mask) {
+            if (!f || vb::Val(f->FieldTag) == 0) continue;
+            for (const std::string& item : vb::Split(f->QTag, "-"))
+                if (vb::Val(vb::Trim(item)) == tag) return f.get();
+        }
+        return nullptr;
     };
     if (kind == ProcKind::Merge) {
         MaskCollection layout;
@@ -726,15 +738,12 @@ bool ProcedureDialog::Init() {
         for (const MaskFieldRef& entry : layout) {
             if (!entry) continue;
             const double tag = vb::Val(entry->FieldTag);
-            for (const MaskFieldRef& f : mask)
-                if (f && vb::Val(f->FieldTag) == tag && tag != 0) {
-                    if (!f->NoVisible()) add(*f);
-                    break;
-                }
+            if (tag == 0) continue;
+            if (const MaskField* f = fieldOfTag(tag); f && !f->NoVisible()) add(*f, tag);
         }
     } else if (kind == ProcKind::Import) {
         for (const MaskFieldRef& f : mask)
-            if (f && vb::Val(f->FieldTag) != 0) add(*f);
+            if (f && vb::Val(f->FieldTag) != 0) add(*f, vb::Val(f->FieldTag));
     }
     std::sort(m_fields.begin(), m_fields.end(),
               [](const FieldEntry& a, const FieldEntry& b) { return a.Index < b.Index; });
@@ -928,17 +937,35 @@ void ProcedureDialog::SaveProc() {
     }
     SetEnabled(false);
     std::vector<ProcParms>& list = ProcedureList();
+    const std::string savedName = edited.Name;
+    int savedNumber = m_rememberedNumber;
     if (ProcLst.ListIndex() < 0 || m_rememberedNumber <= 0 ||
-        m_rememberedNumber >= static_cast<int>(list.size()))
+        m_rememberedNumber >= static_cast<int>(list.size())) {
         list.push_back(edited);
-    else
+        savedNumber = static_cast<int>(list.size()) - 1;
+    } else {
         list[static_cast<std::size_t>(m_rememberedNumber)] = edited;
+    }
     SaveData();
     try {
         LoadData();
     } catch (...) {
         ErrSaveCurrent(std::string("LoadData"));
         ShowError(true);
+    }
+    // The list is sorted by name: the dialog stays on the procedure saved,
+    // wherever it now stands.
+    const std::vector<ProcParms>& reloaded = ProcedureList();
+    for (int i = 0; i < ProcLst.ListCount(); ++i) {
+        const int number = ProcLst.ItemData(i);
+        if (number == savedNumber && number < static_cast<int>(reloaded.size()) &&
+            reloaded[static_cast<std::size_t>(number)].Name == savedName) {
+            m_rememberedPosition = i;
+            break;
+        }
+        if (number < static_cast<int>(reloaded.size()) &&
+            reloaded[static_cast<std::size_t>(number)].Name == savedName)
+            m_rememberedPosition = i;
     }
     UndoProc();
     SetEnabled(true);

@@ -70,6 +70,47 @@ void WriteDemoArchive(const std::string& base) {
     w.Write(base);
 }
 
+// The comparison archive of the merge walk: near-duplicates of the books
+// the walk catalogues (the article missing, an accent), one of another
+// year and one the catalogue lacks, with holdings and the search keys of
+// author (6), title words (1) and year (15); the publication areas give
+// publisher and place.
+void WriteMergeArchive(const std::string& base) {
+    test::ArchiveWriter w;
+    w.AddRecord({{{1, "ARC0000001"},
+                  {5, "Nome della rosa"},
+                  {17, "Eco"},
+                  {3, "1980"},
+                  {11, "Milano : Bompiani, 1980"}}});
+    w.AddRecord({{{1, "ARC0000002"},
+                  {5, "I promessi sp\xF2si"},
+                  {17, "Manzoni"},
+                  {3, "1840"},
+                  {11, "Milano : Ferrario, 1840"}}});
+    w.AddRecord({{{1, "ARC0000003"}, {5, "Cuore"}, {17, "De Amicis"}, {3, "1900"}}});
+    w.AddRecord({{{1, "ARC0000004"}, {5, "Il gattopardo"}, {17, "Tomasi"}, {3, "1958"}}});
+    w.SetHoldingsFieldCount(3);
+    w.AddHoldings("ARC0000001", {"ARC0000001", "INV000101", "NAR 101 A"});
+    w.AddHoldings("ARC0000002", {"ARC0000002", "INV000102", "NAR 102 B"});
+    w.AddHoldings("ARC0000003", {"ARC0000003", "INV000103", "NAR 103 C"});
+    w.AddIndex(0, 2,
+               {{LookupKey("Eco", "Nome della rosa", "1980"), {1}},
+                {LookupKey("Manzoni", "I promessi sposi", "1840"), {2}},
+                {LookupKey("De Amicis", "Cuore", "1900"), {3}},
+                {LookupKey("Tomasi", "Il gattopardo", "1958"), {4}}});
+    w.AddIndex(6, 2, {{"DE AMICIS", {3}}, {"ECO", {1}}, {"MANZONI", {2}}, {"TOMASI", {4}}});
+    w.AddIndex(1, 2,
+               {{"CUORE", {3}},
+                {"DELLA", {1}},
+                {"GATTOPARDO", {4}},
+                {"NOME", {1}},
+                {"PROMESSI", {2}},
+                {"ROSA", {1}},
+                {"SP\xD2SI", {2}}});
+    w.AddIndex(15, 2, {{"1840", {2}}, {"1900", {3}}, {"1958", {4}}, {"1980", {1}}});
+    w.Write(base);
+}
+
 std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -91,6 +132,30 @@ TEST(DemoArchive, TheShippedArchiveIsTheOneTheWriterMakes) {
         const std::string made = Bytes(dir.file(std::string("DEMO") + suffix));
         ASSERT_FALSE(made.empty());
         EXPECT_EQ(Bytes(shipped.string() + suffix), made);
+    }
+}
+
+} // namespace
+} // namespace kora
+
+namespace kora {
+namespace {
+
+TEST(DemoArchive, TheMergeWalksArchiveIsTheOneTheWriterMakes) {
+    const fs::path kept = fs::path(KORA_SOURCE_DIR) / "tests/walks/fondo/FONDO";
+    if (std::getenv("KORA_WRITE_DEMO_ARCHIVE")) {
+        fs::create_directories(kept.parent_path());
+        WriteMergeArchive(kept.string());
+    }
+    test::ScratchDir dir;
+    WriteMergeArchive(dir.file("FONDO"));
+    for (const char* suffix :
+         {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996", "_I.001",
+          "_L.001", "_I.006", "_L.006", "_I.015", "_L.015"}) {
+        SCOPED_TRACE(suffix);
+        const std::string made = Bytes(dir.file(std::string("FONDO") + suffix));
+        ASSERT_FALSE(made.empty());
+        EXPECT_EQ(Bytes(kept.string() + suffix), made);
     }
 }
 

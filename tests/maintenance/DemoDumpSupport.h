@@ -39,7 +39,7 @@ inline std::string WithVolumes(const std::string& text) {
                   "BEGIN TABLE VOLUMI /C=Volumi" + eol + "\tBEGIN FIELDS" + eol +
                       "\t\t200,TITOLO,[TXT],250" + eol + "\t\t960,UNKLNK,4" + eol +
                       "\t\t961,TIT_PAR,[TXT],2" + eol + "\tEND FIELDS" + eol +
-                      "\tBEGIN MASKPROPERTIES" + eol + "\t\tTITOLO/L=Titolo#80#" + eol +
+                      "\tBEGIN MASKPROPERTIES" + eol + "\t\tTITOLO/L=Titolo/QTAG=5#80#" + eol +
                       "\t\tTIT_PAR/L=Tipo titolo/D=V#2#" + eol + "\tEND MASKPROPERTIES" + eol +
                       "END TABLE" + eol + eol + "BEGIN TABLE POSSEDUTO ");
 }

@@ -51,8 +51,8 @@ protected:
         edited = test::Edited(edited, "AUTORE/L=Autore/REPLICABLE",
                               "AUTORE/L=Autore/QTAG=17/REPLICABLE");
         // Item keys as the merged libraries write them, not in this site's form.
-        return test::Edited(edited, "INV/L=Inventario/NOEMPTY/FORMAT=INVMASK#",
-                            "INV/L=Inventario/NOEMPTY#");
+        return test::Edited(edited, "INV/L=Inventario/NOEMPTY/FORMAT=INVMASK/",
+                            "INV/L=Inventario/NOEMPTY/");
     }
     void SetUp() override {
         test::DemoDumpTest::SetUp();

@@ -52,6 +52,192 @@ TEST_F(RecordLoaderFaultsTest, AHoldingsKeyUnderAnotherTablesRecordRejectsTheRec
     EXPECT_NE(test::ReadBytes(base + ".LOG").find("\"" + Inv(3) + "\""), std::string::npos);
 }
 
+// Item keys as two libraries write them, "04..." and "00...".
+class TarnoLoaderTest : public RecordLoaderFaultsTest {
+protected:
+    void SetUp() override {
+        DefinitionTest::SetUp();
+        std::string text = test::LoaderDefinition(m_folder.Text());
+        test::FixHoldingsTable(text);
+        text = test::Edited(text, "/FORMAT=INVMASK", "");
+        // The holdings' fund (tag 23) and former fund (24), the record's
+        // provenance (43).
+        const std::string eol = "\r\n";
+        text = test::Edited(text, "\t\t0,TABLELNK,[TXT],30" + eol,
+                            "\t\t0,TABLELNK,[TXT],30" + eol + "\t\t23,FONDO,[TXT],10" + eol +
+                                "\t\t24,FONDOPREC,[TXT],10" + eol);
+        text =
+            test::Edited(text, "\t\tSTATUS/L=Stato/D=D/QTAG=0#1#" + eol,
+                         "\t\tSTATUS/L=Stato/D=D/QTAG=0#1#" + eol + "\t\tFONDO/L=Fondo/D=GEN#10#" +
+                             eol + "\t\tFONDOPREC/L=Fondo precedente#10#" + eol);
+        text = test::Edited(text, "\t\t001,BID,[TXT],10" + eol,
+                            "\t\t001,BID,[TXT],10" + eol + "\t\t043,PROVENIENZA,[TXT],10" + eol);
+        text = test::Edited(text, "\t\tISBN/L=ISBN/",
+                            "\t\tPROVENIENZA/L=Provenienza#10#" + eol + "\t\tISBN/L=ISBN/");
+        m_folder.SetText(text);
+        ASSERT_EQ(test::Create(m_folder.Fld()), "");
+        m_savedIni = DbIni();
+        DbIni().Path = m_dir.file("CATALOGO.INI");
+        ClearNextAnswers();
+    }
+};
+
+TEST_F(TarnoLoaderTest, ACopyIsFoundUnderTheOtherLibrarysPrefixOrUnderAnotherTable) {
+    // One record whose copy the archive files as "04..."; the catalogue
+    // holds a copy of its own before each run.
+    const std::string base = m_dir.file("TARNO");
+    ArchiveWriter w;
+    w.AddRecord({{{1, Bid(1)}, {5, "Opera di Tarno"}, {3, "1990"}}});
+    w.AddHoldings(Bid(1), {Bid(1), "040000001", "NAR 1", "BIB"});
+    w.Write(base);
+    struct Case {
+        const char* site;
+        const char* stored; // the catalogue's copy
+        const char* table;  // the table of the record it is filed under
+        const char* rejected;
+        int copies;
+        const char* key;      // the copy of the loaded record afterwards
+        const char* linkedTo; // its table
+    };
+    const Case cases[] = {
+        {"DEMO", "000000001", "CATALOGO", "", 2, "040000001", "CATALOGO"},
+        {"TARNO", "000000001", "CATALOGO", "", 1, "000000001", "CATALOGO"},
+        {"TARNO", "040000001", "VOLUMI", "", 1, "040000001", "CATALOGO"},
+        {"DEMO", "040000001", "VOLUMI",
+         "Posseduto 040000001 gi\xE0 presente sotto un record di VOLUMI", 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.site) + " " + c.stored + " " + c.table);
+        CloseMain();
+        {
+            dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+            db->Execute("DELETE FROM POSSEDUTO");
+            db->Execute("DELETE FROM CATALOGO");
+            db->Close();
+        }
+        AddHoldingsRow(c.stored, 99, c.table);
+        Db();
+        DbOptions().Person = c.site;
+        RecordLoadReport report = Load(Procedure(base), true);
+        DbOptions().Person = "DEMO";
+        EXPECT_EQ(report.Error, "");
+        ASSERT_EQ(report.Rejections.size(), *c.rejected ? 1u : 0u);
+        if (*c.rejected) EXPECT_EQ(report.Rejections[0].second, c.rejected);
+        CloseMain();
+        EXPECT_EQ(Rows("POSSEDUTO"), c.copies);
+        if (!*c.key) continue;
+        const std::string unk = Scalar("SELECT UNK FROM CATALOGO WHERE BID='" + Bid(1) + "'");
+        EXPECT_EQ(Scalar("SELECT INV FROM POSSEDUTO WHERE UNKLNK=" + unk), c.key);
+        EXPECT_EQ(Scalar("SELECT TABLELNK FROM POSSEDUTO WHERE UNKLNK=" + unk), c.linkedTo);
+    }
+}
+
+TEST_F(TarnoLoaderTest, CopiesThroughTheirHoldingsKeepTheirValuesUnderNoPosseAndMoveTheFundAt7000) {
+    // Identity through holdings: a record with one copy of 24 fields (its
+    // fund in field 23), its provenance in tag 43.
+    struct Case {
+        const char* what;
+        const char* site;
+        const char* provenance;
+        bool known; // the catalogue has the record and its copy
+        bool noPosse;
+        const char* shelf; // the copy's shelf mark afterwards
+        const char* fund;
+        const char* former;
+    };
+    const Case cases[] = {
+        {"new record", "TARNO", "1000", false, false, "NAR 5", "F7", ""},
+        {"new record of 7000", "TARNO", "7000", false, false, "NAR 5", "GEN", "F7"},
+        {"7000 elsewhere", "DEMO", "7000", false, false, "NAR 5", "F7", ""},
+        {"known copy", "DEMO", "1000", true, false, "NAR 5", "F7", "OLD"},
+        {"known copy, NoPosse", "DEMO", "1000", true, true, "VECCHIA 1", "OLDF", "OLD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base =
+            m_dir.file(std::string("F") + (c.known ? "K" : "N") + c.provenance);
+        ArchiveWriter w;
+        w.SetHoldingsFieldCount(24);
+        w.AddRecord({{{1, Bid(5)}, {5, "Opera del fondo"}, {3, "1990"}, {43, c.provenance}}});
+        std::vector<std::string> fields(24);
+        fields[0] = Bid(5);
+        fields[1] = "040000005";
+        fields[2] = "NAR 5";
+        fields[22] = "F7";
+        w.AddHoldings(Bid(5), fields);
+        w.Write(base);
+        CloseMain();
+        {
+            dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+            db->Execute("DELETE FROM POSSEDUTO");
+            db->Execute("DELETE FROM CATALOGO");
+            if (c.known) {
+                db->Execute("INSERT INTO CATALOGO (TITOLO, BID) VALUES ('Opera', '" + Bid(5) +
+                            "')");
+                db->Execute("INSERT INTO POSSEDUTO (INV, COLLOCAZIONE, FONDO, FONDOPREC, UNKLNK, "
+                            "TABLELNK) SELECT '040000005', 'VECCHIA 1', 'OLDF', 'OLD', UNK, "
+                            "'CATALOGO' FROM CATALOGO");
+            }
+            db->Close();
+        }
+        Db();
+        DbOptions().Person = c.site;
+        DbOptions().TestRecords = "POSSEDUTO";
+        ProcParms p = Procedure(base);
+        p.NoPosse = c.noPosse ? -1 : 0;
+        RecordLoadReport report = Load(p, true);
+        DbOptions().Person = "DEMO";
+        EXPECT_EQ(report.Error, "");
+        EXPECT_TRUE(report.Rejections.empty()) << report.Rejections[0].second;
+        CloseMain();
+        EXPECT_EQ(Rows("POSSEDUTO"), 1);
+        const std::string unk = Scalar("SELECT UNK FROM CATALOGO WHERE BID='" + Bid(5) + "'");
+        EXPECT_EQ(Scalar("SELECT UNKLNK FROM POSSEDUTO"), unk);
+        EXPECT_EQ(Scalar("SELECT COLLOCAZIONE FROM POSSEDUTO"), c.shelf);
+        EXPECT_EQ(Scalar("SELECT FONDO FROM POSSEDUTO"), c.fund);
+        EXPECT_EQ(Scalar("SELECT FONDOPREC FROM POSSEDUTO"), c.former);
+    }
+    DbOptions().TestRecords.clear();
+}
+
+TEST_F(TarnoLoaderTest, AtTarnoATitleWithItsVolumeNumberIsStoredAgainAsItsOwnFirstVolume) {
+    const std::string base = m_dir.file("VOL");
+    ArchiveWriter w;
+    ArchiveRecord volume;
+    volume.tags = {{1, Bid(9)}, {5, "Storia d'Italia (Vol. 2)"}, {3, "1972"}};
+    const std::int32_t v = w.AddRecord(volume);
+    ArchiveRecord part;
+    part.father = v;
+    part.tags = {{1, Bid(10)}, {5, "Parte non caricata"}};
+    w.AddRecord(part);
+    w.AddRecord({{{1, Bid(11)}, {5, "Storia (Vol. primo)"}, {3, "1973"}}});
+    w.Write(base);
+    for (const char* site : {"TARNO", "DEMO"}) {
+        SCOPED_TRACE(site);
+        CloseMain();
+        {
+            dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+            db->Execute("DELETE FROM VOLUMI");
+            db->Execute("DELETE FROM CATALOGO");
+            db->Close();
+        }
+        Db();
+        DbOptions().Person = site;
+        RecordLoadReport report = Load(Procedure(base));
+        DbOptions().Person = "DEMO";
+        EXPECT_EQ(report.Error, "");
+        CloseMain();
+        // Both titles are records; only a plain number makes a volume, whose
+        // own children are left alone; elsewhere the child is the volume.
+        EXPECT_EQ(Rows("CATALOGO"), 2);
+        const bool tarno = std::string(site) == "TARNO";
+        EXPECT_EQ(Rows("VOLUMI"), 1);
+        EXPECT_EQ(Scalar("SELECT BID FROM VOLUMI"), tarno ? Bid(9) : Bid(10));
+        EXPECT_EQ(Scalar("SELECT UNKLNK FROM VOLUMI"),
+                  Scalar("SELECT UNK FROM CATALOGO WHERE BID='" + Bid(9) + "'"));
+    }
+}
+
 TEST_F(RecordLoaderFaultsTest, AChainFatherRejectedLeavesNoChildrenOrHoldingsBehind) {
     const std::string base = m_dir.file("CHAIN");
     ArchiveWriter w;

@@ -54,11 +54,16 @@ inline std::string LoaderDefinition(const std::string& text) {
         {"COLLANA/L=Collana/", "COLLANA/L=Collana/TAG=13/"},
         {"NUMCOLL/L=Numero/", "NUMCOLL/L=Numero/TAG=14/"},
         {"SOGGETTO/L=Soggetto/", "SOGGETTO/L=Soggetto/TAG=40/"},
-        {"ISBN/L=ISBN#", "ISBN/L=ISBN/TAG=28#"},
-        {"NOTE/L=Note#", "NOTE/L=Note/TAG=30#"},
+        {"ISBN/L=ISBN/", "ISBN/L=ISBN/TAG=28/"},
+        {"NOTE/L=Note/", "NOTE/L=Note/TAG=30/"},
     };
     for (const auto& [what, with] : tags)
         t = Edited(t, "\t\t" + what, "\t\t" + with);
+    // Numbered as the archive, each field takes the archive tag of its own number.
+    for (const char* legacy :
+         {"/QTAG=5#", "/QTAG=17#", "/QTAG=10#", "/QTAG=112#", "/QTAG=111#", "/QTAG=3#", "/QTAG=13#",
+          "/QTAG=14#", "/QTAG=23#", "/QTAG=28#", "/QTAG=15#"})
+        t = Edited(t, legacy, "#");
     t = Edited(t, "\t\tTITOLOSORT/SOURCEFIELD=TITOLO",
                "\t\tBID/L=Identificativo/TAG=1/GETDBG/TI=INV/TF=INV/TESTEXIST=BID#10#" + eol +
                    "\t\tTITOLOSORT/SOURCEFIELD=TITOLO");
@@ -80,7 +85,7 @@ inline std::string LoaderDefinition(const std::string& text) {
             "\tEND LINKEDTABLES" + eol + "END TABLE" + eol + eol + "BEGIN TABLE POSSEDUTO ");
     t = Edited(t, "\t\t0,UNKLNK,4" + eol, "\t\t0,UNKLNK,4" + eol + "\t\t0,TABLELNK,[TXT],30" + eol);
     t = Edited(t, "\t\tINV/L=Inventario/", "\t\tINV/L=Inventario/TAG=2/");
-    t = Edited(t, "\t\tCOLLOCAZIONE/L=Collocazione#", "\t\tCOLLOCAZIONE/L=Collocazione/TAG=3#");
+    t = Edited(t, "\t\tCOLLOCAZIONE/L=Collocazione/", "\t\tCOLLOCAZIONE/L=Collocazione/TAG=3/");
     return t;
 }
 

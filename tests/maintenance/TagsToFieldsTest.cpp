@@ -86,6 +86,57 @@ TEST(TagsToFields, RecordModeSplitsTitlesAuthorsSeriesAndPublication) {
     EXPECT_EQ(MapTagsToFields(none, work), -1);
 }
 
+TEST(TagsToFields, FieldsNumberedInALayoutOfTheirOwnTakeTheirLegacyTagsAndParts) {
+    // The fields' own tags are not the archive's: each takes what its
+    // legacy tags name, the parts of an area cut as for a field of that tag.
+    MaskCollection mask = Mask({{"TITOLO", "200", "5"},
+                                {"EDITORE", "210", "112"},
+                                {"LUOGO", "211", "111"},
+                                {"ANNO", "212", "3"},
+                                {"COLLANA", "225", "13"},
+                                {"NUMCOLL", "226", "14"},
+                                {"AUTORE", "700", "17-19-21", 1},
+                                {"LEGACYED", "112", "112"}});
+    struct Case {
+        const char* what;
+        TagWorkList work;
+        std::vector<std::pair<int, std::vector<std::string>>> tags;
+    };
+    const Case cases[] = {
+        {"the publication area of a legacy archive",
+         Work({{5, "Marcovaldo"},
+               {11, "Torino : Einaudi, 1963"},
+               {3, "1963"},
+               {13, "Collana ; 4"},
+               {17, "Calvino, Italo"},
+               {19, "Rossi, Ugo"}}),
+         {{200, {"Marcovaldo"}},
+          {210, {"Einaudi"}},
+          {211, {"Torino"}},
+          {212, {"1963"}},
+          {225, {"Collana"}},
+          {226, {"4"}},
+          {700, {"Calvino, Italo", "Rossi, Ugo"}},
+          {112, {"Einaudi"}}}},
+        {"publisher and place kept as tags of their own, above the layout's 98",
+         Work({{5, "Palomar"}, {112, "Einaudi"}, {111, "Torino"}}, 112),
+         {{200, {"Palomar"}}, {210, {"Einaudi"}}, {211, {"Torino"}}, {112, {"Einaudi"}}}},
+        {"the area wins over a part kept beside it",
+         Work({{11, "Milano : Treves, 1913"}, {112, "Altro"}}, 112),
+         {{210, {"Treves"}}, {211, {"Milano"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(MapTagsToFields(mask, c.work), 0);
+        for (const auto& [tag, values] : c.tags) {
+            std::vector<std::string> read;
+            for (int occ = 1; occ <= TagOccurrences(std::to_string(tag)); ++occ)
+                read.push_back(GetTagText(tag, occ));
+            EXPECT_EQ(read, values) << tag;
+        }
+    }
+}
+
 TEST(TagsToFields, ValueCopyJoinsRepeatedValuesAndGivesDefaults) {
     MaskCollection mask = Mask({{"NOTE", "15", "15-16", 1}, {"TIT", "5", "5"}});
     TagWorkList work = Work({{15, "prima"}, {16, "seconda"}, {5, "Titolo"}});

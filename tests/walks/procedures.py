@@ -4,7 +4,7 @@ asks the code and opens "Noverum Import"; a new procedure is named, given
 its archive through the file dialog and saved; the database INI then holds
 it beside the procedures and texts that were there (more than 8192
 characters of them), unchanged. The new procedure takes the demo's legacy
-archive (the catalogue given the archive's tags); "Avvia" closes the dialog
+archive (the demo as the first start makes it); "Avvia" closes the dialog
 and starts the loader, whose questions are answered: the archive's titles
 are then in the catalogue with their authors and years."""
 
@@ -17,7 +17,6 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
-from archive_lookup import give_archive_tags  # noqa: E402
 
 YES = r"^S[iì]$"
 CODE = "7391"
@@ -30,7 +29,6 @@ SAVE_BUTTON = (60 + 3 * 405 + 187, 60 + 187)
 START_BUTTON = (60 + 5 * 405 + 187, 60 + 187)
 NAME_BOX = (60 + 2400 + 1500, 900 + 120 + 157)
 BROWSE_BUTTON = (60 + 8760 + 187, 900 + 510 + 187)
-PROCEDURE_LIST = (60 + 3300 + 1500, 60 + 187)
 
 OLD_FILTER = "TITOLO,,,,,,2,0,\"" + "Z" * 200 + "\""
 
@@ -80,7 +78,6 @@ def prepare(w):
                 "WHERE Kind=0 AND Name='General1'")
     con.commit()
     con.close()
-    give_archive_tags(w)
     ini = os.path.join(w.home, "CATALOGO.INI")
     old = open(ini, newline="").read() if os.path.exists(ini) else ""
     notes = "".join("[NOTE%d]\r\nRiga=%s\r\n" % (i, "n" * 150) for i in range(60))
@@ -141,13 +138,9 @@ def main(w):
     w.screenshot("procedura salvata")
 
     w.step("Avvia: il caricatore chiede e carica l'archivio")
-    # After the save the dialog stands on the first stored procedure: the
-    # new one is chosen in the list.
-    at(w, dialog, PROCEDURE_LIST)
-    time.sleep(0.5)
-    w.key("Down", "Return")
-    time.sleep(0.5)
-    w.wait_until("la scelta della procedura",
+    # After the save the dialog stays on the procedure saved: "Avvia" starts
+    # it (the old procedure's archive is not there to load).
+    w.wait_until("la procedura salvata",
                  lambda s: w.find_window("^Noverum Import$", s)["enabled"])
     w.screenshot("procedura scelta")
     at(w, dialog, START_BUTTON)

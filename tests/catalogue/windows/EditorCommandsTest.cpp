@@ -365,7 +365,7 @@ TEST_F(EditorCommands, IsbdShowsTheRecordsCard) {
     ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
     g->Rules.Isbd = true;
     // An ISBD definition by tags: title and responsibility.
-    main->Database()->Isbd("200,5,,\r\n700,6,/$S,\r\n");
+    main->Database()->Isbd("5,5,,\r\n17,6,/$S,\r\n");
     g->EnabledButtons();
     ASSERT_TRUE(g->CmdIsbd.Enabled());
     std::string card;
@@ -438,7 +438,7 @@ protected:
                          {std::pair<std::string, std::string>{"\t\t9,STATUS,[TXT],1\r\n",
                                                               "\t\t4,BIBLIOTECA,[TXT],3\r\n"
                                                               "\t\t5,NOTAPOSS,[TXT],60\r\n"},
-                          {"\t\tSTATUS/L=Stato/D=D#1#\r\n",
+                          {"\t\tSTATUS/L=Stato/D=D/QTAG=0#1#\r\n",
                            "\t\tBIBLIOTECA/L=Biblioteca#3#\r\n\t\tNOTAPOSS/L=Nota#60#\r\n"}}) {
                         const std::size_t at = fld.find(before);
                         ASSERT_NE(at, std::string::npos) << before;
@@ -459,7 +459,7 @@ protected:
         EXPECT_FALSE(g->Editing()) << LastShownMessage().text;
         g->Rules.Isbd = true;
         // The title makes the record's card, a holdings note its copy's card.
-        main->Database()->Isbd("200,5,,\r\n5,5,,\r\n");
+        main->Database()->Isbd("5,5,,\r\n");
         g->EnabledButtons();
         EXPECT_TRUE(g->CmdIsbd.Enabled());
         const std::string unk = vb::CStr(main->Database()->FieldValue(g->MySet, "UNK"));

@@ -83,7 +83,7 @@ protected:
         test::PressKey(*g, Qt::Key_F2);
         EXPECT_FALSE(g->Editing()) << LastShownMessage().text;
         g->Rules.Isbd = true;
-        main->Database()->Isbd("200,5,,\r\n");
+        main->Database()->Isbd("5,5,,\r\n");
         if (withCopy) {
             const std::string unk = vb::CStr(main->Database()->FieldValue(g->MySet, "UNK"));
             main->Database()->SqlExecute(

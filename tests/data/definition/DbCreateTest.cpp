@@ -108,16 +108,16 @@ TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
     EXPECT_TRUE(catalogo->Indexes("PRIMARY")->Primary());
     EXPECT_EQ(GetDbProperty(catalogo, "General"),
               "/MAINTABLE/I=TITOLO,Titolo\tAUTORE,Autore\tISBN,ISBN/C=Scheda "
-              "catalografica/VERIFY=TITOLO/ISBD");
+              "catalografica/VERIFY=TITOLO/ISBD/MERGE");
     EXPECT_EQ(GetDbProperty(db->TableDefs("POSSEDUTO"), "Fathers"), "CATALOGO");
     EXPECT_EQ(GetDbProperty(catalogo, "Childs"), "POSSEDUTO");
 
     // The mask keeps its items first and every other column hidden after them.
     std::string mask = GetDbProperty(catalogo, "MaskFields");
-    EXPECT_EQ(
-        mask.rfind(
-            "TITOLO/L=Titolo/NOEMPTY/STOPART/COPYFIELD=TITOLOSORT/ORIGINALTYPE=10/TAG=200#80#", 0),
-        0u)
+    EXPECT_EQ(mask.rfind("TITOLO/L=Titolo/NOEMPTY/STOPART/COPYFIELD=TITOLOSORT/QTAG=5/"
+                         "ORIGINALTYPE=10/TAG=200#80#",
+                         0),
+              0u)
         << mask;
     EXPECT_NE(mask.find("TITOLOSORT/SOURCEFIELD=TITOLO/SORT=102/NOVISIBLE/NOEDITABLE/"
                         "ORIGINALTYPE=10/TAG=0#250#"),
@@ -182,7 +182,7 @@ TEST_F(DbCreateTest, ChangedTextAddsRemovesAndDropsKeepingRowsAndUnk) {
     text = Edited(text, "\t\t212,ANNO,[TXT],10\r\n",
                   "\t\t212,ANNO,[TXT],10\r\n\t\t213,PAESE,[TXT],40\r\n");
     text = Edited(text, "\t\t205,EDIZIONE,[TXT],60\r\n", "");
-    text = Edited(text, "\t\tEDIZIONE/L=Edizione#60#\r\n", "");
+    text = Edited(text, "\t\tEDIZIONE/L=Edizione/QTAG=10#60#\r\n", "");
     text = Edited(text, "\t\tISBN,ISBN/L=ISBN\r\n", "\t\tISBN,ISBN/UNIQUE/L=ISBN\r\n");
     // TITOLO grows: the table is rebuilt through a temporary database.
     text = Edited(text, "\t\t200,TITOLO,[TXT],250\r\n", "\t\t200,TITOLO,12\r\n");
@@ -190,7 +190,8 @@ TEST_F(DbCreateTest, ChangedTextAddsRemovesAndDropsKeepingRowsAndUnk) {
     auto from = text.find("BEGIN TABLE COLLANE");
     auto to = text.find("END TABLE", from) + std::string("END TABLE\r\n").size();
     text.erase(from, to - from);
-    text = Edited(text, "/REPLICABLE/T=COLLANE/TI=COLLANA/TF=COLLANA#60#", "/REPLICABLE#60#");
+    text = Edited(text, "/REPLICABLE/T=COLLANE/TI=COLLANA/TF=COLLANA/QTAG=13#60#",
+                  "/REPLICABLE/QTAG=13#60#");
     folder.SetText(text);
 
     ASSERT_EQ(Create(folder.Fld()), "");
@@ -315,7 +316,7 @@ TEST_F(DbCreateTest, IncompleteTextChangesNothingInAnExistingDatabase) {
     std::string text = folder.Text();
     text = text.substr(0, text.find("\tBEGIN LISTPROPERTIES /C=Elenco"));
     text = Edited(text, "\t\t205,EDIZIONE,[TXT],60\r\n", "\t\t213,PAESE,[TXT],40\r\n");
-    text = Edited(text, "\t\tEDIZIONE/L=Edizione#60#\r\n", "");
+    text = Edited(text, "\t\tEDIZIONE/L=Edizione/QTAG=10#60#\r\n", "");
     folder.SetText(text);
     std::string error = Create(folder.Fld());
     EXPECT_EQ(error.rfind("MISSING END TABLE", 0), 0u) << error;

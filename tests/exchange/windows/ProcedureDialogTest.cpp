@@ -255,6 +255,52 @@ TEST_F(ProcedureDialogTest, EditingDeletingAndClosingFollowTheOperatorsAnswers) 
     EXPECT_EQ(DialogResult(), 0);
 }
 
+TEST_F(ProcedureDialogTest, AfterSalvaTheDialogStaysOnTheProcedureSavedWhereverItSorts) {
+    WriteIni("ImportParms", "ImportProc1", vb::Variant("Alfa"), Profile());
+    WriteIni("ImportProc1 Files", "DBR", vb::Variant("/a/A.DBR"), Profile());
+    WriteIni("ImportParms", "ImportProc2", vb::Variant("Zeta"), Profile());
+    WriteIni("ImportProc2 Files", "DBR", vb::Variant("/a/Z.DBR"), Profile());
+    ProcedureDialog d(Request(ProcKind::Import));
+    Open(d);
+    ASSERT_EQ(d.ProcLst.ListCount(), 2);
+    struct Case {
+        const char* what;
+        const char* pick; // the procedure edited, none for a new one
+        const char* name; // the name it is saved under
+        const char* file;
+        int line; // where the sorted list shows it
+    };
+    for (const Case& c : {Case{"new, sorted between", nullptr, "Media", "/a/M.DBR", 1},
+                          Case{"new, sorted last", nullptr, "Zucca", "/a/U.DBR", 3},
+                          Case{"renamed, sorted first", "Zeta", "Abete", "/a/Z.DBR", 0}}) {
+        SCOPED_TRACE(c.what);
+        if (c.pick) {
+            for (int i = 0; i < d.ProcLst.ListCount(); ++i)
+                if (d.ProcLst.List(i) == c.pick) d.ProcLst.SetListIndex(i);
+            Settle();
+            ASSERT_EQ(d.ProcTxt.Text(), c.pick);
+            Click(d.MenuButt(0));
+        } else {
+            Click(d.MenuButt(1));
+            SetNextFileName(c.file);
+            Click(d.DbrButt);
+        }
+        d.ProcTxt.SetText("");
+        Type(d.ProcTxt, c.name);
+        Click(d.MenuButt(3));
+        ASSERT_EQ(d.Mode(), 0);
+        EXPECT_EQ(d.ProcLst.ListIndex(), c.line);
+        EXPECT_EQ(d.ProcLst.List(d.ProcLst.ListIndex()), c.name);
+        EXPECT_EQ(d.ProcTxt.Text(), c.name);
+        EXPECT_EQ(d.DbrTxt.Text(), c.file);
+    }
+    // "Avvia" right after the save starts the procedure saved.
+    Click(d.MenuButt(5));
+    EXPECT_EQ(DialogResult(), -1);
+    EXPECT_EQ(ChosenProc().Name, "Abete");
+    EXPECT_EQ(ChosenProc().ArchiveFile, "/a/Z.DBR");
+}
+
 TEST_F(ProcedureDialogTest, AnExportProcedureKeepsRecordAndHoldingsFiltersApart) {
     ProcedureDialogRequest request = Request(ProcKind::Export);
     request.Tag = "300";

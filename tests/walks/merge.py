@@ -1,0 +1,244 @@
+"""A comparison archive merged into the catalogue: on a catalogue station
+with an operator code, whose card verifies its titles, three books catalogued (the rose, the betrothed and
+Cuore) and a merge procedure kept in the database INI that compares them
+with the archive "fondo" by author, title words and year, takes publisher
+and place and imports the holdings. The record window's "File", "Merge
+automatico" asks the code and opens "Noverum Merge" on the demo as the first
+start makes it (its field table holds the demo's fields through their
+legacy tags); "Avvia" runs the automatic merge, which finds the rose and
+the betrothed (Cuore of another year and a book the catalogue lacks are no
+candidates); "Convalida trovati" shows each candidate beside its record,
+"Conferma" hands it to the record window, which shows the archive's values
+and saves them with F2, the holdings copied; the validation then ends with
+"Nessun altro record presente." and the candidates' store is empty."""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import sqlite3
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import walk  # noqa: E402
+from procedures import YES, answer_box, at, code_setting  # noqa: E402
+
+CODE = "7391"
+CARD = "^Scheda catalografica$"
+# The dialog is captioned "Records: " while it validates the candidates.
+DIALOG = "^(Noverum Merge|Records: )"
+START_BUTTON = (60 + 5 * 405 + 187, 60 + 187)
+VALIDATE_BUTTON = (60 + 8 * 405 + 187, 60 + 187)
+
+BOOKS = [("Il nome della rosa", "Eco", "1980"),
+         ("I promessi sposi", "Manzoni", "1840"),
+         ("Cuore", "De Amicis", "1886")]
+
+PROCEDURE = (
+    "[MergeParms]\r\nMergeProc1=Fusione del fondo\r\n"
+    "[MergeProc1 Files]\r\nQSUNK=1\r\nQFUNK=0\r\nQREADS=0\r\nQCONFD=0\r\nQREFD=0\r\n"
+    "QDAT=\r\nQCFR=%s\r\nMODE=0\r\nTHRES=5\r\nNOFLT=-1\r\nUPDB=0\r\nNOPOSSE=0\r\n"
+    "CONVETBL=0\r\nTABLENAME=CATALOGO_MAIN\r\n"
+    "[MergeProc1 Fields]\r\nFld1=EDITORE\r\nFld2=LUOGO\r\n"
+    "[MergeProc1 Valids]\r\n"
+    "Val1=AUTORE,,,,,,6,0,0,0,0,0,0,0,0,0,\r\n"
+    "Val2=TITOLO,,,,,,1,0,1,0,3,50,6,75,6,50,\r\n"
+    "Val3=ANNO,,,,,,15,0,0,0,0,0,0,0,0,0,\r\n")
+
+
+def prepare(w):
+    """The first start makes the demo; then the station gets an operator
+    code and no loans, the catalogue three books, the program folder the
+    comparison archive and its word lists, the database INI the procedure."""
+    w.start_program()
+    w.wait_idle("l'avvio", 60)
+    w.bar("Uscita")
+    answer_box(w, YES)
+    w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
+    path = os.path.join(w.home, "KORLIBRI.INI")
+    text = open(path, newline="").read()
+    line = "ACCESSCODE=%s" % code_setting(CODE)
+    if "[PARMS]\r\n" in text:
+        text = text.replace("[PARMS]\r\n", "[PARMS]\r\n" + line + "\r\n", 1)
+    else:
+        text += "\r\n[PARMS]\r\n" + line + "\r\n"
+    open(path, "w", newline="").write(text)
+    con = sqlite3.connect(w.database())
+    con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
+    con.execute("UPDATE MSysProperties SET Value=replace(Value, '/LOAN=S', '') "
+                "WHERE Kind=0 AND Name='General1'")
+    # The merge entry is for a mask that verifies a field: the station's
+    # catalogue verifies its titles.
+    changed = con.execute("UPDATE MSysProperties SET Value=replace(Value, ?, ?) "
+                          "WHERE instr(Value, ?) > 0",
+                          ("/QTAG=5/ORIGINALTYPE=10/TAG=200#", "/VERIFY/QTAG=5/ORIGINALTYPE=10/TAG=200#",
+                           "/QTAG=5/ORIGINALTYPE=10/TAG=200#")).rowcount
+    w.check(changed > 0, "il titolo della scheda non è nel catalogo")
+    for title, author, year in BOOKS:
+        con.execute("INSERT INTO CATALOGO (TITOLO, AUTORE, ANNO) VALUES (?, ?, ?)",
+                    (title, author, year))
+    con.commit()
+    con.close()
+    folder = os.path.join(w.home, "fondo")
+    shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(__file__)), "fondo"), folder)
+    with open(os.path.join(w.home, "STOPWORD.LST"), "w", newline="") as f:
+        f.write("DI\r\nI\r\nIL\r\nLE\r\n")
+    with open(os.path.join(w.home, "ENDWORD.LST"), "w", newline="") as f:
+        f.write("32\r\n44\r\n")
+    ini = os.path.join(w.home, "CATALOGO.INI")
+    old = open(ini, newline="").read() if os.path.exists(ini) else ""
+    with open(ini, "w", newline="") as f:
+        f.write(old + "\r\n" + PROCEDURE % os.path.join(folder, "FONDO.DBR"))
+
+
+def candidates(w):
+    path = os.path.join(w.home, "QMERGE.MDB")
+    if not os.path.exists(path):
+        return []
+    con = sqlite3.connect(path)
+    con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
+    try:
+        return con.execute("SELECT UNK FROM CATALOGO_MAIN ORDER BY UNK").fetchall()
+    finally:
+        con.close()
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+
+
+def close_box(w, caption):
+    """What the close box of a window does, with no window manager to draw
+    it: the window is asked to close (WM_DELETE_WINDOW)."""
+    ids = subprocess.run(["xdotool", "search", "--name", caption], env=dict(
+        os.environ, DISPLAY=":%d" % w.display), capture_output=True, text=True).stdout.split()
+    w.check(ids, "nessuna finestra «%s»" % caption)
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay((":%d" % w.display).encode())
+    w.check(display, "display %s non raggiungibile" % w.display)
+    for window in ids:
+        event = _ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = int(window)
+        event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+def message(w, s):
+    """The message box showing, or None."""
+    for x in w.windows(s):
+        if x is w.main_window(s) or re.search(CARD + "|" + DIALOG, x["caption"]):
+            continue
+        if any(b["text"] in ("OK", "Ok", "S\u00ec", "Si", "No", "Annulla")
+               for b in x.get("buttons", [])):
+            return x
+    return None
+
+
+def dialog_enabled(w, s):
+    d = w.find_window(DIALOG, s)
+    return d is not None and d["enabled"] and not s["hourglass"] and message(w, s) is None
+
+
+def confirm(w, title):
+    """Confirms the candidate shown and saves it in the record window."""
+    w.button(DIALOG, " Conferma", 30)
+    w.wait_until("il candidato di «%s»" % title, lambda s: dialog_enabled(w, s))
+    w.screenshot("candidato di %s" % title)
+    w.click_button(DIALOG, " Conferma")
+    w.wait_until("la scheda con i valori dell'archivio",
+                 lambda s: w.find_window(DIALOG, s) is None and w.find_window(CARD, s)["enabled"]
+                 and not s["hourglass"] and message(w, s) is None, 30)
+    w.screenshot("scheda di %s dall'archivio" % title)
+    w.key("F2")
+    time.sleep(1.5)
+
+
+def main(w):
+    w.step("una stazione di catalogo, tre libri e il fondo da fondere")
+    prepare(w)
+
+    w.step("Merge automatico: il codice, poi le procedure di merge")
+    w.start_program()
+    w.wait_idle("l'avvio", 60)
+    w.bar("Archivi")
+    w.bar("Scheda catalografica")
+    w.wait_window(CARD)
+    w.wait_idle("la scheda catalografica")
+    w.menu(CARD, "File", "Merge automatico")
+    w.wait_until("la richiesta del codice", lambda s: s["modal"])
+    w.type(CODE)
+    w.key("Return")
+    dialog = w.wait_window(DIALOG)
+    s = w.wait_until("il dialogo del merge",
+                     lambda s: dialog_enabled(w, s) or message(w, s), 30)
+    if message(w, s):
+        w.screenshot("messaggio all'apertura del merge")
+        w.fail("un messaggio all'apertura del merge")
+    w.screenshot("procedura di merge")
+
+    w.step("Avvia: il merge automatico trova i doppioni")
+    at(w, dialog, START_BUTTON)
+    time.sleep(1)
+    s = w.wait_until("la fine del merge", lambda s: dialog_enabled(w, s) or message(w, s), 120)
+    if message(w, s):
+        w.screenshot("messaggio del merge")
+        w.fail("un messaggio durante il merge")
+    w.screenshot("merge concluso")
+    unks = {row[0]: row[1] for row in w.query("SELECT UNK, TITOLO FROM CATALOGO")}
+    found = sorted(unks[u] for (u,) in candidates(w))
+    w.check(found == ["I promessi sposi", "Il nome della rosa"], "candidati: %r" % found)
+
+    w.step("Convalida trovati: ogni candidato confermato e salvato")
+    at(w, dialog, VALIDATE_BUTTON)
+    for title in ("Il nome della rosa", "I promessi sposi"):
+        confirm(w, title)
+    s = w.wait_until("la fine della convalida", lambda s: message(w, s), 30)
+    w.screenshot("fine della convalida")
+    answer_box(w, r"^O[Kk]$")
+    w.wait_until("il dialogo in attesa", lambda s: dialog_enabled(w, s), 30)
+
+    w.step("chiusura: la finestra principale di nuovo attiva")
+    close_box(w, "^Noverum Merge$")
+    s = w.wait_until("la chiusura del merge",
+                     lambda s: w.find_window(DIALOG, s) is None or message(w, s), 30)
+    while message(w, s):
+        answer_box(w, YES)
+        s = w.wait_until("la chiusura del merge",
+                         lambda s: w.find_window(DIALOG, s) is None or message(w, s), 30)
+    s = w.wait_idle("la scheda dopo il merge")
+    w.check(w.main_window(s)["enabled"] and not s["modal"], "finestra principale non attiva")
+    w.screenshot("dopo il merge")
+    # The titles saved carry their article's display mask: the books are
+    # told apart by their authors.
+    rows = w.query("SELECT AUTORE, EDITORE, LUOGO FROM CATALOGO ORDER BY AUTORE")
+    w.check(rows == [("De Amicis", None, None), ("Eco", "Bompiani", "Milano"),
+                     ("Manzoni", "Ferrario", "Milano")],
+            "il catalogo dopo il merge: %r" % rows)
+    copies = w.query("SELECT C.AUTORE, P.INV, P.SEZIONE, P.COLLOCAZIONE, P.SPECIFICAZIONE "
+                     "FROM POSSEDUTO P JOIN CATALOGO C ON C.UNK = P.MAINUNK ORDER BY P.INV")
+    w.check(copies == [("Eco", "INV000101", "NAR", "101", "A"),
+                       ("Manzoni", "INV000102", "NAR", "102", "B")],
+            "il posseduto copiato: %r" % copies)
+    w.check(candidates(w) == [], "candidati rimasti: %r" % candidates(w))
+
+
+if __name__ == "__main__":
+    walk.run("merge", main)
