@@ -16,6 +16,7 @@
 #include "data/definition/StationStore.h"
 #include "data/definition/StoredProperties.h"
 #include "data/definition/SystemFields.h"
+#include "platform/dao/ServerConnect.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
@@ -99,6 +100,22 @@ static std::string ResolveMaskList(DbDefinition& db, const std::string& value,
     return ResolveMaskPart(db, main) + "#" + resolvedList;
 }
 
+std::string CatalogueServerConnect(const std::string& dbPath) {
+    if (dbPath.empty()) return {};
+    IniProfile ini;
+    ini.Path = PathNoExt(dbPath) + ".INI";
+    std::error_code ec;
+    std::string connect;
+    if (std::filesystem::exists(win::NativePath(ini.Path), ec))
+        connect = ReadIni("SERVER", "CONNECT", "", ini);
+    if (!dao::pg::IsServerConnect(connect)) connect.clear();
+    // Every later open of the path in this program (form areas, the loan
+    // engine, the maintenance jobs) reaches the same server.
+    if (!connect.empty() || !dao::engine().ServerCatalogue(dbPath).empty())
+        dao::engine().SetServerCatalogue(dbPath, connect);
+    return connect;
+}
+
 void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool readOnly,
                                 bool unique) {
     (void)unique;
@@ -110,6 +127,7 @@ void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool 
             m_tookFirstSlot = true;
         }
         m_exclusive = exclusive ? -1 : 0;
+        CatalogueServerConnect(dbName);
         m_workDb = dao::engine().Workspaces(0)->OpenDatabase(dbName, exclusive, readOnly);
         SetDbPath(m_workDb->Name());
         WriteLog("OPENDATABASE " + m_workDb->Name());

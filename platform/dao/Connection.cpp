@@ -507,6 +507,7 @@ WriteGuard::WriteGuard(Connection& connection) : m_connection(connection) {
         throw;
     }
     try {
+        if (m_connection.m_server) m_connection.m_server->HoldWriter();
         m_connection.Prepare("SAVEPOINT " + m_name).Run();
     } catch (...) {
         m_connection.ServerClose(false);
