@@ -5,6 +5,7 @@
 
 #include "support/Fixtures.h"
 #include "support/PgTestServer.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
 
 #include "common/ErrorConvention.h"
@@ -199,6 +200,63 @@ TEST_F(ServerStationsTest, StationKilledWhileSavingLeavesTheServersDataWhole) {
     // The other station goes on: it edits and draws as before.
     ASSERT_EQ(ExitOf(Station("B", {"edit", Mdb("B"), File("edit.txt")})), 0);
     EXPECT_EQ(Text(File("edit.txt")), "OK");
+}
+
+} // namespace
+} // namespace kora::test
+
+namespace kora::test {
+namespace {
+
+// The server demo's command, without the program's windows: it makes the
+// cluster under the program folder and the demo catalogue in it.
+TEST(ServerDemoTest, PrepareMakesAUsableCatalogueOnAClusterUnderTheProgramFolder) {
+    KORA_NEED_SERVER();
+    ScratchDir dir;
+    const std::string home = (dir.path() / "home").string();
+    const std::string demo = KORA_BINARY_DIR "/bin/kora62-serverdemo";
+    auto run = [&](const std::string& verb) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("KORA62_HOME", home.c_str(), 1);
+            setenv("KORA62_WINDIR", (dir.path() / "windows").c_str(), 1);
+            execl(demo.c_str(), demo.c_str(), verb.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(run("--prepare"), 0);
+    struct Stop {
+        std::function<int(const std::string&)> run;
+        ~Stop() { run("--stop"); }
+    } stop{run};
+
+    EXPECT_TRUE(fs::exists(home + "/pgserver/data/PG_VERSION")) << "the cluster is the folder's";
+    EXPECT_FALSE(fs::exists(home + "/CATALOGO.MDB")) << "the tables are on the server";
+    const std::string ini = Text(home + "/CATALOGO.INI");
+    EXPECT_NE(ini.find("CONNECT=ODBC;DRIVER=PostgreSQL;"), std::string::npos);
+    EXPECT_NE(ini.find("PWD=ENC1:"), std::string::npos) << "the password only enciphered";
+    EXPECT_NE(Text(home + "/KORLIBRI.INI").find("CATALOGO.MDB"), std::string::npos);
+
+    // Opened as the program opens it, with its installation's key: its
+    // patrons are there, a record saves.
+    ScopedEnv windows("KORA62_WINDIR", (dir.path() / "windows").string());
+    auto db = std::make_shared<DbObj>();
+    db->OpenDatabase(home + "/CATALOGO.MDB");
+    ASSERT_TRUE(db->WorkDb()->OnServer());
+    dao::RecordsetPtr users =
+        db->WorkDb()->OpenRecordset("SELECT COUNT(*) FROM Q_UTENTI", dao::dbOpenSnapshot);
+    EXPECT_GT(users->Fields(0)->Value().ToLong(), 0);
+    users->Close();
+    std::string set = db->OpenRecordset("F1", "CATALOGO", 1, "TITOLO");
+    std::shared_ptr<MaskCollection> mask = db->MFIELDS(set);
+    mask->Item(vb::Variant("TITOLO"))->FieldValue = vb::Variant(std::string("Il barone rampante"));
+    db->RecUpdate(set, *mask, true);
+    EXPECT_FALSE(db->RsSeek(set, {"Il barone rampante"}, "="));
+    db->CloseRecordset(set);
+    db->ShutDown();
 }
 
 } // namespace
