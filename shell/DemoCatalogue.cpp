@@ -120,7 +120,8 @@ void PrintToFolders(const std::string& mdb) {
 } // namespace
 
 std::string PrepareDemoCatalogue(const std::string& programFolder,
-                                 const std::string& examplesFolder) {
+                                 const std::string& examplesFolder,
+                                 const std::string& serverConnect) {
     const fs::path home = win::NativePath(programFolder);
     const fs::path examples = examplesFolder;
     std::error_code ec;
@@ -152,6 +153,10 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
 
         const std::string mdb = programFolder + "/CATALOGO.MDB";
         fs::remove(win::NativePath(mdb), ec);
+        if (!serverConnect.empty() &&
+            !win::WritePrivateProfileString("SERVER", "CONNECT", serverConnect.c_str(),
+                                            (programFolder + "/CATALOGO.INI").c_str()))
+            return "Impossibile scrivere " + programFolder + "/CATALOGO.INI";
         ErrClear(true);
         {
             auto db = std::make_shared<DbObj>();

@@ -15,7 +15,10 @@ std::string ExamplesFolder();
 // Returns "" when the program folder is ready (made now or before), else
 // the Italian text of what failed; KORLIBRI.INI is written last, so a
 // failed preparation is tried again at the next start.
+// With `serverConnect` the catalogue's tables are made on that server (its
+// INI names it, "[SERVER] CONNECT"); its other files stay in the folder.
 std::string PrepareDemoCatalogue(const std::string& programFolder,
-                                 const std::string& examplesFolder);
+                                 const std::string& examplesFolder,
+                                 const std::string& serverConnect = {});
 
 } // namespace kora::shell

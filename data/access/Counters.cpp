@@ -14,6 +14,7 @@
 #include "data/access/FormTransaction.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/FieldValues.h"
+#include "data/definition/StationStore.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
@@ -53,24 +54,6 @@ std::string CounterSelection(const dao::TableDefPtr& tdf, const std::string& fld
     return sql;
 }
 
-// Holds the lock-table mutex of the database: two stations that both find a
-// counter missing would otherwise each add a row, and every later draw of
-// that counter would fail on the duplicate.
-bool HoldCreationMutex(win::SharedFile& mutex, const std::string& databasePath) {
-    const std::string path = [&] {
-        const std::size_t dot = databasePath.find_last_of('.');
-        const std::size_t slash = databasePath.find_last_of("/\\");
-        return (dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                    ? databasePath.substr(0, dot)
-                    : databasePath) +
-               ".LK2";
-    }();
-    return RetryFor(3000, [&] {
-        return mutex.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyReadWrite,
-                          win::FileCreation::OpenAlways) == 0;
-    });
-}
-
 Recs& ActiveSet(DbObj& db, const std::string& workSet) {
     if (workSet != db.ActiveSet()) db.LetActiveSet(workSet);
     return *db.ActiveSetObject();
@@ -97,7 +80,14 @@ std::int32_t RecordLayerServices::GetAutoIncr(DbObj& db, const std::string& work
                                               const std::string& fldName, const std::string& tbName,
                                               const std::string& value) {
     dao::RecordsetPtr rs;
-    win::SharedFile mutex;
+    // The lock table's mutex, held while a missing counter row is made: two
+    // stations that both find it missing would otherwise each add a row, and
+    // every later draw of that counter would fail on the duplicate.
+    StationStore* store = nullptr;
+    auto release = [&] {
+        if (store) store->ReleaseLocks();
+        store = nullptr;
+    };
     std::int32_t reserved = 0;
     try {
         Recs& set = ActiveSet(db, workSet);
@@ -119,8 +109,9 @@ std::int32_t RecordLayerServices::GetAutoIncr(DbObj& db, const std::string& work
             // The row is created under the mutex and committed at once through
             // the database's own connection, outside the form's transaction, so
             // that every other station sees it before it looks.
-            if (!HoldCreationMutex(mutex, db.WorkDb()->Name()))
+            if (!db.Station().HoldLocks(true))
                 vb::Raise(ErrRecordLock, "GetAutoIncr", "Impossibile loccare il record.");
+            store = &db.Station();
             dao::RecordsetPtr check = Open_Recordset(db.WorkDb(), sql, dao::dbOpenSnapshot, true);
             const bool missing = RsIsEmpty(check);
             CloseRs(check);
@@ -148,7 +139,7 @@ std::int32_t RecordLayerServices::GetAutoIncr(DbObj& db, const std::string& work
                 add->Update();
                 CloseRs(add);
             }
-            mutex.Close();
+            release();
         }
         rs->MoveFirst();
         if (RsCount(rs) > 1)
@@ -188,7 +179,7 @@ std::int32_t RecordLayerServices::GetAutoIncr(DbObj& db, const std::string& work
         ErrSaveCurrent("GetAutoIncr");
         {
             ErrLockGuard quiet;
-            mutex.Close();
+            release();
             CloseRs(rs);
             // A draw that failed after its reservation gives the row back.
             if (reserved != 0) {

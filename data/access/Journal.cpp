@@ -19,6 +19,7 @@
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/FieldValues.h"
+#include "data/definition/StationStore.h"
 #include "data/definition/StoredProperties.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Err.h"
@@ -70,10 +71,32 @@ std::string DbFolderOf(const DbObj& db) {
 } // namespace
 
 std::string JournalPath(const DbObj& db) {
-    return DbBase(db) + ".R&V";
+    return const_cast<DbObj&>(db).Station().JournalName();
 }
+// A catalogue on a server has no folder of its own: its marker lies in the
+// program folder.
 std::string JournalBehindMarker(const DbObj& db) {
-    return DbBase(db) + ".R&V.ERR";
+    if (!const_cast<DbObj&>(db).Station().OnServer() ||
+        fs::path(db.WorkDb()->Name()).has_parent_path())
+        return DbBase(db) + ".R&V.ERR";
+    return win::ProgramFolder() + "/" + fs::path(db.WorkDb()->Name()).filename().string() +
+           ".R&V.ERR";
+}
+
+std::string JournalText(DbObj& db, bool take) {
+    StationStore& store = db.Station();
+    if (!store.HoldSemaphore())
+        vb::Raise(ErrGeneral, "LogDb_Read",
+                  "Impossibile leggere LogDB: " + store.SemaphoreName() +
+                      " in uso da un altro utente");
+    try {
+        std::string bytes = store.ReadJournal(take);
+        store.ReleaseSemaphore();
+        return bytes;
+    } catch (...) {
+        store.ReleaseSemaphore();
+        throw;
+    }
 }
 
 namespace {
@@ -210,15 +233,27 @@ void AppendRecord(win::SharedFile& file, const std::string& path, const std::str
     }
 }
 
+// The journal's semaphore is held while the file written is reached: a
+// temporary journal here, the journal through the database's station store.
 void WriteGuarded(DbObj& db, const std::string& path, const std::string& record, bool temporary,
                   const char* source) {
-    win::SharedFile semaphore;
+    StationStore& store = db.Station();
+    if (!store.HoldSemaphore())
+        CannotUpdate(store.SemaphoreName(), "in uso da un altro utente", 32000, source);
+    if (!temporary) {
+        const StationStore::Append result = store.AppendJournal(record);
+        if (result == StationStore::Append::Busy)
+            CannotUpdate(store.JournalName(), "in uso da un altro utente", 32000, source);
+        if (result == StationStore::Append::Failed)
+            CannotUpdate(store.JournalName(), "scrittura non riuscita", 32000, source);
+        return;
+    }
     win::SharedFile file;
-    const std::string semaphorePath = DbFolderOf(db) + "SEMAFORO1.DAT";
-    if (!OpenLocked(semaphore, semaphorePath))
-        CannotUpdate(semaphorePath, "in uso da un altro utente", 32000, source);
-    if (!OpenLocked(file, path)) CannotUpdate(path, "in uso da un altro utente", 32000, source);
-    semaphore.Close();
+    if (!OpenLocked(file, path)) {
+        store.ReleaseSemaphore();
+        CannotUpdate(path, "in uso da un altro utente", 32000, source);
+    }
+    store.ReleaseSemaphore();
     AppendRecord(file, path, record, temporary, source);
 }
 
@@ -432,32 +467,19 @@ void RecordLayerServices::LogDb_Commit(DbObj& db, const std::string& formId) {
         TempJournals()[&db].erase(formId);
         std::error_code ec;
         if (!fs::exists(temp, ec)) return;
-        win::SharedFile semaphore;
-        win::SharedFile journal;
-        const std::string semaphorePath = DbFolderOf(db) + "SEMAFORO1.DAT";
-        const std::string path = JournalPath(db);
-        if (!OpenLocked(semaphore, semaphorePath))
-            CannotUpdate(semaphorePath, "in uso da un altro utente", 32002, "LogDb_Commit");
-        if (!OpenLocked(journal, path))
-            CannotUpdate(path, "in uso da un altro utente", 32002, "LogDb_Commit");
         std::ifstream in(temp, std::ios::binary);
         std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         in.close();
-        if (!block.empty()) {
-            // The block's last record is the transaction's last: committed.
-            block.back() = 'C';
-            journal.SeekToEnd();
-            const std::int64_t start = journal.Position();
-            if (!journal.Write(block.data(), block.size())) {
-                std::string word;
-                PutInt(word, start + 1, 4);
-                journal.Seek(start);
-                journal.Write(word.data(), word.size());
-                CannotUpdate(path, "scrittura non riuscita", 32002, "LogDb_Commit");
-            }
-        }
-        journal.Close();
-        semaphore.Close();
+        // The block's last record is the transaction's last: committed.
+        if (!block.empty()) block.back() = 'C';
+        StationStore& store = db.Station();
+        if (!store.HoldSemaphore())
+            CannotUpdate(store.SemaphoreName(), "in uso da un altro utente", 32002, "LogDb_Commit");
+        const StationStore::Append result = store.AppendJournal(block);
+        if (result == StationStore::Append::Busy)
+            CannotUpdate(store.JournalName(), "in uso da un altro utente", 32002, "LogDb_Commit");
+        if (result == StationStore::Append::Failed)
+            CannotUpdate(store.JournalName(), "scrittura non riuscita", 32002, "LogDb_Commit");
         fs::remove(temp, ec);
     } catch (const vb::Error& e) {
         // The data is committed: the journal is behind. Say so where the user

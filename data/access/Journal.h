@@ -18,6 +18,9 @@ std::string JournalTempFolder();
 // while committed changes are still missing from it ("<database>.R&V.ERR").
 std::string JournalPath(const DbObj& db);
 std::string JournalBehindMarker(const DbObj& db);
+// The journal's whole content as its file holds it, read under its
+// semaphore from wherever the database keeps it; emptied when `take`.
+std::string JournalText(DbObj& db, bool take = false);
 
 // Called by the replay after each record it applied, with the count so far.
 Hook<void(DbObj&, int)>& JournalReplayProbe();

@@ -1,5 +1,6 @@
-// DbObj: the stations' record locks in "<database>.LCK", guarded by the
-// mutex file "<database>.LK2", and the instance ids in @IDUSERS.
+// DbObj: the stations' record locks in the lock table of the database's
+// station store (beside a file, or on its server), changed under its mutex,
+// and the instance ids in @IDUSERS.
 
 #include "data/access/DbObj.h"
 
@@ -11,6 +12,7 @@
 #include "common/TextUtilities.h"
 #include "data/definition/DaoHelpers.h"
 #include "data/definition/FieldValues.h"
+#include "data/definition/StationStore.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
@@ -26,142 +28,6 @@
 namespace kora {
 
 namespace {
-
-struct LockEntry {
-    std::int32_t Unk = 0;
-    std::string TbName;
-    double LockTime = 0;
-    std::string MyID;
-    std::string WorkSet;
-};
-
-void PutInt16(std::string& out, std::int16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void PutText(std::string& out, const std::string& text) {
-    PutInt16(out, static_cast<std::int16_t>(text.size()));
-    out += text;
-}
-
-class Reader {
-public:
-    explicit Reader(const std::string& bytes) : m_bytes(bytes) {}
-    bool Take(void* out, std::size_t n) {
-        if (m_at + n > m_bytes.size()) return false;
-        std::memcpy(out, m_bytes.data() + m_at, n);
-        m_at += n;
-        return true;
-    }
-    bool Int16(std::int16_t& v) {
-        unsigned char b[2];
-        if (!Take(b, 2)) return false;
-        v = static_cast<std::int16_t>(b[0] | (b[1] << 8));
-        return true;
-    }
-    bool Int32(std::int32_t& v) {
-        unsigned char b[4];
-        if (!Take(b, 4)) return false;
-        v = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
-        return true;
-    }
-    bool Text(std::string& s) {
-        std::int16_t n = 0;
-        if (!Int16(n) || n < 0 || m_at + static_cast<std::size_t>(n) > m_bytes.size()) return false;
-        s.assign(m_bytes, m_at, static_cast<std::size_t>(n));
-        m_at += static_cast<std::size_t>(n);
-        return true;
-    }
-
-private:
-    const std::string& m_bytes;
-    std::size_t m_at = 0;
-};
-
-std::vector<LockEntry> Parse(const std::string& bytes) {
-    std::vector<LockEntry> entries;
-    Reader r(bytes);
-    std::int16_t count = 0;
-    if (!r.Int16(count)) return entries;
-    for (std::int16_t i = 0; i < count; ++i) {
-        LockEntry e;
-        std::uint64_t raw = 0;
-        unsigned char b[8];
-        if (!r.Int32(e.Unk) || !r.Text(e.TbName) || !r.Take(b, 8)) break;
-        for (int k = 7; k >= 0; --k)
-            raw = (raw << 8) | b[k];
-        std::memcpy(&e.LockTime, &raw, 8);
-        if (!r.Text(e.MyID) || !r.Text(e.WorkSet)) break;
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
-
-std::string Serialise(const std::vector<LockEntry>& entries) {
-    std::string out;
-    PutInt16(out, static_cast<std::int16_t>(entries.size()));
-    for (const LockEntry& e : entries) {
-        const auto u = static_cast<std::uint32_t>(e.Unk);
-        for (int k = 0; k < 4; ++k)
-            out.push_back(static_cast<char>((u >> (8 * k)) & 0xFF));
-        PutText(out, e.TbName);
-        std::uint64_t raw = 0;
-        std::memcpy(&raw, &e.LockTime, 8);
-        for (int k = 0; k < 8; ++k)
-            out.push_back(static_cast<char>((raw >> (8 * k)) & 0xFF));
-        PutText(out, e.MyID);
-        PutText(out, e.WorkSet);
-    }
-    return out;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The mutex file held with writing denied to others, retried every 100 ms
-// for 3 s as the shared-file open does.
-bool HoldMutex(win::SharedFile& mutex, const std::string& path) {
-    return RetryFor(3000, [&] {
-        return mutex.Open(path, win::FileAccess::ReadWrite, win::FileShare::DenyWrite,
-                          win::FileCreation::OpenAlways) == 0;
-    });
-}
-
-// Rewrites the lock table through a temporary file renamed over the old
-// one, so that a failed write never loses the other stations' entries.
-bool WriteTable(const std::string& path, const std::vector<LockEntry>& entries) {
-    std::error_code ec;
-    if (entries.empty()) {
-        std::filesystem::remove(path, ec);
-        return !ec;
-    }
-    const std::string temp = path + ".tmp" + std::to_string(UniqueTick());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        const std::string bytes = Serialise(entries);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        return false;
-    }
-    return true;
-}
 
 std::string DateTimeText(double d) {
     auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
@@ -309,7 +175,12 @@ private:
 
 void DbObj::RecLock(const std::string& workSet, bool autoincr, std::int32_t unk,
                     const std::string& fldName, bool flagBudget, bool flagDelete) {
-    win::SharedFile mutex;
+    StationStore* store = nullptr;
+    bool held = false;
+    auto release = [&] {
+        if (held) store->ReleaseLocks();
+        held = false;
+    };
     try {
         std::string lockName;
         if (autoincr) {
@@ -326,13 +197,14 @@ void DbObj::RecLock(const std::string& workSet, bool autoincr, std::int32_t unk,
                 unk = static_cast<std::int32_t>(rs->Value("UNK").ToLong());
         }
         if (m_locksOn && unk != 0) {
-            const std::string base = PathNoExt(m_workDb->Name());
+            store = &Station();
             LockEntry conflict;
             // The mutex is given back while a conflict is waited out.
             const bool taken = RetryFor(3000, [&] {
-                if (!HoldMutex(mutex, base + ".LK2"))
+                if (!store->HoldLocks())
                     vb::Raise(ErrRecordLock, "RecLock", "Impossibile loccare il record.");
-                std::vector<LockEntry> entries = Parse(ReadAll(base + ".LCK"));
+                held = true;
+                std::vector<LockEntry> entries = store->ReadLocks();
                 StaleTest stale(m_workDb, m_lockHours);
                 const LockEntry* holder = nullptr;
                 for (const LockEntry& e : entries)
@@ -343,13 +215,13 @@ void DbObj::RecLock(const std::string& workSet, bool autoincr, std::int32_t unk,
                 if (!holder) {
                     std::erase_if(entries, [&](const LockEntry& e) { return stale(e); });
                     entries.push_back({unk, lockName, vb::Now(), m_myId, workSet});
-                    if (!WriteTable(base + ".LCK", entries))
+                    if (!store->WriteLocks(entries))
                         vb::Raise(ErrRecordLock, "RecLock", "Impossibile loccare il record.");
                     return true;
                 }
                 if (holder->MyID == m_myId && holder->WorkSet == workSet) return true;
                 conflict = *holder;
-                mutex.Close();
+                release();
                 return false;
             });
             if (!taken)
@@ -371,17 +243,22 @@ void DbObj::RecLock(const std::string& workSet, bool autoincr, std::int32_t unk,
             }
             m_budgetLocks.push_back(lock);
         }
-        mutex.Close();
+        release();
     } catch (...) {
         ErrSaveCurrent("RecLock");
-        mutex.Close();
+        release();
         ErrRaise();
     }
 }
 
 bool DbObj::RecFreeLock(const std::string& workSet, std::int32_t unk, bool removeAll, bool autoincr,
                         bool flagBudget) {
-    win::SharedFile mutex;
+    StationStore* store = nullptr;
+    bool held = false;
+    auto release = [&] {
+        if (held) store->ReleaseLocks();
+        held = false;
+    };
     bool removed = false;
     try {
         std::string lockName;
@@ -416,10 +293,11 @@ bool DbObj::RecFreeLock(const std::string& workSet, std::int32_t unk, bool remov
             }
         }
         if (m_locksOn && (unk != 0 || removeAll) && m_workDb) {
-            const std::string base = PathNoExt(m_workDb->Name());
-            if (!HoldMutex(mutex, base + ".LK2"))
+            store = &Station();
+            if (!store->HoldLocks())
                 vb::Raise(ErrRecordUnlock, "RecFreeLock", "Impossibile liberare il record.");
-            std::vector<LockEntry> entries = Parse(ReadAll(base + ".LCK"));
+            held = true;
+            std::vector<LockEntry> entries = store->ReadLocks();
             const std::size_t before = entries.size();
             std::erase_if(entries, [&](const LockEntry& e) {
                 if (e.MyID != m_myId) return false;
@@ -429,7 +307,7 @@ bool DbObj::RecFreeLock(const std::string& workSet, std::int32_t unk, bool remov
                 return removeAll || e.Unk == unk;
             });
             removed = entries.size() != before;
-            if (removed && !WriteTable(base + ".LCK", entries))
+            if (removed && !store->WriteLocks(entries))
                 vb::Raise(ErrRecordUnlock, "RecFreeLock", "Impossibile liberare il record.");
         }
         if (removeAll) {
@@ -446,10 +324,10 @@ bool DbObj::RecFreeLock(const std::string& workSet, std::int32_t unk, bool remov
                 }
             }
         }
-        mutex.Close();
+        release();
     } catch (...) {
         ErrSaveCurrent("RecFreeLock");
-        mutex.Close();
+        release();
         ErrRaise();
     }
     return removed;

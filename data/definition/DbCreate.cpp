@@ -197,7 +197,20 @@ void DefinitionRun::Run(const std::string& fileName) {
     m_dbPath = PathNoExt(fileName) + ".MDB";
     std::error_code ec;
     dao::WorkspacePtr ws = dao::engine().Workspaces(0);
-    if (std::filesystem::exists(m_dbPath, ec)) {
+    if (!CatalogueServerConnect(m_dbPath).empty()) {
+        // The tables on a server: the catalogue is changed when there, else
+        // made; its side files stay beside the path as for a file.
+        m_db.m_exclusive = 0;
+        try {
+            m_db.m_workDb = ws->OpenDatabase(m_dbPath, false, false);
+            m_transaction.Begin(ws);
+        } catch (const vb::Error& e) {
+            if (e.Number() != 3024) throw;
+            vb::Err().Clear();
+            m_db.m_workDb = ws->CreateDatabase(m_dbPath, dao::dbLangGeneral, 0);
+            m_created = true;
+        }
+    } else if (std::filesystem::exists(m_dbPath, ec)) {
         m_db.m_exclusive = DbInUse(m_dbPath) ? 0 : -1;
         m_db.m_workDb = ws->OpenDatabase(m_dbPath, m_db.Exclusive() != 0, false);
         m_transaction.Begin(ws);

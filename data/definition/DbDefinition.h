@@ -22,6 +22,7 @@
 namespace kora {
 
 class Owners;
+class StationStore;
 
 class DbDefinition : public std::enable_shared_from_this<DbDefinition> {
 public:
@@ -189,9 +190,12 @@ public:
     void Exclusive(std::int16_t value) { m_exclusive = value; }
     // The instance id: marks lock entries, unique keys and temporary queries.
     const std::string& MyID() const { return m_myId; }
+    // Where the stations keep their locks and journal for the open database.
+    StationStore& Station();
 
 protected:
     dao::DatabasePtr m_workDb;
+    std::shared_ptr<StationStore> m_station;
     std::string m_mainTableName;
     std::string m_posseName;
     std::string m_usersName;

@@ -13,8 +13,10 @@
 #include "data/definition/DbOptions.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/Owners.h"
+#include "data/definition/StationStore.h"
 #include "data/definition/StoredProperties.h"
 #include "data/definition/SystemFields.h"
+#include "platform/dao/ServerConnect.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
@@ -47,21 +49,6 @@ std::int16_t ToInt16(const std::string& text) {
     double v = vb::Val(text);
     if (v > 32767 || v < -32768) return 0;
     return static_cast<std::int16_t>(v);
-}
-
-// The runtime's number for why a lock file could not be written.
-int LockFileError(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return 70;
-    case ENOENT:
-    case ENOTDIR:
-        return 76;
-    default:
-        return 75;
-    }
 }
 
 std::string Separator(const std::string& value, const std::string& fallback) {
@@ -113,6 +100,22 @@ static std::string ResolveMaskList(DbDefinition& db, const std::string& value,
     return ResolveMaskPart(db, main) + "#" + resolvedList;
 }
 
+std::string CatalogueServerConnect(const std::string& dbPath) {
+    if (dbPath.empty()) return {};
+    IniProfile ini;
+    ini.Path = PathNoExt(dbPath) + ".INI";
+    std::error_code ec;
+    std::string connect;
+    if (std::filesystem::exists(win::NativePath(ini.Path), ec))
+        connect = ReadIni("SERVER", "CONNECT", "", ini);
+    if (!dao::pg::IsServerConnect(connect)) connect.clear();
+    // Every later open of the path in this program (form areas, the loan
+    // engine, the maintenance jobs) reaches the same server.
+    if (!connect.empty() || !dao::engine().ServerCatalogue(dbPath).empty())
+        dao::engine().SetServerCatalogue(dbPath, connect);
+    return connect;
+}
+
 void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool readOnly,
                                 bool unique) {
     (void)unique;
@@ -124,6 +127,7 @@ void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool 
             m_tookFirstSlot = true;
         }
         m_exclusive = exclusive ? -1 : 0;
+        CatalogueServerConnect(dbName);
         m_workDb = dao::engine().Workspaces(0)->OpenDatabase(dbName, exclusive, readOnly);
         SetDbPath(m_workDb->Name());
         WriteLog("OPENDATABASE " + m_workDb->Name());
@@ -141,19 +145,17 @@ void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool 
     }
 }
 
+StationStore& DbDefinition::Station() {
+    if (!m_station || m_station->Of() != m_workDb.get()) m_station = StationStore::For(m_workDb);
+    return *m_station;
+}
+
 void DbDefinition::InitLock(bool create) {
     try {
         if (!m_workDb->TableDefs().Find("@IDUSERS")) create = true;
         if (!create) return;
-        const std::string base = PathNoExt(m_workDb->Name());
-        for (const char* ext : {".LK2", ".LCK"}) {
-            errno = 0;
-            std::ofstream lock(base + ext, std::ios::binary | std::ios::trunc);
-            if (!lock)
-                vb::Raise(ErrGeneral, "InitLock",
-                          "Impossibile inizializzare i Lock: " +
-                              vb::ErrorText(LockFileError(errno)) + " (" + base + ext + ")");
-        }
+        if (const std::string cause = Station().ResetLocks(); !cause.empty())
+            vb::Raise(ErrGeneral, "InitLock", "Impossibile inizializzare i Lock: " + cause);
         if (m_workDb->TableDefs().Find("@IDUSERS")) m_workDb->TableDefs().Delete("@IDUSERS");
         dao::TableDefPtr users = m_workDb->CreateTableDef("@IDUSERS");
         users->Fields().Append(users->CreateField("UNK", dao::dbLong));
@@ -200,6 +202,7 @@ void DbDefinition::ShutDown() {
         ClearCollection(m_mainTables);
         ClearCollection(m_workTables);
     });
+    m_station.reset();
     IgnoreErrors([&] { CloseDb(m_workDb); });
     m_workDb.reset();
     IgnoreErrors([&] {

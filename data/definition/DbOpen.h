@@ -16,6 +16,12 @@ class DbDefinition;
 DbDefinition* FirstDbObj();
 void SetFirstDbObj(DbDefinition* dbObj);
 
+// The server that keeps a database's tables: the connect text of "[SERVER]
+// CONNECT" in the database's INI (beside its path, in the installation's
+// folder, where its other side files stay); empty for a file database.
+// The engine is told, so that every open of the path reaches the server.
+std::string CatalogueServerConnect(const std::string& dbPath);
+
 // `DefaultLoanQuery` (QName) of the loan engine: "" for a name it does not
 // know. The loan engine installs its own at start.
 std::string DefaultLoanQuery(const std::string& qName);

@@ -184,13 +184,21 @@ void Rebuild(const dao::DatabasePtr& db, const dao::TableDefPtr& wanted,
         db->TableDefs().Append(fresh);
         db->TableDefs().Refresh();
 
-        // An append query keeps the numbers of an auto-increment UNK.
-        std::string columns;
-        for (const dao::FieldPtr& f : wanted->Fields())
-            columns += (columns.empty() ? "[" : ", [") + f->Name() + "]";
-        db->Execute("INSERT INTO [" + name + "] (" + columns + ") SELECT " + columns + " FROM [" +
-                        name + "] IN '" + vb::Replace(temp.path, "'", "''") + "'",
-                    dao::dbFailOnError);
+        if (db->OnServer()) {
+            // A server catalogue reaches no file: the rows go back one by one,
+            // the server's identity taking the numbers it is given.
+            if (CopyRecords(temp.db, db, name, name))
+                vb::Raise(ErrGeneral, "Mod_Fields",
+                          "Impossibile copiare i record della tabella " + name);
+        } else {
+            // An append query keeps the numbers of an auto-increment UNK.
+            std::string columns;
+            for (const dao::FieldPtr& f : wanted->Fields())
+                columns += (columns.empty() ? "[" : ", [") + f->Name() + "]";
+            db->Execute("INSERT INTO [" + name + "] (" + columns + ") SELECT " + columns +
+                            " FROM [" + name + "] IN '" + vb::Replace(temp.path, "'", "''") + "'",
+                        dao::dbFailOnError);
+        }
 
         dao::TableDefPtr rebuilt = db->TableDefs(name);
         for (const dao::IndexPtr& index : indexes) {

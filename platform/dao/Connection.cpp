@@ -249,6 +249,7 @@ Connection::Connection(const std::string& path, bool readOnly, bool create) : m_
 Connection::Connection(const pg::ServerAddress& address, const std::string& schema, bool create)
     : Connection(":memory:", false, true) {
     m_server = std::make_unique<pg::Session>(address);
+    m_serverSchema = schema;
     if (create)
         pg::CreateCatalogue(*m_server, schema);
     else
@@ -506,6 +507,7 @@ WriteGuard::WriteGuard(Connection& connection) : m_connection(connection) {
         throw;
     }
     try {
+        if (m_connection.m_server) m_connection.m_server->HoldWriter();
         m_connection.Prepare("SAVEPOINT " + m_name).Run();
     } catch (...) {
         m_connection.ServerClose(false);

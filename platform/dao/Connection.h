@@ -99,6 +99,8 @@ public:
     sqlite3* Handle() const { return m_db; }
     // The server's session of a catalogue on a server, else null.
     pg::Session* Server() const { return m_server.get(); }
+    // The schema of the catalogue on the server; empty for a file.
+    const std::string& ServerSchema() const { return m_serverSchema; }
     bool ReadOnly() const { return m_readOnly; }
 
     // A cached statement for this (UTF-8) text; the object names the source of errors.
@@ -154,6 +156,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     std::unique_ptr<pg::Session> m_server;
+    std::string m_serverSchema;
     // The server's side of each open SQLite level (transaction, savepoint, guard).
     struct ServerLevel {
         std::string name;

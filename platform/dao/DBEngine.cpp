@@ -1,5 +1,7 @@
 #include "platform/dao/DBEngine.h"
 
+#include "platform/vb/Strings.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -60,6 +62,27 @@ WorkspacePtr DBEngine::CreateWorkspace(const std::string& name, const std::strin
     auto workspace = std::make_shared<Workspace>(name, user);
     if (!name.empty()) m_workspaces.Items().push_back(workspace);
     return workspace;
+}
+
+namespace {
+std::string CatalogueKey(const std::string& path) {
+    std::string key = vb::LCase(path);
+    for (auto& c : key)
+        if (c == '\\') c = '/';
+    return key;
+}
+} // namespace
+
+void DBEngine::SetServerCatalogue(const std::string& path, const std::string& connect) {
+    if (connect.empty())
+        m_serverCatalogues.erase(CatalogueKey(path));
+    else
+        m_serverCatalogues[CatalogueKey(path)] = connect;
+}
+
+std::string DBEngine::ServerCatalogue(const std::string& path) const {
+    const auto found = m_serverCatalogues.find(CatalogueKey(path));
+    return found == m_serverCatalogues.end() ? std::string() : found->second;
 }
 
 void DBEngine::Forget(const Workspace* workspace) {

@@ -3,6 +3,7 @@
 // and the file operations on whole databases.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,13 @@ public:
     void SetFileServer(std::string connect) { m_fileServer = std::move(connect); }
     const std::string& FileServer() const { return m_fileServer; }
 
+    // A catalogue whose path stays in the installation's folder (its INI and
+    // side files beside it) while its tables are on the server of this
+    // connect text: every open of the path in this process reaches the
+    // server ("" forgets it). Paths compare as the program stores them.
+    void SetServerCatalogue(const std::string& path, const std::string& connect);
+    std::string ServerCatalogue(const std::string& path) const;
+
     // Forgets a closed workspace.
     void Forget(const Workspace* workspace);
 
@@ -65,6 +73,7 @@ private:
     bool m_closing = false;
     std::function<void()> m_compactProgress;
     std::string m_fileServer;
+    std::map<std::string, std::string> m_serverCatalogues;
 };
 
 // The process's engine.

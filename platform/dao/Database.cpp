@@ -109,6 +109,7 @@ std::string ServerSchemaOf(const pg::ServerAddress& address, const std::string& 
 
 // The server catalogue standing for a file path under the test seam.
 std::string FileServerConnect(const std::string& path) {
+    if (std::string mapped = engine().ServerCatalogue(path); !mapped.empty()) return mapped;
     const std::string& server = engine().FileServer();
     if (server.empty() || path.empty() || path == ":memory:") return {};
     std::string key = vb::LCase(path);
@@ -191,7 +192,7 @@ DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& p
     }
     if (const std::string redirected = FileServerConnect(path); !redirected.empty()) {
         const auto address = pg::ParseServerConnect(redirected);
-        { Connection created(address, ServerSchemaOf(address, {}), true); }
+        { Connection created(address, ServerSchemaOf(address, path), true); }
         return Open(workspace, path, false, false, {});
     }
     // An existing file in another letter case is the same file, as on Windows.
@@ -207,6 +208,10 @@ DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& p
         Schema::EnsureSystemTables(created);
     }
     return Open(workspace, path, false, false, {});
+}
+
+bool Database::OnServer() const {
+    return m_connection && m_connection->Server();
 }
 
 void Database::Init() {

@@ -63,6 +63,8 @@ public:
                                const vb::Variant& value = vb::Variant());
     void Close();
     bool IsOpen() const { return m_connection != nullptr; }
+    // A catalogue on a PostgreSQL server (its tables are the server's).
+    bool OnServer() const;
 
     // sql::Catalog
     std::uint64_t Generation() const override;

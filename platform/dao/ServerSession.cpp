@@ -1,5 +1,7 @@
 #include "platform/dao/ServerSession.h"
 
+#include <algorithm>
+
 #include <libpq-fe.h>
 
 #include <charconv>
@@ -152,7 +154,15 @@ void Session::Release(const std::string& name) {
     EnsureConnected();
     Exec("RELEASE SAVEPOINT " + name);
 }
+void Session::HoldWriter() {
+    if (m_depth == 0 || m_writerDepth > 0) return;
+    Run("SELECT pg_advisory_xact_lock(hashtext(current_schema()), 9)");
+    m_writerDepth = m_depth;
+}
+
 void Session::RollbackTo(const std::string& name) {
+    // A lock taken after the savepoint goes with it: taken again if needed.
+    m_writerDepth = 0;
     if (m_lost || !m_conn || PQstatus(m_conn) != CONNECTION_OK) return;
     Exec("ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name);
 }
@@ -167,6 +177,7 @@ Session::~Session() {
 
 void Session::Connect() {
     if (m_conn) PQfinish(m_conn);
+    m_writerDepth = 0;
     m_prepared.clear();
     const char* keys[] = {"host",
                           "port",
@@ -364,11 +375,13 @@ void Session::Commit() {
     Exec(m_depth == 1 ? std::string("COMMIT")
                       : "RELEASE SAVEPOINT s" + std::to_string(m_depth - 1));
     --m_depth;
+    m_writerDepth = std::min(m_writerDepth, m_depth);
 }
 
 void Session::Rollback() {
     if (m_depth == 0) Raise(3034, "Workspace");
     --m_depth;
+    if (m_writerDepth > m_depth) m_writerDepth = 0;
     // A transaction the server lost is already undone there.
     if (m_lost || !m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         if (m_depth == 0) m_lost = false;

@@ -82,6 +82,12 @@ public:
     void Rollback();
     void RollbackAll();
 
+    // The catalogue's writer lock, as a file database has one writer at a
+    // time: taken at the first write of a transaction, held to its end, so
+    // that what a transaction read before writing stays true until it
+    // commits (the busy error after the lock wait, as for any lock).
+    void HoldWriter();
+
     // How long a statement waits on another station's lock before the busy error.
     static constexpr int kLockMilliseconds = 300;
 
@@ -89,7 +95,8 @@ private:
     ServerAddress m_address;
     pg_conn* m_conn = nullptr;
     int m_depth = 0;
-    bool m_lost = false; // the server went away inside a transaction
+    int m_writerDepth = 0; // the depth the writer lock was taken at; 0: not held
+    bool m_lost = false;   // the server went away inside a transaction
     std::unordered_map<std::string, std::string> m_prepared; // text -> statement name
     int m_names = 0;
     std::vector<std::string> m_kept;

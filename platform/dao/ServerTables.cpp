@@ -443,6 +443,7 @@ int Update(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* ro
     const Spec& spec = *vtab->spec;
     Session& session = *vtab->state->session;
     try {
+        session.HoldWriter();
         if (argc == 1) {
             Rows gone =
                 session.Run("DELETE FROM " + spec.server + " WHERE " + spec.rowKey + " = $1",

@@ -15,6 +15,7 @@
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "common/windows/ScreenScaling.h"
+#include "data/definition/DbOpen.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/SwitchStrings.h"
 #include "maintenance/ConsoleState.h"
@@ -393,7 +394,8 @@ bool MainWindow::OpenDb(const std::string& pathGiven) {
             } else {
                 int pointer = BeginWait(std::nullopt, true);
                 std::error_code ec;
-                if (!std::filesystem::is_regular_file(win::ResolvePathNoCase(path), ec))
+                if (!std::filesystem::is_regular_file(win::ResolvePathNoCase(path), ec) &&
+                    CatalogueServerConnect(path).empty())
                     vb::Raise(ErrGeneral, "OpenDb", "Il database " + path + A(" non esiste più."));
                 m_db = std::make_shared<DbObj>();
                 m_db->OpenDatabase(path, false);

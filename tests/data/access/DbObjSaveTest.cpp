@@ -2,6 +2,7 @@
 // locks between stations, and bad input.
 
 #include "AccessTestSupport.h"
+#include "data/definition/StationStore.h"
 
 #include "common/Paths.h"
 #include "common/TextUtilities.h"
@@ -153,10 +154,19 @@ TEST_F(DbObjSaveTest, TwoSetsOfOneProgramConflictOnARecordLock) {
     m_db->RecEdit(m_set, true);
     EXPECT_EQ(ErrorOf([&] { m_db->RecEdit(other, true); }), ErrRecordLock);
     EXPECT_NE(m_lastError.find("BLOCCATO DA UN ALTRO UTENTE"), std::string::npos) << m_lastError;
+    // One entry in the lock table, wherever the database keeps it; beside a
+    // file, the last entry removed deletes the lock file.
+    const bool onFile = !m_db->Station().OnServer();
     const std::string lck = PathNoExt(m_folder.Mdb()) + ".LCK";
-    EXPECT_TRUE(std::filesystem::exists(lck));
+    EXPECT_EQ(m_db->Station().ReadLocks().size(), 1u);
+    if (onFile) {
+        EXPECT_TRUE(std::filesystem::exists(lck));
+    }
     m_db->RecUndo(m_set);
-    EXPECT_FALSE(std::filesystem::exists(lck)) << "the last entry removed deletes the file";
+    EXPECT_TRUE(m_db->Station().ReadLocks().empty());
+    if (onFile) {
+        EXPECT_FALSE(std::filesystem::exists(lck));
+    }
     m_db->RecEdit(other, true);
     m_db->RecUndo(other);
     m_db->CloseRecordset(other);

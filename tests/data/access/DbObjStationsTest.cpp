@@ -5,6 +5,7 @@
 
 #include "data/definition/FieldValues.h"
 #include "platform/dao/sql/JetSql.h"
+#include "support/ServerBackEnd.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -283,11 +284,18 @@ TEST_F(DbObjStationsTest, StationKilledWhileSavingLeavesWholeRecords) {
     }
     while (!std::filesystem::exists(progress))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A catalogue on a server takes longer to open: the kill comes once
+    // records are being saved.
+    for (int i = 0; i < 200 && OnServerBackEnd() && Count("SELECT COUNT(*) FROM CATALOGO") == 0;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 
-    EXPECT_EQ(IntegrityCheck(mdb), "ok");
+    if (!OnServerBackEnd()) {
+        EXPECT_EQ(IntegrityCheck(mdb), "ok");
+    }
     const long records = Count("SELECT COUNT(*) FROM CATALOGO");
     EXPECT_GT(records, 0);
     // Every record saved has both of its search keys, and no key row is left

@@ -115,10 +115,18 @@ protected:
         DefinitionTest::TearDown();
     }
     std::string Journal() const { return fs::path(m_one.Mdb()).replace_extension(".R&V").string(); }
+    // The first station's journal, from wherever its database keeps it.
+    std::string JournalBytes() const {
+        auto db = std::make_shared<DbObj>();
+        db->OpenDatabase(m_one.Mdb());
+        const std::string bytes = JournalText(*db);
+        db->ShutDown();
+        return bytes;
+    }
     // The first station's journal handed to the second as an update file.
     std::string UpdateFile() const {
         const std::string path = m_two.File("00000001.AGG");
-        fs::copy_file(Journal(), path, fs::copy_options::overwrite_existing);
+        Put(path, JournalBytes());
         return path;
     }
     int ErrorOf(const std::function<void()>& f) {
@@ -156,7 +164,8 @@ TEST_F(JournalTest, EachFormAreaKeepsItsOwnPendingRecords) {
         std::string f2 = "F2";
         one.Db().FormTerminate(f2);
     }
-    const std::string journal = Bytes(Journal());
+    const std::string journal = JournalBytes();
+    ASSERT_FALSE(journal.empty());
     EXPECT_NE(journal.find("Tenuto"), std::string::npos);
     EXPECT_EQ(journal.back(), 'C');
     EXPECT_TRUE(fs::exists(tempFolder + "ALTRO_1_00000001.TMP"));
@@ -249,7 +258,7 @@ TEST_F(JournalTest, SiteProfileKeepsItsJournalWithoutTheChangeJournal) {
         EXPECT_TRUE(Bytes(site).empty());
         one.Store("Tenuto", "");
     }
-    EXPECT_FALSE(fs::exists(Journal()));
+    EXPECT_TRUE(JournalBytes().empty());
     const std::string text = Bytes(site);
     EXPECT_NE(text.find("#TBNAME#CATALOGO#UNK#"), std::string::npos);
     EXPECT_NE(text.find("Tenuto"), std::string::npos);

@@ -1,0 +1,173 @@
+// A record save through the record layer on a catalogue on a server against
+// raw libpq running the same rows' statements (prepared, one transaction
+// per record as RecUpdate commits), over the loopback to a private cluster
+// of its own; target at least 0.3 x raw.
+// Run by hand: build/bin/record_server_bench (KORA_BENCH_SAVES the number of saves).
+
+#include "common/ErrorConvention.h"
+#include "data/access/DbObj.h"
+#include "platform/dao/PrivateCluster.h"
+
+#include <libpq-fe.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long EnvLong(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::atol(text) : fallback;
+}
+
+std::string Title(long i) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "Titolo %09ld", i);
+    return buffer;
+}
+
+double SecondsOfSaves(kora::DbObj& db, long saves) {
+    std::string set = db.OpenRecordset("BENCH", "CATALOGO", 1, "TITOLO");
+    std::shared_ptr<kora::MaskCollection> mask = db.MFIELDS(set);
+    const auto start = Clock::now();
+    for (long i = 0; i < saves; ++i) {
+        for (const kora::MaskFieldRef& f : *mask)
+            f->FieldValue = vb::Variant(std::string());
+        mask->Item(vb::Variant("TITOLO"))->FieldValue = vb::Variant("Salvato " + Title(i));
+        mask->Item(vb::Variant("AUTORE"))->FieldValue =
+            vb::Variant("Autore " + std::to_string(i) + " ; Secondo autore");
+        mask->Item(vb::Variant("SOGGETTO"))->FieldValue =
+            vb::Variant("Soggetto " + std::to_string(i % 50));
+        mask->Item(vb::Variant("ANNO"))->FieldValue = vb::Variant("2001");
+        db.RecUpdate(set, *mask, true);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    db.CloseRecordset(set);
+    return seconds;
+}
+
+PGresult* Check(PGconn* raw, PGresult* result) {
+    const auto status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "raw: %s\n", PQerrorMessage(raw));
+        std::exit(1);
+    }
+    return result;
+}
+
+// The same rows with raw statements: the record with its stamps, then its
+// search-key rows, one transaction per record.
+double SecondsOfRawSaves(PGconn* raw, long saves) {
+    PQclear(Check(raw, PQprepare(raw, "record",
+                                 "INSERT INTO \"CATALOGO\"(\"TITOLO\", \"AUTORE\", \"SOGGETTO\", "
+                                 "\"ANNO\", \"DATECREATION\", \"IDCREATOR\", \"DATELASTUPDATE\", "
+                                 "\"IDLASTUPDATE\") VALUES($1, $2, $3, $4, $5, $6, $7, $8) "
+                                 "RETURNING \"UNK\"",
+                                 0, nullptr)));
+    for (const char* table : {"K_AUTORI", "K_SOGGETTI"})
+        PQclear(Check(raw, PQprepare(raw, table,
+                                     ("INSERT INTO \"" + std::string(table) +
+                                      "\"(\"VALUE\", \"TABLELNK\", \"UNKLNK\", \"FLDLNK\") "
+                                      "VALUES($1, $2, $3, $4)")
+                                         .c_str(),
+                                     0, nullptr)));
+    const auto start = Clock::now();
+    for (long i = 0; i < saves; ++i) {
+        PQclear(Check(raw, PQexec(raw, "BEGIN")));
+        const std::string title = "Grezzo " + Title(i);
+        const std::string first = "Autore " + std::to_string(i);
+        const std::string authors = first + " ; Secondo autore";
+        const std::string topic = "Soggetto " + std::to_string(i % 50);
+        const char* values[] = {title.c_str(), authors.c_str(), topic.c_str(), "2001",
+                                "46000.5",     "BENCH",         "46000.5",     "BENCH"};
+        PGresult* added = Check(raw, PQexecPrepared(raw, "record", 8, values, nullptr, nullptr, 0));
+        const std::string unk = PQgetvalue(added, 0, 0);
+        PQclear(added);
+        auto addKey = [&](const char* statement, const std::string& value, const char* field) {
+            const char* keyValues[] = {value.c_str(), "CATALOGO", unk.c_str(), field};
+            PQclear(Check(raw, PQexecPrepared(raw, statement, 4, keyValues, nullptr, nullptr, 0)));
+        };
+        addKey("K_AUTORI", first, "AUTORE");
+        addKey("K_AUTORI", "Secondo autore", "AUTORE");
+        addKey("K_SOGGETTI", topic, "SOGGETTO");
+        PQclear(Check(raw, PQexec(raw, "COMMIT")));
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main() {
+    if (const auto why = dao::pg::ClusterUnavailableReason(); !why.empty()) {
+        std::printf("No server benchmark: %s\n", why.c_str());
+        return 0;
+    }
+    char pattern[] = "/tmp/kora-record-server-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const fs::path folder = pattern;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    dao::pg::PrivateCluster cluster(folder / "pg", dao::pg::FreePort());
+    int rc = 0;
+    try {
+        cluster.Create("kora", "bench-62");
+        cluster.Start();
+        const std::string port = std::to_string(cluster.Port());
+        const fs::path home = folder / "home";
+        fs::create_directories(home);
+        setenv("KORA62_HOME", home.c_str(), 1);
+        for (const char* f : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
+            fs::copy_file(fs::path(KORA_SOURCE_DIR) / "examples" / f, home / f);
+        std::ofstream(home / "CATALOGO.INI", std::ios::app)
+            << "\r\n[SERVER]\r\nCONNECT=ODBC;DRIVER=PostgreSQL;SERVER=127.0.0.1;PORT=" << port
+            << ";DATABASE=postgres;UID=kora;PWD=bench-62;SCHEMA=CATALOGO\r\n";
+        {
+            auto db = std::make_shared<kora::DbObj>();
+            db->CreateDataBase((home / "CATALOGO.Fld").string());
+            if (kora::ErrState().SavedNumber != 0) {
+                std::fprintf(stderr, "creation failed: %s\n", kora::ErrState().Description.c_str());
+                return 1;
+            }
+            db->ShutDown();
+        }
+        const long saves = EnvLong("KORA_BENCH_SAVES", 1000);
+        double layer = 0;
+        {
+            auto db = std::make_shared<kora::DbObj>();
+            db->OpenDatabase((home / "CATALOGO.MDB").string());
+            layer = SecondsOfSaves(*db, saves);
+            db->ShutDown();
+        }
+        const std::string conninfo =
+            "host=127.0.0.1 port=" + port + " dbname=postgres user=kora password=bench-62";
+        PGconn* raw = PQconnectdb(conninfo.c_str());
+        if (PQstatus(raw) != CONNECTION_OK) {
+            std::fprintf(stderr, "raw: %s\n", PQerrorMessage(raw));
+            return 1;
+        }
+        PQclear(Check(raw, PQexec(raw, "SET search_path TO \"CATALOGO\"")));
+        const double rawSeconds = SecondsOfRawSaves(raw, saves);
+        PQfinish(raw);
+        std::printf("record saves on the server: %ld through the record layer %.3f s, raw libpq "
+                    "%.3f s, ratio %.2f (target >= 0.3)\n",
+                    saves, layer, rawSeconds, rawSeconds / layer);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
+    try {
+        cluster.Stop();
+    } catch (...) {
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return rc;
+}
