@@ -393,8 +393,8 @@ protected:
     std::string Definition(const std::string& text) override {
         const std::string eol = "\r\n";
         std::string edited = test::Edited(
-            DemoMergeTest::Definition(text), "COLLOCAZIONE/L=Collocazione#40#",
-            "COLLOCAZIONE/L=Collocazione/T=SCAFFALI/TI=COLLOCAZIONE/TF=COLLOCAZIONE#40#");
+            DemoMergeTest::Definition(text), "COLLOCAZIONE/L=Collocazione/QTAG=0#40#",
+            "COLLOCAZIONE/L=Collocazione/QTAG=0/T=SCAFFALI/TI=COLLOCAZIONE/TF=COLLOCAZIONE#40#");
         return test::Edited(
             edited, "BEGIN TABLE POSSEDUTO ",
             "BEGIN TABLE SCAFFALI /AUTHORITY /C=Scaffali" + eol + "\tBEGIN FIELDS" + eol +
