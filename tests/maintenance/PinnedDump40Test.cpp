@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "DemoDumpSupport.h"
 #include "maintenance/DbObjCatalogueDump40.h"
@@ -115,6 +118,80 @@ TEST_F(PinnedDump40Test, TheDemoCatalogueDumpsAsKept) {
     Changed(4, "M");
     Changed(7, "D");
     ExpectPinned("CHANGES.TAG", Dump("CHANGES.TAG", true, false));
+}
+
+// The block's values by tag: "00200:x" is the first value of tag 200.
+std::map<int, std::vector<std::string>> BlockValues(const std::string& block) {
+    std::map<int, std::vector<std::string>> values;
+    std::size_t at = 0;
+    while (at < block.size()) {
+        std::size_t end = block.find("\r\n", at);
+        if (end == std::string::npos) end = block.size();
+        const std::string line = block.substr(at, end - at);
+        if (line.size() > 6 && line[5] == ':')
+            values[std::stoi(line.substr(0, 5))].push_back(line.substr(6));
+        at = end + 2;
+    }
+    return values;
+}
+
+// The card of a block with its field references read back from the block's
+// lines; a reference that names no written value fails the test.
+std::string ResolvedCard(const std::string& block) {
+    const std::map<int, std::vector<std::string>> values = BlockValues(block);
+    const auto card = values.find(1002);
+    if (card == values.end()) return {};
+    const std::string& text = card->second.front();
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find('\x01', at);
+        const std::size_t close =
+            open == std::string::npos ? std::string::npos : text.find('\x01', open + 1);
+        if (close == std::string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, open - at);
+        const std::string reference = text.substr(open + 1, close - open - 1);
+        const std::size_t colon = reference.find(':');
+        const int tag = std::stoi(reference.substr(0, colon));
+        const std::size_t number = std::stoul(reference.substr(colon + 1));
+        const auto written = values.find(tag);
+        if (written == values.end() || number < 1 || number > written->second.size())
+            ADD_FAILURE() << "the card refers to " << reference << " not written in its block:\n"
+                          << block;
+        else
+            out += written->second[number - 1];
+        at = close + 1;
+    }
+    return out;
+}
+
+// The cards refer to the values their blocks write: read back, each record's
+// card opens with its title, as the record card window shows it.
+TEST_F(PinnedDump40Test, TheDemoCardsReadBackWithTheirTitlesFirst) {
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "whole catalogue" : "list of changes");
+        if (!full) Changed(2, "M");
+        const std::string dump = Dump(full ? "FULL.TAG" : "LIST.TAG", true, full);
+        int cards = 0;
+        std::size_t at = 0;
+        while (at < dump.size()) {
+            std::size_t end = dump.find('\f', at);
+            if (end == std::string::npos) end = dump.size();
+            const std::string block = dump.substr(at, end - at);
+            at = end + 1;
+            const std::map<int, std::vector<std::string>> values = BlockValues(block);
+            if (!values.count(1002)) continue;
+            ++cards;
+            ASSERT_TRUE(values.count(200)) << block;
+            const std::string indent = "\x1bs\x1bs\x1bs\x1bs\x1bs";
+            EXPECT_EQ(ResolvedCard(block).rfind(indent + values.at(200).front() + ".", 0), 0u)
+                << ResolvedCard(block);
+        }
+        EXPECT_GT(cards, 0);
+    }
 }
 
 } // namespace
