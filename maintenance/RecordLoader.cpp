@@ -434,7 +434,7 @@ private:
                 return Reject(outcome, reason);
             if (!ReadHoldings(e, level, holdingsKey, holdings, outcome)) return;
             if (IdentityMode())
-                StoreByHoldings(e, level, trailer, holdings, outcome);
+                StoreByHoldings(e, level, trailer, holdings, outcome, volume || m_volumeChild);
             else
                 StoreNormal(e, level, holdings, outcome);
         }();
@@ -827,24 +827,54 @@ private:
     }
 
     // Identity through holdings: the holdings name the catalogue record.
+    // A TARNO volume (`volume`) may be owned by a record of another table
+    // of the plan: its volumes move between tables.
     void StoreByHoldings(std::size_t e, int level, const DbrTrailer& trailer,
-                         std::vector<BufferedHoldings>& holdings, Outcome& outcome) {
+                         std::vector<BufferedHoldings>& holdings, Outcome& outcome, bool volume) {
         lists::PlanEntry& entry = m_plan[e];
         EntryState& state = m_entries[e];
         MaskCollection& mask = *entry.Fields;
         std::int32_t owner = 0;
+        std::size_t ownerEntry = std::string::npos;
         for (const BufferedHoldings& h : holdings) {
             if (!h.Present || h.OwnerUnk == 0) continue;
             const std::string table = h.OwnerTable.empty() ? entry.TableName : h.OwnerTable;
-            if (!SameText(table, entry.TableName)) return Reject(outcome, "Ambiguit\xE0 di legame");
-            if (owner != 0 && owner != h.OwnerUnk)
+            std::size_t at = e;
+            if (!SameText(table, entry.TableName)) {
+                at = volume ? PlanEntryOf(table) : std::string::npos;
+                if (at == std::string::npos) return Reject(outcome, "Ambiguit\xE0 di legame");
+            }
+            if (owner != 0 && (owner != h.OwnerUnk || at != ownerEntry))
                 return Reject(outcome, "Ambiguit\xE0 sul posseduto");
             owner = h.OwnerUnk;
+            ownerEntry = at;
         }
         if (owner != 0) {
-            m_db.Order(entry.Set, "PRIMARY");
-            state.CurrentOrder = "PRIMARY";
-            if (m_db.RsSeek(entry.Set, {std::to_string(owner)}, "=")) owner = 0;
+            const std::string& set = m_plan[ownerEntry].Set;
+            m_db.Order(set, "PRIMARY");
+            m_entries[ownerEntry].CurrentOrder = "PRIMARY";
+            if (m_db.RsSeek(set, {std::to_string(owner)}, "=")) owner = 0;
+        }
+        if (owner != 0 && ownerEntry != e) {
+            // The owner's entry becomes the record's: the owner takes the
+            // record's values, keeping its own identity and links.
+            lists::PlanEntry& other = m_plan[ownerEntry];
+            MaskCollection& target = *other.Fields;
+            state.Unk = owner;
+            m_entries[ownerEntry].Unk = owner;
+            if (PassesFilters(other.Set, target)) {
+                m_db.LoadRecord(other.Set, target);
+                for (const MaskFieldRef& f : mask) {
+                    if (SameText(f->Fieldname, "UNK") || SameText(f->Fieldname, "UNKLNK") ||
+                        SameText(f->Fieldname, "TABLELNK"))
+                        continue;
+                    SetMaskValue(target, f->Fieldname, f->FieldValue);
+                }
+                Store(other.Set, target, false);
+            }
+            outcome.Written = true;
+            WriteHoldings(e, holdings, false, owner, other.TableName, true);
+            return;
         }
         if (holdings.empty() && trailer.ChildCount == 0) {
             if (level == 1) {
@@ -884,6 +914,13 @@ private:
         state.Unk = Store(entry.Set, mask, true);
         outcome.Written = true;
         WriteHoldings(e, holdings, true, state.Unk, entry.TableName, true);
+    }
+
+    // The first entry of the plan on `table` that is not a holdings entry.
+    std::size_t PlanEntryOf(const std::string& table) const {
+        for (std::size_t i = 0; i < m_plan.size(); ++i)
+            if (!m_plan[i].Holdings && SameText(m_plan[i].TableName, table)) return i;
+        return std::string::npos;
     }
 
     // Without an owner named by its holdings, the record is sought by the

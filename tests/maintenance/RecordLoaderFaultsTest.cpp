@@ -70,10 +70,13 @@ protected:
             test::Edited(text, "\t\tSTATUS/L=Stato/D=D/QTAG=0#1#" + eol,
                          "\t\tSTATUS/L=Stato/D=D/QTAG=0#1#" + eol + "\t\tFONDO/L=Fondo/D=GEN#10#" +
                              eol + "\t\tFONDOPREC/L=Fondo precedente#10#" + eol);
+        // The record's title kind (tag 7), "01" on a volume.
         text = test::Edited(text, "\t\t001,BID,[TXT],10" + eol,
-                            "\t\t001,BID,[TXT],10" + eol + "\t\t043,PROVENIENZA,[TXT],10" + eol);
+                            "\t\t001,BID,[TXT],10" + eol + "\t\t043,PROVENIENZA,[TXT],10" + eol +
+                                "\t\t044,TIT_PAR,[TXT],2" + eol);
         text = test::Edited(text, "\t\tISBN/L=ISBN/",
-                            "\t\tPROVENIENZA/L=Provenienza#10#" + eol + "\t\tISBN/L=ISBN/");
+                            "\t\tPROVENIENZA/L=Provenienza#10#" + eol +
+                                "\t\tTIT_PAR/L=Tipo titolo/TAG=7#2#" + eol + "\t\tISBN/L=ISBN/");
         m_folder.SetText(text);
         ASSERT_EQ(test::Create(m_folder.Fld()), "");
         m_savedIni = DbIni();
@@ -204,7 +207,7 @@ TEST_F(TarnoLoaderTest, AtTarnoATitleWithItsVolumeNumberIsStoredAgainAsItsOwnFir
     const std::string base = m_dir.file("VOL");
     ArchiveWriter w;
     ArchiveRecord volume;
-    volume.tags = {{1, Bid(9)}, {5, "Storia d'Italia (Vol. 2)"}, {3, "1972"}};
+    volume.tags = {{1, Bid(9)}, {5, "Storia d'Italia (Vol. 2)"}, {3, "1972"}, {7, "XX"}};
     const std::int32_t v = w.AddRecord(volume);
     ArchiveRecord part;
     part.father = v;
@@ -235,6 +238,83 @@ TEST_F(TarnoLoaderTest, AtTarnoATitleWithItsVolumeNumberIsStoredAgainAsItsOwnFir
         EXPECT_EQ(Scalar("SELECT BID FROM VOLUMI"), tarno ? Bid(9) : Bid(10));
         EXPECT_EQ(Scalar("SELECT UNKLNK FROM VOLUMI"),
                   Scalar("SELECT UNK FROM CATALOGO WHERE BID='" + Bid(9) + "'"));
+        // A volume's title kind is "01" whatever the archive said.
+        EXPECT_EQ(Scalar("SELECT TIT_PAR FROM CATALOGO WHERE BID='" + Bid(9) + "'"),
+                  tarno ? "01" : "XX");
+        EXPECT_EQ(Scalar("SELECT TIT_PAR FROM CATALOGO WHERE BID='" + Bid(11) + "'"), "");
+    }
+}
+
+TEST_F(TarnoLoaderTest, ThroughItsHoldingsATarnoVolumeIsTheRecordOfAnotherTableOfThePlan) {
+    // The catalogue: a work, a volume below it and the archive's one copy,
+    // filed under the record of the case's table.
+    struct Case {
+        const char* what;
+        const char* site;
+        const char* title;
+        const char* owner; // the table the copy is filed under
+        const char* rejected;
+        const char* work;   // the work's title afterwards
+        const char* volume; // the stored volume's title afterwards
+    };
+    const char* vol = "Storia d'Italia (Vol. 2)";
+    const Case cases[] = {
+        {"volume, owner a volume", "TARNO", vol, "VOLUMI", "", "Storia", vol},
+        {"volume, owner a work", "TARNO", vol, "CATALOGO", "", vol, "Vecchio"},
+        {"volume, owner outside the plan", "TARNO", vol, "ALTRO", "Ambiguit\xE0 di legame",
+         "Storia", "Vecchio"},
+        {"plain title, owner a volume", "TARNO", "Storia d'Italia", "VOLUMI",
+         "Ambiguit\xE0 di legame", "Storia", "Vecchio"},
+        {"elsewhere, owner a volume", "DEMO", vol, "VOLUMI", "Ambiguit\xE0 di legame", "Storia",
+         "Vecchio"},
+        {"elsewhere, owner a work", "DEMO", vol, "CATALOGO", "", vol, "Vecchio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = m_dir.file("OWN");
+        ArchiveWriter w;
+        w.AddRecord({{{1, Bid(9)}, {5, c.title}, {3, "1972"}}});
+        w.AddHoldings(Bid(9), {Bid(9), "040000001", "NAR 1", "BIB"});
+        w.Write(base);
+        CloseMain();
+        {
+            dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+            db->Execute("DELETE FROM POSSEDUTO");
+            db->Execute("DELETE FROM VOLUMI");
+            db->Execute("DELETE FROM CATALOGO");
+            db->Execute("INSERT INTO CATALOGO (TITOLO, BID) VALUES ('Storia', '" + Bid(9) + "')");
+            db->Execute("INSERT INTO VOLUMI (TITOLO, BID, UNKLNK) SELECT 'Vecchio', '" + Bid(9) +
+                        "', UNK FROM CATALOGO");
+            const std::string table = c.owner;
+            const std::string from = table == "VOLUMI" ? "VOLUMI" : "CATALOGO";
+            db->Execute("INSERT INTO POSSEDUTO (INV, UNKLNK, TABLELNK) SELECT '040000001', UNK, '" +
+                        table + "' FROM " + from);
+            db->Close();
+        }
+        Db();
+        DbOptions().Person = c.site;
+        DbOptions().TestRecords = "POSSEDUTO";
+        RecordLoadReport report = Load(Procedure(base), true);
+        DbOptions().Person = "DEMO";
+        DbOptions().TestRecords.clear();
+        EXPECT_EQ(report.Error, "");
+        ASSERT_EQ(report.Rejections.size(), *c.rejected ? 1u : 0u);
+        if (*c.rejected) {
+            EXPECT_EQ(report.Rejections[0].second, c.rejected);
+        }
+        CloseMain();
+        // Nothing is added: the copy's owner is updated, or nothing is.
+        EXPECT_EQ(Rows("CATALOGO"), 1);
+        EXPECT_EQ(Rows("VOLUMI"), 1);
+        EXPECT_EQ(Rows("POSSEDUTO"), 1);
+        EXPECT_EQ(Scalar("SELECT TITOLO FROM CATALOGO"), c.work);
+        EXPECT_EQ(Scalar("SELECT TITOLO FROM VOLUMI"), c.volume);
+        // The volume keeps its work; the copy stays with its owner.
+        EXPECT_EQ(Scalar("SELECT UNKLNK FROM VOLUMI"), Scalar("SELECT UNK FROM CATALOGO"));
+        EXPECT_EQ(Scalar("SELECT TABLELNK FROM POSSEDUTO"), c.owner);
+        EXPECT_EQ(Scalar("SELECT UNKLNK FROM POSSEDUTO"),
+                  Scalar(std::string("SELECT UNK FROM ") +
+                         (std::string(c.owner) == "VOLUMI" ? "VOLUMI" : "CATALOGO")));
     }
 }
 
