@@ -34,6 +34,14 @@ struct PatronRow {
     std::string Name;
 };
 
+// What the patron lookup list answered: 3 a patron chosen, 2 closed without
+// a choice, 1 "Nuovo" (a new patron with the name typed), 4 "Mostra" (the
+// card of the patron the list is on). Code: the patron the list was on.
+struct PatronChoice {
+    int Result = 2;
+    std::string Code;
+};
+
 class DeskView {
 public:
     virtual ~DeskView() = default;
@@ -64,6 +72,25 @@ public:
     // "" when the list is closed without a choice.
     virtual std::string ShowPatronList(const std::string& caption,
                                        const std::vector<PatronRow>& rows, int first) = 0;
+    // The patron lookup with its "Nuovo" and "Mostra"; a view without them
+    // answers with the plain list.
+    virtual PatronChoice ChoosePatron(const std::string& caption,
+                                      const std::vector<PatronRow>& rows, int first) {
+        const std::string code = ShowPatronList(caption, rows, first);
+        return code.empty() ? PatronChoice{2, {}} : PatronChoice{3, code};
+    }
+    // The patron record window on a new patron with the surname typed;
+    // modal. The new patron's card, "" when none was saved.
+    virtual std::string NewPatron(const std::string& surname) {
+        (void)surname;
+        return {};
+    }
+    // The patron card window with the shared patron-information lines, not
+    // modal; fresh lines are drawn again, else it is only brought back.
+    virtual void ShowPatronCard(bool freshLines) { (void)freshLines; }
+    // Whether the operator still has the patron card window open.
+    virtual bool PatronCardOpen() const { return false; }
+    virtual void ClosePatronCard() {}
     // The note typed in issue row i of the slip.
     virtual std::string IssueNote(int row) = 0;
     virtual void CloseDesk() = 0;

@@ -183,14 +183,14 @@ TEST_F(LoanWindowTest, BadInputGetsItsMessageAndTheDeskWaitsAtTheRightStepWritin
         const char* inventory; // put into the top box, then Enter; "" none
         bool lend;             // F4 on the slip
         const char* message;
-        const char* box; // the first box of the panel the desk then waits on
+        const char* box; // the first box of the panel the desk then waits on (the slip: its date)
     } cases[] = {
         {"tessera sconosciuta", "99999999", "", false, "LA TESSERA 99999999 NON ESISTE IN ARCHIVIO",
          "CARD"},
         {"tessera smarrita", "00000003", "", false, "LA TESSERA 00000003 RISULTA SMARRITA", "CARD"},
         // A suspended patron is told at once, may still read, and is lent nothing.
         {"utente sospeso", "00000002", "1", true, "TESSERA 00000002 SOSPESA DAL PRESTITO FINO AL",
-         "TIT"},
+         "DATA"},
         {"inventario con caratteri di controllo", "00000001",
          "INV\x01"
          "00001",
