@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     kora::InstallReminderPrinting();
     kora::BindListPrintingToCurrentPrinter();
     kora::editor::RegisterRecGrid();
+    kora::editor::RegisterPatronRecordWindow();
     // The desk's limits ask for the same code as the record windows.
     kora::InstallOperatorAccessCode();
     kora::CatalogueServerHook().Install(kora::MakeShellCatalogueServer);

@@ -3,13 +3,20 @@
 #include "app/OperatorAccessCode.h"
 #include "catalogue/windows/RecGrid.h"
 #include "circulation/engine/PatronSave.h"
+#include "circulation/windows/Loan.h"
+#include "common/Dialogs.h"
 #include "common/IniProfile.h"
+#include "common/windows/ChildWindows.h"
 #include "common/windows/OptionWindows.h"
+#include "data/definition/SystemFields.h"
 #include "shell/MenuItem.h"
 #include "shell/Station.h"
 #include "shell/windows/MainWindow.h"
 
 #include "platform/vb/Strings.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <memory>
 
@@ -65,6 +72,40 @@ void RegisterRecGrid() {
         }
         if (!w->Db) return shell::OptionWindow{};
         return shell::OptionWindow{w, nullptr};
+    });
+}
+
+void RegisterPatronRecordWindow() {
+    NewPatronWindowHook().Install([](const std::string& surname) -> std::string {
+        const std::string table = Tables("USERS");
+        shell::OptionRequest request;
+        request.Kind = shell::KindRecGrid;
+        request.Origine = table;
+        request.SetName = table;
+        request.tipo = 1;
+        FormRef window = table.empty() || !shell::HasOptionWindow(shell::KindRecGrid)
+                             ? FormRef()
+                             : shell::CreateOptionWindow(request).Window;
+        auto* grid = dynamic_cast<RecGrid*>(window.get());
+        if (!grid) {
+            ShowMessage("Archivio utenti non disponibile", mb::Information);
+            return {};
+        }
+        window->SetTag(shell::KindRecGrid);
+        if (ShowChild(window, 1) != 0) return {};
+        // The new patron starts from the surname typed at the desk.
+        grid->TableField = Fields("UTENOME");
+        grid->InsertValue = surname;
+        grid->CmdAdd_Click();
+        // The desk waits for the record window as for a dialog.
+        QEventLoop wait;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!window->IsLoaded() || !window->Visible()) wait.quit();
+        });
+        poll.start(50);
+        wait.exec();
+        return {};
     });
 }
 

@@ -1068,7 +1068,7 @@ bool LoanDesk::ShowUsers() {
                     LoanDb()->WorkDb()->OpenRecordset("SELECT " + code + ", " + name + " FROM " +
                                                           table + " ORDER BY " + name + ", " + code,
                                                       dao::dbOpenSnapshot));
-                const std::string wanted = vb::UCase(m_userSearch);
+                const std::string wanted = vb::UCase(vb::Trim(m_userSearch));
                 for (; !rs.Get()->Eof(); rs.Get()->MoveNext()) {
                     PatronRow row{vb::Trim(rs.Get()->Fields(0)->Value().ToString()),
                                   vb::Trim(rs.Get()->Fields(1)->Value().ToString())};

@@ -21,6 +21,12 @@ public:
     int ShowMessage(const std::string& text, int flags,
                     const std::optional<std::string>& title) override {
         shown.push_back(text);
+        // Answers given in turn, each seen like any other message.
+        if (!answers.empty()) {
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        }
         return DefaultDialogBackend::ShowMessage(text, flags, title);
     }
     int SystemMessage(const std::string& text, int flags, const std::string& title) override {
@@ -34,6 +40,7 @@ public:
         return false;
     }
     std::vector<std::string> shown;
+    std::vector<int> answers;
 };
 
 class FakeDeskView : public desk::DeskView {
@@ -91,6 +98,27 @@ public:
         if (pickPatron < 0 || pickPatron >= static_cast<int>(rows.size())) return {};
         return rows[static_cast<std::size_t>(pickPatron)].Code;
     }
+    // The lookup's buttons: the answers given in turn, then the plain list.
+    desk::PatronChoice ChoosePatron(const std::string& caption,
+                                    const std::vector<desk::PatronRow>& rows, int first) override {
+        if (patronAnswers.empty()) return DeskView::ChoosePatron(caption, rows, first);
+        panels.push_back("USERS");
+        patrons = rows;
+        patronFirst = first;
+        desk::PatronChoice answer = patronAnswers.front();
+        patronAnswers.erase(patronAnswers.begin());
+        return answer;
+    }
+    std::string NewPatron(const std::string& surname) override {
+        newPatrons.push_back(surname);
+        return madePatron;
+    }
+    void ShowPatronCard(bool fresh) override {
+        cardShows.push_back(fresh);
+        cardOpen = true;
+    }
+    bool PatronCardOpen() const override { return cardOpen; }
+    void ClosePatronCard() override { cardOpen = false; }
     std::string IssueNote(int) override { return {}; }
     void CloseDesk() override { closed = true; }
 
@@ -108,6 +136,11 @@ public:
     desk::DeskMessages messages;
     bool closed = false;
     bool closeLists = false;
+    std::vector<desk::PatronChoice> patronAnswers;
+    std::vector<std::string> newPatrons;
+    std::string madePatron;
+    std::vector<bool> cardShows;
+    bool cardOpen = false;
 };
 
 class DeskTest : public DemoDatabase {

@@ -2,6 +2,7 @@
 // first name at or after the typed text, a choice checks that card, closing
 // the list leaves the desk on the patron panel.
 #include "DeskFixture.h"
+#include "data/definition/SupportRoutines.h"
 
 namespace kora::test {
 namespace {
@@ -28,6 +29,7 @@ TEST_F(DeskPatronSearchTest, TheListOpensAtTheNameAndAChoiceChecksThatCard) {
         SCOPED_TRACE(c.typed);
         TearDown();
         SetUp();
+        m_view = FakeDeskView();
         desk::LoanDesk& d = Open("LOAN2");
         m_view.pickPatron = c.pick;
         d.TypeName(c.typed);
@@ -40,6 +42,58 @@ TEST_F(DeskPatronSearchTest, TheListOpensAtTheNameAndAChoiceChecksThatCard) {
         EXPECT_FALSE(d.Closed());
         EXPECT_EQ(Count(), 0);
     }
+}
+
+TEST_F(DeskPatronSearchTest, NuovoAndMostraComeBackToTheListUntilAPatronIsChosen) {
+    using Choice = desk::PatronChoice;
+    struct Case {
+        const char* what;
+        std::vector<Choice> answers;
+        std::string made; // the card the new patron's window saved
+        std::vector<std::string> newPatrons;
+        std::vector<bool> cardShows; // fresh lines, or only brought back
+        int lastFirst;               // where the list stood when shown last
+        const char* card;
+        const char* panel;
+    } cases[] = {
+        {"nuovo, poi scelto", {{1, ""}, {3, "00000002"}}, "", {"ROSSI"}, {}, 2, "00000002", "COLL"},
+        {"nuovo salvato: la lista torna su di lui",
+         {{1, ""}, {2, ""}},
+         "00000002",
+         {"ROSSI"},
+         {},
+         0,
+         "",
+         "CODNOME"},
+        {"mostra due volte, poi scelto",
+         {{4, "00000001"}, {4, "00000001"}, {4, "00000002"}, {3, "00000001"}},
+         "",
+         {},
+         {true, false, true},
+         0,
+         "00000001",
+         "COLL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        m_view = FakeDeskView();
+        desk::LoanDesk& d = Open("LOAN2");
+        m_view.patronAnswers = c.answers;
+        m_view.madePatron = c.made;
+        d.TypeName(" rossi ");
+        Key(KeyEnter);
+        EXPECT_TRUE(m_view.patronAnswers.empty()) << "the list came back after each";
+        EXPECT_EQ(m_view.newPatrons, c.newPatrons);
+        EXPECT_EQ(m_view.cardShows, c.cardShows);
+        EXPECT_EQ(m_view.patronFirst, c.lastFirst);
+        EXPECT_EQ(d.Vars().XCOD, c.card);
+        EXPECT_EQ(m_view.Panel(), c.panel);
+        EXPECT_EQ(Count(), 0);
+    }
+    // The card window shows the lines the service filled for the patron shown.
+    EXPECT_NE(InfoLines()[1].find("00000002"), std::string::npos) << InfoLines()[1];
 }
 
 } // namespace
