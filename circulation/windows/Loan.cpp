@@ -203,7 +203,11 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
     // The scroll bar never keeps the focus: the box goes on taking the keys.
     ScrollScheda.Widget()->setFocusPolicy(Qt::NoFocus);
     TextMsg.Widget()->setFocusPolicy(Qt::NoFocus);
-    if (QTextEdit* edit = TextMsg.TextEdit()) edit->setLineWrapMode(QTextEdit::NoWrap);
+    if (QTextEdit* edit = TextMsg.TextEdit()) {
+        edit->setLineWrapMode(QTextEdit::NoWrap);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     ActionButt(0).SetVisible(false);
     for (int i = 1; i < 6; ++i)
         ActionButt.Load(i).SetVisible(false);
@@ -371,18 +375,25 @@ void Loan::DoResize() {
 }
 
 void Loan::LayoutButtons() {
+    // A narrow desk makes its buttons narrower rather than lay them over each other.
+    int shown = CmdClose.Visible() ? 1 : 0;
+    for (int i = 0; i < ActionButt.Count(); ++i)
+        if (ActionButt(i).Visible()) ++shown;
+    const double room = PicButts.ScaleWidth() - Margin * (shown + 1);
+    const double width =
+        shown > 0 ? std::clamp(room / shown, 40.0, double(ButtonWidth)) : double(ButtonWidth);
     double x = Margin;
     for (int i = 1; i < ActionButt.Count(); ++i) {
         if (!ActionButt(i).Visible()) continue;
-        ActionButt(i).Move(x, Margin, ButtonWidth, RowHeight);
-        x += ButtonWidth + Margin;
+        ActionButt(i).Move(x, Margin, width, RowHeight);
+        x += width + Margin;
     }
-    double right = PicButts.ScaleWidth() - Margin - ButtonWidth;
+    double right = PicButts.ScaleWidth() - Margin - width;
     if (ActionButt(0).Visible()) {
-        ActionButt(0).Move(right, Margin, ButtonWidth, RowHeight);
-        right -= ButtonWidth + Margin;
+        ActionButt(0).Move(right, Margin, width, RowHeight);
+        right -= width + Margin;
     }
-    if (CmdClose.Visible()) CmdClose.Move(right, Margin, ButtonWidth, RowHeight);
+    if (CmdClose.Visible()) CmdClose.Move(right, Margin, width, RowHeight);
 }
 
 void Loan::LinkLabel(const std::string& verb) {
@@ -834,7 +845,7 @@ void Loan::ShowButtonBar(const std::vector<desk::DeskButton>& buttons,
                      !buttons[static_cast<std::size_t>(i)].Caption.empty());
         b.SetEnabled(known && buttons[static_cast<std::size_t>(i)].Enabled);
     }
-    CmdClose.SetCaption(close.Caption);
+    CmdClose.SetCaption(close.Caption.empty() ? std::string("Chiudi") : close.Caption);
     CmdClose.SetVisible(close.Visible);
     LayoutButtons();
 }
@@ -883,7 +894,14 @@ void Loan::LayoutMessages() {
     m_noEvents = true;
     TextMsg.SetText(text);
     m_noEvents = false;
-    // Headlines centred in blue over the rows; labels in bold.
+    // Plain text first, whatever the last layout left; then the headlines
+    // centred in blue over the rows, and the labels in bold.
+    {
+        QTextCursor all(edit->document());
+        all.select(QTextCursor::Document);
+        all.setCharFormat(QTextCharFormat());
+        all.setBlockFormat(QTextBlockFormat());
+    }
     QTextBlock block = edit->document()->begin();
     for (std::size_t n = 0; n < marks.size() && block.isValid(); ++n, block = block.next()) {
         QTextCursor cursor(block);
@@ -904,17 +922,20 @@ void Loan::LayoutMessages() {
         }
     }
     edit->moveCursor(QTextCursor::Start);
+    edit->setCurrentCharFormat(QTextCharFormat());
     IgnoreErrors([&] { edit->verticalScrollBar()->setValue(0); });
+    // As high as the rows shown: all of them, or those before the limit.
+    const double margins = 2 * edit->document()->documentMargin();
+    const double document = edit->document()->size().height() - margins;
+    const double shown =
+        margins + (m_msgLayout.TotalLines > 0
+                       ? document * m_msgLayout.VisibleLines / m_msgLayout.TotalLines
+                       : document);
+    m_msgHeight = m_messages.Empty() ? 0 : std::ceil(shown) + 2 * edit->frameWidth() + 2;
 }
 
 double Loan::MessageAreaHeight() const {
-    if (m_messages.Empty()) return 0;
-    QTextEdit* edit = const_cast<forms::TextBox&>(TextMsg).TextEdit();
-    if (!edit) return 0;
-    const QFontMetrics metrics(edit->font());
-    const int margin = static_cast<int>(edit->document()->documentMargin());
-    return m_msgLayout.VisibleLines * metrics.lineSpacing() + 2 * edit->frameWidth() + 2 * margin +
-           2;
+    return m_msgHeight;
 }
 
 void Loan::SetCaption(const std::string& caption) {

@@ -170,6 +170,7 @@ private:
     desk::DeskMessages m_messages;
     int m_lineLimit = 7;
     desk::MessageAreaLayout m_msgLayout;
+    double m_msgHeight = 0;
     std::shared_ptr<GenericDisp> m_userDisp;
     bool m_noResize = false;
     bool m_noEvents = false;
