@@ -130,7 +130,8 @@ void GenericDisp::Init() {
     try {
         // The desk's card has its lines only; the shared result text is not its own.
         const std::vector<std::string> lines =
-            DeskCard ? std::vector<std::string>{"Scheda utente"} : TextLines(ResultText());
+            DeskCard ? std::vector<std::string>{"Scheda utente", "Chiudi\t27"}
+                     : TextLines(ResultText());
         ActionButt(0).SetVisible(false);
         for (int i = ActionButt.UBound(); i > 0; --i)
             if (ActionButt.Exists(i)) ActionButt.Unload(i);
@@ -208,6 +209,11 @@ void GenericDisp::Form_KeyUp(int& keyCode, int shift) {
 }
 
 void GenericDisp::ActionClick(int index) {
+    // The desk's card only goes away; the desk is not asked anything.
+    if (DeskCard) {
+        Hide();
+        return;
+    }
     SetDialogResult(KeyOf(ActionButt(index).Tag()));
     Hide();
     TellOwner();

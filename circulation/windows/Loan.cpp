@@ -13,6 +13,7 @@
 #include "common/TaggedStrings.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/MainWindow.h"
+#include "common/windows/WindowPlacement.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
 #include "platform/forms/Application.h"
@@ -986,6 +987,13 @@ desk::PatronChoice Loan::ChoosePatron(const std::string& caption,
     }
     if (!rows.empty())
         picker->List1.SetListIndex(std::clamp(first, 0, static_cast<int>(rows.size()) - 1));
+    // In the middle of the screen, below the patron card when it shows.
+    IgnoreErrors([&] {
+        CenterForm(*picker);
+        if (PatronCardOpen() && picker->Top() < m_userDisp->Top() + m_userDisp->Height())
+            picker->Move(picker->Left(), m_userDisp->Top() + m_userDisp->Height(), picker->Width(),
+                         picker->Height());
+    });
     picker->Show(1);
     const int result = picker->result;
     const std::int32_t chosen = picker->chosen;

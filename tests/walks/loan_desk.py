@@ -5,7 +5,13 @@ demo's text printer is the folder stampe/testi of the program folder); then
 the loan renewed and the copy taken back; a second patron asking for the
 copy on loan is refused and nothing is written. After each operation the desk
 window is closed and the main window is enabled again with no hourglass;
-the movement's row in the database says what the desk did."""
+the movement's row in the database says what the desk did. The demo station
+prints labels (its label printer is the folder stampe/etichette): a delivery
+and a return ask for the copy's label and print it. A patron is found by
+surname: the list shows the card of the patron it stands on ("Mostra"), opens
+a new patron's record window with the surname typed ("Nuovo"), and a choice
+checks that card. The slip of a copy outside the catalogue may be told a
+serial; the label dialog of the loan menu prints a run of labels."""
 
 import os
 import re
@@ -95,7 +101,7 @@ def lend(w):
     w.check(not w.state()["modal"], "un messaggio dopo l'inventario")
     w.screenshot("scheda")
     w.key("F4")
-    answer_box(w, r"^S[iì]$", "conferma del prestito")
+    answer_box(w, r"^S[iì]$", "conferma del prestito con etichetta")
     w.wait_until("il prestito registrato", lambda s: movement(w) and movement(w)[0][0] == "4"
                  or (s["modal"] and False), 20)
     wait_desk(w, "il banco pronto dopo il prestito")
@@ -107,8 +113,71 @@ def lend(w):
     slips = [open(os.path.join(folder, f), "rb").read() for f in sorted(os.listdir(folder))]
     w.check(slips and TITLE.encode() in slips[-1] and CARD.encode() in slips[-1],
             "la scheda stampata non c'è o non ha il titolo e la tessera: %r" % slips)
+    labels = printed(w, "etichette")
+    w.check(labels and COPY.encode() in labels[-1],
+            "l'etichetta della copia non è stata stampata: %r" % labels)
     close_desk(w, "Consegna diretta", "il prestito")
     return rows[0]
+
+
+def printed(w, role):
+    folder = os.path.join(w.home, "stampe", role)
+    if not os.path.isdir(folder):
+        return []
+    return [open(os.path.join(folder, f), "rb").read() for f in sorted(os.listdir(folder))]
+
+
+def picker(w, s=None):
+    for x in w.windows(s):
+        if x["form"] == "PatronPicker":
+            return x
+    return None
+
+
+def picker_button(w, pattern, what):
+    s = w.wait_until("la lista degli utenti: " + what, lambda s: picker(w, s) is not None)
+    for b in picker(w, s)["buttons"]:
+        if re.search(pattern, b["text"]) and b["enabled"]:
+            return b
+    w.fail("nessun pulsante «%s» nella lista degli utenti" % pattern)
+
+
+def by_name(w):
+    w.step("l'utente cercato per cognome: Mostra, Nuovo, poi scelto")
+    open_desk(w, "Consegna diretta")
+    w.key("Down")
+    w.type("Rossi")
+    w.key("Return")
+    mostra = picker_button(w, r"Mostra", "aperta sul cognome")
+    w.screenshot("utenti per cognome")
+    w.click(mostra["x"], mostra["y"])
+    s = w.wait_until("la scheda utente accanto al banco",
+                     lambda s: any(x["form"] == "GenericDisp" for x in s["windows"])
+                     and picker(w, s) is not None)
+    w.screenshot("scheda utente")
+    nuovo = picker_button(w, r"Nuovo", "di nuovo dopo Mostra")
+    w.click(nuovo["x"], nuovo["y"])
+    s = w.wait_until("la scheda di un nuovo utente",
+                     lambda s: any(x["form"] == "RecGrid" for x in s["windows"]), 20)
+    w.screenshot("nuovo utente")
+    grid = [x for x in s["windows"] if x["form"] == "RecGrid"][0]
+    w.check(any(r["text"] == "Annulla" for r in grid.get("buttons", [])),
+            "la scheda del nuovo utente non è in inserimento: %r" % grid.get("buttons"))
+    # The librarian changes her mind: the new record is abandoned, the window closed.
+    w.click_button(re.escape(grid["caption"]), "Annulla")
+    answer_box(w, r"^S[iì]$", "nuovo utente annullato")
+    w.click_button(re.escape(grid["caption"]), "Chiudi")
+    rows = w.query("SELECT COUNT(*) FROM Q_UTENTI WHERE U_NOME = 'ROSSI'")
+    w.check(rows == [(0,)], "il nuovo utente abbandonato è stato scritto: %r" % rows)
+    scegli = picker_button(w, r"Scegli", "di nuovo dopo Nuovo")
+    w.click(scegli["x"], scegli["y"])
+    wait_desk(w, "il banco sull'inventario dopo la scelta",
+              lambda d: d["enabled"] and picker(w) is None)
+    time.sleep(0.5)
+    w.screenshot("utente scelto per cognome")
+    rows = w.query("SELECT COUNT(*) FROM Q_MOVIM")
+    w.check(rows == [(0,)] or rows[0][0] == 1, "la ricerca per cognome ha scritto: %r" % rows)
+    close_desk(w, "Consegna diretta", "la ricerca per cognome")
 
 
 def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
@@ -205,12 +274,34 @@ def take_back(w):
               lambda d: any(b["text"] == "Reso [F7]" for b in d["buttons"]))
     w.screenshot("restituzione")
     w.key("F7")
+    before = len(printed(w, "etichette"))
     answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$"))
     wait_desk(w, "il banco pronto dopo la restituzione", lambda d: d["enabled"])
+    w.check(len(printed(w, "etichette")) == before + 1,
+            "la restituzione non ha stampato l'etichetta")
     rows = movement(w)
     w.check(len(rows) == 1 and rows[0][0] == "0", "la restituzione non è registrata: %r" % rows)
     w.screenshot("restituito")
     close_desk(w, "Restituzione", "la restituzione")
+
+
+def label_dialog(w):
+    w.step("stampa etichette dal menu dei prestiti")
+    before = len(printed(w, "etichette"))
+    w.bar("Prestito")
+    w.bar("Stampa etichette")
+    w.wait_window(r"^Stampa etichette$")
+    time.sleep(0.5)
+    w.type("1")
+    w.screenshot("stampa etichette")
+    w.click_button(r"^Stampa etichette$", "Conferma")
+    w.wait_until("l'etichetta stampata dal menu",
+                 lambda s: len(printed(w, "etichette")) == before + 1 and not s["hourglass"])
+    labels = printed(w, "etichette")
+    w.check(COPY.encode() in labels[-1], "l'etichetta del menu non ha l'inventario: %r" % labels[-1])
+    w.click_button(r"^Stampa etichette$", "Annulla")
+    w.wait_no_window(r"^Stampa etichette$")
+    w.wait_idle("la stampa delle etichette")
 
 
 def main(w):
@@ -219,9 +310,11 @@ def main(w):
     w.wait_idle("l'avvio", 60)
     w.screenshot("avvio")
     before = lend(w)
+    by_name(w)
     refused(w)
     renew(w, before)
     take_back(w)
+    label_dialog(w)
     w.step("Uscita, confermata: il programma finisce")
     w.bar("Uscita")
     answer_box(w, r"^S[iì]$", "uscita")
