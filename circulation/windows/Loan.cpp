@@ -829,6 +829,10 @@ void Loan::ShowGuideList(const std::string& message, const std::vector<std::stri
 void Loan::HidePanels() {
     ListGuide.SetVisible(false);
     LabelPrompt.SetVisible(false);
+    for (int i = 0; i < OptNat.Count(); ++i)
+        OptNat(i).SetVisible(false);
+    ScrollScheda.SetVisible(false);
+    m_slipTops.clear();
     for (int n = 0; n < TBox.Count(); ++n) {
         TBox(n).SetVisible(false);
         LabelBox(n).SetVisible(false);

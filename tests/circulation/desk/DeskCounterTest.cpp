@@ -191,6 +191,26 @@ TEST_F(DeskCounterTest, SiteProfilesChangeTheStepsTheyName) {
     }
 }
 
+TEST_F(DeskCounterTest, TwoSitesListTheirDepositsToSaveWithTheirOwnQuery) {
+    struct Case {
+        const char* site;
+        const char* query;
+    } cases[] = {{"DURAN", "QDFLOAN116_1"}, {"ESKA", "QDFLOAN116_1"}, {"DEMO", "QDFLOAN16_1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        TearDown();
+        SetUp();
+        m_view = FakeDeskView();
+        desk::LoanDesk& d = Open("LOAN16");
+        DbOptions().Person = c.site;
+        Key(KeyEnter);
+        ASSERT_FALSE(m_view.lists.empty());
+        EXPECT_EQ(m_view.lists.front().rfind(c.query + std::string(" "), 0), 0u)
+            << m_view.lists.front();
+        EXPECT_FALSE(d.Closed());
+    }
+}
+
 TEST_F(DeskCounterTest, TheSlipsNatureMayChangeOnlyWhereTheRequestAllowsIt) {
     // A copy the catalogue does not know may be told a serial; once the
     // catalogue describes it, its nature and description are locked.
