@@ -1004,6 +1004,7 @@ std::string Loan::ListRecordValue(const std::string& field) {
 }
 
 void Loan::CloseList() {
+    const bool wasOpen = m_recordWindow || m_listWindow;
     IgnoreErrors([&] {
         if (m_recordWindow) CloseForm(m_recordWindow, true);
     });
@@ -1012,6 +1013,12 @@ void Loan::CloseList() {
         if (m_listWindow && m_listWindow->IsLoaded()) CloseForm(m_listWindow, true);
     });
     m_listWindow.reset();
+    // The desk, not the window behind it, comes back to the front once the
+    // list's closing has settled.
+    if (wasOpen && !m_closing)
+        QTimer::singleShot(0, Window(), [this] {
+            if (!m_closing && Visible() && !ListOpen()) IgnoreErrors([&] { SetFocus(); });
+        });
 }
 
 bool Loan::ListOpen() const {
