@@ -208,6 +208,7 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
         bool written =
             win::WritePrivateProfileString("PARMS", "MACHINEID", "DEFAULT", appIni.c_str()) &&
             win::WritePrivateProfileString("PARMS", "NONAVO", "S", appIni.c_str()) &&
+            win::WritePrivateProfileString("PARMS", "VERANT", "N", appIni.c_str()) &&
             win::WritePrivateProfileString("DATABASES", "ACTIVEDB", list.c_str(), appIni.c_str()) &&
             win::WritePrivateProfileString("DATABASES", "LASTDB", mdb.c_str(), appIni.c_str());
         if (!written) return "Impossibile scrivere " + appIni;

@@ -44,6 +44,28 @@ private:
     std::vector<DeskMessage> m_items;
 };
 
+// The area laid out in the message font's fixed-pitch characters: each
+// row's lines (a headline over the whole width, a labelled text beside the
+// label column) and how many lines show before the area scrolls.
+struct MessageRowLayout {
+    std::string Caption; // the label, or the headline's text
+    bool Headline = false;
+    std::vector<std::string> Lines; // a labelled row's text lines; a headline's own
+};
+struct MessageAreaLayout {
+    std::vector<MessageRowLayout> Rows;
+    int LabelChars = 0; // width of the label column: the longest label and one more
+    int TotalLines = 0;
+    int VisibleLines = 0; // all of them, or the rows placed before the one past the limit
+    bool Scrolls = false;
+};
+// widthChars: the area's width; barChars: what a scroll bar takes of it.
+MessageAreaLayout LayoutMessages(const DeskMessages& messages, int lineLimit, int widthChars,
+                                 int barChars = 2);
+// A text broken into lines of at most width characters, at blanks where
+// it can; a word longer than a line is cut. At least one line.
+std::vector<std::string> WrapText(const std::string& text, int width);
+
 // Lines the area shows before it scrolls: 10 at step 1 and always for an
 // outside client; 5 while the request slip shows a serial; else 7.
 int MessageLineLimit(std::int16_t actStep, bool outsideHost, bool slipShowsSerial);

@@ -82,6 +82,12 @@ public:
     // The list and its record window are closed, when open.
     virtual void CloseList() = 0;
     virtual bool ListOpen() const = 0;
+    // The patron card window with the shared patron-information lines, not
+    // modal; fresh lines are drawn again, else it is only brought back.
+    virtual void ShowPatronCard(bool freshLines) { (void)freshLines; }
+    // Whether the operator still has the patron card window open.
+    virtual bool PatronCardOpen() const { return false; }
+    virtual void ClosePatronCard() {}
     // The note typed in issue row i of the slip.
     virtual std::string IssueNote(int row) = 0;
     virtual void CloseDesk() = 0;

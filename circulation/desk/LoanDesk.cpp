@@ -67,6 +67,11 @@ bool OneOf(const std::string& tipo, const char* set) {
     return tipo.size() == 1 && std::string(set).find(tipo) != std::string::npos;
 }
 
+// The site profile of the database options ("/PERSON=").
+bool SiteIs(const char* code) {
+    return vb::UCase(vb::Trim(DbOptions().Person)) == code;
+}
+
 } // namespace
 
 LoanDesk::LoanDesk(Loans& loans, DeskView& view) : m_loans(loans), m_view(view) {
@@ -280,6 +285,7 @@ void LoanDesk::ResetVar() {
         }
         m_uteTotPreCaption.clear();
         ClearScheda(true);
+        m_guideChoice = false;
         const std::string keptInv = XInv();
         const std::string keptCod = XCod();
         const std::int16_t keptPermissive = Vars().Permissive;
@@ -444,6 +450,7 @@ void LoanDesk::CloseLoan() {
     });
     m_varsColl.clear();
     m_view.HidePanels();
+    IgnoreErrors([&] { m_view.ClosePatronCard(); });
     m_view.CloseDesk();
 }
 
@@ -606,7 +613,8 @@ void LoanDesk::GetCod(const std::string& tag) {
     m_noEvents = false;
     v.FirstTab = 1;
     v.LastTab = tag == "COD" ? 1 : 2;
-    v.ActTab = v.FirstTab;
+    // This site looks its patrons up by surname first.
+    v.ActTab = tag == "CODNOME" && SiteIs("PRIMENZO") ? v.LastTab : v.FirstTab;
     v.FromCodeBar = false;
     m_view.SetCaption(MyCaption);
     DoMessage();
@@ -667,8 +675,18 @@ void LoanDesk::GetColl(const std::string& request) {
     m_shelfBox = v.Coll;
     v.FirstTab = 1;
     v.LastTab = static_cast<std::int16_t>(m_invBoxes.size() + 1);
-    v.ActTab = 1;
+    // The inventory boxes come first, the shelf mark after them.
+    v.ActTab = request == "ASKSEGNA"                            ? v.LastTab
+               : request == "ASKSERIE" && m_invBoxes.size() > 1 ? std::int16_t{2}
+                                                                : std::int16_t{1};
     v.FromCodeBar = false;
+    // Through the guide the panel shows the group's prefix and what to do
+    // with it; a patron's own request is told what to type.
+    const LoanParmsRecord& parms = LoanParms();
+    m_collPrefixRow = m_guideChoice && parms.P_SHOWGUIDE;
+    m_collMessage = m_collPrefixRow ? parms.MESRICCOLL
+                    : IsLoan0()     ? parms.MESASKCOLL
+                                    : std::string();
     m_view.SetCaption(MyCaption);
     DoMessage();
     MainPicAlline();
@@ -678,6 +696,8 @@ void LoanDesk::GetColl(const std::string& request) {
 void LoanDesk::GetColl2() {
     GetColl("ASKSEGNA");
     m_panelTag = "COLL2";
+    m_collPrefixRow = false;
+    m_collMessage.clear();
 }
 
 void LoanDesk::ClearScheda(bool all) {
@@ -710,12 +730,68 @@ void LoanDesk::ClearScheda(bool all) {
 void LoanDesk::DoScheda() {
     HidePanels();
     LoanVars& v = Vars();
+    if (v.Nat != "S" && v.Nat != "M") v.Nat = "M";
     m_panelTag = "SCHEDA";
     v.InputFlag = true;
+    const std::string option = ActOption();
+    const bool loan0 = option == "LOAN0", loan4 = option == "LOAN4";
+    const bool request = OneOf(v.tipo, "12578");
+    std::string h = ActHandle();
+    // A direct delivery proposes the days of its kind.
+    if (option == "LOAN1" || option == "LOAN2") {
+        const int kind = LeadingNumber(GetParam(m_buttons[1].Tag, "ACTION"));
+        if (kind == 6) v.Giorni = m_loans.Vars(h, "GIOPRE").ToInt();
+        if (kind == 7) v.Giorni = m_loans.Vars(h, "GIODEP").ToInt();
+    }
+    SlipLayout& slip = m_slip;
+    slip = {};
+    slip.NatVisible = v.AskNat || !Outside();
+    slip.Heading =
+        std::string("Scheda richiesta ") + (v.Nat == "M" ? "monografia" : "opera seriale");
+    // What the operator may describe, and whether the service may write it
+    // into its loan book when the request is saved.
+    bool locked = false, update = false;
+    if ((Outside() && !loan0) || v.FlagInCatalogo) {
+        locked = true;
+    } else if (!loan0 && request) {
+        update = !loan4;
+    } else {
+        locked = v.FlagInProvvisorio || v.FlagInCatalogo;
+    }
+    m_loans.Vars(h, "UPDATESCHEDA", vb::Variant(update));
+    slip.AttachLocked =
+        (!v.Allegato.empty() && v.FlagInCatalogo) || !request || Outside() || loan0 || loan4;
+    if (loan4) locked = true;
+    if (!v.FlagInProvvisorio && !v.FlagInCatalogo) slip.Heading += " non in catalogo";
+    const bool nature = request && (!Outside() || loan0) && !loan4;
+    slip.Nature = nature;
+    slip.NatEnabled = nature && !v.FlagInCatalogo;
+    slip.Extras = !loan0 && !loan4;
+    slip.Locked = locked;
+    for (std::size_t i = 1; i <= 4 && i < m_buttons.size(); ++i) {
+        const int kind = LeadingNumber(GetParam(m_buttons[i].Tag, "ACTION"));
+        if (kind == 6 || kind == 7) slip.DaysLocked = !LoanParms().P_INSSCA;
+    }
+    if (Outside() && !loan0) slip.DaysLocked = true;
+    slip.NotesLocked = Outside() && !loan0;
     DoMessage(v.Tit, "TITOLO", "Titolo: ");
     DoMessage();
     MainPicAlline();
     m_view.ShowSlip(m_buttons);
+}
+
+void LoanDesk::ChooseNature(bool serial) {
+    if (m_closed || m_panelTag != "SCHEDA" || !m_slip.NatVisible || !m_slip.NatEnabled) return;
+    LoanVars& v = Vars();
+    const std::string nat = serial ? "S" : "M";
+    if (v.Nat == nat) return;
+    try {
+        v.Nat = nat;
+        DoScheda();
+    } catch (...) {
+        ErrSaveCurrent("OptNat_Click");
+        EndStep();
+    }
 }
 
 void LoanDesk::TestCodeBar(const std::string& text, int maxLength) {
@@ -1003,7 +1079,8 @@ void LoanDesk::CodButt(int index) {
 int LoanDesk::ShowUsers(bool resume) {
     LoanVars& v = Vars();
     try {
-        if (!resume && !v.Nome.empty()) m_userSearch = v.Nome;
+        // Blanks typed before the name would find nothing.
+        if (!resume && !v.Nome.empty()) m_userSearch = vb::Trim(v.Nome);
         ResultText() = "SHOWUSERS";
         const std::string table = Tables("USERS");
         // The patrons in name order, so that the name typed is found; the
@@ -1171,6 +1248,27 @@ int LoanDesk::Show_List(const std::string& table, std::string& index, const std:
         EndWait();
     });
     return code;
+}
+
+void LoanDesk::ShowUser(const std::string& code) {
+    if (code.empty() || m_closed) return;
+    try {
+        // The card already shown is only brought back.
+        if (m_view.PatronCardOpen() && vb::UCase(code) == vb::UCase(m_cardCode)) {
+            m_view.ShowPatronCard(false);
+            return;
+        }
+        std::string h = ActHandle();
+        m_loans.ShowUser(h, code);
+        m_cardCode = code;
+        m_view.ShowPatronCard(true);
+    } catch (...) {
+        ErrSaveCurrent("ShowUser");
+        IgnoreErrors([&] { m_view.ClosePatronCard(); });
+        m_cardCode.clear();
+        ErrRaise();
+        throw;
+    }
 }
 
 std::string LoanDesk::Test_Ute() {
@@ -1448,6 +1546,7 @@ std::string LoanDesk::ShowGuide(bool back) {
         const std::string tag = m_panelTag;
         // The chosen group: its prefix and library, and the shelf-mark panel.
         auto chooseGroup = [&](int n) {
+            m_guideChoice = true;
             v.ActColl = static_cast<std::int16_t>(n);
             if (n >= 0 && n < static_cast<int>(m_guideEntries.size()))
                 DoMessage(m_guideEntries[static_cast<std::size_t>(n)], "GUIDECOLL", "COLLOCAZIONE");
@@ -1892,8 +1991,19 @@ void LoanDesk::SchedaButt(int index) {
                      anni + " ";
         const int scaf = LoanParms().TIPO_SCAF;
         ShowWaitMessage();
+        bool label = false;
         if (IsConse()) {
-            if (scaf == 0) {
+            if (LabelAsked()) {
+                const std::string q =
+                    collected + vb::Trim("Consegna " + issues) + " con stampa etichetta?";
+                const int answer =
+                    ShowMessage(q, mb::YesNoCancel | mb::Question | mb::DefaultButton2);
+                if (answer == mb::IdCancel) {
+                    stay();
+                    return;
+                }
+                label = answer == mb::IdYes;
+            } else if (scaf == 0 || SiteIs("PRIMENZO")) {
                 const std::string q = collected + vb::Trim("Consegna " + issues) + "?";
                 if (ShowMessage(q, mb::YesNo | mb::Question) == mb::IdNo) {
                     stay();
@@ -1923,7 +2033,9 @@ void LoanDesk::SchedaButt(int index) {
         ShowWaitMessage();
         if (action == "OK" && IsConse()) {
             Beep();
-            if (m_loans.Vars(h, "NEWINV").ToBool())
+            if (label)
+                PrintLabel(msg);
+            else if (m_loans.Vars(h, "NEWINV").ToBool())
                 Message(msg);
             else if (!msg.empty() && scaf != 2)
                 ShowWaitMessage(msg, 2);
@@ -2195,7 +2307,13 @@ int LoanDesk::Show_Movim() {
             m_slotInList[slot] = true;
             m_list.Row = m_slotListRow[slot];
             EndWait();
+            // The patron's situation stands under the patron's card.
+            if (!m_list.PatronCode.empty()) ShowUser(m_list.PatronCode);
             const ListAnswer answer = m_view.ShowList(m_list);
+            if (!m_list.PatronCode.empty()) {
+                IgnoreErrors([&] { m_view.ClosePatronCard(); });
+                m_cardCode.clear();
+            }
             if (ErrState().SavedNumber != 0) break;
             const int c = answer.Result;
             if (c == 3) {
@@ -2354,18 +2472,39 @@ LoanDesk::Flow LoanDesk::Execute() {
         return Flow::Wait;
     };
     const int scaf = LoanParms().TIPO_SCAF;
-    const bool ask = scaf == 0;
+    const bool ask = scaf == 0 || SiteIs("PRIMENZO");
+    bool label = false;
+    // A delivery or a return of a copy with its inventory may print the
+    // copy's label; Cancel keeps the slip.
+    auto labelQuestion = [&](const char* question, const char* refusal) {
+        const int answer =
+            ShowMessage(question, mb::YesNoCancel | mb::Question | mb::DefaultButton2);
+        if (answer == mb::IdCancel) {
+            Message(refusal, 16);
+            return false;
+        }
+        label = answer == mb::IdYes;
+        return true;
+    };
     if (v.TipoAction == 1) v.TipoAction = (tipo == "1" || tipo == "7") ? 5 : 6;
     if (v.TipoAction == 8) v.TipoAction = (tipo == "1" || tipo == "5") ? 5 : 6;
     bool conse = false, rinno = false;
     switch (v.TipoAction) {
     case 5:
-        if (ask && !Question("CONFERMI LA CONSEGNA IN LETTURA?", "CONSEGNA NON EFFETTUATA"))
+        if (LabelAsked()) {
+            if (!labelQuestion("CONSEGNA IN LETTURA CON STAMPA ETICHETTA?",
+                               "CONSEGNA NON EFFETTUATA"))
+                return abandon();
+        } else if (ask && !Question("CONFERMI LA CONSEGNA IN LETTURA?", "CONSEGNA NON EFFETTUATA"))
             return abandon();
         conse = true;
         break;
     case 6:
-        if (ask && !Question("CONFERMI LA CONSEGNA IN PRESTITO?", "CONSEGNA NON EFFETTUATA"))
+        if (LabelAsked()) {
+            if (!labelQuestion("CONSEGNA IN PRESTITO CON STAMPA ETICHETTA?",
+                               "CONSEGNA NON EFFETTUATA"))
+                return abandon();
+        } else if (ask && !Question("CONFERMI LA CONSEGNA IN PRESTITO?", "CONSEGNA NON EFFETTUATA"))
             return abandon();
         conse = true;
         break;
@@ -2388,7 +2527,10 @@ LoanDesk::Flow LoanDesk::Execute() {
                             (v.Allegato.empty() ? std::string() : ": " + v.Allegato) +
                             "\r\nVerificarne la presenza",
                         mb::Exclamation, "Attenzione");
-        if (ask && !Question("CONFERMI LA RICONSEGNA?", "RICONSEGNA NON EFFETTUATA"))
+        if (!XInv().empty() && LabelAsked()) {
+            if (!labelQuestion("RICONSEGNA CON STAMPA ETICHETTA?", "RICONSEGNA NON EFFETTUATA"))
+                return abandon();
+        } else if (ask && !Question("CONFERMI LA RICONSEGNA?", "RICONSEGNA NON EFFETTUATA"))
             return abandon();
         break;
     case 12:
@@ -2426,7 +2568,9 @@ LoanDesk::Flow LoanDesk::Execute() {
     if (r.find("#INV#") != std::string::npos) SetXInv(GetParam(r, "INV"));
     if (action == "OK") {
         Vars().Unk = 0;
-        if (m_loans.Vars(h, "NEWINV").ToBool()) {
+        if (label) {
+            PrintLabel(msg);
+        } else if (m_loans.Vars(h, "NEWINV").ToBool()) {
             Message(msg);
         } else {
             Beep();
@@ -2647,7 +2791,8 @@ LoanDesk::Flow LoanDesk::StepOf(const std::string& option, int step) {
             GetCod3();
             return Flow::Wait;
         case 2:
-            GetColl();
+            // This site's managed shelving asks the shelf mark first.
+            GetColl(SiteIs("VESCARA") && p.TIPO_GEST ? "ASKSEGNA" : "");
             return Flow::Wait;
         case 3:
             if (XInv().empty() && v.Coll.empty()) {
@@ -2714,10 +2859,12 @@ LoanDesk::Flow LoanDesk::StepOf(const std::string& option, int step) {
         case 1:
             return startMessage();
         case 2:
-            return ShowList(option == "LOAN12"   ? "SQLANOMALIE"
-                            : option == "LOAN16" ? "QDFLOAN16_1"
-                                                 : "SQLPRENOEST",
-                            library);
+            return ShowList(
+                option == "LOAN12" ? "SQLANOMALIE"
+                : option == "LOAN16"
+                    ? (SiteIs("DURAN") || SiteIs("ESKA") ? "QDFLOAN116_1" : "QDFLOAN16_1")
+                    : "SQLPRENOEST",
+                library);
         case 3:
             return ReadMovement();
         case 4:

@@ -31,6 +31,20 @@ inline constexpr int KeyF11 = 122;
 inline constexpr int KeyF12 = 123;
 inline constexpr int ShiftMask = 1;
 
+// How the request slip shows for the current request: its heading, the
+// monograph/serial choice and which boxes the operator may change.
+struct SlipLayout {
+    std::string Heading;     // "Scheda richiesta monografia", ... " non in catalogo"
+    bool NatVisible = false; // the choice shows (else the heading)
+    bool NatEnabled = false; // and may be changed
+    bool Nature = false;     // the request may say what it asks (a serial's years too)
+    bool Locked = false;     // author, title, year, publisher, class
+    bool AttachLocked = false;
+    bool Extras = false; // days, state and handed-over options
+    bool DaysLocked = true;
+    bool NotesLocked = false; // notes and issue notes
+};
+
 class LoanDesk {
 public:
     LoanDesk(Loans& loans, DeskView& view);
@@ -69,6 +83,15 @@ public:
     // The entry of the shown room or collocation list the operator is on.
     void ChooseGuideEntry(int index);
     const std::vector<std::string>& GuideEntries() const { return m_guideEntries; }
+    // The slip's monograph/serial choice (ignored while it may not change).
+    void ChooseNature(bool serial);
+    const SlipLayout& SlipShown() const { return m_slip; }
+    // The collocation panel's guiding text and whether its prefix row
+    // shows (the shelf mark was reached through the guide).
+    const std::string& CollocationMessage() const { return m_collMessage; }
+    bool CollocationPrefixShown() const { return m_collPrefixRow; }
+    // The patron card window of a card ("" does nothing).
+    void ShowUser(const std::string& code);
     // An issue row of the slip picked in the serial-issue picker.
     void SetIssue(int row, int year, int number);
     void ClearIssue(int row);
@@ -190,6 +213,10 @@ private:
     void GuideButt(int index);
     std::string Test_Coll();
     bool SearchInv(const std::string& inventory);
+    // The copy's label after a delivery or a return: asked when there is an
+    // inventory (or one to be made), a label printer and no VERANT setting.
+    bool LabelAsked();
+    void PrintLabel(const std::string& msg);
 
     // The slip.
     std::string MakeBuf();
@@ -237,7 +264,12 @@ private:
     std::string m_cardBox, m_slipBox, m_nameBox, m_shelfBox;
     std::vector<InventoryBox> m_invBoxes;
     std::string m_totPreCaption, m_uteTotPreCaption;
-    std::string m_userSearch;                // the name searched last, kept between runs
+    SlipLayout m_slip;
+    std::string m_collMessage;
+    bool m_collPrefixRow = false;
+    bool m_guideChoice = false; // the shelf mark of this request comes through the guide
+    std::string m_cardCode;     // whose lines the patron card window shows
+    std::string m_userSearch;   // the name searched last, kept between runs
     std::vector<std::string> m_guideEntries; // the room or collocation list shown
     int m_guideIndex = 0;
     std::vector<std::string> m_partsInv; // label TAB default TAB length TAB type

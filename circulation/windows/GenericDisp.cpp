@@ -77,17 +77,20 @@ void GenericDisp::Form_Load() {
     m_loadedOnce = true;
     try {
         m_loadPointer = kora::MousePointer(); // the screen's, not the window's
-        if (forms::Form* main = MainWindow(); main && main != this) {
+        if (forms::Form* main = MainWindow(); main && main != this && !DeskCard) {
             m_mainEnabled = main->Enabled();
             main->SetEnabled(false);
         }
+        if (DeskCard) SetControlBox(true);
         BeginWait();
         ScaleFontsToScreen(*this);
         m_resizing = true;
         ScaleFormToScreen(*this);
         m_resizing = false;
-        CenterForm(*this);
-        SetDialogResult(0);
+        if (!DeskCard) {
+            CenterForm(*this);
+            SetDialogResult(0);
+        }
     } catch (...) {
         m_resizing = false;
         m_failed = true;
@@ -125,7 +128,10 @@ void GenericDisp::Form_Resize() {
 
 void GenericDisp::Init() {
     try {
-        const std::vector<std::string> lines = TextLines(ResultText());
+        // The desk's card has its lines only; the shared result text is not its own.
+        const std::vector<std::string> lines =
+            DeskCard ? std::vector<std::string>{"Scheda utente", "Chiudi\t27"}
+                     : TextLines(ResultText());
         ActionButt(0).SetVisible(false);
         for (int i = ActionButt.UBound(); i > 0; --i)
             if (ActionButt.Exists(i)) ActionButt.Unload(i);
@@ -203,6 +209,11 @@ void GenericDisp::Form_KeyUp(int& keyCode, int shift) {
 }
 
 void GenericDisp::ActionClick(int index) {
+    // The desk's card only goes away; the desk is not asked anything.
+    if (DeskCard) {
+        Hide();
+        return;
+    }
     SetDialogResult(KeyOf(ActionButt(index).Tag()));
     Hide();
     TellOwner();
@@ -218,8 +229,12 @@ void GenericDisp::TellOwner() {
 
 void GenericDisp::Form_QueryUnload(int& cancel, int unloadMode) {
     if (unloadMode == forms::UnloadFromCode) return;
-    // A close by the operator is the Esc button.
     cancel = 1;
+    if (DeskCard) {
+        Hide();
+        return;
+    }
+    // A close by the operator is the Esc button.
     if (m_escButton > 0) SetDialogResult(forms::vk::Escape);
     Hide();
     TellOwner();
@@ -232,7 +247,8 @@ void GenericDisp::Form_Unload(int& cancel) {
     // The main window gets back the state it had before, also when the
     // window opened during a wait, whose hourglass comes back too.
     if (m_loadPointer == PointerHourglass) IgnoreErrors([] { BeginWait(true); });
-    if (forms::Form* main = MainWindow(); main && main != this) main->SetEnabled(m_mainEnabled);
+    if (forms::Form* main = MainWindow(); main && main != this && !DeskCard)
+        main->SetEnabled(m_mainEnabled);
     IgnoreErrors([this] { SetTopMost(*this, false); });
     m_father = nullptr;
 }

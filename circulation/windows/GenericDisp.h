@@ -17,6 +17,10 @@ class GenericDisp : public forms::Form {
 public:
     GenericDisp();
 
+    // Opened by the loans desk as its patron card: not modal, the program
+    // stays usable, no buttons, and closing it only hides it.
+    bool DeskCard = false;
+
     forms::Form* FatherForm() const { return m_father; }
     void SetFatherForm(forms::Form* form) { m_father = form; }
 

@@ -6,6 +6,8 @@
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
 #include "circulation/windows/FrmDays.h"
+#include "circulation/windows/GenericDisp.h"
+#include "common/DateTexts.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/IgnoreErrors.h"
@@ -25,16 +27,24 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Keys.h"
 #include "platform/forms/ListBox.h"
+#include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kora {
 
@@ -51,6 +61,9 @@ forms::Font BoxFont(const char* name, double size, bool bold) {
     f.bold = bold;
     return f;
 }
+
+constexpr std::int32_t SlipGrey = 0xC0C0C0;
+constexpr std::int32_t SlipWhite = 0xFFFFFF;
 
 } // namespace
 
@@ -108,6 +121,28 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
         m_desk->ChooseGuideEntry(ListGuide.ListIndex());
         Guarded([&] { m_desk->ActionButt(1); });
     };
+    OptNat(0).SetCaption("Monografia");
+    OptNat.Load(1).SetCaption("Periodico");
+    OptNat.Wire([this](forms::OptionButton& b) {
+        b.OnClick = [this, &b] {
+            if (m_noEvents || Busy() || !b.Value()) return;
+            const bool serial = b.Index() == 1;
+            Guarded([&] { m_desk->ChooseNature(serial); });
+        };
+    });
+    for (int i = 0; i < 2; ++i)
+        OptNat(i).SetVisible(false);
+    ScrollScheda.SetVisible(false);
+    ScrollScheda.OnChange = [this] { ScrollSlip(); };
+    ScrollScheda.OnScroll = [this] { ScrollSlip(); };
+    // The scroll bar never keeps the focus: the box goes on taking the keys.
+    ScrollScheda.Widget()->setFocusPolicy(Qt::NoFocus);
+    TextMsg.Widget()->setFocusPolicy(Qt::NoFocus);
+    if (QTextEdit* edit = TextMsg.TextEdit()) {
+        edit->setLineWrapMode(QTextEdit::NoWrap);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     ActionButt(0).SetVisible(false);
     for (int i = 1; i < 6; ++i)
         ActionButt.Load(i).SetVisible(false);
@@ -220,7 +255,8 @@ void Loan::StartDesk() {
 }
 
 void Loan::FocusFirstBox() {
-    if (!Visible() || !Window()->isEnabled()) return;
+    // A list of the desk or its record window keeps the keys (and the front).
+    if (!Visible() || !Window()->isEnabled() || ListOpen()) return;
     if (ListGuide.Visible()) {
         if (QApplication::focusWidget() != ListGuide.Widget())
             IgnoreErrors([&] { ListGuide.Widget()->setFocus(Qt::OtherFocusReason); });
@@ -230,10 +266,33 @@ void Loan::FocusFirstBox() {
     QWidget* f = QApplication::focusWidget();
     for (int n = 0; n < static_cast<int>(m_roles.size()) && n < TBox.Count(); ++n)
         if (f == TBox(n).Widget() && f->isVisible()) return;
+    const int at = FocusIndex();
     IgnoreErrors([&] {
-        TBox(0).SetFocus();
-        TBox(0).Widget()->setFocus(Qt::OtherFocusReason);
+        if (at < 0) {
+            Window()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        TBox(at).SetFocus();
+        TBox(at).Widget()->setFocus(Qt::OtherFocusReason);
+        KeepInView(at);
     });
+}
+
+int Loan::FocusIndex() const {
+    const int count = std::min(static_cast<int>(m_roles.size()), TBox.Count());
+    auto takes = [&](int n) {
+        return TBox(n).Visible() && TBox(n).Widget()->focusPolicy() != Qt::NoFocus;
+    };
+    // The desk's tab number counts the boxes that take the focus; the slip
+    // starts on its first box the operator may change.
+    const int wanted = m_desk->PanelTag() == "SCHEDA" ? 1 : std::max<int>(1, m_desk->Vars().ActTab);
+    int seen = 0, last = -1;
+    for (int n = 0; n < count; ++n) {
+        if (!takes(n)) continue;
+        last = n;
+        if (++seen == wanted) return n;
+    }
+    return last;
 }
 
 void Loan::Form_Load() {
@@ -248,26 +307,34 @@ void Loan::DoResize() {
     const double w = ScaleWidth();
     const double h = ScaleHeight();
     if (w <= 0 || h <= 0) return;
-    const double msgHeight = std::max(60.0, h * 0.3);
-    TextMsg.Move(0, 0, w, msgHeight);
+    const double msgHeight = std::min(MessageAreaHeight(), h * 0.6);
+    TextMsg.Move(0, 0, w, std::max(1.0, msgHeight));
+    TextMsg.SetVisible(msgHeight > 0);
     PicButts.Move(0, h - RowHeight - 2 * Margin, w, RowHeight + 2 * Margin);
     MainPicture.Move(0, msgHeight, w, std::max(10.0, h - msgHeight - RowHeight - 2 * Margin));
     LayoutButtons();
 }
 
 void Loan::LayoutButtons() {
+    // A narrow desk makes its buttons narrower rather than lay them over each other.
+    int shown = CmdClose.Visible() ? 1 : 0;
+    for (int i = 0; i < ActionButt.Count(); ++i)
+        if (ActionButt(i).Visible()) ++shown;
+    const double room = PicButts.ScaleWidth() - Margin * (shown + 1);
+    const double width =
+        shown > 0 ? std::clamp(room / shown, 40.0, double(ButtonWidth)) : double(ButtonWidth);
     double x = Margin;
     for (int i = 1; i < ActionButt.Count(); ++i) {
         if (!ActionButt(i).Visible()) continue;
-        ActionButt(i).Move(x, Margin, ButtonWidth, RowHeight);
-        x += ButtonWidth + Margin;
+        ActionButt(i).Move(x, Margin, width, RowHeight);
+        x += width + Margin;
     }
-    double right = PicButts.ScaleWidth() - Margin - ButtonWidth;
+    double right = PicButts.ScaleWidth() - Margin - width;
     if (ActionButt(0).Visible()) {
-        ActionButt(0).Move(right, Margin, ButtonWidth, RowHeight);
-        right -= ButtonWidth + Margin;
+        ActionButt(0).Move(right, Margin, width, RowHeight);
+        right -= width + Margin;
     }
-    if (CmdClose.Visible()) CmdClose.Move(right, Margin, ButtonWidth, RowHeight);
+    if (CmdClose.Visible()) CmdClose.Move(right, Margin, width, RowHeight);
 }
 
 void Loan::LinkLabel(const std::string& verb) {
@@ -284,6 +351,9 @@ void Loan::LinkLabel(const std::string& verb) {
             if (!m_closing) Guarded([&] { m_desk->LinkVerb(word); });
         });
     }
+    // A list over the desk that is minimised takes the patron card away with it.
+    if (word == "HIDEUSER") ShowUserDisp(false);
+    if (word == "SHOWUSER") ShowUserDisp(true);
 }
 
 void Loan::DoActivate() {
@@ -361,13 +431,17 @@ bool Loan::MoveBoxFocus(int step) {
     const int count = std::min(static_cast<int>(m_roles.size()), TBox.Count());
     for (int n = 0; n < count; ++n) {
         if (TBox(n).Widget() != f) continue;
-        const int to = n + step;
+        int to = n + step;
+        while (to >= 0 && to < count && TBox(to).Visible() &&
+               TBox(to).Widget()->focusPolicy() == Qt::NoFocus)
+            to += step;
         if (to < 0 || to >= count || !TBox(to).Visible()) return false;
         IgnoreErrors([&] {
             TBox(to).SetFocus();
             TBox(to).Widget()->setFocus(Qt::TabFocusReason);
             if (QLineEdit* line = TBox(to).LineEdit()) line->selectAll();
         });
+        KeepInView(to);
         return true;
     }
     return false;
@@ -377,6 +451,7 @@ void Loan::Form_Unload(int& cancel) {
     (void)cancel;
     m_closing = true;
     m_pending.clear();
+    ClosePatronCard();
 }
 
 forms::TextBox* Loan::BoxOf(const std::string& role) {
@@ -413,6 +488,9 @@ void Loan::ShowBoxes(const std::string& prompt,
         label.SetVisible(true);
         box.SetVisible(true);
         box.SetEnabled(true);
+        box.SetLocked(false);
+        box.SetBackColor(SlipWhite);
+        box.Widget()->setFocusPolicy(Qt::StrongFocus);
         box.SetTabIndex(n);
         y += RowHeight + Margin;
     }
@@ -420,13 +498,12 @@ void Loan::ShowBoxes(const std::string& prompt,
         TBox(n).SetVisible(false);
         LabelBox(n).SetVisible(false);
     }
+    for (int i = 0; i < OptNat.Count(); ++i)
+        OptNat(i).SetVisible(false);
+    ScrollScheda.SetVisible(false);
+    m_slipTops.clear();
     m_noEvents = false;
     MainPicture.SetVisible(true);
-    if (!boxes.empty() && Visible())
-        IgnoreErrors([&] {
-            TBox(0).SetFocus();
-            TBox(0).Widget()->setFocus(Qt::OtherFocusReason);
-        });
 }
 
 void Loan::BoxChanged(int index) {
@@ -455,8 +532,18 @@ void Loan::BoxChanged(int index) {
                 m_desk->SetIssue(row, std::stoi(text), 0);
             else if (text.empty())
                 m_desk->ClearIssue(row);
-        } else
+        } else {
             m_desk->TypeSlipField(role, text);
+            // The days take the number the text begins with, and show it.
+            if (role == "GIORNI") {
+                const std::string stored = std::to_string(m_desk->Vars().Giorni);
+                if (stored != text) {
+                    m_noEvents = true;
+                    TBox(index).SetText(stored);
+                    m_noEvents = false;
+                }
+            }
+        }
     });
 }
 
@@ -475,6 +562,7 @@ void Loan::ShowPatronPanel(const std::string& tag, const std::string& card, int 
         ShowBoxes("Immettere il numero di tessera dell'utente o, in alternativa, il nominativo "
                   "nella seconda casella:",
                   {{"CARD", "Tessera\t" + card}, {"NAME", "Cognome\t"}}, {codeLength, 0});
+    FocusPanel();
 }
 
 void Loan::ShowInventoryPanel(const std::vector<desk::InventoryBox>& boxes) {
@@ -486,6 +574,7 @@ void Loan::ShowInventoryPanel(const std::vector<desk::InventoryBox>& boxes) {
     }
     ShowBoxes("Specificare l'inventario dell'opera (utilizzare il lettore ottico se presente):",
               list, lengths);
+    FocusPanel();
 }
 
 void Loan::ShowCollocationPanel(const std::string& request, const std::string& shelfMark,
@@ -496,40 +585,174 @@ void Loan::ShowCollocationPanel(const std::string& request, const std::string& s
         list.push_back({"INV" + std::to_string(i), boxes[i].Caption + "\t" + boxes[i].Text});
         lengths.push_back(boxes[i].MaxLength);
     }
+    // Through the guide the group's prefix stands before the shelf mark.
+    const bool prefix = m_desk->CollocationPrefixShown();
+    if (prefix) {
+        list.push_back({"PREFIX", "Sezione\t" + m_desk->Vars().CollPrefix});
+        lengths.push_back(0);
+    }
     list.push_back({"SHELF", "Collocazione\t" + shelfMark});
     lengths.push_back(0);
-    ShowBoxes(request == "ASKSEGNA"
-                  ? "Specificare la collocazione dell'opera:"
-                  : "Specificare l'inventario dell'opera (utilizzare il lettore ottico se "
-                    "presente) o la sua collocazione:",
+    const std::string& message = m_desk->CollocationMessage();
+    ShowBoxes(!message.empty()        ? message
+              : request == "ASKSEGNA" ? "Specificare la collocazione dell'opera:"
+                                      : "Specificare l'inventario dell'opera (utilizzare il "
+                                        "lettore ottico se presente) o la sua collocazione:",
               list, lengths);
+    if (forms::TextBox* box = BoxOf("PREFIX")) {
+        // The prefix is shown, never typed: the focus passes it by.
+        box->SetLocked(true);
+        box->SetBackColor(SlipGrey);
+        box->Widget()->setFocusPolicy(Qt::NoFocus);
+    }
+    FocusPanel();
 }
 
 void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
     const desk::LoanVars& v = m_desk->Vars();
-    std::vector<std::pair<std::string, std::string>> rows = {
-        {"TIT", "Titolo\t" + v.Tit},         {"AUT", "Autore\t" + v.Aut},
-        {"ANNO", "Anno\t" + v.Anno},         {"EDIT", "Editore\t" + v.Edit},
-        {"COLL", "Collocazione\t" + v.Coll}, {"NOTE", "Note\t" + v.Note}};
-    // The preservation state, chosen in its list with F8.
-    if (m_desk->ConservAvailable())
-        rows.push_back({"STATO", "Stato [F8]\t" + (v.DConserv.empty() ? v.Conserv : v.DConserv)});
-    // A serial's issues: the year typed for a yearly one, else chosen in the
-    // picker with a double click.
+    const desk::SlipLayout& slip = m_desk->SlipShown();
+    const bool serial = v.Nat == "S";
+    const bool loan0 = m_desk->ActOption() == "LOAN0";
     const bool yearly = v.Period.empty() || vb::UCase(v.Period) == "A";
-    if (v.Nat == "S")
-        for (int i = 0; i < 3; ++i)
-            rows.push_back(
-                {"ISSUE" + std::to_string(i), std::string(yearly ? "Anno" : "Numero") + "\t" +
-                                                  (yearly ? v.ANNOSER(i) : v.MESSASER(i))});
-    ShowBoxes("Scheda richiesta:", rows, {});
-    if (forms::TextBox* state = BoxOf("STATO")) state->SetLocked(true);
-    for (std::size_t i = 0; i < m_roles.size(); ++i)
-        if (m_roles[i].rfind("ISSUE", 0) == 0) {
-            TBox(static_cast<int>(i)).SetMaxLength(yearly ? 4 : 0);
-            TBox(static_cast<int>(i)).SetLocked(!yearly);
+    std::string handle = m_desk->ActHandle();
+    std::string state;
+    IgnoreErrors([&] { state = m_loans.Vars(handle, "DCONSERV").ToString(); });
+    struct Row {
+        std::string role, caption, text;
+        bool locked;
+        int maxLength;
+    };
+    const bool L = slip.Locked;
+    std::vector<Row> rows = {
+        {"DATA", "Data", v.Data.empty() ? NormDate(vb::Variant(vb::Date{vb::Today()})) : v.Data,
+         true, 0},
+        {"COLL", "Collocazione", v.Coll, true, 0},
+        {"INV", "Inventario", vb::UCase(v.XINV), true, 0}};
+    if (!serial) {
+        rows.push_back({"AUT", "Autore", v.Aut, L, 0});
+        rows.push_back(
+            {"ANNO", "Anno Ed.", v.Anno, L, std::max<int>(4, static_cast<int>(v.Anno.size()))});
+    }
+    rows.push_back({"TIT", "Titolo", v.Tit, L, 0});
+    rows.push_back({"EDIT", "Editore", v.Edit, L, 0});
+    if (!loan0) rows.push_back({"DEW", "CDD", v.Dew, L, 10});
+    if (slip.Extras) {
+        rows.push_back({"GIORNI", "Giorni", std::to_string(v.Giorni), slip.DaysLocked, 0});
+        // The preservation state, chosen in its list with F8 where it may be.
+        if (!v.DConserv.empty()) state = v.DConserv;
+        if (state.empty()) state = v.Conserv;
+        rows.push_back(
+            {"STATO", m_desk->ConservAvailable() ? "Stato [F8]" : "Stato", state, true, 0});
+    }
+    rows.push_back({"ALLEGATO", "Allegato", v.Allegato, slip.AttachLocked, 0});
+    if (serial) {
+        // A serial's issues: the year typed for a yearly one, else chosen in
+        // the picker with a double click.
+        const int shown = std::clamp<int>(v.MaxAnniSer, 1, 3);
+        for (int i = 0; i < shown; ++i)
+            rows.push_back({"ISSUE" + std::to_string(i), yearly ? "Anno" : "Numero",
+                            yearly ? v.ANNOSER(i) : v.MESSASER(i), !yearly || !slip.Nature,
+                            yearly ? 4 : 20});
+    } else {
+        rows.push_back({"NOTE", "Note", v.Note, slip.NotesLocked, 0});
+    }
+    std::vector<std::pair<std::string, std::string>> boxes;
+    std::vector<int> lengths;
+    for (const Row& r : rows) {
+        boxes.push_back({r.role, r.caption + "\t" + r.text});
+        lengths.push_back(r.maxLength);
+    }
+    ShowBoxes(slip.NatVisible ? std::string() : slip.Heading, boxes, lengths);
+    m_noEvents = true;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        forms::TextBox& box = TBox(static_cast<int>(i));
+        box.SetLocked(rows[i].locked);
+        box.SetBackColor(rows[i].locked ? SlipGrey : SlipWhite);
+        // What is always locked never takes the focus; a serial's issue
+        // label still does, to be picked with a double click.
+        const bool always = rows[i].role == "DATA" || rows[i].role == "COLL" ||
+                            rows[i].role == "INV" || rows[i].role == "STATO";
+        const bool pick = rows[i].role.rfind("ISSUE", 0) == 0 && !yearly && slip.Nature;
+        if (rows[i].locked && !pick && (always || rows[i].role.rfind("ISSUE", 0) != 0))
+            box.Widget()->setFocusPolicy(Qt::NoFocus);
+    }
+    // The monograph/serial choice stands where the heading would.
+    if (slip.NatVisible) {
+        for (int i = 0; i < 2; ++i) {
+            forms::OptionButton& o = OptNat(i);
+            o.Move(Margin + i * (ButtonWidth + Margin), Margin, ButtonWidth, RowHeight);
+            o.SetValue(i == (serial ? 1 : 0));
+            o.SetEnabled(slip.NatEnabled);
+            o.SetVisible(true);
         }
+        LabelPrompt.SetVisible(false);
+    }
+    m_noEvents = false;
+    // Taller than the work area: a scroll bar, and the rows move under it.
+    m_slipTops.clear();
+    for (int i = 0; i < 2 && slip.NatVisible; ++i)
+        m_slipTops.push_back({&OptNat(i), OptNat(i).Top()});
+    if (!slip.NatVisible) m_slipTops.push_back({&LabelPrompt, LabelPrompt.Top()});
+    double bottom = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        m_slipTops.push_back({&LabelBox(static_cast<int>(i)), LabelBox(static_cast<int>(i)).Top()});
+        m_slipTops.push_back({&TBox(static_cast<int>(i)), TBox(static_cast<int>(i)).Top()});
+        bottom = TBox(static_cast<int>(i)).Top() + RowHeight + Margin;
+    }
+    const double area = MainPicture.ScaleHeight();
+    if (bottom > area && area > 0) {
+        const double bar = 17;
+        const double w = MainPicture.ScaleWidth();
+        ScrollScheda.Move(w - bar, 0, bar, area);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            forms::TextBox& box = TBox(static_cast<int>(i));
+            box.Move(box.Left(), box.Top(), std::max(80.0, w - 160 - 2 * Margin - bar), RowHeight);
+        }
+        const int max = static_cast<int>(std::ceil(bottom - area));
+        m_noEvents = true;
+        ScrollScheda.SetMin(0);
+        ScrollScheda.SetMax(max);
+        ScrollScheda.SetSmallChange(std::min(RowHeight + Margin, max));
+        ScrollScheda.SetLargeChange(std::max(1, std::min(max, static_cast<int>(area))));
+        ScrollScheda.SetValue(0);
+        m_noEvents = false;
+        ScrollScheda.SetVisible(true);
+        ScrollScheda.ZOrder(0);
+    }
     ShowButtonBar(buttons, m_desk->CloseButton());
+    FocusPanel();
+}
+
+void Loan::ScrollSlip() {
+    if (m_slipTops.empty()) return;
+    const double value = ScrollScheda.Visible() ? ScrollScheda.Value() : 0;
+    for (auto& [control, top] : m_slipTops)
+        control->Move(control->Left(), top - value, control->Width(), control->Height());
+}
+
+void Loan::KeepInView(int box) {
+    if (!ScrollScheda.Visible() || m_slipTops.empty()) return;
+    for (auto& [control, top] : m_slipTops) {
+        if (control != &TBox(box)) continue;
+        const double area = MainPicture.ScaleHeight();
+        int value = ScrollScheda.Value();
+        if (top - value < 0) value = static_cast<int>(top);
+        if (top + RowHeight - value > area)
+            value = static_cast<int>(std::ceil(top + RowHeight - area));
+        ScrollScheda.SetValue(std::clamp(value, ScrollScheda.Min(), ScrollScheda.Max()));
+        return;
+    }
+}
+
+void Loan::FocusPanel() {
+    if (!Visible()) return;
+    const int at = FocusIndex();
+    IgnoreErrors([&] {
+        if (at < 0) return;
+        TBox(at).SetFocus();
+        TBox(at).Widget()->setFocus(Qt::OtherFocusReason);
+        KeepInView(at);
+    });
 }
 
 void Loan::ShowGuideList(const std::string& message, const std::vector<std::string>& entries,
@@ -561,6 +784,10 @@ void Loan::ShowGuideList(const std::string& message, const std::vector<std::stri
 void Loan::HidePanels() {
     ListGuide.SetVisible(false);
     LabelPrompt.SetVisible(false);
+    for (int i = 0; i < OptNat.Count(); ++i)
+        OptNat(i).SetVisible(false);
+    ScrollScheda.SetVisible(false);
+    m_slipTops.clear();
     for (int n = 0; n < TBox.Count(); ++n) {
         TBox(n).SetVisible(false);
         LabelBox(n).SetVisible(false);
@@ -578,20 +805,97 @@ void Loan::ShowButtonBar(const std::vector<desk::DeskButton>& buttons,
                      !buttons[static_cast<std::size_t>(i)].Caption.empty());
         b.SetEnabled(known && buttons[static_cast<std::size_t>(i)].Enabled);
     }
-    CmdClose.SetCaption(close.Caption);
+    CmdClose.SetCaption(close.Caption.empty() ? std::string("Chiudi") : close.Caption);
     CmdClose.SetVisible(close.Visible);
     LayoutButtons();
 }
 
 void Loan::ShowMessages(const desk::DeskMessages& messages, int lineLimit) {
-    (void)lineLimit;
+    m_messages = messages;
+    m_lineLimit = lineLimit;
+    LayoutMessages();
+    // The work area follows the message area.
+    DoResize();
+}
+
+void Loan::LayoutMessages() {
+    QTextEdit* edit = TextMsg.TextEdit();
+    if (!edit) return;
+    const QFontMetrics metrics(edit->font());
+    const int charWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('W')));
+    const int margin = static_cast<int>(edit->document()->documentMargin());
+    const int inner = static_cast<int>(ScaleWidth()) - 2 * edit->frameWidth() - 2 * margin - 4;
+    const int bar = edit->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // One column more than the labels for the ":" after them.
+    const int width = std::max(20, inner / charWidth) - 1;
+    m_msgLayout =
+        desk::LayoutMessages(m_messages, m_lineLimit, width, (bar + charWidth - 1) / charWidth);
+    const int column = m_msgLayout.LabelChars + 1;
     std::string text;
-    for (const desk::DeskMessage& m : messages.Rows()) {
-        if (!text.empty()) text += "\r\n";
-        text += m.Headline() ? m.Text : m.Label + ": " + m.Text;
+    struct Mark {
+        bool headline;
+        int labelLength;
+    };
+    std::vector<Mark> marks;
+    for (const desk::MessageRowLayout& row : m_msgLayout.Rows) {
+        for (std::size_t i = 0; i < row.Lines.size(); ++i) {
+            if (!text.empty()) text += "\r\n";
+            if (row.Headline) {
+                text += row.Lines[i];
+                marks.push_back({true, 0});
+                continue;
+            }
+            std::string lead = i == 0 ? row.Caption + ":" : std::string();
+            lead.resize(static_cast<std::size_t>(column), ' ');
+            text += lead + row.Lines[i];
+            marks.push_back({false, i == 0 ? static_cast<int>(row.Caption.size()) + 1 : 0});
+        }
     }
+    m_noEvents = true;
     TextMsg.SetText(text);
-    TextMsg.SetVisible(!text.empty());
+    m_noEvents = false;
+    // Plain text first, whatever the last layout left; then the headlines
+    // centred in blue over the rows, and the labels in bold.
+    {
+        QTextCursor all(edit->document());
+        all.select(QTextCursor::Document);
+        all.setCharFormat(QTextCharFormat());
+        all.setBlockFormat(QTextBlockFormat());
+    }
+    QTextBlock block = edit->document()->begin();
+    for (std::size_t n = 0; n < marks.size() && block.isValid(); ++n, block = block.next()) {
+        QTextCursor cursor(block);
+        if (marks[n].headline) {
+            QTextBlockFormat centred = block.blockFormat();
+            centred.setAlignment(Qt::AlignHCenter);
+            cursor.setBlockFormat(centred);
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            QTextCharFormat blue;
+            blue.setForeground(QColor(0, 0, 0xFF));
+            blue.setFontWeight(QFont::Bold);
+            cursor.mergeCharFormat(blue);
+        } else if (marks[n].labelLength > 0) {
+            cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, marks[n].labelLength);
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            cursor.mergeCharFormat(bold);
+        }
+    }
+    edit->moveCursor(QTextCursor::Start);
+    edit->setCurrentCharFormat(QTextCharFormat());
+    IgnoreErrors([&] { edit->verticalScrollBar()->setValue(0); });
+    // As high as the rows shown: all of them, or those before the limit.
+    const double margins = 2 * edit->document()->documentMargin();
+    const double document = edit->document()->size().height() - margins;
+    const double shown =
+        margins + (m_msgLayout.TotalLines > 0
+                       ? document * m_msgLayout.VisibleLines / m_msgLayout.TotalLines
+                       : document);
+    m_msgHeight = m_messages.Empty() ? 0 : std::ceil(shown) + 2 * edit->frameWidth() + 2;
+}
+
+double Loan::MessageAreaHeight() const {
+    return m_msgHeight;
 }
 
 void Loan::SetCaption(const std::string& caption) {
@@ -700,6 +1004,7 @@ std::string Loan::ListRecordValue(const std::string& field) {
 }
 
 void Loan::CloseList() {
+    const bool wasOpen = m_recordWindow || m_listWindow;
     IgnoreErrors([&] {
         if (m_recordWindow) CloseForm(m_recordWindow, true);
     });
@@ -708,10 +1013,61 @@ void Loan::CloseList() {
         if (m_listWindow && m_listWindow->IsLoaded()) CloseForm(m_listWindow, true);
     });
     m_listWindow.reset();
+    // The desk, not the window behind it, comes back to the front once the
+    // list's closing has settled.
+    if (wasOpen && !m_closing)
+        QTimer::singleShot(0, Window(), [this] {
+            if (!m_closing && Visible() && !ListOpen()) IgnoreErrors([&] { SetFocus(); });
+        });
 }
 
 bool Loan::ListOpen() const {
     return m_listWindow && m_listWindow->IsLoaded();
+}
+
+void Loan::ShowPatronCard(bool freshLines) {
+    if (m_userDisp && m_userDisp->IsLoaded() && !freshLines) {
+        ShowUserDisp(true);
+        return;
+    }
+    ClosePatronCard();
+    auto card = std::make_shared<GenericDisp>();
+    card->DeskCard = true;
+    card->SetFatherForm(this);
+    m_userDisp = card;
+    card->Load();
+    card->Picture1.SetBackColor(SlipGrey);
+    // Across the top of the screen, a quarter of the main window high.
+    forms::Form* main = MainWindow();
+    const double height = (main ? main->Height() : forms::Screen::Height()) / 4;
+    card->Move(0, 0, forms::Screen::Width(), height);
+    // Over the desk, which the list shown below it leaves free.
+    card->Show(0);
+}
+
+bool Loan::PatronCardOpen() const {
+    return m_userDisp && m_userDisp->IsLoaded() && m_userDisp->Visible();
+}
+
+void Loan::ClosePatronCard() {
+    if (!m_userDisp) return;
+    std::shared_ptr<GenericDisp> card = std::move(m_userDisp);
+    IgnoreErrors([&] { CloseForm(*card, true); });
+    // The desk comes back to the front, not the window behind the card.
+    if (!m_closing && Visible()) IgnoreErrors([&] { SetFocus(); });
+}
+
+void Loan::ShowUserDisp(bool show) {
+    if (!m_userDisp || !m_userDisp->IsLoaded()) return;
+    IgnoreErrors([&] {
+        if (!show) {
+            m_userDisp->Move(-32000, m_userDisp->Top(), m_userDisp->Width(), m_userDisp->Height());
+            return;
+        }
+        m_userDisp->Move(0, m_userDisp->Top(), m_userDisp->Width(), m_userDisp->Height());
+        m_userDisp->ZOrder(0);
+        SafeDoEvents();
+    });
 }
 
 void Loan::PickIssue(int index) {

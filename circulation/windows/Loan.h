@@ -14,6 +14,8 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/ListBox.h"
 #include "platform/forms/Menu.h"
+#include "platform/forms/OptionButton.h"
+#include "platform/forms/ScrollBar.h"
 
 #include <deque>
 #include <memory>
@@ -23,6 +25,7 @@
 namespace kora {
 
 class Loans;
+class GenericDisp;
 
 class Loan : public forms::Form, public ChildWindow, public desk::DeskView {
 public:
@@ -85,6 +88,13 @@ public:
     // The desk's list shown now (or waiting for its record window) and that window.
     forms::Form* ListWindow() const { return m_listWindow.get(); }
     forms::Form* ListRecordWindow() const { return m_recordWindow.get(); }
+    void ShowPatronCard(bool freshLines) override;
+    bool PatronCardOpen() const override;
+    void ClosePatronCard() override;
+    // The patron card window the desk opened, if any.
+    GenericDisp* UserDisp() const { return m_userDisp.get(); }
+    // The message area's rows as laid out last.
+    const desk::MessageAreaLayout& MessageLayout() const { return m_msgLayout; }
     std::string IssueNote(int row) override;
     void CloseDesk() override;
 
@@ -103,6 +113,9 @@ public:
     forms::Menu MnuUteTotPre{*this, "MnuUteTotPre"};
     // The room and collocation guide: a click or Enter takes the entry.
     forms::ListBox ListGuide{*this, "ListGuide", &MainPicture};
+    // The slip's monograph/serial choice and its scroll bar.
+    forms::ControlArray<forms::OptionButton> OptNat{*this, "OptNat", &MainPicture};
+    forms::VScrollBar ScrollScheda{*this, "ScrollScheda", &MainPicture};
     forms::PictureBox PicButts{*this, "PicButts"};
     forms::ControlArray<forms::CommandButton> ActionButt{*this, "ActionButt", &PicButts};
     forms::CommandButton CmdClose{*this, "CmdClose", &PicButts};
@@ -123,6 +136,8 @@ private:
     void ReplayPending();
     // The first box of the shown panel takes the keys unless a box has them.
     void FocusFirstBox();
+    // The box of the desk's tab number takes the focus of a panel just shown.
+    void FocusPanel();
     // The focus one box up (-1) or down (1) in the shown panel.
     bool MoveBoxFocus(int step);
     void ShowMenus();
@@ -136,13 +151,27 @@ private:
     // The serial-issue picker of an issue row of the slip.
     void PickIssue(int index);
     void LayoutButtons();
-
+    // The message area's rows in the message font, and its height.
+    void LayoutMessages();
+    double MessageAreaHeight() const;
+    // The slip's rows move up by the scroll bar's value.
+    void ScrollSlip();
+    void KeepInView(int box);
+    // The box the desk's current tab number stands for.
+    int FocusIndex() const;
+    void ShowUserDisp(bool show);
     Loans& m_loans;
     std::unique_ptr<desk::LoanDesk> m_desk;
     std::shared_ptr<forms::Form> m_listWindow;
     std::shared_ptr<forms::Form> m_recordWindow;
     std::deque<HeldKey> m_pending;
     std::vector<std::string> m_roles;
+    std::vector<std::pair<forms::Control*, double>> m_slipTops; // the slip's rows and their tops
+    desk::DeskMessages m_messages;
+    int m_lineLimit = 7;
+    desk::MessageAreaLayout m_msgLayout;
+    double m_msgHeight = 0;
+    std::shared_ptr<GenericDisp> m_userDisp;
     bool m_noResize = false;
     bool m_noEvents = false;
     bool m_started = false;

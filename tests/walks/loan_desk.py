@@ -6,9 +6,16 @@ the loan renewed and the copy taken back; a second patron asking for the
 copy on loan is refused and nothing is written; the patron's situation (F11)
 shows the loan in the generic record list, "Mostra" and "Utente" open the
 movement's and the patron's record window, whose close brings the list
-back, and "Chiudi" leaves the desk at its step. After each operation the desk window is closed and the
-main window is enabled again with no hourglass; the movement's row in the
-database says what the desk did."""
+back, and "Chiudi" leaves the desk at its step. After each operation the
+desk window is closed and the main window is enabled again with no
+hourglass; the movement's row in the database says what the desk did. The
+demo station prints labels (its label printer is the folder
+stampe/etichette): a delivery and a return ask for the copy's label and
+print it. A patron is found by surname in the generic record list on the
+patron archive: "Mostra" opens the record window of the patron it stands
+on, "Nuovo" a new patron's record window with the surname typed, each
+bringing the list back when closed, and a choice checks that card. The
+label dialog of the loan menu prints a run of labels."""
 
 import os
 import re
@@ -98,7 +105,7 @@ def lend(w):
     w.check(not w.state()["modal"], "un messaggio dopo l'inventario")
     w.screenshot("scheda")
     w.key("F4")
-    answer_box(w, r"^S[iì]$", "conferma del prestito")
+    answer_box(w, r"^S[iì]$", "conferma del prestito con etichetta")
     w.wait_until("il prestito registrato", lambda s: movement(w) and movement(w)[0][0] == "4"
                  or (s["modal"] and False), 20)
     wait_desk(w, "il banco pronto dopo il prestito")
@@ -110,8 +117,90 @@ def lend(w):
     slips = [open(os.path.join(folder, f), "rb").read() for f in sorted(os.listdir(folder))]
     w.check(slips and TITLE.encode() in slips[-1] and CARD.encode() in slips[-1],
             "la scheda stampata non c'è o non ha il titolo e la tessera: %r" % slips)
+    labels = printed(w, "etichette")
+    w.check(labels and COPY.encode() in labels[-1],
+            "l'etichetta della copia non è stata stampata: %r" % labels)
     close_desk(w, "Consegna diretta", "il prestito")
     return rows[0]
+
+
+def printed(w, role):
+    folder = os.path.join(w.home, "stampe", role)
+    if not os.path.isdir(folder):
+        return []
+    return [open(os.path.join(folder, f), "rb").read() for f in sorted(os.listdir(folder))]
+
+
+def patron_list(w, s=None):
+    for x in w.windows(s):
+        if x["form"] == "QList" and x["caption"].startswith("Q_UTENTI"):
+            return x
+    return None
+
+
+def record_window(w, s=None):
+    for x in w.windows(s):
+        if x["form"] == "RecGrid":
+            return x
+    return None
+
+
+def close_record(w, what):
+    """Closes the record window over the patron list; the list comes back."""
+    s = w.wait_until("la scheda: " + what, lambda s: record_window(w, s) is not None
+                     and patron_list(w, s) is None, 20)
+    record = record_window(w, s)
+    closer = [b for b in record.get("buttons", []) if b["text"] == "Chiudi" and b["enabled"]]
+    w.check(closer, "la scheda senza «Chiudi»: " + what)
+    w.click(closer[0]["x"], closer[0]["y"])
+    w.wait_until("la lista degli utenti dopo: " + what, lambda s: patron_list(w, s) is not None
+                 and record_window(w, s) is None)
+
+
+def by_name(w):
+    w.step("l'utente cercato per cognome: Mostra, Nuovo, poi scelto")
+    open_desk(w, "Consegna diretta")
+    w.key("Down")
+    w.type("Rossi")
+    w.key("Return")
+    s = w.wait_until("la lista degli utenti aperta sul cognome",
+                     lambda s: patron_list(w, s) is not None)
+    listed = patron_list(w, s)
+    texts = [b["text"] for b in listed.get("buttons", []) if b["enabled"]]
+    for wanted in ("Conferma", "Nuovo", "Mostra", "Chiudi"):
+        w.check(wanted in texts, "la lista degli utenti senza «%s»: %r" % (wanted, texts))
+    w.screenshot("utenti per cognome")
+    # "Mostra": the record window of the patron the list stands on.
+    w.click_button(r"^Q_UTENTI", "Mostra")
+    s = w.wait_until("la scheda dell'utente della lista",
+                     lambda s: record_window(w, s) is not None, 20)
+    w.screenshot("scheda utente")
+    close_record(w, "Mostra")
+    # "Nuovo": a new patron's record window with the surname typed.
+    w.click_button(r"^Q_UTENTI", "Nuovo")
+    s = w.wait_until("la scheda di un nuovo utente",
+                     lambda s: record_window(w, s) is not None, 20)
+    w.screenshot("nuovo utente")
+    grid = record_window(w, s)
+    w.check(any(r["text"] == "Annulla" for r in grid.get("buttons", [])),
+            "la scheda del nuovo utente non è in inserimento: %r" % grid.get("buttons"))
+    # The librarian changes her mind: the new record is abandoned, the window closed.
+    w.click_button(re.escape(grid["caption"]), "Annulla")
+    answer_box(w, r"^S[iì]$", "nuovo utente annullato")
+    # The abandoned new record closes its window: the list again.
+    w.wait_until("la lista degli utenti dopo il nuovo utente annullato",
+                 lambda s: patron_list(w, s) is not None and record_window(w, s) is None, 20)
+    rows = w.query("SELECT COUNT(*) FROM Q_UTENTI WHERE UPPER(TRIM(U_NOME)) = 'ROSSI'")
+    w.check(rows == [(0,)], "il nuovo utente abbandonato è stato scritto: %r" % rows)
+    w.click_button(r"^Q_UTENTI", "Conferma")
+    wait_desk(w, "il banco sull'inventario dopo la scelta",
+              lambda d: d["enabled"] and patron_list(w) is None)
+    time.sleep(0.5)
+    w.check(not w.state()["modal"], "un messaggio dopo la scelta dell'utente")
+    w.screenshot("utente scelto per cognome")
+    rows = w.query("SELECT COUNT(*) FROM Q_MOVIM")
+    w.check(rows == [(1,)], "la ricerca per cognome ha scritto: %r" % rows)
+    close_desk(w, "Consegna diretta", "la ricerca per cognome")
 
 
 def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
@@ -196,6 +285,8 @@ def enquiry(w):
     texts = [b["text"] for b in listed.get("buttons", []) if b["enabled"]]
     for wanted in ("Conferma", "Mostra", "Utente", "Chiudi"):
         w.check(wanted in texts, "la lista dei movimenti senza «%s»: %r" % (wanted, texts))
+    w.check(any(x["form"] == "GenericDisp" for x in s["windows"]),
+            "la situazione utente senza la scheda dell'utente sopra")
     w.screenshot("situazione utente")
     w.click_button(r"^SITUAZIONE UTENTE", "Mostra")
     # The movement in the record window; the list waits hidden.
@@ -265,12 +356,34 @@ def take_back(w):
               lambda d: any(b["text"] == "Reso [F7]" for b in d["buttons"]))
     w.screenshot("restituzione")
     w.key("F7")
+    before = len(printed(w, "etichette"))
     answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$"))
     wait_desk(w, "il banco pronto dopo la restituzione", lambda d: d["enabled"])
+    w.check(len(printed(w, "etichette")) == before + 1,
+            "la restituzione non ha stampato l'etichetta")
     rows = movement(w)
     w.check(len(rows) == 1 and rows[0][0] == "0", "la restituzione non è registrata: %r" % rows)
     w.screenshot("restituito")
     close_desk(w, "Restituzione", "la restituzione")
+
+
+def label_dialog(w):
+    w.step("stampa etichette dal menu dei prestiti")
+    before = len(printed(w, "etichette"))
+    w.bar("Prestito")
+    w.bar("Stampa etichette")
+    w.wait_window(r"^Stampa etichette$")
+    time.sleep(0.5)
+    w.type("1")
+    w.screenshot("stampa etichette")
+    w.click_button(r"^Stampa etichette$", "Conferma")
+    w.wait_until("l'etichetta stampata dal menu",
+                 lambda s: len(printed(w, "etichette")) == before + 1 and not s["hourglass"])
+    labels = printed(w, "etichette")
+    w.check(COPY.encode() in labels[-1], "l'etichetta del menu non ha l'inventario: %r" % labels[-1])
+    w.click_button(r"^Stampa etichette$", "Annulla")
+    w.wait_no_window(r"^Stampa etichette$")
+    w.wait_idle("la stampa delle etichette")
 
 
 def main(w):
@@ -280,9 +393,11 @@ def main(w):
     w.screenshot("avvio")
     before = lend(w)
     enquiry(w)
+    by_name(w)
     refused(w)
     renew(w, before)
     take_back(w)
+    label_dialog(w)
     w.step("Uscita, confermata: il programma finisce")
     w.bar("Uscita")
     answer_box(w, r"^S[iì]$", "uscita")

@@ -21,6 +21,12 @@ public:
     int ShowMessage(const std::string& text, int flags,
                     const std::optional<std::string>& title) override {
         shown.push_back(text);
+        // Answers given in turn, each seen like any other message.
+        if (!answers.empty()) {
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        }
         return DefaultDialogBackend::ShowMessage(text, flags, title);
     }
     int SystemMessage(const std::string& text, int flags, const std::string& title) override {
@@ -34,6 +40,7 @@ public:
         return false;
     }
     std::vector<std::string> shown;
+    std::vector<int> answers;
 };
 
 class FakeDeskView : public desk::DeskView {
@@ -77,6 +84,7 @@ public:
     // when given, are the answers in turn.
     desk::ListAnswer ShowList(const desk::DeskList& list) override {
         shownLists.push_back(list);
+        cardWithList.push_back(cardOpen);
         DbObjRef& db = LoanDb();
         const bool movements = list.Tag == "SHOWMOVIM";
         if (movements) {
@@ -120,6 +128,12 @@ public:
     std::string ListRecordValue(const std::string&) override { return savedValue; }
     void CloseList() override { open = false; }
     bool ListOpen() const override { return open; }
+    void ShowPatronCard(bool fresh) override {
+        cardShows.push_back(fresh);
+        cardOpen = true;
+    }
+    bool PatronCardOpen() const override { return cardOpen; }
+    void ClosePatronCard() override { cardOpen = false; }
     std::string IssueNote(int) override { return {}; }
     void CloseDesk() override { closed = true; }
 
@@ -142,6 +156,9 @@ public:
     desk::DeskMessages messages;
     bool closed = false;
     bool closeLists = false;
+    std::vector<bool> cardShows;
+    std::vector<bool> cardWithList; // the patron card was open as each list showed
+    bool cardOpen = false;
 };
 
 class DeskTest : public DemoDatabase {

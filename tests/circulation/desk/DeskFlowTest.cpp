@@ -1,6 +1,7 @@
 #include "DeskFixture.h"
 #include "circulation/engine/MovementChecks.h"
 #include "circulation/engine/RequestLimits.h"
+#include "data/definition/SupportRoutines.h"
 
 namespace kora::test {
 namespace {
@@ -232,6 +233,10 @@ TEST_F(DeskFlowTest, ThePatronEnquiryNestsOnTheRequestAndReturnsToIt) {
     EXPECT_EQ(m_view.listCaption, "SITUAZIONE UTENTE - Rossi Maria");
     EXPECT_EQ(m_view.shownLists.back().Option, "LOAN8");
     EXPECT_EQ(m_view.shownLists.back().PatronCode, "00000001");
+    ASSERT_FALSE(m_view.cardWithList.empty());
+    EXPECT_TRUE(m_view.cardWithList.back()) << "the patron's card over the list";
+    EXPECT_FALSE(m_view.cardOpen) << "and gone with it";
+    EXPECT_NE(InfoLines()[1].find("00000001"), std::string::npos) << InfoLines()[1];
     // The list closed: back to the loan, same context, same step.
     EXPECT_EQ(d.ActSlot(), 1);
     EXPECT_EQ(d.ActHandle(), own);

@@ -42,6 +42,9 @@ TEST_F(DeskGuideTest, OneRoomIsPassedOverAndItsGroupsLeadToTheShelfMarkPanel) {
     Key(KeyEnter);
     EXPECT_EQ(m_view.Panel(), "COLL");
     EXPECT_EQ(d.Vars().ActColl, 1);
+    // The shelf-mark panel shows the group's prefix and the guide's text.
+    EXPECT_TRUE(d.CollocationPrefixShown());
+    EXPECT_EQ(d.CollocationMessage(), LoanParms().MESRICCOLL);
     ASSERT_NE(m_view.messages.Find("GUIDECOLL"), nullptr);
     EXPECT_EQ(vb::UCase(m_view.messages.Find("GUIDECOLL")->Text), "SAGGISTICA-BZ");
 
@@ -74,6 +77,11 @@ TEST_F(DeskGuideTest, WithoutGroupsOrWithoutTheGuideTheShelfMarkIsAskedAtOnce) {
         d.TypeCard("00000002");
         EXPECT_EQ(m_view.Panel(), "COLL");
         EXPECT_EQ(d.Vars().ActColl, c.guide && c.groups.size() == 1 ? 0 : -1);
+        // Through the guide, even past an empty list, the prefix row shows;
+        // without it a patron's request is told what to type.
+        EXPECT_EQ(d.CollocationPrefixShown(), c.guide);
+        EXPECT_EQ(d.CollocationMessage(),
+                  c.guide ? LoanParms().MESRICCOLL : LoanParms().MESASKCOLL);
     }
 }
 

@@ -22,6 +22,8 @@ TEST_F(DeskPatronSearchTest, TheListOpensAtTheNameAndAChoiceChecksThatCard) {
         {"bia", 0, "Bianchi Luca", "00000002", "COLL"},
         {"Rossi", 0, "Rossi Maria", "00000001", "COLL"},
         {"Ne", 1, "Neri Paolo", "00000001", "COLL"},
+        // Blanks around the name are not sought.
+        {"  Rossi ", 0, "Rossi Maria", "00000001", "COLL"},
         {"Ve", -1, "Verdi Anna", "", "CODNOME"},
         // Past the last name the list opens on the last one.
         {"Zeta", -1, "Verdi Anna", "", "CODNOME"},
@@ -30,6 +32,7 @@ TEST_F(DeskPatronSearchTest, TheListOpensAtTheNameAndAChoiceChecksThatCard) {
         SCOPED_TRACE(c.typed);
         TearDown();
         SetUp();
+        m_view = FakeDeskView();
         desk::LoanDesk& d = Open("LOAN2");
         m_view.pickRow = c.pick;
         d.TypeName(c.typed);
@@ -39,7 +42,9 @@ TEST_F(DeskPatronSearchTest, TheListOpensAtTheNameAndAChoiceChecksThatCard) {
         // The patrons in name order, the list in lookup mode on the patron table.
         EXPECT_EQ(m_view.lookupRows.front(), "Bianchi Luca");
         EXPECT_EQ(m_view.lookupOpensOn, c.opensOn);
-        EXPECT_EQ(m_view.lookupCaption, std::string("Q_UTENTI [") + c.typed + "]");
+        const std::string sought = vb::Trim(c.typed);
+        EXPECT_EQ(m_view.lookupCaption, "Q_UTENTI [" + sought + "]");
+        EXPECT_EQ(m_view.shownLists.back().InsertValue, sought) << "a new patron gets the name";
         EXPECT_EQ(m_view.shownLists.back().Tag, "SHOWUSERS");
         EXPECT_EQ(m_view.shownLists.back().tipo, 1);
         EXPECT_EQ(d.Vars().XCOD, c.card);
@@ -86,6 +91,9 @@ TEST_F(DeskPatronSearchTest, ANewPatronFromTheListIsCheckedOnceSavedAndACancelSh
         if (c.listAgain) m_view.listAnswers = {c.listAgain};
         d.LinkVerb("SHOWUSERS");
         EXPECT_EQ(m_view.shownLists.size(), c.listAgain ? 2u : 1u);
+        if (c.listAgain) {
+            EXPECT_EQ(m_view.lookupOpensOn, "Neri Paolo") << "back on the patron it stood on";
+        }
         EXPECT_FALSE(m_view.ListOpen());
         EXPECT_EQ(d.Vars().XCOD, c.card);
         EXPECT_EQ(m_view.Panel(), c.panel);

@@ -83,6 +83,53 @@ TEST(DeskMessagesTest, LineLimitFollowsStepHostAndSlip) {
         EXPECT_EQ(MessageLineLimit(c.step, c.outside, c.serial), c.limit);
 }
 
+TEST(DeskMessagesTest, TextsWrapAtBlanksAndLongWordsAreCut) {
+    struct Case {
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", 10, {""}},
+        {"IL NOME DELLA ROSA", 10, {"IL NOME", "DELLA ROSA"}},
+        {"INV000000001234", 6, {"INV000", "000001", "234"}},
+        {"DUE\r\nRIGHE", 20, {"DUE", "RIGHE"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WrapText(c.text, c.width), c.lines) << c.text;
+}
+
+TEST(DeskMessagesTest, RowsStandBesideTheLabelColumnAndScrollPastTheLimit) {
+    DeskMessages m;
+    m.DoMessage(0, "Consegna diretta", "CAPTION");
+    m.DoMessage(1, "00000001 - Rossi Maria", "UTENOME", "Utente: ");
+    // Written after the patron, the headline still stands first.
+    m.DoMessage(3, "Consegna diretta", "CAPTION");
+    m.DoMessage(3, "disponibile per il prestito a domicilio", "STATUS", "Situazione:");
+    // Width 30: a label column of 11 ("SITUAZIONE" and one more) leaves 19.
+    MessageAreaLayout area = LayoutMessages(m, 10, 30);
+    EXPECT_EQ(area.LabelChars, 11);
+    ASSERT_EQ(area.Rows.size(), 3u);
+    EXPECT_TRUE(area.Rows[0].Headline);
+    EXPECT_EQ(area.Rows[0].Caption, "CONSEGNA DIRETTA");
+    EXPECT_EQ(area.Rows[1].Caption, "UTENTE");
+    EXPECT_EQ(area.Rows[1].Lines, (std::vector<std::string>{"00000001 - ROSSI", "MARIA"}));
+    EXPECT_EQ(area.Rows[2].Lines,
+              (std::vector<std::string>{"DISPONIBILE PER IL", "PRESTITO A", "DOMICILIO"}));
+    EXPECT_EQ(area.TotalLines, 6);
+
+    struct Case {
+        int limit;
+        bool scrolls;
+        int visible; // the rows placed before the one past the limit
+    } cases[] = {{10, false, 6}, {6, false, 6}, {5, true, 3}, {2, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        area = LayoutMessages(m, c.limit, 30, 2);
+        EXPECT_EQ(area.Scrolls, c.scrolls);
+        EXPECT_EQ(area.VisibleLines, c.visible);
+    }
+}
+
 std::vector<DeskButton> Slip(std::vector<std::pair<std::string, std::string>> buttons) {
     std::vector<DeskButton> list{{"Indietro [Esc]", "#KEY#27"}};
     for (auto& [caption, tag] : buttons)

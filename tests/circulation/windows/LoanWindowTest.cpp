@@ -4,6 +4,7 @@
 #include "catalogue/windows/RecGrid.h"
 #include "circulation/engine/LoanTestSupport.h"
 #include "circulation/engine/RequestSlips.h"
+#include "circulation/windows/GenericDisp.h"
 #include "circulation/windows/Loan.h"
 #include "common/ErrorNumbers.h"
 #include "common/StringUtilities.h"
@@ -186,14 +187,14 @@ TEST_F(LoanWindowTest, BadInputGetsItsMessageAndTheDeskWaitsAtTheRightStepWritin
         const char* inventory; // put into the top box, then Enter; "" none
         bool lend;             // F4 on the slip
         const char* message;
-        const char* box; // the first box of the panel the desk then waits on
+        const char* box; // the first box of the panel the desk then waits on (the slip: its date)
     } cases[] = {
         {"tessera sconosciuta", "99999999", "", false, "LA TESSERA 99999999 NON ESISTE IN ARCHIVIO",
          "CARD"},
         {"tessera smarrita", "00000003", "", false, "LA TESSERA 00000003 RISULTA SMARRITA", "CARD"},
         // A suspended patron is told at once, may still read, and is lent nothing.
         {"utente sospeso", "00000002", "1", true, "TESSERA 00000002 SOSPESA DAL PRESTITO FINO AL",
-         "TIT"},
+         "DATA"},
         {"inventario con caratteri di controllo", "00000001",
          "INV\x01"
          "00001",
@@ -364,6 +365,114 @@ TEST_F(LoanWindowTest, ThePatronListOpensANewPatronsRecordWindowWhoseCancelBring
     EXPECT_FALSE(w.Desk().Closed());
     // The record window held the desk's layout only while it hid itself.
     EXPECT_FALSE(w.NoResize());
+}
+
+TEST_F(LoanWindowTest, TheSlipOffersItsNatureLocksWhatIsFixedAndScrollsWhenTall) {
+    Loan& w = Open("LOAN2");
+    // A small desk: the slip is taller than its work area.
+    w.Move(0, 0, 9000, 4200);
+    QApplication::processEvents();
+    Type("00000001");
+    QApplication::processEvents();
+    Type("1");
+    Press(Qt::Key_Return);
+    ASSERT_NE(w.BoxOf("TIT"), nullptr);
+    for (const char* fixed : {"DATA", "COLL", "INV", "STATO"}) {
+        SCOPED_TRACE(fixed);
+        ASSERT_NE(w.BoxOf(fixed), nullptr);
+        EXPECT_TRUE(w.BoxOf(fixed)->Locked());
+        EXPECT_NE(QApplication::focusWidget(), w.BoxOf(fixed)->Widget());
+    }
+    EXPECT_EQ(w.BoxOf("INV")->Text(), "INV000001");
+    ASSERT_TRUE(w.ScrollScheda.Visible());
+    forms::TextBox& last = *w.BoxOf("NOTE");
+    // The box with the focus was brought into view; the bar moves the rows.
+    const double top = last.Top() + w.ScrollScheda.Value();
+    w.ScrollScheda.SetValue(w.ScrollScheda.Max());
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(last.Top(), top - w.ScrollScheda.Max());
+    EXPECT_LE(last.Top() + last.Height(), w.MainPicture.ScaleHeight() + 6) << "the last row shows";
+    EXPECT_LE(w.ScrollScheda.SmallChange(), 24 + 6) << "a step is at most one row";
+    Screenshot("banco-prestiti-scheda-scorre.png");
+
+    // The copy is not in the catalogue: it may be told a serial.
+    ASSERT_TRUE(w.OptNat(0).Visible());
+    EXPECT_TRUE(w.OptNat(0).Value());
+    ASSERT_TRUE(w.OptNat(1).Enabled());
+    w.OptNat(1).SetValue(true);
+    QApplication::processEvents();
+    EXPECT_EQ(w.Desk().Vars().Nat, "S");
+    EXPECT_NE(w.BoxOf("ISSUE0"), nullptr);
+    EXPECT_EQ(w.BoxOf("AUT"), nullptr) << "a serial has no author row";
+    EXPECT_TRUE(w.OptNat(1).Value());
+    Screenshot("banco-prestiti-scheda-periodico.png");
+    EXPECT_EQ(Count("TRUE"), 0);
+}
+
+TEST_F(LoanWindowTest, TheMessageAreaGrowsWithItsRowsHeadlinesFirst) {
+    Loan& w = Open("LOAN2");
+    const double before = w.TextMsg.Height();
+    ASSERT_FALSE(w.MessageLayout().Rows.empty());
+    Type("00000001");
+    QApplication::processEvents();
+    const desk::MessageAreaLayout& area = w.MessageLayout();
+    ASSERT_GE(area.Rows.size(), 2u);
+    EXPECT_TRUE(area.Rows.front().Headline);
+    EXPECT_EQ(area.Rows[1].Caption, "UTENTE");
+    EXPECT_GT(w.TextMsg.Height(), before);
+    // The work area starts where the message area ends.
+    EXPECT_DOUBLE_EQ(w.MainPicture.Top(), w.TextMsg.Height());
+    const std::string text = w.TextMsg.Text();
+    EXPECT_EQ(text.find("CONSEGNA"), 0u) << text;
+}
+
+TEST_F(LoanWindowTest, ThePatronCardStandsBesideTheDeskAndGoesWithIt) {
+    Loan& w = Open("LOAN2");
+    Type("00000001");
+    QApplication::processEvents();
+    w.Desk().ShowUser("00000001");
+    QApplication::processEvents();
+    ASSERT_NE(w.UserDisp(), nullptr);
+    GenericDisp& card = *w.UserDisp();
+    EXPECT_TRUE(card.Visible());
+    EXPECT_TRUE(card.DeskCard);
+    EXPECT_EQ(card.Left(), 0);
+    EXPECT_EQ(card.Top(), 0);
+    EXPECT_EQ(card.Picture1.BackColor(), 0xC0C0C0);
+    EXPECT_TRUE(w.Window()->isEnabled()) << "the desk goes on";
+    // A list over the desk minimised takes the card off the screen, and back.
+    w.LinkLabel("HIDEUSER");
+    EXPECT_EQ(card.Left(), -32000);
+    w.LinkLabel("SHOWUSER");
+    EXPECT_EQ(card.Left(), 0);
+    // The same patron again only brings it back.
+    w.Desk().ShowUser("00000001");
+    EXPECT_EQ(w.UserDisp(), &card);
+    Screenshot("banco-prestiti-scheda-utente.png");
+    card.Window()->grab().save(QString::fromStdString(
+        (fs::path(KORA_BINARY_DIR) / "screenshots" / "banco-prestiti-scheda-utente-finestra.png")
+            .string()));
+    w.ForceUnload();
+    QApplication::processEvents();
+    EXPECT_EQ(w.UserDisp(), nullptr);
+}
+
+TEST_F(LoanWindowTest, AtTheSiteThatSearchesByNameTheSurnameBoxTakesTheKeys) {
+    struct Case {
+        const char* site;
+        const char* box;
+    } cases[] = {{"PRIMENZO", "NAME"}, {"DEMO", "CARD"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        TearDown();
+        SetUp();
+        Loan& w = Open("LOAN2");
+        DbOptions().Person = c.site;
+        w.Desk().Start();
+        QApplication::processEvents();
+        ASSERT_NE(w.BoxOf(c.box), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), w.BoxOf(c.box)->Widget());
+    }
 }
 
 } // namespace
