@@ -9,6 +9,7 @@
 #include "platform/vb/Clock.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
+#include "support/ScopedEnv.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -511,6 +512,10 @@ TEST_F(LoansTest, ServerPasswordWrittenInClearIsEncipheredInPlace) {
 }
 
 TEST_F(LoansTest, ServerPasswordInTheSharedIniIsReadByEveryStationOfTheDatabase) {
+    // This station's key is removed below: a folder of its own, so tests
+    // running beside it keep theirs.
+    std::filesystem::create_directories(File("windows"));
+    ScopedEnv windir("KORA62_WINDIR", File("windows"));
     IniProfile ini;
     ini.Path = File("CATALOGO.INI");
     // The first station's own key enciphered it once: it is moved under the
