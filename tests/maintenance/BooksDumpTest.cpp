@@ -4,6 +4,7 @@
 // resumes to the same files.
 
 #include "maintenance/BooksDump.h"
+#include "maintenance/KillConsoles.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -105,18 +106,7 @@ private:
     std::int32_t m_count = 0;
 };
 
-class KillConsole : public JobConsole {
-public:
-    int stopAtCall = 0;
-    int calls = 0;
-    void OnStep(std::int64_t) override {
-        if (++calls == stopAtCall) {
-            JobRunning = false;
-            SetNextAnswer(mb::IdYes);
-        }
-    }
-    void OnCheckpoint(const std::string&) override { ::raise(SIGKILL); }
-};
+using KillConsole = test::KillAtCheckpoint;
 
 class BooksDumpTest : public ::testing::Test {
 protected:

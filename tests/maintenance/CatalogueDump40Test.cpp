@@ -4,6 +4,7 @@
 // checkpoint and resumed.
 
 #include "maintenance/CatalogueDump40.h"
+#include "maintenance/KillConsoles.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -151,18 +152,7 @@ private:
     std::size_t m_row = 0;
 };
 
-class KillConsole : public JobConsole {
-public:
-    int stopAtCall = 0;
-    int calls = 0;
-    void OnStep(std::int64_t) override {
-        if (++calls == stopAtCall) {
-            JobRunning = false;
-            SetNextAnswer(mb::IdYes);
-        }
-    }
-    void OnCheckpoint(const std::string&) override { ::raise(SIGKILL); }
-};
+using KillConsole = test::KillAtCheckpoint;
 
 class CatalogueDump40Test : public ::testing::Test {
 protected:

@@ -11,21 +11,9 @@
 #include "common/IniProfile.h"
 #include "exchange/ProcedureStore.h"
 #include "maintenance/JobFrame.h"
+#include "maintenance/KillConsoles.h"
 
 namespace kora::test {
-
-class KillAtCheckpoint : public JobConsole {
-public:
-    int stopAtCall = 0;
-    int calls = 0;
-    void OnStep(std::int64_t) override {
-        if (++calls == stopAtCall) {
-            JobRunning = false;
-            SetNextAnswer(mb::IdYes); // suspend
-        }
-    }
-    void OnCheckpoint(const std::string&) override { ::raise(SIGKILL); }
-};
 
 // The demo's definition with a table of volumes below the catalogue, whose
 // title kind TIT_PAR defaults to "V".

@@ -29,6 +29,7 @@
 #include "maintenance/ConsoleState.h"
 #include "maintenance/JobFrame.h"
 #include "maintenance/JobRun.h"
+#include "maintenance/KillConsoles.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/sql/JetSql.h"
 #include "shell/ShellTestSupport.h"
@@ -269,21 +270,6 @@ public:
     void OnStep(std::int64_t) override {
         if (++calls == killAtCall) ::raise(SIGKILL);
     }
-};
-
-// Asks for a stop at the given step and kills the process once any
-// checkpoint is in the INI.
-class KillAtCheckpoint : public JobConsole {
-public:
-    int stopAtCall = 0;
-    int calls = 0;
-    void OnStep(std::int64_t) override {
-        if (++calls == stopAtCall) {
-            JobRunning = false;
-            SetNextAnswer(mb::IdYes); // suspend
-        }
-    }
-    void OnCheckpoint(const std::string&) override { ::raise(SIGKILL); }
 };
 
 // Suspends the job at the step given (the operator's "Chi&udi" and Yes).

@@ -3,6 +3,7 @@
 // phase that resume to the same file as a run without interruption.
 
 #include "maintenance/TagConversion.h"
+#include "maintenance/KillConsoles.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,20 +24,7 @@
 namespace kora {
 namespace {
 
-// Stops at the n-th record step of the run, answering Yes to the suspend
-// question, and kills the process once the checkpoint is written.
-class KillingConsole : public JobConsole {
-public:
-    int stopAtCall = 0;
-    int calls = 0;
-    void OnStep(std::int64_t) override {
-        if (++calls == stopAtCall) {
-            JobRunning = false;
-            SetNextAnswer(mb::IdYes);
-        }
-    }
-    void OnCheckpoint(const std::string&) override { ::raise(SIGKILL); }
-};
+using KillingConsole = test::KillAtCheckpoint;
 
 std::string Record(std::initializer_list<std::pair<int, std::string>> tags) {
     return FormatDatRecord([&](int line) {
