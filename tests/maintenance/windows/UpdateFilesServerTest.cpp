@@ -7,8 +7,8 @@
 #include "data/definition/DbOptions.h"
 #include "data/definition/StationStore.h"
 #include "maintenance/UpdateFiles.h"
-#include "shell/DemoCatalogue.h"
 #include "platform/vb/Strings.h"
+#include "shell/DemoCatalogue.h"
 #include "support/PgTestServer.h"
 
 using namespace kora;
