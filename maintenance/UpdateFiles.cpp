@@ -9,9 +9,13 @@
 #include "common/Paths.h"
 #include "common/RetryPauses.h"
 #include "data/access/DbObj.h"
+#include "data/definition/DbOpen.h"
 #include "data/definition/DbOptions.h"
+#include "data/definition/StationStore.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/JobFrame.h"
+#include "platform/dao/DBEngine.h"
+#include "platform/dao/Database.h"
 #include "platform/vb/Strings.h"
 #include "platform/win/FilePath.h"
 #include "platform/win/SharedFile.h"
@@ -128,6 +132,95 @@ void CopyAll(win::SharedFile& from, win::SharedFile& to, JobFrame& job, std::int
     }
 }
 
+// The journal of a catalogue on a server, kept in its tables: the save
+// takes it into a local file like a file's journal, and the rest of the
+// save is the same.
+class ServerJournal {
+public:
+    explicit ServerJournal(const std::string& path) {
+        if (CatalogueServerConnect(path).empty() && dao::engine().ServerCatalogue(path).empty() &&
+            dao::engine().FileServer().empty())
+            return;
+        m_db = dao::engine().OpenDatabase(path);
+        if (m_db->OnServer()) m_store = StationStore::For(m_db);
+    }
+    ~ServerJournal() {
+        m_store.reset();
+        try {
+            if (m_db) m_db->Close();
+        } catch (...) {
+        }
+    }
+    ServerJournal(const ServerJournal&) = delete;
+    ServerJournal& operator=(const ServerJournal&) = delete;
+    StationStore* Store() const { return m_store.get(); }
+
+private:
+    dao::DatabasePtr m_db;
+    std::unique_ptr<StationStore> m_store;
+};
+
+// A journal taken from the server is written beside its taken name and
+// renamed to it once the server has emptied the journal into it.
+std::string StagingOf(const std::string& taken) {
+    return PathNoExt(taken) + ".TAK";
+}
+
+// A take from the server cut short (TAKING, its taken name): its file put
+// in place when the server's transaction emptied the journal into it,
+// else deleted, the journal being still whole on the server.
+void MendTake(const JobFrame& job, StationStore& store, const std::string& folder) {
+    const std::string taking = job.ReadText("TAKING");
+    if (taking.empty()) return;
+    if (FolderOf(taking) == folder) {
+        const std::string staging = StagingOf(taking);
+        std::error_code ec;
+        if (Exists(staging)) {
+            if (store.Taken(taking, false)) {
+                fs::rename(Native(staging), Native(taking), ec);
+                if (ec) CannotSave();
+            } else {
+                fs::remove(Native(staging), ec);
+            }
+        }
+        store.Taken(taking, true);
+    }
+    job.Write("TAKING", "");
+}
+
+// Takes the server's journal into a new taken journal; false when it was
+// empty. The name is recorded before the server's transaction and the
+// file is in place before the record of the take is forgotten, so that a
+// run cut short anywhere leaves the changes either on the server or in the
+// taken file, never in both.
+bool TakeFromServer(const JobFrame& job, StationStore& store, const std::string& folder,
+                    std::vector<std::string>& taken) {
+    const std::string temporary = TempFileName(folder, ".TMP");
+    if (temporary.empty()) CannotSave();
+    std::error_code ec;
+    fs::remove(Native(temporary), ec);
+    const std::string staging = StagingOf(temporary);
+    taken.push_back(temporary);
+    job.Write("TAKEN", Joined(taken));
+    job.Write("TAKING", temporary);
+    const bool took = store.TakeJournal(temporary, [&](const std::string& bytes) {
+        win::SharedFile file;
+        if (!OpenAlone(file, staging, win::FileCreation::CreateAlways)) CannotSave();
+        if (!file.Write(bytes.data(), bytes.size()) || !file.Flush()) CannotSave();
+    });
+    if (took) {
+        fs::rename(Native(staging), Native(temporary), ec);
+        if (ec) CannotSave();
+    } else {
+        fs::remove(Native(staging), ec);
+        taken.pop_back();
+        job.Write("TAKEN", Joined(taken));
+    }
+    store.Taken(temporary, true);
+    job.Write("TAKING", "");
+    return took;
+}
+
 } // namespace
 
 std::string JournalOfFile(const std::string& databasePath) {
@@ -140,11 +233,15 @@ void DbSaveAggio() {
     const std::string folder = FolderOf(journal);
     JobFrame job("SAVEAGGIO", DbIni());
     if (SaveRunningElsewhere(job)) CannotSave();
+    const ServerJournal server(CurrentDbPath());
+    StationStore* const store = server.Store();
+    if (store) MendTake(job, *store, folder);
     // A run that did not end: its update file put in place when it was
     // written whole, else its taken journals delivered first by this one.
     const bool completed = CompleteDelivery(job);
     std::vector<std::string> taken = TakenJournals(job, folder);
-    if (!Exists(journal) && taken.empty()) {
+    const bool pending = store ? !store->ReadJournal(false).empty() : Exists(journal);
+    if (!pending && taken.empty()) {
         ShowMessage(completed ? "Elaborazione conclusa" : "Nessun aggiornamento da scaricare",
                     completed ? mb::Information : mb::OkOnly);
         return;
@@ -167,9 +264,13 @@ void DbSaveAggio() {
     win::SharedFile out;
     win::SharedFile staged;
     std::string stagedPath;
+    bool holdingServer = false;
     try {
-        if (!OpenAlone(semaphore, folder + "SEMAFORO1.DAT", win::FileCreation::OpenAlways, 3000))
+        if (store ? !store->HoldSemaphore()
+                  : !OpenAlone(semaphore, folder + "SEMAFORO1.DAT", win::FileCreation::OpenAlways,
+                               3000))
             CannotSave();
+        holdingServer = store != nullptr;
         // The update file is written whole beside itself and put in place
         // in one rename, so that a run cut short leaves it as it was.
         if (!OpenAlone(out, target, win::FileCreation::OpenAlways)) CannotSave();
@@ -178,7 +279,14 @@ void DbSaveAggio() {
         job.Write("STAGED", stagedPath);
         if (!OpenAlone(staged, stagedPath, win::FileCreation::CreateAlways)) CannotSave();
         win::SharedFile live;
-        if (Exists(journal)) {
+        if (store) {
+            if (TakeFromServer(job, *store, folder, taken)) {
+                job.CheckpointWritten();
+                if (!OpenAlone(live, taken.back(), win::FileCreation::OpenExisting)) CannotSave();
+            }
+            store->ReleaseSemaphore();
+            holdingServer = false;
+        } else if (Exists(journal)) {
             const std::string temporary = TempFileName(folder, ".TMP");
             if (temporary.empty()) CannotSave();
             std::error_code ec;
@@ -218,6 +326,7 @@ void DbSaveAggio() {
         CompleteDelivery(job);
     } catch (...) {
         ErrSaveCurrent("DbSaveAggio");
+        if (holdingServer) store->ReleaseSemaphore();
         staged.Close();
         if (!stagedPath.empty() && job.ReadText("DELIVER").empty()) {
             std::error_code ec;

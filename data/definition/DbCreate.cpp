@@ -968,6 +968,14 @@ void DbDefinition::CreateDataBase(const std::string& fileName, bool clearAuthori
         ErrLockGuard quiet;
         // Before the shutdown closes the database the transaction runs on.
         run.m_transaction.Rollback();
+        // A catalogue made on a server goes as a file made goes.
+        if (failed && run.m_created && m_workDb) {
+            try {
+                m_workDb->DropCreatedCatalogue();
+            } catch (...) {
+                vb::Err().Clear();
+            }
+        }
         ShutDown();
         if (failed && run.m_created) {
             KillFile(run.m_dbPath);

@@ -268,7 +268,8 @@ public:
                 "IDENTITY PRIMARY KEY, unk integer NOT NULL, tbname text NOT NULL, locktime "
                 "double precision NOT NULL, myid text NOT NULL, workset text NOT NULL);"
                 "CREATE TABLE IF NOT EXISTS kora_station_journal(seq bigint GENERATED ALWAYS AS "
-                "IDENTITY PRIMARY KEY, data bytea NOT NULL)");
+                "IDENTITY PRIMARY KEY, data bytea NOT NULL);"
+                "CREATE TABLE IF NOT EXISTS kora_station_taken(name text PRIMARY KEY)");
             m_session->Commit();
         } catch (...) {
             m_session->RollbackAll();
@@ -346,6 +347,43 @@ public:
             m_session->Run("DELETE FROM kora_station_journal WHERE seq <= $1",
                            {vb::Variant(rows.Int(rows.Count() - 1, 0))});
         return bytes;
+    }
+
+    bool TakeJournal(const std::string& name,
+                     const std::function<void(const std::string&)>& stage) override {
+        m_session->Begin();
+        try {
+            const dao::pg::Rows rows =
+                m_session->Run("SELECT seq, data FROM kora_station_journal ORDER BY seq");
+            if (rows.Count() == 0) {
+                m_session->Rollback();
+                return false;
+            }
+            std::string bytes;
+            for (int r = 0; r < rows.Count(); ++r)
+                bytes += FromHex(rows.Raw(r, 1), rows.Length(r, 1));
+            stage(bytes);
+            m_session->Run("DELETE FROM kora_station_journal WHERE seq <= $1",
+                           {vb::Variant(rows.Int(rows.Count() - 1, 0))});
+            m_session->Run(
+                "INSERT INTO kora_station_taken(name) VALUES ($1) ON CONFLICT DO NOTHING",
+                {vb::Variant(name)});
+            m_session->Commit();
+            return true;
+        } catch (...) {
+            try {
+                m_session->RollbackAll();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    bool Taken(const std::string& name, bool forget) override {
+        const dao::pg::Rows rows =
+            m_session->Run("SELECT 1 FROM kora_station_taken WHERE name = $1", {vb::Variant(name)});
+        if (forget)
+            m_session->Run("DELETE FROM kora_station_taken WHERE name = $1", {vb::Variant(name)});
+        return rows.Count() > 0;
     }
 
 private:

@@ -10,6 +10,7 @@
 // both.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,24 @@ public:
     // The whole journal as its file holds it, emptied when `take`: the
     // caller holds the semaphore.
     virtual std::string ReadJournal(bool take) = 0;
+    // A journal kept in tables, taken for a save in one transaction: the
+    // whole of it handed to `stage`, which keeps it whole or throws, then
+    // emptied with the take recorded under `name`. False when it was empty
+    // (and for a file's journal, which the save renames). The caller holds
+    // the semaphore.
+    virtual bool TakeJournal(const std::string& name,
+                             const std::function<void(const std::string& bytes)>& stage) {
+        (void)name;
+        (void)stage;
+        return false;
+    }
+    // Whether a take recorded under `name` was committed; forgotten when
+    // `forget`.
+    virtual bool Taken(const std::string& name, bool forget) {
+        (void)name;
+        (void)forget;
+        return false;
+    }
 
 protected:
     explicit StationStore(const dao::Database* database) : m_database(database) {}

@@ -251,11 +251,18 @@ Connection::Connection(const pg::ServerAddress& address, const std::string& sche
     m_server = std::make_unique<pg::Session>(address);
     m_serverSchema = schema;
     if (create)
-        pg::CreateCatalogue(*m_server, schema);
+        m_made = pg::CreateCatalogue(*m_server, schema);
     else
         pg::OpenCatalogue(*m_server, schema);
     pg::RegisterServerModule(m_db, *m_server);
     pg::DeclareServerTables(m_db, *m_server);
+}
+
+void Connection::DropMadeSchema() {
+    if (!m_server || !m_made) return;
+    m_serverLevels.clear();
+    pg::DropCatalogue(*m_server, m_serverSchema, *m_made);
+    m_made.reset();
 }
 
 void Connection::ServerOpen(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@ struct sqlite3_stmt;
 
 namespace dao::pg {
 class Session;
+enum class CatalogueMade;
 struct ServerAddress;
 } // namespace dao::pg
 
@@ -101,6 +103,13 @@ public:
     pg::Session* Server() const { return m_server.get(); }
     // The schema of the catalogue on the server; empty for a file.
     const std::string& ServerSchema() const { return m_serverSchema; }
+    // A creation that failed: the schema it made goes (a schema that was
+    // there before it stays).
+    void DropMadeSchema();
+    // What of its schema a creation made (none for an opened catalogue),
+    // handed on to the connection the new catalogue is opened with.
+    std::optional<pg::CatalogueMade> Made() const { return m_made; }
+    void SetMade(std::optional<pg::CatalogueMade> made) { m_made = made; }
     bool ReadOnly() const { return m_readOnly; }
 
     // A cached statement for this (UTF-8) text; the object names the source of errors.
@@ -157,6 +166,7 @@ private:
     sqlite3* m_db = nullptr;
     std::unique_ptr<pg::Session> m_server;
     std::string m_serverSchema;
+    std::optional<pg::CatalogueMade> m_made;
     // The server's side of each open SQLite level (transaction, savepoint, guard).
     struct ServerLevel {
         std::string name;

@@ -187,13 +187,25 @@ DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& p
         // The path is the connect text of a catalogue to make on a server.
         const auto address = pg::ParseServerConnect(path);
         const std::string schema = ServerSchemaOf(address, {});
-        { Connection created(address, schema, true); }
-        return Open(workspace, schema, false, false, path);
+        std::optional<pg::CatalogueMade> made;
+        {
+            Connection created(address, schema, true);
+            made = created.Made();
+        }
+        DatabasePtr database = Open(workspace, schema, false, false, path);
+        database->m_connection->SetMade(made);
+        return database;
     }
     if (const std::string redirected = FileServerConnect(path); !redirected.empty()) {
         const auto address = pg::ParseServerConnect(redirected);
-        { Connection created(address, ServerSchemaOf(address, path), true); }
-        return Open(workspace, path, false, false, {});
+        std::optional<pg::CatalogueMade> made;
+        {
+            Connection created(address, ServerSchemaOf(address, path), true);
+            made = created.Made();
+        }
+        DatabasePtr database = Open(workspace, path, false, false, {});
+        database->m_connection->SetMade(made);
+        return database;
     }
     // An existing file in another letter case is the same file, as on Windows.
     const std::string native = win::ResolvePathNoCase(path);
@@ -212,6 +224,10 @@ DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& p
 
 bool Database::OnServer() const {
     return m_connection && m_connection->Server();
+}
+
+void Database::DropCreatedCatalogue() {
+    if (OnServer()) m_connection->DropMadeSchema();
 }
 
 void Database::Init() {

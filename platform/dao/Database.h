@@ -65,6 +65,9 @@ public:
     bool IsOpen() const { return m_connection != nullptr; }
     // A catalogue on a PostgreSQL server (its tables are the server's).
     bool OnServer() const;
+    // A server catalogue whose creation failed: drops the schema the
+    // creation made, before the database is closed.
+    void DropCreatedCatalogue();
 
     // sql::Catalog
     std::uint64_t Generation() const override;

@@ -88,10 +88,18 @@ bool CatalogueExists(Session& session, const std::string& schema) {
                .Int(0, 0) > 0;
 }
 
-void CreateCatalogue(Session& session, const std::string& schema) {
+CatalogueMade CreateCatalogue(Session& session, const std::string& schema) {
     if (CatalogueExists(session, schema)) Raise(3204, "Database", schema);
     session.Begin();
+    CatalogueMade made = CatalogueMade::Schema;
     try {
+        const Rows found = session.Run(
+            "SELECT n.oid, (SELECT count(*) FROM pg_catalog.pg_class c WHERE c.relnamespace = "
+            "n.oid) + (SELECT count(*) FROM pg_catalog.pg_proc p WHERE p.pronamespace = n.oid) "
+            "FROM pg_catalog.pg_namespace n WHERE n.nspname = $1",
+            {vb::Variant(schema)});
+        if (found.Count() > 0)
+            made = found.Int(0, 1) == 0 ? CatalogueMade::Contents : CatalogueMade::Beside;
         session.Exec("CREATE SCHEMA IF NOT EXISTS " + ServerName(schema));
         session.Exec("SET LOCAL search_path TO " + ServerName(schema));
         session.Exec(TextKeyFunction(vb::AnsiToUtf8(vb::UCase(schema))));
@@ -101,6 +109,29 @@ void CreateCatalogue(Session& session, const std::string& schema) {
     } catch (...) {
         session.RollbackAll();
         throw;
+    }
+    return made;
+}
+
+void DropCatalogue(Session& session, const std::string& schema, CatalogueMade made) {
+    if (session.Depth() > 0) session.RollbackAll();
+    if (made == CatalogueMade::Schema) {
+        session.Exec("DROP SCHEMA IF EXISTS " + ServerName(schema) + " CASCADE");
+    } else if (made == CatalogueMade::Contents) {
+        // The tables (their sequences and indexes with them), then the
+        // functions: the schema held nothing else before.
+        const Rows objects = session.Run(
+            "SELECT format('DROP TABLE IF EXISTS %I.%I CASCADE', n.nspname, c.relname) FROM "
+            "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = $1 AND c.relkind IN ('r', 'p', 'v', 'm', 'f') UNION ALL "
+            "SELECT format('DROP SEQUENCE IF EXISTS %I.%I CASCADE', n.nspname, c.relname) FROM "
+            "pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = $1 AND c.relkind = 'S' UNION ALL SELECT 'DROP ROUTINE IF EXISTS "
+            "' || p.oid::regprocedure::text || ' CASCADE' FROM pg_catalog.pg_proc p JOIN "
+            "pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = $1",
+            {vb::Variant(schema)});
+        for (int r = 0; r < objects.Count(); ++r)
+            session.Exec(objects.Text(r, 0));
     }
 }
 

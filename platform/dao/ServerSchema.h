@@ -34,9 +34,15 @@ bool CatalogueExists(Session& session, const std::string& schema);
 
 // Makes the schema with its key function and description tables (3204 when
 // it already holds a catalogue), or opens it (3024 when missing); either
-// way the session's search path is the schema from now on.
-void CreateCatalogue(Session& session, const std::string& schema);
+// way the session's search path is the schema from now on. Answers what of
+// the schema is the creation's own: all of it, all it holds (an empty
+// schema made beforehand, kept with its grants), or only what it makes
+// beside other objects.
+enum class CatalogueMade { Schema, Contents, Beside };
+CatalogueMade CreateCatalogue(Session& session, const std::string& schema);
 void OpenCatalogue(Session& session, const std::string& schema);
+// Undoes a creation that failed: drops what was its own.
+void DropCatalogue(Session& session, const std::string& schema, CatalogueMade made);
 
 // Every station's definitions change with the schema's version: each change
 // of a table or index moves it, and a station that sees it moved reads the

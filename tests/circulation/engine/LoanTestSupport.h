@@ -16,6 +16,7 @@
 #include "data/definition/DbOptions.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Err.h"
+#include "support/ServerBackEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -56,9 +57,21 @@ protected:
         ErrClear(true);
         vb::Err().Clear();
         ClearNextAnswers();
-        for (const char* f : {"CATALOGO.MDB", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
-            std::filesystem::copy_file(s_master->file(f), m_dir.file(f),
-                                       std::filesystem::copy_options::overwrite_existing);
+        if (OnServerBackEnd()) {
+            // A schema cannot be copied as a file: each test makes its own.
+            for (const char* f : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
+                std::filesystem::copy_file(ExampleFile(f), m_dir.file(f),
+                                           std::filesystem::copy_options::overwrite_existing);
+            auto db = std::make_shared<DbObj>();
+            db->CreateDataBase(m_dir.file("CATALOGO.Fld"));
+            ASSERT_EQ(ErrState().SavedNumber, 0) << ErrState().Description;
+            db->ShutDown();
+            ErrClear(true);
+        } else {
+            for (const char* f : {"CATALOGO.MDB", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
+                std::filesystem::copy_file(s_master->file(f), m_dir.file(f),
+                                           std::filesystem::copy_options::overwrite_existing);
+        }
         LoanHostMode() = HostMain;
     }
     void TearDown() override {
