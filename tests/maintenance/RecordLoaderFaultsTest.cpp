@@ -125,7 +125,9 @@ TEST_F(TarnoLoaderTest, ACopyIsFoundUnderTheOtherLibrarysPrefixOrUnderAnotherTab
         DbOptions().Person = "DEMO";
         EXPECT_EQ(report.Error, "");
         ASSERT_EQ(report.Rejections.size(), *c.rejected ? 1u : 0u);
-        if (*c.rejected) EXPECT_EQ(report.Rejections[0].second, c.rejected);
+        if (*c.rejected) {
+            EXPECT_EQ(report.Rejections[0].second, c.rejected);
+        }
         CloseMain();
         EXPECT_EQ(Rows("POSSEDUTO"), c.copies);
         if (!*c.key) continue;

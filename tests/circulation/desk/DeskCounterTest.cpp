@@ -112,7 +112,9 @@ TEST_F(DeskCounterTest, ADeliveryAsksForTheLabelWhereTheStationPrintsThem) {
         EXPECT_EQ(Count("M_FLAG='4' AND M_NINVENT='INV000001'"), c.lent);
         const std::vector<std::string> labels = Printed();
         ASSERT_EQ(labels.size(), c.labels);
-        if (c.labels) EXPECT_EQ(labels[0], "INV000001|Il nome della rosa");
+        if (c.labels) {
+            EXPECT_EQ(labels[0], "INV000001|Il nome della rosa");
+        }
         EXPECT_EQ(m_view.Panel(), c.lent ? "CODNOME" : "SCHEDA");
     }
 }
@@ -146,7 +148,9 @@ TEST_F(DeskCounterTest, AReturnPrintsTheLabelWhenAskedAndAFailedLabelKeepsTheRet
         EXPECT_TRUE(m_backend->Saw("RICONSEGNA CON STAMPA ETICHETTA?"));
         EXPECT_EQ(Count("M_FLAG='0' AND M_NINVENT='INV000001'"), 1);
         EXPECT_EQ(Printed().size(), c.labels);
-        if (!c.templateOk) EXPECT_TRUE(m_backend->Saw("Impossibile stampare l'etichetta"));
+        if (!c.templateOk) {
+            EXPECT_TRUE(m_backend->Saw("Impossibile stampare l'etichetta"));
+        }
         EXPECT_FALSE(m_desk->Closed());
     }
 }

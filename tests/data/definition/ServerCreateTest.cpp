@@ -64,7 +64,9 @@ TEST_F(ServerCreateTest, AFailedCreationDropsOnlyTheSchemaItMade) {
         m_session->Exec("DROP SCHEMA IF EXISTS \"CATALOGO\" CASCADE");
         m_folder.SetText(ReadBytes(ExampleFile("CATALOGO.Fld")));
         if (c.schemaBefore) m_session->Exec("CREATE SCHEMA \"CATALOGO\"");
-        if (c.catalogBefore) ASSERT_EQ(Create(m_folder.Fld()), "");
+        if (c.catalogBefore) {
+            ASSERT_EQ(Create(m_folder.Fld()), "");
+        }
         const std::int64_t tablesBefore = TablesInSchema();
         m_folder.SetText(Edited(m_folder.Text(), fault, "\t\tDATA/L=Data#20#"));
         const std::string error = Create(m_folder.Fld());
