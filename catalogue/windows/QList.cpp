@@ -227,6 +227,22 @@ void QList::DoResize() {
     TList::DoResize();
 }
 
+// A desk's lookup list tells the desk when it is minimised and restored,
+// so the patron card above it goes and comes with it.
+void QList::Form_WindowState() {
+    if (!Lookup()) return;
+    const bool minimised = WindowState() == forms::StateMinimized;
+    if (minimised == m_minimised) return;
+    m_minimised = minimised;
+    try {
+        if (auto* owner = dynamic_cast<ChildWindow*>(m_father))
+            owner->LinkLabel(minimised ? "HIDEUSER" : "SHOWUSER");
+    } catch (...) {
+        ErrSaveCurrent("Form_Resize");
+        ShowError(true, this);
+    }
+}
+
 void QList::PrepareArchive() {
     if (IH != 0) {
         // The opener's files, read through views of our own.

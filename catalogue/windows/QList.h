@@ -76,6 +76,7 @@ public:
     void LinkLabel(const std::string& verb) override;
     void DoActivate() override;
     void DoResize() override;
+    void Form_WindowState() override;
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(int& keyCode, int shift) override;
@@ -97,6 +98,7 @@ protected:
     void AfterInit() override;
 
 private:
+    bool m_minimised = false;
     bool Served() const { return m_mode == 2 || m_mode == 10; }
     bool Lookup() const { return m_mode == 9; }
     bool MovementList() const;

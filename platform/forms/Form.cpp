@@ -287,6 +287,11 @@ void Form::WindowEvent(int type) {
         m_windowState = (s & Qt::WindowMinimized)   ? StateMinimized
                         : (s & Qt::WindowMaximized) ? StateMaximized
                                                     : StateNormal;
+        // Told once per change, whether the operator or the program made it.
+        if (m_windowState != m_toldState && m_loaded && m_visible) {
+            m_toldState = m_windowState;
+            Form_WindowState();
+        }
         break;
     }
     default:

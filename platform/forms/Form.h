@@ -142,6 +142,8 @@ public:
     virtual void Form_Activate() {}
     virtual void Form_Deactivate() {}
     virtual void Form_Resize() {}
+    // Minimised, maximised or restored: `WindowState()` tells which.
+    virtual void Form_WindowState() {}
     virtual void Form_Paint() {}
     virtual void Form_KeyDown(int& keyCode, int shift) { (void)keyCode, (void)shift; }
     virtual void Form_KeyPress(int& keyAscii) { (void)keyAscii; }
@@ -216,6 +218,7 @@ private:
     bool m_maxButton = true;
     bool m_keyPreview = false;
     int m_mousePointer = 0;
+    int m_toldState = StateNormal;
     std::int32_t m_backColor = LightGrey;
     Font m_font;
     bool m_mdiChild = false;

@@ -11,6 +11,7 @@
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/StringUtilities.h"
+#include "common/windows/ChildWindow.h"
 #include "common/windows/OptionWindows.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Conversion.h"
@@ -324,7 +325,9 @@ TEST_F(QListDesk, TheButtonsFollowTheTagAndTheHost) {
             EXPECT_TRUE(list->CmdConfirm.Visible());
             EXPECT_EQ(list->CmdNew.Visible(), c.third);
             EXPECT_EQ(list->CmdShow.Visible(), c.third);
-            if (c.third) EXPECT_EQ(list->CmdNew.Caption(), c.caption);
+            if (c.third) {
+                EXPECT_EQ(list->CmdNew.Caption(), c.caption);
+            }
             EXPECT_EQ(list->M_Action.Visible(), c.host == HostMain);
             EXPECT_EQ(list->MnuConfig.Visible(), c.host == HostMain);
             EXPECT_EQ(list->Recs, static_cast<std::int32_t>(std::size(Authors)));
@@ -372,7 +375,9 @@ TEST_F(QListDesk, EveryAnswerHidesTheListOnTheChosenRowAndASecondShowingKeepsIt)
         EXPECT_TRUE(list->IsLoaded());
         EXPECT_FALSE(list->Visible());
         EXPECT_NE(chosen.find("Moravia, Alberto"), std::string::npos) << chosen;
-        if (c.code != 2) EXPECT_EQ(Name(set), "Moravia, Alberto");
+        if (c.code != 2) {
+            EXPECT_EQ(Name(set), "Moravia, Alberto");
+        }
         // Shown again, on the record the set stands on.
         const int row = list->ListIndex();
         std::string again;
@@ -389,6 +394,42 @@ TEST_F(QListDesk, EveryAnswerHidesTheListOnTheChosenRowAndASecondShowingKeepsIt)
         else
             EXPECT_NE(again.find("Morante, Elsa"), std::string::npos) << again;
         EXPECT_EQ(TakeDialogResult(), 2);
+        list->ForceUnload();
+    }
+}
+
+// The desk as the lists' owner: it only records what they tell it.
+class RecordingOwner : public forms::Form, public ChildWindow {
+public:
+    std::vector<std::string> verbs;
+    bool NoResize() const override { return false; }
+    void SetNoResize(bool) override {}
+    void LinkLabel(const std::string& verb) override { verbs.push_back(verb); }
+    void DoResize() override {}
+    void SetNoEvents(bool) override {}
+    void DoActivate() override {}
+    int KeyDown() const override { return 0; }
+    void SetKeyDown(int) override {}
+};
+
+TEST_F(QListDesk, AMinimisedLookupListHidesThePatronCardAndARestoredOneShowsIt) {
+    for (const char* tag : {"SHOWUSERS", "SHOWMOVIM"}) {
+        SCOPED_TRACE(tag);
+        auto owner = std::make_shared<RecordingOwner>();
+        std::shared_ptr<QList> list = DeskList(tag, "LOAN8", HostMain);
+        list->SetFatherForm(owner.get());
+        forms::QueueModalAction([&](forms::Form&) {
+            list->SetWindowState(forms::StateMinimized);
+            forms::DoEvents();
+            list->SetWindowState(forms::StateMaximized);
+            forms::DoEvents();
+            list->SetWindowState(forms::StateNormal);
+            forms::DoEvents();
+            Press(*list, Qt::Key_Escape);
+        });
+        list->Show(1);
+        EXPECT_EQ(owner->verbs, (std::vector<std::string>{"HIDEUSER", "SHOWUSER"}));
+        list->SetFatherForm(nullptr);
         list->ForceUnload();
     }
 }
