@@ -406,11 +406,13 @@ std::vector<Recordset::FetchLevel> Recordset::FetchPlan(const std::vector<vb::Va
         order += name(i) + (descending ? " DESC," : ",");
     }
     order += forward ? "rowid" : "rowid DESC";
-    std::string head = "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable) + " WHERE ";
+    // No constant term in an empty WHERE: SQLite hands a LIMIT to a server
+    // table only when every term of the WHERE is one of its own constraints.
+    std::string head = "SELECT " + TableSelectList() + " FROM " + Quote(m_baseTable);
     for (auto& draft : drafts)
-        levels.push_back(
-            {head + (draft.where.empty() ? "1" : draft.where) + " ORDER BY " + order + " LIMIT 1",
-             std::move(draft.binds)});
+        levels.push_back({head + (draft.where.empty() ? "" : " WHERE " + draft.where) +
+                              " ORDER BY " + order + " LIMIT 1",
+                          std::move(draft.binds)});
     return levels;
 }
 

@@ -48,8 +48,9 @@ std::vector<IndexField> IndexFieldsOf(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         IndexField field;
         field.name = text.substr(at, end - at);
-        if (!field.name.empty() && field.name[0] == '-') {
-            field.descending = true;
+        // Each name is stored with its direction, "+" or "-".
+        if (!field.name.empty() && (field.name[0] == '-' || field.name[0] == '+')) {
+            field.descending = field.name[0] == '-';
             field.name.erase(0, 1);
         }
         fields.push_back(field);

@@ -1,6 +1,7 @@
 #include "platform/dao/ServerSession.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <libpq-fe.h>
 
@@ -109,7 +110,18 @@ int JetNumberForState(std::string_view state) {
     return 0;
 }
 
-Rows::Rows(pg_result* result) : m_result(result) {}
+namespace {
+std::atomic<std::uint64_t> g_rowsReceived{0};
+} // namespace
+
+std::uint64_t RowsReceived() {
+    return g_rowsReceived.load(std::memory_order_relaxed);
+}
+
+Rows::Rows(pg_result* result) : m_result(result) {
+    if (result) g_rowsReceived.fetch_add(static_cast<std::uint64_t>(PQntuples(result)),
+                                         std::memory_order_relaxed);
+}
 Rows::~Rows() {
     if (m_result) PQclear(m_result);
 }

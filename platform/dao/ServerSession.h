@@ -24,6 +24,10 @@ namespace dao::pg {
 int JetNumberForState(std::string_view sqlstate);
 
 // Rows of one statement, values as the program's texts and numbers.
+// The rows every session of this process has had from its servers: what a
+// statement costs in rows carried, for the tests and benchmarks.
+std::uint64_t RowsReceived();
+
 class Rows {
 public:
     explicit Rows(pg_result* result);

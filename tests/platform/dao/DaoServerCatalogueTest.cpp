@@ -8,6 +8,7 @@
 #include "DaoTestSupport.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/ServerConnect.h"
+#include "platform/dao/ServerSession.h"
 #include "platform/dao/sql/DaoError.h"
 #include "support/PgTestServer.h"
 
@@ -41,6 +42,7 @@ protected:
         auto& server = PgTestServer::Instance();
         auto address = server.Address(server.NewDatabase());
         address.schema = "BIBLIO";
+        serverAddress = address;
         connect = dao::pg::ServerConnectText(address);
         static int counter = 0;
         ws = dao::engine().CreateWorkspace("server" + std::to_string(++counter), "admin", "");
@@ -84,6 +86,7 @@ protected:
 
     kora::test::ScratchDatabase file;
     dao::WorkspacePtr ws;
+    dao::pg::ServerAddress serverAddress;
     std::string connect;
     dao::DatabasePtr dbs[2];
 };
@@ -145,6 +148,54 @@ TEST_F(ServerCatalogue, TableSetsSeekAndEditAsOnTheFile) {
         return out;
     };
     EXPECT_EQ(walk(dbs[1]), walk(dbs[0]));
+}
+
+// A station's seek and a join through the other table's key fetch the rows
+// they need from the server, not whole tables: the indexes it reads from the
+// catalogue steer the joins, and a table set's first row is asked with a LIMIT.
+TEST_F(ServerCatalogue, SeeksAndJoinsFetchOnlyTheRowsTheyNeed) {
+    kora::test::MakeTable(dbs[1], "SCHEDE", {{"TITOLOSORT", dao::dbText, 40}});
+    kora::test::AddIndex(dbs[1], "SCHEDE", "TITOLO", "TITOLOSORT");
+    kora::test::MakeTable(dbs[1], "K_NOMI",
+                          {{"VALUE", dao::dbText, 40}, {"UNKLNK", dao::dbLong, 0}});
+    kora::test::AddIndex(dbs[1], "K_NOMI", "VALUE", "VALUE;UNKLNK");
+    kora::test::AddIndex(dbs[1], "K_NOMI", "LEGAME", "UNKLNK");
+    {
+        dao::pg::Session raw(serverAddress);
+        raw.Exec("SET search_path TO \"BIBLIO\"; INSERT INTO \"SCHEDE\" (\"TITOLOSORT\") SELECT "
+                 "'T ' || lpad(i::text, 5, '0') FROM generate_series(1, 3000) i; INSERT INTO "
+                 "\"K_NOMI\" (\"VALUE\", \"UNKLNK\") SELECT 'NOME ' || (i % 500), i FROM "
+                 "generate_series(1, 3000) i; INSERT INTO \"K_NOMI\" (\"VALUE\", \"UNKLNK\") "
+                 "SELECT 'PROPRIO ' || i, i FROM generate_series(1, 3000) i; ANALYZE");
+    }
+    // Another station, which knows the tables only from what the server keeps.
+    auto station = dao::engine().CreateWorkspace("station", "admin", "");
+    auto db = station->OpenDatabase("BIBLIO", false, false, connect);
+    auto fetched = [](const std::function<void()>& body) {
+        const std::uint64_t before = dao::pg::RowsReceived();
+        body();
+        return dao::pg::RowsReceived() - before;
+    };
+    long found = 0;
+    const auto bySeek = fetched([&] {
+        auto rs = db->OpenRecordset("K_NOMI", dao::dbOpenTable);
+        rs->SetIndex("VALUE");
+        rs->Seek("=", {vb::Variant("PROPRIO 1234")});
+        found = rs->NoMatch() ? 0 : rs->Value("UNKLNK").ToLong();
+    });
+    EXPECT_EQ(found, 1234);
+    EXPECT_LT(bySeek, 20u) << "rows fetched for a table set's seek";
+    const auto byJoin = fetched([&] {
+        auto rs = db->OpenRecordset(
+            "SELECT SCHEDE.UNK, K_NOMI.VALUE FROM SCHEDE INNER JOIN K_NOMI ON K_NOMI.UNKLNK = "
+            "SCHEDE.UNK WHERE SCHEDE.TITOLOSORT BETWEEN 'T 00100' AND 'T 00109'",
+            dao::dbOpenSnapshot);
+        rs->MoveLast();
+        found = rs->RecordCount();
+    });
+    EXPECT_EQ(found, 20);
+    EXPECT_LT(byJoin, 200u) << "rows fetched for ten titles and their names";
+    station->Close();
 }
 
 TEST_F(ServerCatalogue, ARolledBackTransactionLeavesNothingAndDuplicatesAnswer3022) {
