@@ -109,6 +109,20 @@ std::string CatalogueServerConnect(const std::string& dbPath) {
     if (std::filesystem::exists(win::NativePath(ini.Path), ec))
         connect = ReadIni("SERVER", "CONNECT", "", ini);
     if (!dao::pg::IsServerConnect(connect)) connect.clear();
+    // A password an administrator typed in clear is kept enciphered from the
+    // first open on; a file that cannot be written is no reason not to open.
+    if (!connect.empty()) {
+        const std::string kept = dao::pg::WithProtectedPassword(connect);
+        if (kept != connect) {
+            try {
+                WriteIni("SERVER", "CONNECT", kept, ini);
+                connect = kept;
+            } catch (...) {
+                vb::Err().Clear();
+                WriteLog("PASSWORD DEL SERVER IN CHIARO: " + ini.Path + " non scrivibile");
+            }
+        }
+    }
     // Every later open of the path in this program (form areas, the loan
     // engine, the maintenance jobs) reaches the same server.
     if (!connect.empty() || !dao::engine().ServerCatalogue(dbPath).empty())

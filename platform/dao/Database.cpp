@@ -50,7 +50,7 @@ FieldInfo FromExternal(const drivers::ExternalField& field) {
 }
 
 // Temporary triggers that hold an action query to the field rules a
-// recordset write checks (size, Required, zero-length texts); an UPDATE
+// recordset write checks (size, Required, zero-length texts, numbers); an UPDATE
 // answers only for the values it changes. Empty when the table has none.
 std::vector<std::string> RuleTriggers(const TableInfo& table) {
     std::string insertChecks, updateChecks;
@@ -75,6 +75,8 @@ std::vector<std::string> RuleTriggers(const TableInfo& table) {
             Check("3163", f,
                   "typeof(" + value + ") = 'text' AND length(" + value + ") > " +
                       std::to_string(f.size));
+        // A number column keeps a text its affinity could not make a number.
+        if (IsNumberField(f.type)) Check("3421", f, "typeof(" + value + ") = 'text'");
     }
     if (insertChecks.empty()) return {};
     const std::string target = "main." + Quote(table.name);

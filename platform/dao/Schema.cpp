@@ -168,6 +168,20 @@ int DefaultFieldSize(int type) {
     }
 }
 
+bool IsNumberField(int type) {
+    switch (type) {
+    case dbByte:
+    case dbInteger:
+    case dbLong:
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::string ColumnDeclaration(const FieldInfo& field) {
     std::string decl = Quote(field.name) + " ";
     switch (field.type) {

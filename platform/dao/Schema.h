@@ -73,6 +73,8 @@ struct StoredProperty {
 
 // Size a field has when none is given.
 int DefaultFieldSize(int type);
+// A field that holds numbers only: Byte, Integer, Long, Currency, Single, Double.
+bool IsNumberField(int type);
 // The SQLite column declaration for a field.
 std::string ColumnDeclaration(const FieldInfo& field);
 // A stored value read back as the field's type.

@@ -1,5 +1,6 @@
 #include "platform/dao/ServerConnect.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 
@@ -136,6 +137,43 @@ std::string Describe(const ServerAddress& address) {
     std::string text = address.user + "@" + address.host;
     if (!address.port.empty()) text += ":" + address.port;
     return text + "/" + address.database;
+}
+
+std::string WithProtectedPassword(std::string_view connect) {
+    std::string out(connect);
+    std::size_t at = out.find(';');
+    at = at == std::string::npos ? out.size() : at + 1;
+    while (at < out.size()) {
+        const auto equal = out.find('=', at);
+        const auto semi = out.find(';', at);
+        if (equal == std::string::npos || (semi != std::string::npos && semi < equal)) {
+            at = semi == std::string::npos ? out.size() : semi + 1;
+            continue;
+        }
+        const std::string key = Upper(Trimmed(std::string_view(out).substr(at, equal - at)));
+        std::size_t valueAt = equal + 1;
+        while (valueAt < out.size() && out[valueAt] == ' ')
+            ++valueAt;
+        std::size_t valueEnd;
+        std::string value;
+        if (valueAt < out.size() && out[valueAt] == '{') {
+            const auto close = out.find('}', valueAt);
+            if (close == std::string::npos) return out; // the open names the fault
+            value = out.substr(valueAt + 1, close - valueAt - 1);
+            valueEnd = close + 1;
+        } else {
+            valueEnd = std::min(out.find(';', valueAt), out.size());
+            value = Trimmed(std::string_view(out).substr(valueAt, valueEnd - valueAt));
+        }
+        if (key == "PWD" && !value.empty() && !win::IsProtectedSecret(value)) {
+            const std::string stored = Braced(win::ProtectSecret(value));
+            out.replace(valueAt, valueEnd - valueAt, stored);
+            valueEnd = valueAt + stored.size();
+        }
+        at = out.find(';', valueEnd);
+        at = at == std::string::npos ? out.size() : at + 1;
+    }
+    return out;
 }
 
 } // namespace dao::pg

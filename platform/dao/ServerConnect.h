@@ -31,6 +31,10 @@ ServerAddress ParseServerConnect(std::string_view connect);
 // The text for an address, the password enciphered: what the database list stores.
 std::string ServerConnectText(const ServerAddress& address);
 
+// The same text with a password typed in clear enciphered in its place, every
+// other key as it was written; a text without one comes back unchanged.
+std::string WithProtectedPassword(std::string_view connect);
+
 // The address for messages: user@host:port/database, no password.
 std::string Describe(const ServerAddress& address);
 

@@ -34,16 +34,20 @@ struct Column {
     std::string field;
     bool required = false;
     bool noZeroLength = false;
-    int size = 0; // of a Text field
+    bool number = false; // a text that reads as no number is refused
+    int size = 0;        // of a Text field
 };
 
-// The field rules of a value written: 3314 Required, 3315 zero-length, 3163 size.
+// The field rules of a value written: 3314 Required, 3315 zero-length, 3163
+// size, 3421 a text in a number field that reads as no number.
 void CheckRules(const Column& column, sqlite3_value* value) {
     if (column.field.empty()) return;
     const int type = sqlite3_value_type(value);
     if (column.required && type == SQLITE_NULL) Raise(3314, "Database", column.field);
     if (type != SQLITE_TEXT) return;
     const auto* raw = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (column.number && sqlite3_value_numeric_type(value) == SQLITE_TEXT)
+        Raise(3421, "Database", column.field);
     const std::string text = vb::Utf8ToAnsi(raw ? raw : "");
     if (column.noZeroLength && text.empty()) Raise(3315, "Database", column.field);
     if (column.size > 0 && static_cast<int>(text.size()) > column.size)
@@ -609,6 +613,7 @@ Spec TableSpec(const TableInfo& table) {
             column.noZeroLength =
                 (field.type == dbText || field.type == dbMemo) && !field.allowZeroLength;
             column.size = field.type == dbText ? field.size : 0;
+            column.number = IsNumberField(field.type);
         }
         if (field.AutoIncrement() && table.RowidField() == &field)
             spec.rowKeyColumn = static_cast<int>(i);

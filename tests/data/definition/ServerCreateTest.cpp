@@ -1,6 +1,9 @@
 // A catalogue created on a server from a definition that fails half way:
 // what the creation made goes, as a file made goes.
 #include "DbTestSupport.h"
+#include "common/IniProfile.h"
+#include "data/definition/DbOpen.h"
+#include "platform/dao/ServerConnect.h"
 #include "platform/dao/Dao.h"
 #include "support/PgTestServer.h"
 
@@ -81,6 +84,25 @@ TEST_F(ServerCreateTest, AFailedCreationDropsOnlyTheSchemaItMade) {
             EXPECT_TRUE(SchemaThere());
         }
     }
+}
+
+// A password an administrator typed in clear into the station's INI is kept
+// enciphered once the catalogue has been reached, the rest of the text as
+// it was; the enciphered text opens the same server.
+TEST_F(ServerCreateTest, AClearServerPasswordIsEncipheredAtTheFirstOpen) {
+    IniProfile ini;
+    ini.Path = m_folder.File("CATALOGO.INI");
+    const std::string typed = ReadIni("SERVER", "CONNECT", "", ini);
+    ASSERT_NE(typed.find(";PWD=" + m_address.password + ";"), std::string::npos);
+    const std::string used = CatalogueServerConnect(m_folder.Mdb());
+    const std::string stored = ReadIni("SERVER", "CONNECT", "", ini);
+    EXPECT_EQ(used, stored);
+    EXPECT_EQ(stored.find(m_address.password), std::string::npos) << stored;
+    EXPECT_NE(stored.find(";PWD=ENC1:"), std::string::npos) << stored;
+    EXPECT_EQ(stored.substr(stored.find(";SCHEMA=")), ";SCHEMA=CATALOGO");
+    EXPECT_EQ(dao::pg::ParseServerConnect(stored).password, m_address.password);
+    EXPECT_EQ(Create(m_folder.Fld()), "") << "the enciphered text reaches the server";
+    EXPECT_EQ(CatalogueServerConnect(m_folder.Mdb()), stored) << "enciphered once";
 }
 
 } // namespace

@@ -169,6 +169,11 @@ TEST_F(Catalogue, ActionQueriesKeepTheFieldRules) {
         {"UPDATE Q_UTENTI SET U_MAX=1", 0},
         {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME, U_NOTE) VALUES ('VERDI', 'Luca Verdi', '')", 0},
         {"UPDATE Q_UTENTI SET U_MAX=2 WHERE U_CODICE='VERDI'", 0},
+        // A text that reads as no number in a number field.
+        {"UPDATE Q_UTENTI SET U_MAX='abc' WHERE U_CODICE='ROSSI'", 3421},
+        {"UPDATE Q_UTENTI SET U_CASSA='12,5x'", 3421},
+        {"INSERT INTO Q_UTENTI (U_CODICE, U_NOME, U_MAX) VALUES ('NERI', 'Neri', 'tre')", 3421},
+        {"UPDATE Q_UTENTI SET U_MAX='7' WHERE U_CODICE='VERDI'", 0},
     };
     for (const auto& c : cases) {
         const long before = Count();
@@ -180,6 +185,12 @@ TEST_F(Catalogue, ActionQueriesKeepTheFieldRules) {
     }
     EXPECT_EQ(db->OpenRecordset("SELECT * FROM Q_UTENTI WHERE U_MAX=1")->RecordCount(), 2)
         << "a failed action query changes nothing";
+    EXPECT_EQ(db->OpenRecordset("SELECT * FROM Q_UTENTI WHERE U_MAX < 100")->RecordCount(), 3)
+        << "every number field still holds a number";
+    EXPECT_EQ(db->OpenRecordset("SELECT U_MAX FROM Q_UTENTI WHERE U_CODICE='VERDI'")
+                  ->Value("U_MAX")
+                  .ToLong(),
+              7);
 }
 
 TEST_F(Catalogue, UniqueIndexRefusesDuplicatesButAdmitsNulls) {
