@@ -119,8 +119,9 @@ std::uint64_t RowsReceived() {
 }
 
 Rows::Rows(pg_result* result) : m_result(result) {
-    if (result) g_rowsReceived.fetch_add(static_cast<std::uint64_t>(PQntuples(result)),
-                                         std::memory_order_relaxed);
+    if (result)
+        g_rowsReceived.fetch_add(static_cast<std::uint64_t>(PQntuples(result)),
+                                 std::memory_order_relaxed);
 }
 Rows::~Rows() {
     if (m_result) PQclear(m_result);

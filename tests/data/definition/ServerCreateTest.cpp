@@ -3,8 +3,8 @@
 #include "DbTestSupport.h"
 #include "common/IniProfile.h"
 #include "data/definition/DbOpen.h"
-#include "platform/dao/ServerConnect.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/ServerConnect.h"
 #include "support/PgTestServer.h"
 
 #include <gtest/gtest.h>
