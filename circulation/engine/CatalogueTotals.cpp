@@ -163,8 +163,7 @@ void User::SaveQLibri(bool totals, bool forceUpdate, const vb::Variant& dateTest
                 const std::string last = loan ? "LASTPRE" : "LASTLET";
                 const vb::Variant delivered = moved("M_DATACON");
                 for (auto& [name, value] : values) {
-                    if (name == total)
-                        value = vb::Variant(LongTotal(Number(value) + 1));
+                    if (name == total) value = vb::Variant(LongTotal(Number(value) + 1));
                     if (name == last && (IsMissing(value) || IsLater(delivered, value)))
                         value = IsMissing(delivered) ? value
                                                      : vb::Variant(vb::Date{vb::CDate(delivered)});
@@ -238,8 +237,8 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
                         row.Set("U_LASTPRE", day);
                 }
                 if (row.Has("U_TOTSOLL"))
-                    row.Set("U_TOTSOLL", vb::Variant(LongTotal(Number(users->Value("U_TOTSOLL")) +
-                                                          reminders)));
+                    row.Set("U_TOTSOLL",
+                            vb::Variant(LongTotal(Number(users->Value("U_TOTSOLL")) + reminders)));
                 users->Update();
                 users->Seek("=", {vb::Variant(cod)});
                 UteTotLet = static_cast<std::int32_t>(Number(users->Value("U_TOTLET")));

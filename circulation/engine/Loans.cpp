@@ -252,11 +252,11 @@ void Loans::RequireLoanSets() const {
 std::int16_t Loans::NumPartsInv() const {
     // Traps nothing, as before: the run-time error, with a text that says why.
     if (!m_partsRead) {
-        const std::string why =
-            m_onlyParms ? "il database \xE8 aperto con i soli parametri (OnlyParms); "
-                          "aprire gli archivi con OpenTables"
-            : m_connected ? "archivi dei prestiti non aperti"
-                          : "database non aperto (OpenDatabase)";
+        const std::string why = m_onlyParms
+                                    ? "il database \xE8 aperto con i soli parametri (OnlyParms); "
+                                      "aprire gli archivi con OpenTables"
+                                : m_connected ? "archivi dei prestiti non aperti"
+                                              : "database non aperto (OpenDatabase)";
         vb::Raise(9, "NumPartsInv", "Parti dell'inventario non lette: " + why);
     }
     return static_cast<std::int16_t>(m_invPartNames.size());
