@@ -19,6 +19,155 @@
  * Texts are UTF-8. Every call comes from the thread that created the object.
  * Failures answer a negative code; with an error record given, it receives
  * the program's error number, source chain and Italian text. */
+/* The members of `Loans`, in slot order (the interface `_Loans` after the
+ * seven IUnknown and IDispatch methods). Call each by its name with the
+ * kind of the "kind" column; give the arguments in the order shown, each
+ * by reference. Kinds of argument:
+ *   text    LENDWORK_VT_STRING (a number is also taken as its text)
+ *   int16   LENDWORK_VT_INTEGER or LENDWORK_VT_LONG or a numeric text,
+ *           -32768..32767, else error 6 (overflow)
+ *   int32   the same, -2147483648..2147483647
+ *   flag    LENDWORK_VT_BOOLEAN (or a number: 0 False, other True)
+ *   value   any of the above; a date as LENDWORK_VT_DATE or a date text
+ *   [x]     optional: leave it out at the end, or pass LENDWORK_VT_ERROR
+ *           with LENDWORK_PARAM_NOT_FOUND
+ *   >x<     written back: read it from the argument after the call
+ * Handle is a context handle (text). Every member that takes one finds
+ * the context or makes it, and writes the handle back (an empty Handle
+ * comes back with the new one). A text that names no context yet makes a
+ * new context under that very text; InitLoans with no ID answers a new
+ * handle, the decimal text of a tick count.
+ * Results: "tagged" is the engine's answer text: an action word ("OK",
+ * "STOP", "UTEMISSING", "ASKINV", ...), then "#TAG#value" pairs, each
+ * value closed by "#": "OK#MSG##COD#00000001#". A refusal is an answer
+ * with its message in MSG, never an error; errors are configuration or
+ * database failures (32000 and the like) and bad arguments (13, 450, 6).
+ * "-1/0" is an int16 result: -1 True, 0 False.
+ *
+ *  # member          kind    arguments                                   result
+ *  1 ErrNumber       get                                                 int16
+ *  2 ErrNumber       let     value int16
+ *  3 ErrDescription  get                                                 text
+ *  4 ErrDescription  let     value text
+ *  5 ErrSource       get                                                 text
+ *  6 ErrSource       let     value text
+ *    (1 to 6: free data members of the object, for the client's own use)
+ *  7 qObj            get                                                 object
+ *  8 qObj            let     value object (LENDWORK_VT_OBJECT)
+ *  9 qObj            set     value object: the client's catalogue object
+ * 10 ShowUser        method  >Handle<, Cod text: fills the patron's lines
+ * 11 Posse           let     >Handle<, NUM int16, value text: the holdings
+ *                            text (CR LF lines), then line NUM current
+ * 12 EndLoans        method  >Handle<: ends the context; Handle comes back
+ *                            "" (an unknown one stays as it was)
+ * 13 ClearLoans      method  >Handle<: forgets the context's request
+ * 14 LastError       method  >Number< int16 (int32 when larger),
+ *                            >Description< text, >Source< text: the last
+ *                            saved error
+ * 15 SaveQLibri      method  >Handle<, Totals int16, UpDateFlag int16,
+ *                            [IsInternal flag]: the copy's loan-book row
+ * 16 SetPrenoD       method  >Handle<, [Immediate flag], [NoFind flag],
+ *                            [Unk int32]: reservation delivery     tagged
+ * 17 GetFrm          method  Handle: makes its desk window the current one
+ * 18 GetSale         method  >Handle<: the reading rooms           text
+ * 19 GetColls        method  >Handle<, Index int16: collocations   text
+ * 20 ReadPGen        method  re-reads the general loan parameters  int16 0
+ * 21 SearchQLibri    method  >Handle<, GesKey text: -1 when the
+ *                            provisional books hold nothing for it -1/0
+ * 22 InitLoans       method  [ID text]: finds or makes a context   Handle
+ * 23 ShortDispo      method  >Handle<, [Bid text], [GesKey text]   text
+ * 24 ShutDown        method  releases the object's contexts, windows,
+ *                            and the database it opened itself
+ * 25 TestUteCod      method  >Handle<, [Cod text], [Password text]:
+ *                            identifies the patron; without a Password
+ *                            only the card is checked, a Password given
+ *                            must match                            tagged
+ *                            (MAXANNI UTENOME MSG COD UTEATTE)
+ * 26 TestDispo       method  >Handle<: availability of the copy    tagged
+ * 27 TestPausa       method  >Handle<: the room's break times      tagged
+ * 28 TestCodBib      method  >Handle<: the owning library          tagged
+ * 29 TestColl        method  >Handle<, Coll text, >Inv< text: -1 when the
+ *                            collocation gives no inventory; Inv receives
+ *                            the inventory it gives                -1/0
+ * 30 TestInv         method  >Handle<, Inve text: -1 when the inventory
+ *                            number is not found                   -1/0
+ * 31 PartsInv        method  the inventory number's parts: one line each,
+ *                            label TAB default TAB length TAB type CR LF
+ *                                                                  text
+ * 32 FormatInv       method  >BufInv<: the parts (LENDWORK_VT_STRING_ARRAY,
+ *                            or one text with the parts separated by TAB);
+ *                            they come back formatted            the number
+ * 33 TestSegna       method  >Handle<, [Coll text], [Inv text],
+ *                            [>NoRigid< flag], [CollBib text]: shelf mark,
+ *                            room and rules of the copy            tagged
+ * 34 TestDatiRic     method  >Handle<, [BufInfo text: stored as DatiRic
+ *                            first]: the request's data            tagged
+ * 35 TestMaxNumRic   method  >Handle<, [>PrenoObb< flag],
+ *                            [>Permissive< int16]: the count limits tagged
+ * 36 UpDateTotals    method  >Handle<, Bib text, Cod text, Tipo text
+ *                            ("3" reading, "4" loan; others change
+ *                            nothing), [DatePre value: today],
+ *                            [TotPre value: 1], [TotSoll value: 0]: adds
+ *                            to the patron's and the library's totals; a
+ *                            count or a total beyond int32 is error 6
+ * 37 VisNre          method  >Handle<, Bid text, PosseBuf text: the
+ *                            record's availability lines           text
+ * 38 CommitRequest   method  >Handle<, TipoAction int16 (5 reading, 6 loan,
+ *                            7 deposit): writes the request        tagged
+ * 39 MovOpera        method  >Handle<, TipoAction int16, Unk int32,
+ *                            [Permissive int16]: acts on the movement Unk
+ *                            loaded by ReadMovim (1 delivery, 5 delivery
+ *                            for reading, 6 on loan, 2 return, 3
+ *                            cancellation, 4 renewal, 7 deposit, 8 out of
+ *                            deposit, 10 restore, 12 to be bought again,
+ *                            15 changes)                           tagged
+ * 40 StpScheda       method  >Handle<: prints the request slip     -1/0
+ * 41 ReadMovim       method  >Handle<, Unk int32: loads a movement tagged
+ * 42 SetPrenoA       method  >Handle<, Unk int32, [MyAction int16],
+ *                            [Var value]: reservation notice       tagged
+ * 43 CtrlPreno       method  >Handle<: reservation control
+ * 44 Sollecita       method  >Handle<, Unk int32, [MySet text],
+ *                            [MyAction int16], [Var value]: overdue
+ *                            reminder                              tagged
+ * 45 PrintSche       method  >Handle<, Unk int32, [MySet text],
+ *                            [MyAction int16]: reprints slips      tagged
+ * 46 OpenDatabase    method  [Nome text: the database file], [OnlyParms
+ *                            flag], [Exclusive flag]: opens the database;
+ *                            with OnlyParms only the loan parameters, and
+ *                            the loan sets wait for OpenUser, OpenMovim
+ *                            and OpenTables
+ * 47 OpenUser        method  opens the patron set
+ * 48 OpenMovim       method  opens the movement set
+ * 49 OpenTables      method  opens the other loan sets
+ * 50 GestBuffer      get     >Handle<: the holdings text           text
+ * 51 LoanOption      get     >Handle<: the desk operation          text
+ * 52 LoanOption      let     >Handle<, value text ("LOAN0".."LOAN17")
+ * 53 PosseBuf        method  >Handle<, NUM int16: line NUM of the holdings
+ *                            text becomes current (0 empties it)
+ * 54 LoanExecute     method  >Handle<, InfoBuf text, PosseOcc int16: the
+ *                            request desk, modal                   int16 0
+ * 55 LoanShow        method  >Handle<, [Loan_Option text], [Loan_Caption
+ *                            text]: a desk window for one operation, modal;
+ *                            "LOAN15" is the password change (-1 when not
+ *                            changed)                              int16
+ * 56 LoanClose       method  Handle: forgets the context's desk window
+ * 57 GestBuffer      let     >Handle<, value text
+ * 58 DatiRic         get     >Handle<: the request data            text
+ * 59 DatiRic         let     >Handle<, value text: "#COD#..#TIPO#..#NAT#..
+ *                            #TIT#..#COLL#..#INV#..#" CR LF, then up to
+ *                            three serial issues (year TAB volume TAB day)
+ * 60 Vars            get     >Handle<, VarName text: a named variable of
+ *                            the context ("INV", "UTEMISSING", ...) value
+ * 61 NumPartsInv     method  the number of inventory parts (error 9 before
+ *                            the loan sets were opened)            int16
+ * 62 Vars            let     >Handle<, VarName text, value value
+ * 63 Test            method  nothing for an outside client
+ *
+ * Order of calls: create the object; optionally set qObj; OpenDatabase;
+ * per request InitLoans, the checks and the movements with its handle,
+ * EndLoans; at the end ShutDown and Release (the last Release alone also
+ * shuts the object down). */
+
 #ifndef LENDWORK_H
 #define LENDWORK_H
 

@@ -43,6 +43,12 @@ double Number(const vb::Variant& v) {
     return IsMissing(v) ? 0.0 : vb::Val(v.ToString());
 }
 
+// Totals are Long fields: a count or a sum beyond them is the overflow
+// error (6), never a total wrapped round to a negative one.
+std::int32_t LongTotal(double value) {
+    return vb::Variant(value).ToLong();
+}
+
 // The engine's own connection: its writes belong to the engine's transaction.
 dao::Database& EngineDatabase() {
     DbObjRef db = LoanDb();
@@ -157,8 +163,7 @@ void User::SaveQLibri(bool totals, bool forceUpdate, const vb::Variant& dateTest
                 const std::string last = loan ? "LASTPRE" : "LASTLET";
                 const vb::Variant delivered = moved("M_DATACON");
                 for (auto& [name, value] : values) {
-                    if (name == total)
-                        value = vb::Variant(static_cast<std::int32_t>(Number(value)) + 1);
+                    if (name == total) value = vb::Variant(LongTotal(Number(value) + 1));
                     if (name == last && (IsMissing(value) || IsLater(delivered, value)))
                         value = IsMissing(delivered) ? value
                                                      : vb::Variant(vb::Date{vb::CDate(delivered)});
@@ -208,7 +213,8 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
         const vb::Variant day = IsMissing(datePre)
                                     ? vb::Variant(vb::Date{std::floor(vb::Today())})
                                     : vb::Variant(vb::Date{std::floor(vb::CDate(datePre))});
-        const auto count = static_cast<std::int32_t>(Number(totPre));
+        const std::int32_t count = LongTotal(Number(totPre));
+        const std::int32_t reminders = LongTotal(Number(totSoll));
         dao::Database& db = EngineDatabase();
         trans.emplace(*dbObj, formId);
 
@@ -221,18 +227,18 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
                 RowWriter row(users);
                 users->Edit();
                 if (reading) {
-                    row.Set("U_TOTLET", vb::Variant(static_cast<std::int32_t>(
-                                            Number(users->Value("U_TOTLET")) + count)));
+                    row.Set("U_TOTLET",
+                            vb::Variant(LongTotal(Number(users->Value("U_TOTLET")) + count)));
                 } else {
-                    row.Set("U_TOTPRE", vb::Variant(static_cast<std::int32_t>(
-                                            Number(users->Value("U_TOTPRE")) + count)));
+                    row.Set("U_TOTPRE",
+                            vb::Variant(LongTotal(Number(users->Value("U_TOTPRE")) + count)));
                     if (row.Has("U_LASTPRE") && (IsMissing(users->Value("U_LASTPRE")) ||
                                                  IsLater(day, users->Value("U_LASTPRE"))))
                         row.Set("U_LASTPRE", day);
                 }
                 if (row.Has("U_TOTSOLL"))
-                    row.Set("U_TOTSOLL", vb::Variant(static_cast<std::int32_t>(
-                                             Number(users->Value("U_TOTSOLL")) + Number(totSoll))));
+                    row.Set("U_TOTSOLL",
+                            vb::Variant(LongTotal(Number(users->Value("U_TOTSOLL")) + reminders)));
                 users->Update();
                 users->Seek("=", {vb::Variant(cod)});
                 UteTotLet = static_cast<std::int32_t>(Number(users->Value("U_TOTLET")));
@@ -265,12 +271,11 @@ void User::UpDateTotals(const std::string& bib, const std::string& cod, const st
                 row.Set("CODBIB", vb::Variant(upper));
                 MaskField* m = MaskFieldOf(library, field);
                 const double base = m ? vb::Val(m->Default()) : 0.0;
-                row.Set(field, vb::Variant(static_cast<std::int32_t>(count + base)));
+                row.Set(field, vb::Variant(LongTotal(count + base)));
                 StampRow(row, true);
             } else {
                 counters->Edit();
-                row.Set(field, vb::Variant(static_cast<std::int32_t>(
-                                   Number(counters->Value(field)) + count)));
+                row.Set(field, vb::Variant(LongTotal(Number(counters->Value(field)) + count)));
                 StampRow(row, false);
             }
             counters->Update();

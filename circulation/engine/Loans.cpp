@@ -95,16 +95,21 @@ std::string Loans::InitLoans(const std::optional<std::string>& id) {
         ErrClear();
         std::string key = id.value_or(std::string());
         if (!m_connected) OpenDatabase();
-        if (!key.empty()) {
-            // Handles are made here and only here: a text this service did not
-            // hand out names no context (another process's, or a guess).
-            if (!HasContext(key)) Fail("Contesto di prestito sconosciuto");
-            return key;
+        // A client may name its own contexts: a text not known yet makes a
+        // new context under that very text. The contexts live in the
+        // client's own process, so a handle guards nothing.
+        if (key.empty() || !HasContext(key)) {
+            RequireLoanSets();
+            auto context = std::make_unique<User>();
+            // A tick a client already took as its own name is passed over.
+            if (key.empty()) {
+                key = context->ID;
+                while (HasContext(key))
+                    key = std::to_string(UniqueTick());
+            }
+            context->ID = key;
+            m_contexts.emplace(Key(key), std::move(context));
         }
-        auto context = std::make_unique<User>();
-        key = RandomToken(16);
-        context->ID = key;
-        m_contexts.emplace(Key(key), std::move(context));
         return key;
     } catch (...) {
         ErrSaveCurrent("InitLoans");
@@ -163,16 +168,13 @@ void Loans::OpenDatabase(const std::optional<std::string>& nome, bool onlyParms,
             OpenUser();
             OpenMovim();
             OpenTables();
-            CirculationSet& inv = LoanSet("INV");
-            if (!inv.IsOpen()) Fail("Tabella di controllo inventari mancante");
-            dao::IndexPtr index = LoanDb()->WorkDb()->TableDefs(inv.Table)->Indexes("INVENTARIO");
-            m_invPartNames.clear();
-            for (int i = 0; i < index->Fields().Count(); ++i)
-                m_invPartNames.push_back(index->Fields(i)->Name());
-            m_partsRead = true;
+            if (!LoanSet("INV").IsOpen()) Fail("Tabella di controllo inventari mancante");
+            ReadInvParts();
             // A station that stopped on a failure leaves its temporary
             // queries in the shared database.
             IgnoreErrors([&] { RemoveStaleTemporaryQueries(*LoanDb()); });
+        } else if (onlyParms && !m_connected) {
+            m_onlyParms = true;
         }
         if (!m_connected) ++g_sharedUsers;
         m_connected = true;
@@ -218,6 +220,9 @@ void Loans::OpenTables() {
         OpenLoanSet(db, "BOOK", p.TIPO_GEST ? "SEGNATURA" : "INVENTARIO");
         OpenLoanSet(db, "COUNTERS", "CODBIB");
         OpenLoanSet(db, "LOANSSTAT", "");
+        // Opened by hand after the parameters alone: the inventory's parts
+        // come with its set.
+        if (!m_partsRead && LoanSet("INV").IsOpen()) ReadInvParts();
     } catch (...) {
         ErrSaveCurrent("OpenTables");
         ErrRaise();
@@ -229,9 +234,31 @@ void Loans::BindLoanGuide() {
     if (coll.IsOpen() && coll.Mask && LoanDb()) BindSegnaHook()(*LoanDb(), coll.Handle, *coll.Mask);
 }
 
+void Loans::ReadInvParts() {
+    CirculationSet& inv = LoanSet("INV");
+    dao::IndexPtr index = LoanDb()->WorkDb()->TableDefs(inv.Table)->Indexes("INVENTARIO");
+    m_invPartNames.clear();
+    for (int i = 0; i < index->Fields().Count(); ++i)
+        m_invPartNames.push_back(index->Fields(i)->Name());
+    m_partsRead = true;
+}
+
+void Loans::RequireLoanSets() const {
+    if (m_onlyParms && !LoanSet("INV").IsOpen())
+        Fail("Archivi dei prestiti non aperti: il database \xE8 aperto con i soli parametri "
+             "(OnlyParms); aprirli con OpenUser, OpenMovim e OpenTables");
+}
+
 std::int16_t Loans::NumPartsInv() const {
-    // Before the parts were read there is no answer, as there never was.
-    if (!m_partsRead) vb::Raise(9);
+    // Traps nothing, as before: the run-time error, with a text that says why.
+    if (!m_partsRead) {
+        const std::string why = m_onlyParms
+                                    ? "il database \xE8 aperto con i soli parametri (OnlyParms); "
+                                      "aprire gli archivi con OpenTables"
+                                : m_connected ? "archivi dei prestiti non aperti"
+                                              : "database non aperto (OpenDatabase)";
+        vb::Raise(9, "NumPartsInv", "Parti dell'inventario non lette: " + why);
+    }
     return static_cast<std::int16_t>(m_invPartNames.size());
 }
 
@@ -308,6 +335,7 @@ void Loans::ShutDown() {
         g_engineOpenedDb = false;
     }
     m_ownDb = false;
+    m_onlyParms = false;
     qObj.reset();
     vb::Err().Clear();
 }

@@ -36,9 +36,9 @@ public:
     static void ShareDatabase(const DbObjRef& db);
 
     // ---- Contexts ----------------------------------------------------------
-    // An empty or missing ID makes a new context under an unguessable handle;
-    // a known handle (any letter case) answers itself; any other text is no
-    // context of this service and fails.
+    // An empty or missing ID makes a new context under the decimal text of a
+    // new tick count; a known handle (any letter case) answers itself; any
+    // other text makes a new context under that very text.
     std::string InitLoans(const std::optional<std::string>& id = std::nullopt);
     void EndLoans(std::string& handle);
     void ClearLoans(std::string& handle);
@@ -153,6 +153,9 @@ private:
     std::int16_t RunDesk(const char* errorName, std::string& handle, DeskRequest request,
                          bool passwordChange);
     static std::string Key(const std::string& handle);
+    void ReadInvParts();
+    // A context needs the loan sets: after the parameters alone, a clear refusal.
+    void RequireLoanSets() const;
 
     std::string m_serviceId;
     std::int16_t m_useCount = 0;
@@ -162,6 +165,9 @@ private:
     std::map<std::string, std::shared_ptr<DeskWindow>> m_deskWindows;
     std::vector<std::string> m_invPartNames;
     bool m_partsRead = false;
+    // Opened with the parameters only: the loan sets wait for OpenUser,
+    // OpenMovim and OpenTables.
+    bool m_onlyParms = false;
 };
 
 } // namespace kora

@@ -44,8 +44,8 @@ struct OpenWindow {
     ~OpenWindow() { --g_openWindows; }
 };
 
-// The component has no serial port: a job for COM1 to COM3 is refused
-// with the print error, never dropped in silence; every other port goes
+// The component has no serial port: a job for COM1 to COM3 goes nowhere,
+// without an error and without a line in the log; every other port goes
 // where the program sends it.
 class NoSerialPort : public print::SerialDevice {
 public:
@@ -53,19 +53,13 @@ public:
     void SetCommPort(int port) override { m_port = port; }
     const std::string& Settings() const override { return m_settings; }
     void SetSettings(const std::string& settings) override { m_settings = settings; }
-    bool PortOpen() const override { return false; }
-    void SetPortOpen(bool open) override {
-        if (open) Refuse();
-    }
-    void Output(const std::string&) override { Refuse(); }
+    bool PortOpen() const override { return m_open; }
+    void SetPortOpen(bool open) override { m_open = open; }
+    void Output(const std::string&) override {}
 
 private:
-    [[noreturn]] void Refuse() const {
-        vb::Raise(32009, "init_rs232",
-                  "Porta seriale COM" + std::to_string(m_port) +
-                      " non disponibile nel componente prestiti");
-    }
     int m_port = 0;
+    bool m_open = false;
     std::string m_settings;
 };
 

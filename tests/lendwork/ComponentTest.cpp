@@ -13,6 +13,7 @@
 #include "common/windows/WindowPlacement.h"
 #include "data/access/DbObj.h"
 #include "data/access/RecordLayerServices.h"
+#include "data/definition/DbOptions.h"
 #include "lendwork/LoansObject.h"
 #include "lendwork/windows/ComponentWindows.h"
 #include "lendwork/windows/WorkFrm.h"
@@ -22,6 +23,7 @@
 #include "platform/win/Profile.h"
 #include "printing/PrintExecute.h"
 #include "shell/ShellTestSupport.h"
+#include "support/ScopedEnv.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -161,18 +164,32 @@ TEST_F(ComponentTest, WaitMessagesGoToTheOutsideWaitWindow) {
     EXPECT_FALSE(WaitForm());
 }
 
-TEST_F(ComponentTest, SerialPortsAreRefusedWithThePrintError) {
-    for (const char* port : {"COM1:", "COM2", "com3:4800-E-7-1"}) {
+TEST_F(ComponentTest, SerialPortsTakeNothingAndRaiseNothing) {
+    // Straight to the ports, not into print files.
+    const std::int16_t printToFiles = DbOptions().QPrint;
+    DbOptions().QPrint = 0;
+    // Where the system's serial and parallel ports would write.
+    const std::string folder = m_install.HomeFile("porte");
+    std::filesystem::create_directories(folder);
+    std::vector<std::unique_ptr<test::ScopedEnv>> devices;
+    for (const char* port : {"COM1", "COM2", "COM3", "LPT1"}) {
+        const std::string device = folder + "/" + port;
+        std::ofstream{device};
+        devices.push_back(
+            std::make_unique<test::ScopedEnv>((std::string("KORA_") + port).c_str(), device));
+    }
+    for (const char* port : {"COM1:", "COM2", "com3:4800-E-7-1", "COM2:"}) {
         SCOPED_TRACE(port);
         ErrClear(true);
-        try {
-            PrintExecute("SCHEDA\r\n", port);
-            ADD_FAILURE() << "printed to a serial port the component has not";
-        } catch (const vb::Error& e) {
-            EXPECT_EQ(e.Number(), 32009);
-            EXPECT_NE(e.Description().find("COM"), std::string::npos) << e.Description();
-        }
+        EXPECT_NO_THROW(PrintExecute("SCHEDA\r\n", port));
+        EXPECT_EQ(ErrState().SavedNumber, 0) << ErrState().Description;
     }
+    for (const char* port : {"COM1", "COM2", "COM3"})
+        EXPECT_EQ(std::filesystem::file_size(folder + "/" + port), 0u) << port;
+    // The other ports print as in the program.
+    PrintExecute("SCHEDA\r\n", "LPT1:");
+    EXPECT_EQ(std::filesystem::file_size(folder + "/LPT1"), 8u);
+    DbOptions().QPrint = printToFiles;
     ErrClear(true);
 }
 

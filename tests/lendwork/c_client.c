@@ -199,12 +199,18 @@ int main(int argc, char** argv) {
                   number == 13,
               "argomento del tipo sbagliato");
     }
+    /* The client names its contexts: a text not known yet makes one. */
     {
-        LendworkVariant a[] = {Text("ffffffffffffffff")};
-        CHECK(Call("TestDispo", LENDWORK_METHOD, a, 1, answer, sizeof answer, &number) ==
-                      LENDWORK_E_EXCEPTION &&
-                  number == 32000,
-              "maniglia sconosciuta");
+        LendworkVariant a[] = {Text("CLIENTE-7")};
+        CHECK(Call("InitLoans", LENDWORK_METHOD, a, 1, answer, sizeof answer, &number) == 0 &&
+                  strcmp(answer, "CLIENTE-7") == 0,
+              "contesto col nome del client");
+    }
+    {
+        LendworkVariant a[] = {Text("cliente-7"), Text("00000004")};
+        Call("TestUteCod", LENDWORK_METHOD, a, 2, answer, sizeof answer, &number);
+        CHECK(StartsWith(answer, "OK#") && strstr(answer, "#UTENOME#Neri Paolo#"),
+              "utente riconosciuto dalla tessera");
     }
     CHECK(Call("InitLoans", LENDWORK_METHOD, NULL, 0, answer, sizeof answer, &number) == 0,
           "oggetto ancora utilizzabile");

@@ -8,6 +8,7 @@ the rows of the database.
 
 import ctypes
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
@@ -67,6 +68,15 @@ class Demo:
         db.create_collation("JETTEXT", lambda a, b: (a.upper() > b.upper()) - (a.upper() < b.upper()))
         try:
             return db.execute(sql, params).fetchall()
+        finally:
+            db.close()
+
+    def execute(self, sql, *params):
+        db = sqlite3.connect(self.mdb, timeout=30)
+        db.create_collation("JETTEXT", lambda a, b: (a.upper() > b.upper()) - (a.upper() < b.upper()))
+        try:
+            db.execute(sql, params)
+            db.commit()
         finally:
             db.close()
 
@@ -167,13 +177,16 @@ def case_loan_return_reservation(lib, waitobj, demo_tool, shots):
     equal(demo.rows("SELECT M_FLAG FROM Q_MOVIM WHERE UNK=?", request_unk)[0][0], "4",
           "richiesta consegnata in prestito")
 
-    # A context ends: its handle is given back empty and is known no more.
+    # A context ends: its handle is given back empty, and the old text
+    # names a fresh context.
     _, out = loans.invoke("EndLoans", lw.METHOD, h)
     equal(out[0], "", "maniglia dopo EndLoans")
-    raises("contesto chiuso", lw.E_EXCEPTION, 32000, loans.call, "ReadMovim", h, unk)
+    equal(loans.get("LoanOption", h), "", "il vecchio testo fa un contesto nuovo")
+    raises("banco senza operazione", lw.E_EXCEPTION, 32000, loans.call, "LoanShow", h)
     number, description, source = loans.invoke("LastError", lw.METHOD, 0, "", "")[1]
     equal(number, 32000, "errore salvato")
-    check("CONTESTO" in description.upper(), "testo dell'errore salvato: " + description)
+    check("LOANOPTION" in description.upper(), "testo dell'errore salvato: " + description)
+    equal(source, "LoanShow", "origine dell'errore salvato")
 
     # Test answers without a box: nobody would close it.
     loans.call("Test")
@@ -296,10 +309,12 @@ def case_bad_calls(lib, waitobj, demo_tool, shots):
     raises("oggetto per testo", lw.E_TYPEMISMATCH, 13, loans.call, "ReadMovim", h, lw.Nothing)
     raises("argomenti mancanti", lw.E_BADPARAMCOUNT, 450, loans.call, "CommitRequest", h)
     raises("argomenti in piu", lw.E_BADPARAMCOUNT, 450, loans.call, "ShutDown", 1)
-    raises("maniglia inventata", lw.E_EXCEPTION, 32000, loans.call, "TestDispo", "0123456789abcdef")
+    # The contexts are each object's own: the same text names two of them.
     other = component.create()
     other.call("OpenDatabase", "")
-    raises("maniglia di un altro oggetto", lw.E_EXCEPTION, 32000, other.call, "TestDispo", h)
+    loans.let("LoanOption", h, "LOAN2")
+    equal(other.get("LoanOption", h), "", "contesto di un altro oggetto")
+    equal(loans.get("LoanOption", h), "LOAN2", "contesto del primo oggetto")
     foreign = ctypes.create_string_buffer(64)
     try:
         loans.invoke_on(ctypes.addressof(foreign), "InitLoans", lw.METHOD)
@@ -353,8 +368,145 @@ def case_desk_windows(lib, waitobj, demo_tool, shots):
     answer, _ = loans.invoke("LoanExecute", lw.METHOD, "", "#COD#00000001#", 0)
     equal(answer, 0, "banco delle richieste")
     check(os.path.getsize(picture) > 1000, "immagine del banco delle richieste")
-    # The desk's context ends with the window.
-    raises("contesto del banco chiuso", lw.E_EXCEPTION, 32000, loans.call, "TestDispo", h)
+    # The desk's context ends with the window: EndLoans no longer knows it.
+    _, out = loans.invoke("EndLoans", lw.METHOD, h)
+    equal(out[0], h, "contesto del banco chiuso")
+    loans.release()
+    demo.remove()
+
+
+def header_members(lib):
+    """The member table of the header installed beside the library:
+    (slot, member, kind) in the order it gives them."""
+    header = os.path.join(os.path.dirname(lib), "lendwork.h")
+    check(os.path.exists(header), "lendwork.h accanto alla libreria")
+    kinds = {"method": lw.METHOD, "get": lw.GET, "let": lw.LET, "set": lw.SET}
+    rows = []
+    with open(header, encoding="utf-8") as f:
+        for line in f:
+            m = re.match(r"^ \*\s+(\d+) (\w+)\s+(method|get|let|set)\b", line)
+            if m:
+                rows.append((int(m.group(1)), m.group(2), kinds[m.group(3)]))
+    return rows
+
+
+def case_outside_calls(lib, waitobj, demo_tool, shots):
+    """What an outside program relies on: its own names for its contexts,
+    a patron known by the card alone, a slip to a serial port that goes
+    nowhere quietly, clear answers after opening with the parameters alone,
+    totals that never wrap, no clear password in the demo, and a header
+    that names every member."""
+    demo = Demo(demo_tool)
+    ports = os.path.join(demo.work, "porte")
+    os.makedirs(ports)
+    for port in ("COM1", "COM2", "COM3", "LPT1"):
+        os.environ["KORA_" + port] = os.path.join(ports, port)
+        open(os.environ["KORA_" + port], "w").close()
+
+    # The demo ships no password in clear: its definition text and its
+    # patrons hold the engine's salted hashes.
+    with open(os.path.join(demo.home, "CATALOGO.Fld"), encoding="cp1252") as f:
+        shipped = [l.strip().split(",", 1)[1] for l in f if l.strip().startswith("U_PASS,")]
+    check(shipped, "password nel testo di definizione")
+    for value in shipped + [r[0] for r in demo.rows("SELECT U_PASS FROM Q_UTENTI") if r[0]]:
+        check(value.startswith("$PBKDF2$"), "password in chiaro: " + value)
+
+    # Prints go to the ports, not into print files.
+    general = demo.rows("SELECT Value FROM MSysProperties WHERE Name='General1'")[0][0]
+    demo.execute("UPDATE MSysProperties SET Value=? WHERE Name='General1'",
+                 general.replace("/QPRINT=S", ""))
+
+    component = start(lib, waitobj)
+
+    # Every member the header names answers by that name and kind: too many
+    # arguments is a wrong count (450), never an unknown member (438).
+    members = header_members(lib)
+    equal([m[0] for m in members], list(range(1, 64)), "posizioni della tabella dei membri")
+    probe = component.create()
+    for slot, member, kind in members:
+        raises("%d %s" % (slot, member), lw.E_BADPARAMCOUNT, 450, probe.invoke, member, kind,
+               *(["x"] * 12))
+    probe.release()
+
+    # Opened with the parameters alone: the answers say what is missing.
+    loans = component.create()
+    loans.call("OpenDatabase", demo.mdb, True)
+    e = raises("parti dell'inventario", lw.E_EXCEPTION, 9, loans.call, "NumPartsInv")
+    check("OnlyParms" in e.description and "OpenTables" in e.description, str(e))
+    e = raises("contesto senza archivi", lw.E_EXCEPTION, 32000, loans.call, "InitLoans",
+               "CLIENTE-7")
+    check("ARCHIVI DEI PRESTITI NON APERTI" in e.description and
+          "OPENUSER, OPENMOVIM E OPENTABLES" in e.description, str(e))
+    for member in ("OpenUser", "OpenMovim", "OpenTables"):
+        loans.call(member)
+    equal(loans.call("NumPartsInv"), 2, "parti dell'inventario dopo OpenTables")
+
+    # The client names its contexts; a name is found again in any case.
+    equal(loans.call("InitLoans", "CLIENTE-7"), "CLIENTE-7", "contesto col nome del client")
+    loans.let("LoanOption", "CLIENTE-7", "LOAN2")
+    equal(loans.get("LoanOption", "cliente-7"), "LOAN2", "lo stesso contesto")
+    made = loans.call("InitLoans")
+    check(made.isdigit(), "maniglia nuova: " + made)
+    answer, out = loans.invoke("TestDispo", lw.METHOD, "SPORTELLO 2")
+    equal(out[0], "SPORTELLO 2", "la maniglia torna com'era")
+    answer, out = loans.invoke("EndLoans", lw.METHOD, "CLIENTE-7")
+    equal(out[0], "", "maniglia chiusa")
+    equal(loans.get("LoanOption", "CLIENTE-7"), "", "il vecchio nome fa un contesto nuovo")
+
+    # The patron's card alone, or its password; a wrong one is refused.
+    h = loans.call("InitLoans", "CLIENTE-8")
+    for patron, password, action, message in [
+            ("00000001", lw.Missing, "OK", ""),
+            ("00000001", "rosa", "OK", ""),
+            ("00000001", "rossa", "STOP", "PASSWORD ERRATA"),
+            ("00000002", lw.Missing, "OK", ""),
+            ("00000003", lw.Missing, "UTEMISSING", "LA TESSERA 00000003 RISULTA SMARRITA")]:
+        answer = loans.call("TestUteCod", h, patron, password)
+        equal((lw.param(answer, "ACTION"), lw.param(answer, "MSG")), (action, message),
+              "identificazione di %s" % patron)
+    equal(lw.param(loans.call("TestUteCod", h, "00000001"), "UTENOME"), "Rossi Maria",
+          "nome della tessera")
+
+    # A loan's slip goes to the text printer: a parallel port prints it, a
+    # serial one takes it without an error and sends nothing.
+    ini = os.path.join(demo.home, "CATALOGO.INI")
+    for port, inv, coll in (("LPT1:", "INV000005", "A.1.5"), ("COM2:", "INV000006", "A.1.6")):
+        with open(ini, encoding="cp1252") as f:
+            text = f.read()
+        text = re.sub(r"(?m)^TEXTPRINTER=.*$", "TEXTPRINTER=Stampante testi,%s,,%s,0," %
+                      (port, port.rstrip(":")), text)
+        with open(ini, "w", encoding="cp1252") as f:
+            f.write(text)
+        r, answer = request(loans, "00000001", "rosa", "LOAN2", "Opera " + inv, coll, inv)
+        equal(lw.param(answer, "ACTION"), "OK", "controlli del prestito per " + port)
+        answer = loans.call("CommitRequest", r, 6)
+        equal(lw.param(answer, "ACTION"), "OK", "prestito con la scheda su " + port)
+        check("PORTA" not in lw.param(answer, "MSG").upper(), "messaggio: " + answer)
+        equal([m[1] for m in demo.movements(inv)], ["4"], "prestito registrato su " + port)
+    check(os.path.getsize(os.path.join(ports, "LPT1")) > 0, "scheda sulla porta parallela")
+    for port in ("COM1", "COM2", "COM3"):
+        equal(os.path.getsize(os.path.join(ports, port)), 0, "nulla inviato a " + port)
+    log = os.path.join(demo.home, "CATALOGO.LOG")
+    if os.path.exists(log):
+        with open(log, encoding="cp1252", errors="replace") as f:
+            check("COM2" not in f.read(), "nessuna riga sulla porta seriale nel log")
+
+    # Totals: a count beyond a Long is the overflow error and changes nothing
+    # (counted for a library of their own, whose row starts empty).
+    def totals():
+        return demo.rows("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000002'")[0][0] or 0
+    for count in ("1e20", 1e20, "-1e20"):
+        before = totals()
+        raises("totale %r" % (count,), lw.E_EXCEPTION, 6, loans.call, "UpDateTotals", h,
+               "ALTRA", "00000002", "4", lw.Missing, count)
+        equal(totals(), before, "totale dopo %r" % (count,))
+    loans.call("UpDateTotals", h, "ALTRA", "00000002", "4", lw.Missing, 2147483647 - totals())
+    equal(totals(), 2147483647, "totale fino all'ultimo valore")
+    raises("un prestito di troppo", lw.E_EXCEPTION, 6, loans.call, "UpDateTotals", h, "ALTRA",
+           "00000002", "4")
+    equal(totals(), 2147483647, "totale che non gira")
+
+    loans.call("ShutDown")
     loans.release()
     demo.remove()
 
@@ -365,6 +517,7 @@ CASES = {
     "two_lenders": case_two_lenders,
     "bad_calls": case_bad_calls,
     "desk_windows": case_desk_windows,
+    "outside_calls": case_outside_calls,
 }
 
 

@@ -212,6 +212,68 @@ TEST_F(CatalogueTotalsTest, PatronAndLibraryTotalsByCodeAndDate) {
     EXPECT_EQ(m_db->FlagTrans(LoanFormId()), 0);
 }
 
+TEST_F(CatalogueTotalsTest, TotalsBeyondALongAreAnOverflowThatChangesNothing) {
+    const std::string year = std::to_string(vb::Year(vb::Now()));
+    struct Case {
+        const char* what;
+        const char* patron;   // SET clause of patron 00000002
+        const char* counters; // TOTLET, TOTPRE of the library's row this year
+        const char* tipo;
+        vb::Variant count, reminders;
+        bool overflow;
+    } cases[] = {
+        {"a count of 1e20", "U_TOTPRE=0", "0, 0", "4", vb::Variant("1e20"), vb::Variant(0), true},
+        {"a negative one", "U_TOTPRE=0", "0, 0", "4", vb::Variant(-1e20), vb::Variant(0), true},
+        {"one more than the patron's total holds", "U_TOTPRE=2147483647", "0, 0", "4",
+         vb::Variant(1), vb::Variant(0), true},
+        {"one more reading", "U_TOTLET=2147483647", "0, 0", "3", vb::Variant(1), vb::Variant(0),
+         true},
+        {"reminders of 1e20", "U_TOTSOLL=0", "0, 0", "4", vb::Variant(1), vb::Variant("1e20"),
+         true},
+        {"the library's total full", "U_TOTPRE=0", "0, 2147483647", "4", vb::Variant(1),
+         vb::Variant(0), true},
+        {"up to the last value", "U_TOTPRE=2147483646", "0, 2147483646", "4", vb::Variant("1"),
+         vb::Variant(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Exec(std::string("UPDATE Q_UTENTI SET U_TOTLET=0, U_TOTPRE=0, U_TOTSOLL=0 WHERE "
+                         "U_CODICE='00000002'"));
+        Exec(std::string("UPDATE Q_UTENTI SET ") + c.patron + " WHERE U_CODICE='00000002'");
+        Exec("INSERT INTO COUNTERS (ANNO, CODBIB, TOTLET, TOTPRE) VALUES (" + year + ", 'INV', " +
+             c.counters + ")");
+        MainService();
+        const std::string patronBefore =
+            Text("SELECT U_TOTLET & '/' & U_TOTPRE & '/' & U_TOTSOLL FROM Q_UTENTI WHERE "
+                 "U_CODICE='00000002'");
+        const std::string libraryBefore =
+            Text("SELECT TOTLET & '/' & TOTPRE FROM COUNTERS WHERE CODBIB='INV'");
+        std::string h = m_loans->InitLoans();
+        ErrorOf([&] {
+            m_loans->UpDateTotals(h, "INV", "00000002", c.tipo, vb::Variant(), c.count,
+                                  c.reminders);
+        });
+        EXPECT_EQ(m_db->FlagTrans(LoanFormId()), 0);
+        if (c.overflow) {
+            EXPECT_EQ(ErrState().SavedNumber, 6) << ErrState().Description;
+            EXPECT_TRUE(ErrState().Source.ends_with("UpDateTotals;UpDateTotals"))
+                << ErrState().Source;
+            EXPECT_EQ(Text("SELECT U_TOTLET & '/' & U_TOTPRE & '/' & U_TOTSOLL FROM Q_UTENTI "
+                           "WHERE U_CODICE='00000002'"),
+                      patronBefore);
+            EXPECT_EQ(Text("SELECT TOTLET & '/' & TOTPRE FROM COUNTERS WHERE CODBIB='INV'"),
+                      libraryBefore);
+        } else {
+            EXPECT_EQ(ErrState().SavedNumber, 0) << ErrState().Description;
+            EXPECT_EQ(Number("SELECT U_TOTPRE FROM Q_UTENTI WHERE U_CODICE='00000002'"),
+                      2147483647);
+            EXPECT_EQ(Number("SELECT TOTPRE FROM COUNTERS WHERE CODBIB='INV'"), 2147483647);
+        }
+    }
+}
+
 TEST_F(CatalogueTotalsTest, NewInventoryNumbersAreGeneratedInTurn) {
     std::string h = Prepare("LOAN2", "");
     m_loans->Vars(h, "NEWINV", vb::Variant(1));

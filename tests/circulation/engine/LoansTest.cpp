@@ -93,33 +93,42 @@ TEST_F(LoansTest, ParameterTablesWithRowsMissingGiveTheirMessages) {
     EXPECT_TRUE(error.ends_with("Impossibile inizializzare il prestito")) << error;
 }
 
-TEST_F(LoansTest, HandlesAreUnguessableAndUnknownOnesFail) {
+TEST_F(LoansTest, HandlesAreTickCountsOrTheClientsOwnNames) {
     Loans& loans = MainService();
     std::string first = loans.InitLoans();
     std::string second = loans.InitLoans(std::string());
-    EXPECT_EQ(first.size(), 32u);
+    for (const std::string& h : {first, second}) {
+        EXPECT_FALSE(h.empty());
+        EXPECT_EQ(h.find_first_not_of("0123456789"), std::string::npos) << h;
+    }
     EXPECT_NE(first, second);
     EXPECT_EQ(loans.InitLoans(first), first);
-    EXPECT_EQ(loans.InitLoans(vb::UCase(first)), vb::UCase(first));
     EXPECT_EQ(loans.ContextCount(), 2u);
 
-    // A handle this service never made: a guess, or another process's.
-    for (std::string foreign : {std::string("X1"), std::to_string(UniqueTick()), RandomToken()}) {
-        std::string error = ErrorOf([&] { loans.InitLoans(foreign); });
-        EXPECT_NE(error.find("CONTESTO DI PRESTITO SCONOSCIUTO"), std::string::npos) << foreign;
-        std::string h = foreign;
-        error = ErrorOf([&] { loans.ClearLoans(h); });
-        EXPECT_NE(ErrState().Source.find("InitLoans;ClearLoans"), std::string::npos)
-            << ErrState().Source;
-        EXPECT_EQ(h, foreign);
-    }
-    EXPECT_EQ(loans.ContextCount(), 2u);
+    // A client names its own contexts: the name is the handle, in any case.
+    EXPECT_EQ(loans.InitLoans(std::string("CLIENTE-7")), "CLIENTE-7");
+    EXPECT_EQ(loans.InitLoans(std::string("cliente-7")), "cliente-7");
+    EXPECT_EQ(loans.ContextCount(), 3u);
+    loans.Context("Cliente-7").Cod = "00000001";
+    std::string named = "x1";
+    loans.ClearLoans(named);
+    EXPECT_EQ(named, "x1");
+    EXPECT_EQ(loans.ContextCount(), 4u);
+    EXPECT_EQ(loans.Context("X1").ID, "x1");
+    EXPECT_EQ(loans.Context("CLIENTE-7").Cod, "00000001") << "found again, not made anew";
+
+    // A client that took a tick count for a name does not get it twice.
+    const std::string next = std::to_string(UniqueTick() + 1);
+    loans.InitLoans(next);
+    const std::string made = loans.InitLoans();
+    EXPECT_NE(made, next);
+    EXPECT_EQ(loans.ContextCount(), 6u);
 
     // An empty handle makes a context and comes back filled.
     std::string empty;
     loans.ClearLoans(empty);
-    EXPECT_EQ(empty.size(), 32u);
-    EXPECT_EQ(loans.ContextCount(), 3u);
+    EXPECT_FALSE(empty.empty());
+    EXPECT_EQ(loans.ContextCount(), 7u);
 
     std::string unknown = "nessuno";
     loans.EndLoans(unknown);
@@ -128,7 +137,9 @@ TEST_F(LoansTest, HandlesAreUnguessableAndUnknownOnesFail) {
     loans.EndLoans(ended);
     EXPECT_EQ(ended, "");
     EXPECT_FALSE(loans.HasContext(first));
-    EXPECT_NE(ErrorOf([&] { loans.InitLoans(first); }), "");
+    // The old text names a fresh context now.
+    EXPECT_EQ(loans.InitLoans(first), first);
+    EXPECT_EQ(loans.Context(first).Cod, "");
 }
 
 TEST_F(LoansTest, RequestDataTravelsBothWays) {
@@ -260,7 +271,7 @@ TEST_F(LoansTest, PatronsIdentifiedByCard) {
     EXPECT_EQ(loans.Context(h).TestUteMissing(3), "OK#MSG##");
 }
 
-TEST_F(LoansTest, OutsideClientsMustGiveThePassword) {
+TEST_F(LoansTest, OutsideClientsAreIdentifiedByTheCardOrItsPassword) {
     Loans& loans = OutsideService();
     std::string h = loans.InitLoans();
     struct Case {
@@ -269,21 +280,31 @@ TEST_F(LoansTest, OutsideClientsMustGiveThePassword) {
         const char* action;
         const char* message;
     } cases[] = {
-        {"00000001", std::nullopt, "STOP", "IMMETTERE LA PASSWORD"},
+        // No password given: the card's own checks decide.
+        {"00000001", std::nullopt, "OK", ""},
         {"00000001", "Rosa", "OK", ""},
         {"00000001", "", "STOP", "PASSWORD ERRATA"},
-        {"00000002", "", "STOP", "PASSWORD NON IMPOSTATA PER LA TESSERA 00000002"},
+        {"00000001", "ROSSA", "STOP", "PASSWORD ERRATA"},
+        // A card without a password is known by the card alone.
+        {"00000002", std::nullopt, "OK", ""},
+        {"00000002", "", "OK", ""},
+        {"00000002", "qualcosa", "STOP", "PASSWORD ERRATA"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.password.value_or("(nessuna)"));
         const std::string answer = loans.TestUteCod(h, std::string(c.code), c.password);
-        EXPECT_EQ(GetParam(answer, "ACTION"), c.action) << c.code << answer;
-        EXPECT_EQ(GetParam(answer, "MSG"), c.message) << c.code << answer;
+        EXPECT_EQ(GetParam(answer, "ACTION"), c.action) << answer;
+        EXPECT_EQ(GetParam(answer, "MSG"), c.message) << answer;
     }
-    // No box is shown to an outside program: an expired card is refused at once.
+    // No box is shown to an outside program: an expired card is refused at
+    // once, with or without its password.
     Exec("UPDATE Q_UTENTI SET U_DATSCA=40000 WHERE U_CODICE='00000001'");
-    const std::string answer = loans.TestUteCod(h, std::string("00000001"), std::string("rosa"));
-    EXPECT_EQ(GetParam(answer, "ACTION"), "STOP");
-    EXPECT_NE(GetParam(answer, "MSG").find("SCADUTA DAL"), std::string::npos) << answer;
+    for (const std::optional<std::string>& password :
+         {std::optional<std::string>("rosa"), std::optional<std::string>()}) {
+        const std::string answer = loans.TestUteCod(h, std::string("00000001"), password);
+        EXPECT_EQ(GetParam(answer, "ACTION"), "STOP");
+        EXPECT_NE(GetParam(answer, "MSG").find("SCADUTA DAL"), std::string::npos) << answer;
+    }
     ShowMessage("-");
     loans.Test();
     EXPECT_EQ(LastShownMessage().text, "-");
@@ -627,21 +648,36 @@ TEST_F(LoansTest, ParametersOnlyLeaveTheSetsClosed) {
     EXPECT_EQ(LoanParms().GIOPRE, 0);
     EXPECT_FALSE(LoanParms().TIPO_PREN);
     EXPECT_FALSE(LoanSet("USERS").IsOpen());
-    EXPECT_THROW(m_loans->NumPartsInv(), vb::Error);
-    // A context reads the inventory set when it is made.
-    EXPECT_NE(ErrorOf([&] { m_loans->InitLoans(); }), "");
-    EXPECT_EQ(m_loans->ContextCount(), 0u);
-    m_loans->OpenTables();
-    EXPECT_EQ(m_loans->InitLoans().size(), 32u);
-
-    std::int32_t number = 0;
-    std::string description, source;
+    // Both say why, and what opens the sets.
+    try {
+        m_loans->NumPartsInv();
+        ADD_FAILURE() << "parts without the sets";
+    } catch (const vb::Error& e) {
+        EXPECT_EQ(e.Number(), 9);
+        EXPECT_NE(e.Description().find("OnlyParms"), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("OpenTables"), std::string::npos) << e.Description();
+    }
     std::string h = "sconosciuto";
     ErrorOf([&] { m_loans->ShowUser(h, "x"); });
+    std::int32_t number = 0;
+    std::string description, source;
     m_loans->LastError(number, description, source);
     EXPECT_EQ(number, 32000);
-    EXPECT_EQ(description, "CONTESTO DI PRESTITO SCONOSCIUTO");
+    EXPECT_NE(description.find("ARCHIVI DEI PRESTITI NON APERTI"), std::string::npos)
+        << description;
+    EXPECT_NE(description.find("OPENUSER, OPENMOVIM E OPENTABLES"), std::string::npos)
+        << description;
     EXPECT_EQ(source, "InitLoans;ShowUser");
+    EXPECT_EQ(m_loans->ContextCount(), 0u);
+
+    // What the text names is enough: the sets, the contexts and the parts.
+    m_loans->OpenUser();
+    m_loans->OpenMovim();
+    m_loans->OpenTables();
+    EXPECT_EQ(m_loans->InitLoans(std::string("sconosciuto")), "sconosciuto");
+    EXPECT_EQ(m_loans->NumPartsInv(), 2);
+    std::vector<std::string> parts{"inv", "12"};
+    EXPECT_EQ(m_loans->FormatInv(parts), "INV000012");
 }
 
 TEST_F(LoansTest, CountersAndConservationTexts) {
