@@ -451,6 +451,34 @@ TEST_F(LoanWindowTest, TheSlipOffersItsNatureLocksWhatIsFixedAndScrollsWhenTall)
     EXPECT_EQ(Count("TRUE"), 0);
 }
 
+TEST_F(LoanWindowTest, TheStationsMenusShowOnlyAtTheProgramsOwnDesk) {
+    Open("LOAN2");
+    auto menus = [&] {
+        return std::vector<forms::Menu*>{&m_window->MnuConfig,  &m_window->MnuInfo,
+                                         &m_window->M_PrintCfg, &m_window->MnuActiveDb,
+                                         &m_window->M_Login,    &m_window->M_Lock};
+    };
+    for (forms::Menu* m : menus())
+        EXPECT_TRUE(m->Visible()) << m->Caption();
+    EXPECT_EQ(m_window->MnuConfig.Caption(), "&Configura");
+    EXPECT_EQ(m_window->MnuInfo.Caption(), "&Informazioni");
+    m_dialogs.shown.clear();
+    m_window->MnuActiveDb.Click();
+    ASSERT_FALSE(m_dialogs.shown.empty());
+    EXPECT_EQ(m_dialogs.shown.back(), "Nessun database attivo");
+    // An outside program's desk has none of them.
+    m_window->ForceUnload();
+    LoanHostMode() = HostOutside;
+    m_window = std::make_unique<Loan>(*m_loans);
+    m_window->LoanOption = "LOAN8";
+    m_window->Show();
+    QApplication::processEvents();
+    m_window->StartDesk();
+    QApplication::processEvents();
+    for (forms::Menu* m : menus())
+        EXPECT_FALSE(m->Visible()) << m->Caption();
+}
+
 TEST_F(LoanWindowTest, TheMessageAreaGrowsWithItsRowsHeadlinesFirst) {
     Loan& w = Open("LOAN2");
     const double before = w.TextMsg.Height();
