@@ -148,6 +148,7 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
     MnuUteTotPre.SetCaption("Prestiti Utente:");
     for (forms::Menu* m : {&MnuUser, &MnuBook, &MnuPrintSche, &MnuTotPre, &MnuUteTotPre})
         m->SetVisible(false);
+    ShowHostMenus();
     ListGuide.SetFont(BoxFont("Courier New", 11.25, true));
     ListGuide.SetVisible(false);
     ListGuide.OnChange = [this] {
