@@ -431,17 +431,21 @@ TEST_F(LoanWindowTest, TheSlipOffersItsNatureLocksWhatIsFixedAndScrollsWhenTall)
     // Yearly (what the service answers for no periodicity): the year typed.
     EXPECT_FALSE(w.BoxOf("ISSUE0")->Locked());
     EXPECT_FALSE(w.CmdSerial(0).Visible());
-    // A monthly one: the issue picked with the row's button, with its note.
-    w.Desk().Vars().Period = "M";
-    w.OptNat(0).SetValue(true);
-    QApplication::processEvents();
-    w.OptNat(1).SetValue(true);
-    QApplication::processEvents();
-    ASSERT_NE(w.BoxOf("ISSUE0"), nullptr);
-    EXPECT_TRUE(w.BoxOf("ISSUE0")->Locked());
-    ASSERT_GT(w.CmdSerial.Count(), 0);
-    EXPECT_TRUE(w.CmdSerial(0).Visible());
-    EXPECT_EQ(w.CmdSerial(0).Caption(), "NUMERO");
+    // A monthly one, or one whose periodicity the slip was given empty: the
+    // issue picked with the row's button, with its note.
+    for (const char* period : {"", "M"}) {
+        SCOPED_TRACE(period);
+        w.Desk().Vars().Period = period;
+        w.OptNat(0).SetValue(true);
+        QApplication::processEvents();
+        w.OptNat(1).SetValue(true);
+        QApplication::processEvents();
+        ASSERT_NE(w.BoxOf("ISSUE0"), nullptr);
+        EXPECT_TRUE(w.BoxOf("ISSUE0")->Locked());
+        ASSERT_GT(w.CmdSerial.Count(), 0);
+        EXPECT_TRUE(w.CmdSerial(0).Visible());
+        EXPECT_EQ(w.CmdSerial(0).Caption(), "NUMERO");
+    }
     ASSERT_NE(w.BoxOf("ISSUENOTE0"), nullptr);
     w.BoxOf("ISSUENOTE0")->SetText("Vol. 3");
     EXPECT_EQ(w.Desk().Vars().NOTESER(0), "Vol. 3");
