@@ -100,6 +100,31 @@ TEST_F(DeskFlowTest, TheSlipsCursorStartsOnTheLastBoxOfACopyHandedOverNow) {
     }
 }
 
+TEST_F(DeskFlowTest, AnIssuesNoteTypedOnTheSlipIsWrittenWithTheIssue) {
+    // A monthly review in the loan book.
+    Exec("INSERT INTO Q_CTRINV (IN_SERIE, IN_NUMERO, IN_IDBIB, IN_COLL, IN_CONTROL, IN_NATURA, "
+         "IN_PERIOD, IN_SALA) VALUES ('INV', '000009', 'INV', 'P.1.9', 'D', 'S', 'M', '1')");
+    Exec("INSERT INTO Q_LIBRI (M_CHIAVE, M_NATURA, M_TIT, M_SEGNAT, M_NINVENT) VALUES "
+         "('**********', 'S', 'Rivista', 'P.1.9', 'INV000009')");
+    desk::LoanDesk& d = Open("LOAN2");
+    d.TypeCard("00000001");
+    d.TypeInventory(0, "9");
+    Key(KeyEnter);
+    ASSERT_EQ(m_view.Panel(), "SCHEDA");
+    ASSERT_EQ(d.Vars().Nat, "S");
+    ASSERT_EQ(d.Vars().Period, "M");
+    d.SetIssue(0, 2020, 3);
+    d.SetIssueNote(0, "Vol. 3");
+    Key(KeyF4);
+    std::string all;
+    for (auto& t : m_backend->shown)
+        all += t + " | ";
+    ASSERT_EQ(Count("M_NINVENT='INV000009'"), 1) << all;
+    EXPECT_EQ(Value("SELECT M_NOTE FROM Q_MOVIM WHERE M_NINVENT='INV000009'").ToString(), "Vol. 3");
+    EXPECT_EQ(vb::Trim(Value("SELECT M_DAY FROM Q_MOVIM WHERE M_NINVENT='INV000009'").ToString()),
+              "3");
+}
+
 TEST_F(DeskFlowTest, TheDeskRefusesToStartWithoutItsDatabaseOrItsLoad) {
     Open("LOAN2");
     m_desk.reset();
