@@ -113,6 +113,9 @@ TEST_F(LoanWindowTest, ALoanFromCardScanToRegisteredMovementThroughKeys) {
     ASSERT_NE(w.BoxOf("TIT"), nullptr) << (m_dialogs.shown.empty() ? "" : m_dialogs.shown.back());
     EXPECT_EQ(w.ActionButt(1).Caption(), "Prestito [F4]");
     EXPECT_TRUE(w.ActionButt(1).Visible());
+    // A provisional copy handed over now: the cursor waits in the last box.
+    ASSERT_NE(w.BoxOf("NOTE"), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.BoxOf("NOTE")->Widget());
     w.BoxOf("TIT")->SetFocus();
     Type("Il nome della rosa");
     Screenshot("desk-03-slip.png");
