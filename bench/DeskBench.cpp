@@ -130,7 +130,6 @@ public:
     std::string ListRecordValue(const std::string&) override { return {}; }
     void CloseList() override {}
     bool ListOpen() const override { return false; }
-    std::string IssueNote(int) override { return {}; }
     void CloseDesk() override {}
     std::string panel;
 };
@@ -166,6 +165,7 @@ Timing Desk(const std::string& path, long patrons, int runs) {
         kora::desk::LoanDesk desk(*loans, view);
         desk.LoanOption = "LOAN2";
         desk.MyCaption = kora::desk::LoanDesk::CaptionOf("LOAN2");
+        desk.Init();
         desk.Activate();
         const std::string card = Card(10 + (r + 5) * 7919 % patrons);
         const auto c0 = Clock::now();

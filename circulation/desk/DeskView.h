@@ -88,8 +88,6 @@ public:
     // Whether the operator still has the patron card window open.
     virtual bool PatronCardOpen() const { return false; }
     virtual void ClosePatronCard() {}
-    // The note typed in issue row i of the slip.
-    virtual std::string IssueNote(int row) = 0;
     virtual void CloseDesk() = 0;
 };
 

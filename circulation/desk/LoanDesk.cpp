@@ -68,6 +68,15 @@ bool OneOf(const std::string& tipo, const char* set) {
 }
 
 // The site profile of the database options ("/PERSON=").
+const char* const PatronEnquiryQuery =
+    "#QUERYDEF#QDFLOAN8_1#SQL#SELECT MYQUERYDEF.*,Q_UTENTI.U_NOME,Q_UTENTI.U_TELEFONO,"
+    "IIF(M_DATACON=DATEVALUE(NOW),'*',' ') AS DIOGGI FROM MYQUERYDEF LEFT JOIN Q_UTENTI ON "
+    "MYQUERYDEF.M_CODICE=Q_UTENTI.U_CODICE ORDER BY M_SEGNAT,M_FLAG,M_AUT,M_TIT,M_ANNO";
+const char* const ItemEnquiryQuery =
+    "#QUERYDEF#QDFLOAN9_1#SQL#SELECT MYQUERYDEF.*,Q_UTENTI.U_NOME,Q_UTENTI.U_TELEFONO FROM "
+    "MYQUERYDEF LEFT JOIN Q_UTENTI ON MYQUERYDEF.M_CODICE=Q_UTENTI.U_CODICE ORDER BY "
+    "U_NOME,M_AUT,M_TIT,M_ANNO";
+
 bool SiteIs(const char* code) {
     return vb::UCase(vb::Trim(DbOptions().Person)) == code;
 }
@@ -326,9 +335,23 @@ void LoanDesk::ResetVar() {
 
 // ---- Step control ---------------------------------------------------------------
 
+void LoanDesk::Init() {
+    try {
+        if (!LoanDb()) vb::Raise(32000, "Init", "Errore interno: Server Db Loan non inizializzato");
+        ClearSlot();
+        m_initPending = false;
+    } catch (...) {
+        ErrSaveCurrent("Init");
+        ErrRaise();
+    }
+}
+
 void LoanDesk::Activate() {
     if (m_activated) return;
     try {
+        // What the window's load could not do shows now.
+        ErrRaise();
+        if (m_initPending) vb::Raise(32000, "Activate", "Errore interno INIT");
         m_codeLength = DbOptions().PatronCodeLen > 0 ? DbOptions().PatronCodeLen : 8;
         m_invLength = DbOptions().InventoryLen > 0 ? DbOptions().InventoryLen : 10;
         if (DbOptions().PatronCodeLen <= 0 || DbOptions().InventoryLen <= 0)
@@ -694,10 +717,21 @@ void LoanDesk::GetColl(const std::string& request) {
 }
 
 void LoanDesk::GetColl2() {
-    GetColl("ASKSEGNA");
+    // A work without inventory is asked its shelf mark alone.
+    HidePanels();
+    LoanVars& v = Vars();
+    v.InputFlag = true;
     m_panelTag = "COLL2";
+    m_invBoxes.clear();
+    m_shelfBox = v.Coll;
+    v.FirstTab = v.LastTab = v.ActTab = 1;
+    v.FromCodeBar = false;
     m_collPrefixRow = false;
-    m_collMessage.clear();
+    m_collMessage = "Immettere la collocazione per le opere senza inventario:";
+    m_view.SetCaption(MyCaption);
+    DoMessage();
+    MainPicAlline();
+    m_view.ShowCollocationPanel("ASKSEGNA", m_shelfBox, m_invBoxes);
 }
 
 void LoanDesk::ClearScheda(bool all) {
@@ -774,6 +808,8 @@ void LoanDesk::DoScheda() {
     }
     if (Outside() && !loan0) slip.DaysLocked = true;
     slip.NotesLocked = Outside() && !loan0;
+    slip.FocusLast = (v.FlagInProvvisorio || v.FlagInCatalogo) && IsConse();
+    slip.FocusDays = v.FlagInProvvisorio && !slip.DaysLocked && slip.Extras && !Outside();
     DoMessage(v.Tit, "TITOLO", "Titolo: ");
     DoMessage();
     MainPicAlline();
@@ -905,6 +941,18 @@ void LoanDesk::SetIssue(int row, int year, int number) {
     v.ANNOSER(row, std::to_string(year));
     v.GIORNOSER(row, std::to_string(number));
     v.MESSASER(row, PeriodLabel(v.Period, v.GIORNOSER(row), v.ANNOSER(row)));
+}
+
+void LoanDesk::SetIssueYear(int row, const std::string& text) {
+    LoanVars& v = Vars();
+    v.ANNOSER(row, text);
+    v.GIORNOSER(row, {});
+    v.MESSASER(row, PeriodLabel(v.Period, {}, text));
+}
+
+void LoanDesk::SetIssueNote(int row, const std::string& text) {
+    if (EventLock || m_noEvents || m_closed) return;
+    Vars().NOTESER(row, text);
 }
 
 void LoanDesk::ClearIssue(int row) {
@@ -1279,8 +1327,12 @@ std::string LoanDesk::Test_Ute() {
         if (Outside()) {
             // An outside program's patron proves who acts with the password:
             // the desk asks it, the engine checks it, nothing shows it.
-            for (int attempt = 1;; ++attempt) {
+            for (int attempt = 1, asked = 0;; ++asked) {
                 std::string typed;
+                if (asked >= 10) {
+                    r = "STOP#MSG#Operazione annullata!#COD#" + v.XCOD + "#";
+                    break;
+                }
                 InputTextOptions options;
                 options.passwordChar = '*';
                 if (InputText("Digitare la password personale:", "RICHIESTA PASSWORD", "",
@@ -1288,8 +1340,19 @@ std::string LoanDesk::Test_Ute() {
                     r = "STOP#MSG#Operazione annullata!#COD#" + v.XCOD + "#";
                     break;
                 }
+                if (typed.empty()) {
+                    // The reader's Enter after a card it read whole belongs to
+                    // the card, not to the prompt; an empty answer of the
+                    // patron's is asked again, and neither costs an attempt.
+                    const bool reader = m_scanEnter && std::chrono::steady_clock::now() - m_scanAt <
+                                                           std::chrono::seconds(1);
+                    m_scanEnter = false;
+                    if (!reader) Message("Immettere la password", 16);
+                    continue;
+                }
+                ++attempt;
                 r = m_loans.TestUteCod(h, v.XCOD, typed);
-                if (GetParam(r, "ACTION") == "OK" || attempt >= 3 ||
+                if (GetParam(r, "ACTION") == "OK" || attempt > 3 ||
                     !vb::SameText(GetParam(r, "MSG"), "Password errata"))
                     break;
                 Message(GetParam(r, "MSG"), 16);
@@ -1653,10 +1716,39 @@ bool LoanDesk::SearchInv(const std::string& inventory) {
     std::string inv = vb::UCase(inventory);
     ApplyMask(inv, "INVMASK");
     std::string h = ActHandle();
-    CatalogueHit hit;
-    const std::string query = InventoryQueryLine(inv);
-    if (!query.empty() && CatalogueSearchHook().IsInstalled())
-        hit = CatalogueSearchHook()(query, "MAIN");
+    const LoanParmsRecord& parms = LoanParms();
+    const std::vector<std::string> databases = ServerDatabases(parms.NAVODB);
+    const bool server = !databases.empty();
+    // The server knows the inventory in its own form, when it has one.
+    auto served = [&](std::string number) {
+        if (server && !ResolveMask("NAVOMASK").empty()) {
+            std::string converted = number;
+            if (ConvertMask(converted, "INVMASK", "NAVOMASK") >= 0 && !converted.empty())
+                number = converted;
+        }
+        return number;
+    };
+    // One field on one source, database by database, until one finds it.
+    auto search = [&](const std::string& number, const char* field, const char* source) {
+        CatalogueHit found;
+        const std::string query = InventoryQueryLine(served(number), field);
+        if (query.empty() || !CatalogueSearchHook().IsInstalled()) return found;
+        for (const std::string& db : server ? databases : std::vector<std::string>{std::string()}) {
+            found = CatalogueSearchHook()(db, query, source);
+            if (found.Count > 0) break;
+        }
+        return found;
+    };
+    CatalogueHit hit = search(inv, "INVENTARIO", "MAIN");
+    if (hit.Count == 0 && SiteIs("DURAN")) {
+        hit = search(inv, "A_INVENTARIO", "ANTICO");
+        if (hit.Count == 0 && vb::UCase(inv).rfind("DE0", 0) == 0)
+            hit = search(inv, "D_INVENTARIO", "ORVELLA");
+    }
+    if (hit.Count == 0) {
+        const std::string other = OtherLibraryInventory(inv, parms.CODBIB, parms.CODBIBALT);
+        if (!other.empty()) hit = search(other, "INVENTARIO", "MAIN");
+    }
     if (hit.Count > 1)
         vb::Raise(32000, "SearchInv", "L'inventario " + inv + " in base dati non \xE8 univoco");
     if (hit.Count == 1) {
@@ -1851,10 +1943,10 @@ std::string LoanDesk::Test_Coll() {
 std::string LoanDesk::MakeBuf() {
     try {
         LoanVars& v = Vars();
+        // The slip's note boxes keep the notes in step as they are typed.
         std::array<std::string, 3> notes;
         for (int i = 0; i < 3; ++i)
-            notes[static_cast<std::size_t>(i)] =
-                m_panelTag == "SCHEDA" ? m_view.IssueNote(i) : v.NOTESER(i);
+            notes[static_cast<std::size_t>(i)] = v.NOTESER(i);
         std::string buffer = desk::MakeBuf(v, notes);
         if (IsConse()) {
             std::string h = ActHandle();
@@ -2820,8 +2912,13 @@ LoanDesk::Flow LoanDesk::StepOf(const std::string& option, int step) {
                 GetInv();
             return Flow::Wait;
         case 2:
-            return option == "LOAN8" ? ShowList("QDFLOAN8_1", "#COD#" + XCod() + "#")
-                                     : ShowList("QDFLOAN9_1", "#INV#" + XInv() + "#");
+            // The enquiries nested with F11 and F12 add the patron's name and
+            // telephone to each movement, in their own order.
+            if (option == "LOAN8")
+                return ShowList(ActSlot() == 2 ? PatronEnquiryQuery : "QDFLOAN8_1",
+                                "#COD#" + XCod() + "#");
+            return ShowList(ActSlot() == 3 ? ItemEnquiryQuery : "QDFLOAN9_1",
+                            "#INV#" + XInv() + "#");
         case 3:
             return ReadMovement();
         case 4:

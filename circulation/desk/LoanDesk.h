@@ -43,6 +43,11 @@ struct SlipLayout {
     bool Extras = false; // days, state and handed-over options
     bool DaysLocked = true;
     bool NotesLocked = false; // notes and issue notes
+    // Where the cursor starts: the last box (a known copy handed over at
+    // once; a yearly serial's first year), else the days, else the first
+    // box the operator may change.
+    bool FocusLast = false;
+    bool FocusDays = false;
 };
 
 class LoanDesk {
@@ -59,6 +64,10 @@ public:
     std::string InfoBuf;
     std::int16_t PosseOcc = 0;
 
+    // The window's load: the loan database must be there; the slots and
+    // the slip start empty. The first activation refuses to run without it.
+    void Init();
+    bool InitPending() const { return m_initPending; }
     // The first activation: slot 1, step 1, the operation starts.
     void Activate();
     // Continues the current operation (also after a list or a window).
@@ -94,6 +103,9 @@ public:
     void ShowUser(const std::string& code);
     // An issue row of the slip picked in the serial-issue picker.
     void SetIssue(int row, int year, int number);
+    // A yearly serial's year as the operator types it.
+    void SetIssueYear(int row, const std::string& text);
+    void SetIssueNote(int row, const std::string& text);
     void ClearIssue(int row);
 
     // State, for the window and tests.
@@ -276,6 +288,7 @@ private:
     int m_codeLength = 8;
     int m_invLength = 10;
     bool m_fuoriCatalogo = false;
+    bool m_initPending = true;
     bool m_activated = false;
     bool m_closed = false;
     bool m_noEvents = false;

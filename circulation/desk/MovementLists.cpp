@@ -8,7 +8,9 @@ namespace kora::desk {
 std::string MovementListSql(const std::string& queryName, const std::string& keyText) {
     DbObjRef& db = LoanDb();
     if (!db) return {};
-    const std::string definition = db->MyQuerySql(queryName);
+    // A chain given whole wraps the stored query it names.
+    const std::string definition =
+        queryName.rfind("#QUERYDEF#", 0) == 0 ? queryName : db->MyQuerySql(queryName);
     if (definition.empty()) return {};
     return MakeQueryDefChain(*db, definition, keyText, true);
 }

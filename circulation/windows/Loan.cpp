@@ -29,6 +29,7 @@
 #include "platform/forms/ListBox.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
+#include "printing/windows/ParmsFrm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,6 +64,11 @@ forms::Font BoxFont(const char* name, double size, bool bold) {
 }
 
 constexpr std::int32_t SlipGrey = 0xC0C0C0;
+
+void SelectWhole(forms::TextBox& box) {
+    if (!box.Enabled() || box.Locked()) return;
+    if (QLineEdit* line = box.LineEdit()) line->selectAll();
+}
 constexpr std::int32_t SlipWhite = 0xFFFFFF;
 
 } // namespace
@@ -85,8 +91,12 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
     TBox(0).SetFont(BoxFont("Courier New", 9.75, true));
     TBox(0).SetVisible(false);
     LabelBox(0).SetVisible(false);
-    TBox.Wire(
-        [this](forms::TextBox& box) { box.OnChange = [this, &box] { BoxChanged(box.Index()); }; });
+    TBox.Wire([this](forms::TextBox& box) {
+        box.OnChange = [this, &box] { BoxChanged(box.Index()); };
+        // A box taking the focus offers its whole text: the next card or
+        // copy read replaces the last one instead of running into its length.
+        box.OnGotFocus = [&box] { SelectWhole(box); };
+    });
     ActionButt.Wire([this](forms::CommandButton& b) {
         b.OnClick = [this, &b] {
             if (Busy()) return;
@@ -106,10 +116,39 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
     MnuPrintSche.OnClick = [this] {
         if (!Busy()) Guarded([&] { m_desk->PrintSlip(); });
     };
+    MnuConfig.SetCaption("&Configura");
+    M_PrintCfg.SetCaption("&Stampante");
+    M_PrintCfg.OnClick = [this] {
+        if (Busy()) return;
+        try {
+            ShowPrinterSetup();
+        } catch (...) {
+            ErrSaveCurrent("M_PrintCfg");
+            ShowError();
+        }
+    };
+    MnuInfo.SetCaption("&Informazioni");
+    MnuActiveDb.SetCaption("&Nome Db");
+    MnuActiveDb.OnClick = [this] {
+        if (Busy()) return;
+        MainWindowHost* main = MainWindowServices();
+        const std::string name = main ? main->DatabaseName() : std::string();
+        ShowMessage(name.empty() ? std::string("Nessun database attivo") : name);
+    };
+    M_Login.SetCaption("&Login");
+    M_Lock.SetCaption("&Blocca stazione");
+    for (forms::Menu* entry : {&M_Login, &M_Lock}) {
+        const std::string verb = entry == &M_Login ? "LOGIN" : "LOCK";
+        entry->OnClick = [this, verb] {
+            if (Busy()) return;
+            if (MainWindowHost* main = MainWindowServices()) main->LinkLabel(verb);
+        };
+    }
     MnuTotPre.SetCaption("Prestiti:");
     MnuUteTotPre.SetCaption("Prestiti Utente:");
     for (forms::Menu* m : {&MnuUser, &MnuBook, &MnuPrintSche, &MnuTotPre, &MnuUteTotPre})
         m->SetVisible(false);
+    ShowHostMenus();
     ListGuide.SetFont(BoxFont("Courier New", 11.25, true));
     ListGuide.SetVisible(false);
     ListGuide.OnChange = [this] {
@@ -133,6 +172,12 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
     for (int i = 0; i < 2; ++i)
         OptNat(i).SetVisible(false);
     ScrollScheda.SetVisible(false);
+    CmdSerial(0).SetVisible(false);
+    CmdSerial.Wire([this](forms::CommandButton& b) {
+        b.OnClick = [this, &b] {
+            if (!m_noEvents) PickIssue(b.Index());
+        };
+    });
     ScrollScheda.OnChange = [this] { ScrollSlip(); };
     ScrollScheda.OnScroll = [this] { ScrollSlip(); };
     // The scroll bar never keeps the focus: the box goes on taking the keys.
@@ -246,6 +291,13 @@ void Loan::StartDesk() {
     m_desk->MyCaption = MyCaption.empty() ? desk::LoanDesk::CaptionOf(LoanOption) : MyCaption;
     m_desk->InfoBuf = InfoBuf;
     m_desk->PosseOcc = PosseOcc;
+    ShowHostMenus();
+    // The load's failure is kept for the first activation, which shows it.
+    try {
+        m_desk->Init();
+    } catch (...) {
+        ErrSaveCurrent("Load");
+    }
     Guarded([&] { m_desk->Activate(); });
     // The first panel was laid out before the window showed: once it is up,
     // the first box takes the keys, so a card scanned at once lands there.
@@ -274,6 +326,7 @@ void Loan::FocusFirstBox() {
         }
         TBox(at).SetFocus();
         TBox(at).Widget()->setFocus(Qt::OtherFocusReason);
+        SelectWhole(TBox(at));
         KeepInView(at);
     });
 }
@@ -283,9 +336,26 @@ int Loan::FocusIndex() const {
     auto takes = [&](int n) {
         return TBox(n).Visible() && TBox(n).Widget()->focusPolicy() != Qt::NoFocus;
     };
-    // The desk's tab number counts the boxes that take the focus; the slip
-    // starts on its first box the operator may change.
-    const int wanted = m_desk->PanelTag() == "SCHEDA" ? 1 : std::max<int>(1, m_desk->Vars().ActTab);
+    auto role = [&](const std::string& wanted) {
+        for (int n = 0; n < count; ++n)
+            if (m_roles[static_cast<std::size_t>(n)] == wanted && takes(n)) return n;
+        return -1;
+    };
+    int wanted = std::max<int>(1, m_desk->Vars().ActTab);
+    if (m_desk->PanelTag() == "SCHEDA") {
+        // The slip starts on its first box the operator may change, unless
+        // the copy is known and handed over now: then on its last one.
+        const desk::SlipLayout& slip = m_desk->SlipShown();
+        const bool yearly = m_desk->Vars().Nat == "S" && vb::UCase(m_desk->Vars().Period) == "A";
+        wanted = 1;
+        if (slip.FocusLast) {
+            if (yearly && role("ISSUE0") >= 0) return role("ISSUE0");
+            wanted = count;
+        } else if (slip.FocusDays && role("GIORNI") >= 0) {
+            return role("GIORNI");
+        }
+    }
+    // The desk's tab number counts the boxes that take the focus.
     int seen = 0, last = -1;
     for (int n = 0; n < count; ++n) {
         if (!takes(n)) continue;
@@ -390,14 +460,36 @@ void Loan::Form_KeyUp(int& keyCode, int shift) {
     if (Busy() || m_closing) return;
     if ((code == 38 || code == 40) && shift == 0 && MoveBoxFocus(code == 38 ? -1 : 1)) keyCode = 0;
     if (code == 33 || code == 34) {
-        // A page of the message area.
-        if (QTextEdit* edit = TextMsg.TextEdit()) {
-            QScrollBar* bar = edit->verticalScrollBar();
-            bar->setValue(code == 33 ? std::max(bar->minimum(), bar->value() - bar->pageStep())
-                                     : std::min(bar->maximum(), bar->value() + bar->pageStep()));
+        // A page of the message area or, with Ctrl or when the area does not
+        // scroll, of the slip.
+        QTextEdit* edit = TextMsg.TextEdit();
+        QScrollBar* msgBar = edit ? edit->verticalScrollBar() : nullptr;
+        const bool msgScrolls =
+            msgBar && TextMsg.Visible() && msgBar->maximum() > msgBar->minimum();
+        const bool slipScrolls = ScrollScheda.Visible();
+        const bool useMsg = msgScrolls && (shift != 2 || !slipScrolls);
+        if (useMsg) {
+            msgBar->setValue(
+                code == 33 ? std::max(msgBar->minimum(), msgBar->value() - msgBar->pageStep())
+                           : std::min(msgBar->maximum(), msgBar->value() + msgBar->pageStep()));
+            keyCode = 0;
+        } else if (slipScrolls) {
+            const int value = ScrollScheda.Value();
+            ScrollScheda.SetValue(
+                code == 33 ? std::max(ScrollScheda.Min(), value - ScrollScheda.LargeChange())
+                           : std::min(ScrollScheda.Max(), value + ScrollScheda.LargeChange()));
             keyCode = 0;
         }
     }
+}
+
+void Loan::ShowHostMenus() {
+    // An outside program's desk has none of the station's menus.
+    const bool station = LoanHostMode() != 8;
+    MnuConfig.SetVisible(station);
+    MnuInfo.SetVisible(station);
+    for (forms::Menu* m : {&M_PrintCfg, &MnuActiveDb, &M_Login, &M_Lock})
+        m->SetVisible(station);
 }
 
 void Loan::ShowMenus() {
@@ -439,7 +531,7 @@ bool Loan::MoveBoxFocus(int step) {
         IgnoreErrors([&] {
             TBox(to).SetFocus();
             TBox(to).Widget()->setFocus(Qt::TabFocusReason);
-            if (QLineEdit* line = TBox(to).LineEdit()) line->selectAll();
+            SelectWhole(TBox(to));
         });
         KeepInView(to);
         return true;
@@ -500,6 +592,8 @@ void Loan::ShowBoxes(const std::string& prompt,
     }
     for (int i = 0; i < OptNat.Count(); ++i)
         OptNat(i).SetVisible(false);
+    for (int i = 0; i < CmdSerial.Count(); ++i)
+        CmdSerial(i).SetVisible(false);
     ScrollScheda.SetVisible(false);
     m_slipTops.clear();
     m_noEvents = false;
@@ -523,15 +617,13 @@ void Loan::BoxChanged(int index) {
             m_desk->TypeInventory(std::stoi(role.substr(3)), text);
         else if (role == "SHELF")
             m_desk->TypeShelfMark(text);
+        else if (role.rfind("ISSUENOTE", 0) == 0)
+            m_desk->SetIssueNote(std::stoi(role.substr(9)), text);
         else if (role.rfind("ISSUE", 0) == 0) {
             // A yearly serial takes its year as typed.
             const int row = std::stoi(role.substr(5));
-            const std::string period = vb::UCase(m_desk->Vars().Period);
-            if ((period.empty() || period == "A") && text.size() == 4 &&
-                text.find_first_not_of("0123456789") == std::string::npos)
-                m_desk->SetIssue(row, std::stoi(text), 0);
-            else if (text.empty())
-                m_desk->ClearIssue(row);
+            if (!TBox(index).Locked()) m_desk->SetIssueYear(row, text);
+            CaptionIssueButton(row);
         } else {
             m_desk->TypeSlipField(role, text);
             // The days take the number the text begins with, and show it.
@@ -613,7 +705,7 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
     const desk::SlipLayout& slip = m_desk->SlipShown();
     const bool serial = v.Nat == "S";
     const bool loan0 = m_desk->ActOption() == "LOAN0";
-    const bool yearly = v.Period.empty() || vb::UCase(v.Period) == "A";
+    const bool yearly = vb::UCase(v.Period) == "A";
     std::string handle = m_desk->ActHandle();
     std::string state;
     IgnoreErrors([&] { state = m_loans.Vars(handle, "DCONSERV").ToString(); });
@@ -646,13 +738,16 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
     }
     rows.push_back({"ALLEGATO", "Allegato", v.Allegato, slip.AttachLocked, 0});
     if (serial) {
-        // A serial's issues: the year typed for a yearly one, else chosen in
-        // the picker with a double click.
+        // A serial's issues: the year typed for a yearly one, else picked
+        // with the row's "NUMERO" button; each with its note.
         const int shown = std::clamp<int>(v.MaxAnniSer, 1, 3);
-        for (int i = 0; i < shown; ++i)
-            rows.push_back({"ISSUE" + std::to_string(i), yearly ? "Anno" : "Numero",
+        for (int i = 0; i < shown; ++i) {
+            rows.push_back({"ISSUE" + std::to_string(i), yearly ? "Anno" : std::string(),
                             yearly ? v.ANNOSER(i) : v.MESSASER(i), !yearly || !slip.Nature,
                             yearly ? 4 : 20});
+            rows.push_back(
+                {"ISSUENOTE" + std::to_string(i), "Vol.", v.NOTESER(i), slip.NotesLocked, 0});
+        }
     } else {
         rows.push_back({"NOTE", "Note", v.Note, slip.NotesLocked, 0});
     }
@@ -668,14 +763,11 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
         forms::TextBox& box = TBox(static_cast<int>(i));
         box.SetLocked(rows[i].locked);
         box.SetBackColor(rows[i].locked ? SlipGrey : SlipWhite);
-        // What is always locked never takes the focus; a serial's issue
-        // label still does, to be picked with a double click.
-        const bool always = rows[i].role == "DATA" || rows[i].role == "COLL" ||
-                            rows[i].role == "INV" || rows[i].role == "STATO";
-        const bool pick = rows[i].role.rfind("ISSUE", 0) == 0 && !yearly && slip.Nature;
-        if (rows[i].locked && !pick && (always || rows[i].role.rfind("ISSUE", 0) != 0))
-            box.Widget()->setFocusPolicy(Qt::NoFocus);
+        // A locked box never takes the focus: the issue is picked with
+        // the row's button.
+        if (rows[i].locked) box.Widget()->setFocusPolicy(Qt::NoFocus);
     }
+    LayoutIssueButtons(serial && !yearly, slip.Nature);
     // The monograph/serial choice stands where the heading would.
     if (slip.NatVisible) {
         for (int i = 0; i < 2; ++i) {
@@ -699,6 +791,8 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
         m_slipTops.push_back({&TBox(static_cast<int>(i)), TBox(static_cast<int>(i)).Top()});
         bottom = TBox(static_cast<int>(i)).Top() + RowHeight + Margin;
     }
+    for (int i = 0; i < CmdSerial.Count(); ++i)
+        if (CmdSerial(i).Visible()) m_slipTops.push_back({&CmdSerial(i), CmdSerial(i).Top()});
     const double area = MainPicture.ScaleHeight();
     if (bottom > area && area > 0) {
         const double bar = 17;
@@ -706,7 +800,8 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
         ScrollScheda.Move(w - bar, 0, bar, area);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             forms::TextBox& box = TBox(static_cast<int>(i));
-            box.Move(box.Left(), box.Top(), std::max(80.0, w - 160 - 2 * Margin - bar), RowHeight);
+            const double full = std::max(80.0, w - 160 - 2 * Margin - bar);
+            box.Move(box.Left(), box.Top(), std::min(full, box.Width()), RowHeight);
         }
         const int max = static_cast<int>(std::ceil(bottom - area));
         m_noEvents = true;
@@ -751,6 +846,9 @@ void Loan::FocusPanel() {
         if (at < 0) return;
         TBox(at).SetFocus();
         TBox(at).Widget()->setFocus(Qt::OtherFocusReason);
+        // The box may have kept the focus from the panel before: it offers
+        // its text all the same.
+        SelectWhole(TBox(at));
         KeepInView(at);
     });
 }
@@ -783,6 +881,8 @@ void Loan::ShowGuideList(const std::string& message, const std::vector<std::stri
 
 void Loan::HidePanels() {
     ListGuide.SetVisible(false);
+    for (int i = 0; i < CmdSerial.Count(); ++i)
+        CmdSerial(i).SetVisible(false);
     LabelPrompt.SetVisible(false);
     for (int i = 0; i < OptNat.Count(); ++i)
         OptNat(i).SetVisible(false);
@@ -1070,33 +1170,72 @@ void Loan::ShowUserDisp(bool show) {
     });
 }
 
-void Loan::PickIssue(int index) {
-    if (index < 0 || index >= static_cast<int>(m_roles.size()) || Busy()) return;
-    const std::string role = m_roles[static_cast<std::size_t>(index)];
-    if (role.rfind("ISSUE", 0) != 0) return;
+void Loan::PickIssue(int row) {
+    if (Busy() || row < 0 || m_desk->PanelTag() != "SCHEDA") return;
+    forms::TextBox* box = BoxOf("ISSUE" + std::to_string(row));
+    if (!box) return;
     const std::string period = vb::UCase(m_desk->Vars().Period);
-    if (period.empty() || period == "A") return;
-    const int row = std::stoi(role.substr(5));
     Guarded([&] {
-        // A row that shows an issue is emptied instead.
-        if (!m_desk->Vars().ANNOSER(row).empty()) {
-            m_desk->ClearIssue(row);
-        } else {
-            auto picker = std::make_unique<FrmDays>();
-            picker->Period = period;
-            picker->Show(1);
-            if (picker->PromptResult == 1) m_desk->SetIssue(row, picker->MyYear, picker->MyNum);
-            picker->ForceUnload();
+        try {
+            // A row that shows an issue is emptied instead; its note stays.
+            if (!m_desk->Vars().ANNOSER(row).empty()) {
+                m_desk->ClearIssue(row);
+            } else {
+                auto picker = std::make_shared<FrmDays>();
+                picker->Period = period;
+                picker->Show(1);
+                if (picker->PromptResult == 1) m_desk->SetIssue(row, picker->MyYear, picker->MyNum);
+                IgnoreErrors([&] { CloseForm(*picker, true); });
+            }
+        } catch (...) {
+            ErrSaveCurrent("CmdSerial_Click");
+            ShowError();
         }
         m_noEvents = true;
-        TBox(index).SetText(m_desk->Vars().MESSASER(row));
+        box->SetText(m_desk->Vars().MESSASER(row));
         m_noEvents = false;
+        CaptionIssueButton(row);
+        // The note of the same row is next.
+        if (forms::TextBox* note = BoxOf("ISSUENOTE" + std::to_string(row)))
+            IgnoreErrors([&] {
+                if (note->Widget()->focusPolicy() == Qt::NoFocus) return;
+                note->SetFocus();
+                note->Widget()->setFocus(Qt::OtherFocusReason);
+                SelectWhole(*note);
+            });
     });
 }
 
+void Loan::CaptionIssueButton(int row) {
+    if (row < 0 || row >= CmdSerial.Count()) return;
+    CmdSerial(row).SetCaption(m_desk->Vars().ANNOSER(row).empty() ? "NUMERO" : "CANCELLA");
+}
+
+void Loan::LayoutIssueButtons(bool picked, bool enabled) {
+    for (int i = 0; i < CmdSerial.Count(); ++i)
+        CmdSerial(i).SetVisible(false);
+    if (!picked) return;
+    for (int row = 0; row < 3; ++row) {
+        forms::TextBox* box = BoxOf("ISSUE" + std::to_string(row));
+        if (!box) break;
+        while (CmdSerial.Count() <= row)
+            CmdSerial.Load(CmdSerial.Count());
+        forms::CommandButton& b = CmdSerial(row);
+        b.Widget()->setFocusPolicy(Qt::NoFocus);
+        // The issue's label, then its button beside it.
+        const double width = std::min(box->Width(), 260.0);
+        box->Move(box->Left(), box->Top(), width, box->Height());
+        b.Move(box->Left() + width + Margin, box->Top(), 110, RowHeight);
+        CaptionIssueButton(row);
+        b.SetEnabled(enabled);
+        b.SetVisible(true);
+        b.ZOrder(0);
+    }
+}
+
 std::string Loan::IssueNote(int row) {
-    (void)row;
-    return {};
+    if (forms::TextBox* note = BoxOf("ISSUENOTE" + std::to_string(row))) return note->Text();
+    return m_desk->Vars().NOTESER(row);
 }
 
 void Loan::CloseDesk() {

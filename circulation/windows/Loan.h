@@ -95,7 +95,8 @@ public:
     GenericDisp* UserDisp() const { return m_userDisp.get(); }
     // The message area's rows as laid out last.
     const desk::MessageAreaLayout& MessageLayout() const { return m_msgLayout; }
-    std::string IssueNote(int row) override;
+    // The note typed in issue row i of the slip.
+    std::string IssueNote(int row);
     void CloseDesk() override;
 
     // Controls.
@@ -111,11 +112,22 @@ public:
     // Information only: the loans of the session and of the patron.
     forms::Menu MnuTotPre{*this, "MnuTotPre"};
     forms::Menu MnuUteTotPre{*this, "MnuUteTotPre"};
+    // The station's menus: the printer, the database's name, the login and
+    // the station lock.
+    forms::Menu MnuConfig{*this, "MnuConfig"};
+    forms::Menu M_PrintCfg{*this, "M_PrintCfg", &MnuConfig};
+    forms::Menu MnuInfo{*this, "MnuInfo"};
+    forms::Menu MnuActiveDb{*this, "MnuActiveDb", &MnuInfo};
+    forms::Menu M_Login{*this, "M_Login", &MnuInfo};
+    forms::Menu M_Lock{*this, "M_Lock", &MnuInfo};
     // The room and collocation guide: a click or Enter takes the entry.
     forms::ListBox ListGuide{*this, "ListGuide", &MainPicture};
     // The slip's monograph/serial choice and its scroll bar.
     forms::ControlArray<forms::OptionButton> OptNat{*this, "OptNat", &MainPicture};
     forms::VScrollBar ScrollScheda{*this, "ScrollScheda", &MainPicture};
+    // A serial's issue rows: "NUMERO" opens the issue picker, "CANCELLA"
+    // empties the row.
+    forms::ControlArray<forms::CommandButton> CmdSerial{*this, "CmdSerial", &MainPicture};
     forms::PictureBox PicButts{*this, "PicButts"};
     forms::ControlArray<forms::CommandButton> ActionButt{*this, "ActionButt", &PicButts};
     forms::CommandButton CmdClose{*this, "CmdClose", &PicButts};
@@ -141,6 +153,7 @@ private:
     // The focus one box up (-1) or down (1) in the shown panel.
     bool MoveBoxFocus(int step);
     void ShowMenus();
+    void ShowHostMenus();
     // Keeps a key that comes while the desk answers (or while earlier ones
     // still wait); answers whether it was kept.
     bool HoldKey(int keyCode, int shift, bool down);
@@ -149,7 +162,11 @@ private:
                    const std::vector<int>& maxLengths);
     void BoxChanged(int index);
     // The serial-issue picker of an issue row of the slip.
-    void PickIssue(int index);
+    void PickIssue(int row);
+    void CaptionIssueButton(int row);
+    // The rows' buttons beside their issue boxes, for a serial whose issues
+    // are picked (not typed as years).
+    void LayoutIssueButtons(bool picked, bool enabled);
     void LayoutButtons();
     // The message area's rows in the message font, and its height.
     void LayoutMessages();

@@ -247,6 +247,9 @@ def refused(w):
     wait_desk(w, "l'altro utente riconosciuto")
     w.type(COPY)
     w.key("Return")
+    # The copy is on loan: the desk says so before its slip (the reader's
+    # Enter may have answered it already).
+    answer_all(w, "copia già in prestito", (r"^OK$",), timeout=3)
     wait_desk(w, "la scheda per l'altro utente",
               lambda d: any(b["text"] == "Prestito [F4]" for b in d["buttons"]))
     w.screenshot("copia in prestito")

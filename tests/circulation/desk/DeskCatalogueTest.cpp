@@ -16,7 +16,22 @@ protected:
     void SetUp() override {
         DeskTest::SetUp();
         m_search = std::make_unique<SearchHook>(
-            desk::CatalogueSearchHook(), [](const std::string& q, const std::string& source) {
+            desk::CatalogueSearchHook(),
+            [this](const std::string& db, const std::string& q, const std::string& source) {
+                m_asked.push_back(db + "|" + source + "|" + q);
+                if (!db.empty()) {
+                    // A server database that holds one copy.
+                    desk::CatalogueHit hit;
+                    if (db == m_serverDb && q == desk::InventoryQueryLine(m_serverCopy)) {
+                        hit.Count = 1;
+                        hit.Fields = {{"TIT", "Il sentiero dei nidi di ragno"},
+                                      {"AUT", "Calvino, Italo"},
+                                      {"COLL", "S.1.1"},
+                                      {"NAT", "M"},
+                                      {"BID", "IT\\ICCU\\0009"}};
+                    }
+                    return hit;
+                }
                 return source == "MAIN" ? desk::SearchLocalCatalogue(*LoanDb(), q)
                                         : desk::CatalogueHit{};
             });
@@ -39,6 +54,8 @@ protected:
         return m ? vb::UCase(m->Text) : std::string();
     }
     std::unique_ptr<SearchHook> m_search;
+    std::vector<std::string> m_asked;
+    std::string m_serverDb, m_serverCopy;
 };
 
 TEST_F(DeskCatalogueTest, AScannedCopyIsFoundWhereItIsCatalogued) {
@@ -68,6 +85,76 @@ TEST_F(DeskCatalogueTest, AScannedCopyIsFoundWhereItIsCatalogued) {
         EXPECT_EQ(d.Vars().Coll, c.shelf);
         EXPECT_EQ(d.Vars().FlagInCatalogo, std::string(c.number) == "5");
     }
+}
+
+TEST_F(DeskCatalogueTest, WithACatalogueServerTheCopyIsSoughtDatabaseByDatabase) {
+    // The library's catalogue server has two databases; the copy is in the
+    // second, under the library's other code.
+    struct Case {
+        const char* navoDb;
+        const char* altCode;
+        const char* serverCopy;
+        bool catalogued;
+        std::vector<std::string> asked;
+    } cases[] = {
+        // No server: the database's own holdings, once.
+        {"", "", "INV000007", false, {"|MAIN|OR\tINVENTARIO\t=\tINV000007\r\n"}},
+        {"DB1, DB2",
+         "",
+         "INV000007",
+         true,
+         {"DB1|MAIN|OR\tINVENTARIO\t=\tINV000007\r\n",
+          "DB2|MAIN|OR\tINVENTARIO\t=\tINV000007\r\n"}},
+        {"DB1,DB2",
+         "ALT",
+         "ALT000007",
+         true,
+         {"DB1|MAIN|OR\tINVENTARIO\t=\tINV000007\r\n", "DB2|MAIN|OR\tINVENTARIO\t=\tINV000007\r\n",
+          "DB1|MAIN|OR\tINVENTARIO\t=\tALT000007\r\n",
+          "DB2|MAIN|OR\tINVENTARIO\t=\tALT000007\r\n"}},
+        // Nowhere on the server: not the local holdings either.
+        {"DB1", "", "INV000099", false, {"DB1|MAIN|OR\tINVENTARIO\t=\tINV000007\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.navoDb + std::string("/") + c.altCode);
+        TearDown();
+        SetUp();
+        m_serverDb = "DB2";
+        m_serverCopy = c.serverCopy;
+        desk::LoanDesk& d = Open("LOAN2");
+        LoanParms().NAVODB = c.navoDb;
+        LoanParms().CODBIB = "INV";
+        LoanParms().CODBIBALT = c.altCode;
+        d.TypeCard("00000001");
+        m_asked.clear();
+        d.TypeInventory(0, "7");
+        Key(KeyEnter);
+        EXPECT_EQ(m_asked, c.asked);
+        EXPECT_EQ(d.Vars().FlagInCatalogo, c.catalogued);
+        if (c.catalogued) {
+            EXPECT_EQ(d.Vars().Tit, "Il sentiero dei nidi di ragno");
+            EXPECT_EQ(d.Vars().Coll, "S.1.1");
+        }
+        LoanParms().NAVODB.clear();
+        LoanParms().CODBIBALT.clear();
+    }
+}
+
+TEST(DeskHooks, TheOtherLibraryCodeTakesThePlaceOfTheOne) {
+    struct Case {
+        const char *inv, *code, *alt, *other;
+    } cases[] = {
+        {"INV000007", "INV", "ALT", "ALT000007"},
+        {"ALT000007", "INV", "ALT", "INV000007"},
+        {"XYZ000007", "INV", "ALT", ""},
+        {"INV000007", "INV", "", ""},
+        {"AB12", "A", "AB", "A12"},
+        {"INV", "INV", "ALT", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(desk::OtherLibraryInventory(c.inv, c.code, c.alt), c.other) << c.inv;
+    EXPECT_EQ(desk::ServerDatabases(" DB1, ,DB2 "), (std::vector<std::string>{"DB1", "DB2"}));
+    EXPECT_TRUE(desk::ServerDatabases("").empty());
 }
 
 TEST_F(DeskCatalogueTest, TheLocalSearchAnswersOnlyAnInventoryItHolds) {

@@ -7,9 +7,11 @@
 #include "circulation/desk/LoanDesk.h"
 #include "circulation/desk/MovementLists.h"
 #include "circulation/engine/LoanParameters.h"
+#include "common/IgnoreErrors.h"
 #include "data/definition/DbOptions.h"
 #include "platform/vb/Strings.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,11 @@ public:
         if (movements) {
             lists.push_back(list.Query + " " + list.Key);
             listCaption = list.Caption;
+            // What the list's first row shows beside the movement.
+            firstRow.clear();
+            for (const char* f : {"M_NINVENT", "U_NOME", "U_TELEFONO", "DIOGGI"})
+                IgnoreErrors(
+                    [&] { firstRow[f] = vb::Trim(db->FieldValue(list.Set, f).ToString()); });
         } else {
             panels.push_back(list.Tag == "SHOWUSERS" ? "USERS" : list.Tag);
             lookupCaption = list.Caption;
@@ -134,7 +141,6 @@ public:
     }
     bool PatronCardOpen() const override { return cardOpen; }
     void ClosePatronCard() override { cardOpen = false; }
-    std::string IssueNote(int) override { return {}; }
     void CloseDesk() override { closed = true; }
 
     std::string Panel() const { return panels.empty() ? std::string() : panels.back(); }
@@ -145,6 +151,7 @@ public:
     std::vector<desk::DeskList> shownLists;
     std::vector<int> listAnswers, records;
     std::vector<std::string> lookupRows;
+    std::map<std::string, std::string> firstRow;
     std::string lookupShown = "U_NOME", lookupOpensOn, lookupCaption, listCaption;
     int pickRow = -1;
     bool recordShown = true;
@@ -183,6 +190,7 @@ protected:
         m_desk = std::make_unique<desk::LoanDesk>(loans, m_view);
         m_desk->LoanOption = option;
         m_desk->MyCaption = desk::LoanDesk::CaptionOf(option);
+        m_desk->Init();
         m_desk->Activate();
         return *m_desk;
     }

@@ -1,7 +1,9 @@
 #include "DeskFixture.h"
 #include "circulation/engine/MovementChecks.h"
 #include "circulation/engine/RequestLimits.h"
+#include "common/ErrorChain.h"
 #include "data/definition/SupportRoutines.h"
+#include "platform/vb/Error.h"
 
 namespace kora::test {
 namespace {
@@ -71,6 +73,80 @@ TEST_F(DeskFlowTest, DirectDeliveriesFromCardScanToRegisteredMovement) {
         EXPECT_EQ(d.Vars().ActStep, 1);
         EXPECT_EQ(d.Vars().XINV, "");
     }
+}
+
+TEST_F(DeskFlowTest, TheSlipsCursorStartsOnTheLastBoxOfACopyHandedOverNow) {
+    struct Case {
+        const char* option;
+        const char* number;
+        bool last;
+    } cases[] = {
+        // A provisional copy delivered at once: its description is known.
+        {"LOAN2", "1", true},
+        // A copy known nowhere: the operator describes it from the author on.
+        {"LOAN2", "9", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.number);
+        TearDown();
+        SetUp();
+        desk::LoanDesk& d = Open(c.option);
+        d.TypeCard("00000001");
+        d.TypeInventory(0, c.number);
+        Key(KeyEnter);
+        ASSERT_EQ(m_view.Panel(), "SCHEDA");
+        EXPECT_EQ(d.SlipShown().FocusLast, c.last);
+        EXPECT_FALSE(d.SlipShown().FocusDays);
+    }
+}
+
+TEST_F(DeskFlowTest, AnIssuesNoteTypedOnTheSlipIsWrittenWithTheIssue) {
+    // A monthly review in the loan book.
+    Exec("INSERT INTO Q_CTRINV (IN_SERIE, IN_NUMERO, IN_IDBIB, IN_COLL, IN_CONTROL, IN_NATURA, "
+         "IN_PERIOD, IN_SALA) VALUES ('INV', '000009', 'INV', 'P.1.9', 'D', 'S', 'M', '1')");
+    Exec("INSERT INTO Q_LIBRI (M_CHIAVE, M_NATURA, M_TIT, M_SEGNAT, M_NINVENT) VALUES "
+         "('**********', 'S', 'Rivista', 'P.1.9', 'INV000009')");
+    desk::LoanDesk& d = Open("LOAN2");
+    d.TypeCard("00000001");
+    d.TypeInventory(0, "9");
+    Key(KeyEnter);
+    ASSERT_EQ(m_view.Panel(), "SCHEDA");
+    ASSERT_EQ(d.Vars().Nat, "S");
+    ASSERT_EQ(d.Vars().Period, "M");
+    d.SetIssue(0, 2020, 3);
+    d.SetIssueNote(0, "Vol. 3");
+    Key(KeyF4);
+    std::string all;
+    for (auto& t : m_backend->shown)
+        all += t + " | ";
+    ASSERT_EQ(Count("M_NINVENT='INV000009'"), 1) << all;
+    EXPECT_EQ(Value("SELECT M_NOTE FROM Q_MOVIM WHERE M_NINVENT='INV000009'").ToString(), "Vol. 3");
+    EXPECT_EQ(vb::Trim(Value("SELECT M_DAY FROM Q_MOVIM WHERE M_NINVENT='INV000009'").ToString()),
+              "3");
+}
+
+TEST_F(DeskFlowTest, TheDeskRefusesToStartWithoutItsDatabaseOrItsLoad) {
+    Open("LOAN2");
+    m_desk.reset();
+    {
+        // Activated without the load: the window's own fault.
+        desk::LoanDesk d(*m_loans, m_view);
+        d.LoanOption = "LOAN2";
+        d.MyCaption = desk::LoanDesk::CaptionOf("LOAN2");
+        d.Activate();
+        EXPECT_TRUE(m_backend->Saw("Errore interno INIT"));
+        EXPECT_TRUE(d.Closed());
+    }
+    m_backend->shown.clear();
+    DbObjRef kept = std::move(LoanDb());
+    LoanDb().reset();
+    desk::LoanDesk d(*m_loans, m_view);
+    EXPECT_THROW(d.Init(), vb::Error);
+    EXPECT_EQ(vb::UCase(ErrState().Description),
+              "ERRORE INTERNO: SERVER DB LOAN NON INIZIALIZZATO");
+    EXPECT_TRUE(d.InitPending());
+    LoanDb() = std::move(kept);
+    ErrClear(true);
 }
 
 TEST_F(DeskFlowTest, AnsweringNoToTheQuestionKeepsTheSlipAndWritesNothing) {
@@ -228,7 +304,14 @@ TEST_F(DeskFlowTest, ThePatronEnquiryNestsOnTheRequestAndReturnsToIt) {
     m_view.closeLists = true;
     Key(desk::KeyF11);
     ASSERT_FALSE(m_view.lists.empty());
-    EXPECT_EQ(m_view.lists.back(), "QDFLOAN8_1 #COD#00000001#");
+    // The patron's movements with the patron's name and telephone, today's
+    // deliveries marked.
+    EXPECT_EQ(m_view.lists.back().rfind("#QUERYDEF#QDFLOAN8_1#SQL#SELECT MYQUERYDEF.*", 0), 0u)
+        << m_view.lists.back();
+    EXPECT_NE(m_view.lists.back().find(" #COD#00000001#"), std::string::npos);
+    EXPECT_EQ(m_view.firstRow["U_NOME"], "Rossi Maria");
+    EXPECT_EQ(m_view.firstRow["U_TELEFONO"], "011 123456");
+    EXPECT_EQ(m_view.firstRow["DIOGGI"], "*");
     // The patron's situation, named after the patron, under the patron's card.
     EXPECT_EQ(m_view.listCaption, "SITUAZIONE UTENTE - Rossi Maria");
     EXPECT_EQ(m_view.shownLists.back().Option, "LOAN8");

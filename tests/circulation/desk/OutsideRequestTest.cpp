@@ -1,6 +1,9 @@
 #include "DeskFixture.h"
 #include "common/PasswordHash.h"
 
+#include <string>
+#include <vector>
+
 namespace kora::test {
 namespace {
 
@@ -51,6 +54,35 @@ TEST_F(OutsideRequestTest, APatronsOwnRequestIsRegisteredOnlyWithTheRightPasswor
         // The password is asked, never shown.
         for (const std::string& text : m_backend->shown)
             EXPECT_EQ(text.find(c.password), std::string::npos) << text;
+    }
+}
+
+TEST_F(OutsideRequestTest, TheReadersEnterAfterACardIsNoPasswordAndAnEmptyOneIsAskedAgain) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> typed; // the answers to the password prompt, in turn
+        bool askedAgain;                // "Immettere la password" was shown
+        bool identified;
+    } cases[] = {
+        {"the reader's Enter, then the password", {"", "segreta"}, false, true},
+        {"an empty answer of the patron's", {"", "", "segreta"}, true, true},
+        {"three wrong ones", {"", "a", "", "b", "c"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Exec("UPDATE Q_UTENTI SET U_PASS='" + HashPassword("segreta") +
+             "' WHERE U_CODICE='00000001'");
+        desk::LoanDesk& d = Open("LOAN8", true);
+        for (const std::string& t : c.typed)
+            SetNextInput(mb::IdOk, t);
+        // The card read whole confirms itself; the reader's Enter follows.
+        d.TypeCard("00000001");
+        EXPECT_EQ(m_backend->Saw("Immettere la password"), c.askedAgain);
+        EXPECT_EQ(m_backend->Saw("Password errata"), !c.identified);
+        // Identified, the patron's situation follows: here it has no movement.
+        EXPECT_EQ(m_backend->Saw("Nessun movimento"), c.identified);
     }
 }
 

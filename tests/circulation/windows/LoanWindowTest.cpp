@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -112,6 +113,9 @@ TEST_F(LoanWindowTest, ALoanFromCardScanToRegisteredMovementThroughKeys) {
     ASSERT_NE(w.BoxOf("TIT"), nullptr) << (m_dialogs.shown.empty() ? "" : m_dialogs.shown.back());
     EXPECT_EQ(w.ActionButt(1).Caption(), "Prestito [F4]");
     EXPECT_TRUE(w.ActionButt(1).Visible());
+    // A provisional copy handed over now: the cursor waits in the last box.
+    ASSERT_NE(w.BoxOf("NOTE"), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), w.BoxOf("NOTE")->Widget());
     w.BoxOf("TIT")->SetFocus();
     Type("Il nome della rosa");
     Screenshot("desk-03-slip.png");
@@ -130,9 +134,21 @@ TEST_F(LoanWindowTest, ALoanFromCardScanToRegisteredMovementThroughKeys) {
     ASSERT_NE(w.BoxOf("CARD"), nullptr);
     EXPECT_EQ(w.BoxOf("CARD")->Text(), "00000001");
     Screenshot("desk-04-done.png");
-    // Esc on the first step closes the desk.
-    Press(Qt::Key_Escape);
+    // The card shown offers itself whole: the next patron's card read
+    // replaces it and the desk goes on with that patron.
+    QLineEdit* card = w.BoxOf("CARD")->LineEdit();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), card);
+    EXPECT_EQ(card->selectedText().toStdString(), "00000001");
+    Type("00000002");
     QApplication::processEvents();
+    EXPECT_EQ(w.Desk().Vars().XCOD, "00000002");
+    EXPECT_NE(w.BoxOf("INV0"), nullptr);
+    // Esc back to the first step, where it closes the desk.
+    for (int i = 0; i < 3 && !w.Desk().Closed(); ++i) {
+        Press(Qt::Key_Escape);
+        QApplication::processEvents();
+    }
     EXPECT_TRUE(w.Desk().Closed());
 }
 
@@ -385,6 +401,17 @@ TEST_F(LoanWindowTest, TheSlipOffersItsNatureLocksWhatIsFixedAndScrollsWhenTall)
     }
     EXPECT_EQ(w.BoxOf("INV")->Text(), "INV000001");
     ASSERT_TRUE(w.ScrollScheda.Visible());
+    // Ctrl+Page Down and Up page the slip.
+    {
+        const int before = w.ScrollScheda.Value();
+        Press(Qt::Key_PageDown, Qt::ControlModifier);
+        const int down = w.ScrollScheda.Value();
+        EXPECT_EQ(down, std::min(w.ScrollScheda.Max(), before + w.ScrollScheda.LargeChange()));
+        EXPECT_GT(down, before);
+        Press(Qt::Key_PageUp, Qt::ControlModifier);
+        EXPECT_EQ(w.ScrollScheda.Value(),
+                  std::max(w.ScrollScheda.Min(), down - w.ScrollScheda.LargeChange()));
+    }
     forms::TextBox& last = *w.BoxOf("NOTE");
     // The box with the focus was brought into view; the bar moves the rows.
     const double top = last.Top() + w.ScrollScheda.Value();
@@ -402,11 +429,61 @@ TEST_F(LoanWindowTest, TheSlipOffersItsNatureLocksWhatIsFixedAndScrollsWhenTall)
     w.OptNat(1).SetValue(true);
     QApplication::processEvents();
     EXPECT_EQ(w.Desk().Vars().Nat, "S");
-    EXPECT_NE(w.BoxOf("ISSUE0"), nullptr);
+    ASSERT_NE(w.BoxOf("ISSUE0"), nullptr);
     EXPECT_EQ(w.BoxOf("AUT"), nullptr) << "a serial has no author row";
+    // Yearly (what the service answers for no periodicity): the year typed.
+    EXPECT_FALSE(w.BoxOf("ISSUE0")->Locked());
+    EXPECT_FALSE(w.CmdSerial(0).Visible());
+    // A monthly one, or one whose periodicity the slip was given empty: the
+    // issue picked with the row's button, with its note.
+    for (const char* period : {"", "M"}) {
+        SCOPED_TRACE(period);
+        w.Desk().Vars().Period = period;
+        w.OptNat(0).SetValue(true);
+        QApplication::processEvents();
+        w.OptNat(1).SetValue(true);
+        QApplication::processEvents();
+        ASSERT_NE(w.BoxOf("ISSUE0"), nullptr);
+        EXPECT_TRUE(w.BoxOf("ISSUE0")->Locked());
+        ASSERT_GT(w.CmdSerial.Count(), 0);
+        EXPECT_TRUE(w.CmdSerial(0).Visible());
+        EXPECT_EQ(w.CmdSerial(0).Caption(), "NUMERO");
+    }
+    ASSERT_NE(w.BoxOf("ISSUENOTE0"), nullptr);
+    w.BoxOf("ISSUENOTE0")->SetText("Vol. 3");
+    EXPECT_EQ(w.Desk().Vars().NOTESER(0), "Vol. 3");
+    EXPECT_EQ(w.IssueNote(0), "Vol. 3");
     EXPECT_TRUE(w.OptNat(1).Value());
     Screenshot("banco-prestiti-scheda-periodico.png");
     EXPECT_EQ(Count("TRUE"), 0);
+}
+
+TEST_F(LoanWindowTest, TheStationsMenusShowOnlyAtTheProgramsOwnDesk) {
+    Open("LOAN2");
+    auto menus = [&] {
+        return std::vector<forms::Menu*>{&m_window->MnuConfig,  &m_window->MnuInfo,
+                                         &m_window->M_PrintCfg, &m_window->MnuActiveDb,
+                                         &m_window->M_Login,    &m_window->M_Lock};
+    };
+    for (forms::Menu* m : menus())
+        EXPECT_TRUE(m->Visible()) << m->Caption();
+    EXPECT_EQ(m_window->MnuConfig.Caption(), "&Configura");
+    EXPECT_EQ(m_window->MnuInfo.Caption(), "&Informazioni");
+    m_dialogs.shown.clear();
+    m_window->MnuActiveDb.Click();
+    ASSERT_FALSE(m_dialogs.shown.empty());
+    EXPECT_EQ(m_dialogs.shown.back(), "Nessun database attivo");
+    // An outside program's desk has none of them.
+    m_window->ForceUnload();
+    LoanHostMode() = HostOutside;
+    m_window = std::make_unique<Loan>(*m_loans);
+    m_window->LoanOption = "LOAN8";
+    m_window->Show();
+    QApplication::processEvents();
+    m_window->StartDesk();
+    QApplication::processEvents();
+    for (forms::Menu* m : menus())
+        EXPECT_FALSE(m->Visible()) << m->Caption();
 }
 
 TEST_F(LoanWindowTest, TheMessageAreaGrowsWithItsRowsHeadlinesFirst) {
