@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "common/DatabaseLog.h"
 #include "common/Dialogs.h"
@@ -13,6 +14,7 @@
 #include "data/definition/FieldValues.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/JobFrame.h"
+#include "maintenance/JobRun.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Strings.h"
 
@@ -33,6 +35,23 @@ std::string TrimEnd(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '0'))
         text.pop_back();
     return text;
+}
+
+// The fields of the dBase file that the job reads for field (the key and
+// the value), those missing named; "" when it has them all.
+std::string MissingEmiFields(const dao::RecordsetPtr& table, const std::string& field,
+                             const std::string& file) {
+    std::vector<const char*> needed = {"BIB", "INVENTARIO"};
+    if (field == "STATUS")
+        needed.push_back("STATUS");
+    else
+        needed.insert(needed.end(), {"DEWEY", "COL1", "COL2"});
+    std::string missing;
+    for (const char* name : needed)
+        if (!table->Fields().Find(name))
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    if (missing.empty()) return {};
+    return "Campi mancanti in " + file + ": " + missing + ".\r\nNessun posseduto modificato.";
 }
 
 } // namespace
@@ -113,13 +132,14 @@ void DbSetEmiField(bool mute, EmiParms parms) {
     }
     dao::DatabasePtr dbf;
     dao::RecordsetPtr table;
-    auto db = std::make_shared<DbObj>();
-    DbObj* previous = CurrentDbObj();
+    std::unique_ptr<JobDatabase> jobDb;
+    DbObj* db = nullptr;
     std::string set;
     std::int64_t count = 0;
     bool started = false;
     bool checkpoint = false;
-    bool noHoldings = false;
+    // Why the job could not start on the holdings; nothing is changed then.
+    std::string refusal;
     if (!skipRun) {
         try {
             BeginWait(true);
@@ -132,8 +152,8 @@ void DbSetEmiField(bool mute, EmiParms parms) {
                 skipRun = true;
             }
             if (!skipRun) {
-                db->OpenDatabase(CurrentDbPath());
-                SetCurrentDbObj(db.get());
+                jobDb = std::make_unique<JobDatabase>(CurrentDbPath(), true);
+                db = &**jobDb;
                 std::string keyField, destination, index;
                 const std::string posse = db->PosseName();
                 const std::string field = vb::UCase(parms.Field);
@@ -146,13 +166,16 @@ void DbSetEmiField(bool mute, EmiParms parms) {
                         destination = db->Tag2Field(set, "9");
                     if (!keyField.empty()) index = IndexByFields(db->TableDefs(posse), keyField);
                 }
-                if (keyField.empty() || destination.empty() || index.empty()) {
-                    noHoldings = true;
-                } else {
-                    db->Order(set, index);
-                    const int keyLength = db->FieldSize(set, keyField);
+                if (keyField.empty() || destination.empty() || index.empty())
+                    refusal = "Impossibile identificare POSSEDUTO.";
+                if (refusal.empty()) {
                     table = dbf->OpenRecordset("[" + FileBaseName(parms.FileName) + "]",
                                                dao::dbOpenSnapshot);
+                    refusal = MissingEmiFields(table, field, parms.FileName);
+                }
+                if (refusal.empty()) {
+                    db->Order(set, index);
+                    const int keyLength = db->FieldSize(set, keyField);
                     table->MoveLast();
                     const std::int64_t total = table->RecordCount();
                     if (total > 0) table->MoveFirst();
@@ -183,9 +206,11 @@ void DbSetEmiField(bool mute, EmiParms parms) {
                                         : EmiShelfMark(Text(table, "DEWEY"), Text(table, "COL1"),
                                                        Text(table, "COL2"));
                                 const bool full = !IsEmptyFieldValue(db->GetRs(set), destination);
-                                // An empty value never erases what the holdings have.
-                                if (!value.empty() && !(parms.TestEmpty && full) &&
-                                    db->FieldValue(set, destination).ToString() != value) {
+                                // Only an empty destination is filled when asked,
+                                // and never with nothing; otherwise an empty value
+                                // clears the destination.
+                                const bool pass = parms.TestEmpty && (full || value.empty());
+                                if (!pass && db->FieldValue(set, destination).ToString() != value) {
                                     db->ReplaceCurrent(set, destination, value, 0, 128);
                                     ++assigned;
                                 }
@@ -201,16 +226,16 @@ void DbSetEmiField(bool mute, EmiParms parms) {
             ErrSaveCurrent("DbSetEmiField");
             checkpoint = true;
         }
-        if (noHoldings) {
+        if (!refusal.empty()) {
             if (mute)
-                WriteLog("DbSetEmiField: Impossibile identificare POSSEDUTO.", true);
+                WriteLog("DbSetEmiField: " + refusal, true);
             else
-                ShowMessage("Impossibile identificare POSSEDUTO.", mb::Critical);
+                ShowMessage(refusal, mb::Critical);
         }
     }
     // A checkpoint that cannot be written is said, not lost in silence.
     bool endWritten = true;
-    if (!noHoldings || declined) {
+    if (refusal.empty() || declined) {
         ErrStateBackup();
         try {
             if (checkpoint) {
@@ -233,13 +258,12 @@ void DbSetEmiField(bool mute, EmiParms parms) {
     if (checkpoint && endWritten) job.CheckpointWritten();
     {
         ErrLockGuard quiet;
-        IgnoreErrors([&] { db->CloseRecordset(set); });
+        if (db) IgnoreErrors([&] { db->CloseRecordset(set); });
         IgnoreErrors([&] {
             if (table) table->Close();
             if (dbf) dbf->Close();
         });
-        SetCurrentDbObj(previous);
-        IgnoreErrors([&] { db->ShutDown(); });
+        jobDb.reset();
         if (started) job.Finish();
         EndWait();
     }

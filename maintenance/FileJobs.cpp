@@ -5,6 +5,7 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/FileAccess.h"
 #include "common/IniProfile.h"
 #include "common/Paths.h"
 #include "common/StringUtilities.h"
@@ -190,14 +191,16 @@ bool DbSave(bool mute, bool localSave) {
 void DbFreeLocks() {
     JobFrame job("DBFREELOCKS", DbIni());
     const std::string path = CurrentDbPath();
-    bool refused = false;
     try {
         BeginWait(true);
         job.Start("Operazione in corso...", 0);
         if (DbInUse(path)) {
-            // Another station's locks are live: emptying them would let two
-            // stations edit the same record.
-            refused = true;
+            // The stations at work keep the database; only the record locks
+            // go. A lock file a station holds open at this moment stays: its
+            // deletion is refused and passed over.
+            const std::string base = PathNoExt(path);
+            for (const char* ext : {".LK2", ".LCK"})
+                KillFile(base + ext);
         } else {
             DbObj db;
             db.OpenDatabase(path, true);
@@ -209,12 +212,7 @@ void DbFreeLocks() {
     }
     job.Finish();
     ErrRaise();
-    if (refused)
-        ShowMessage("Database in uso: i lock non sono stati liberati.\r\n"
-                    "Chiudere il programma nelle altre stazioni e riprovare.",
-                    mb::Exclamation);
-    else
-        ShowMessage("Elaborazione conclusa", mb::Information);
+    ShowMessage("Elaborazione conclusa", mb::Information);
 }
 
 void DbConvert(bool mute) {

@@ -17,7 +17,7 @@ void DbRepair(bool mute = false, const std::string& scheduledFile = {});
 // localSave, in the program folder. True when no copy was made.
 bool DbSave(bool mute = false, bool localSave = false);
 // `DbFreeLocks`: empties the record-lock files through the record layer;
-// refused while any station has the database open.
+// while another station has the database open it deletes them instead.
 void DbFreeLocks();
 // `DbConvert`: a database of a format older than 3.0 rebuilt in place.
 void DbConvert(bool mute = false);

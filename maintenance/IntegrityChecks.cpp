@@ -10,7 +10,9 @@
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/Paths.h"
+#include "data/access/FormTransaction.h"
 #include "maintenance/RecordPass.h"
+#include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
@@ -48,8 +50,9 @@ bool PlainName(const std::string& name) {
     return true;
 }
 
-std::string Counts(std::int64_t removed) {
-    return "Posseduti rimossi: " + std::to_string(removed);
+std::string Counts(std::int64_t holdings, std::int64_t records) {
+    return "Posseduti rimossi: " + std::to_string(holdings) +
+           "\r\nRecords rimossi: " + std::to_string(records);
 }
 
 } // namespace
@@ -62,6 +65,11 @@ void RemovalList::Append(const std::string& line) {
     std::ofstream out(m_path, std::ios::binary | std::ios::app);
     out << line << "\r\n";
     out.flush();
+    if (!out) vb::Raise(ErrGeneral, "RemovalList", "Impossibile scrivere " + m_path);
+}
+
+void RemovalList::Restart() {
+    std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
     if (!out) vb::Raise(ErrGeneral, "RemovalList", "Impossibile scrivere " + m_path);
 }
 
@@ -98,6 +106,7 @@ JobResult DbVerify(const std::string& dbPath, JobArgs args) {
     if (!MayRunPurgingJob("DbVerify")) return JobResult{JobEnd::Refused, {}, {}};
     JobFrame job("VERIFY", DbIni());
     std::int64_t removed = 0;
+    std::int64_t recordsRemoved = 0;
     bool stopped = false;
     bool failed = false;
     bool noMain = false;
@@ -120,6 +129,7 @@ JobResult DbVerify(const std::string& dbPath, JobArgs args) {
                         continue;
                     const std::string holdings = vb::UCase(plan[e].TableName);
                     const std::string key = HoldingsKey(**db, plan[e].Set);
+                    (*db)->Order(father.Set, "PRIMARY");
                     if (!PlainName(holdings) || !PlainName(key) || !PlainName(fatherTable))
                         vb::Raise(ErrGeneral, "DbVerify", "Nome di tabella non valido");
                     std::string sql = "SELECT * FROM " + holdings;
@@ -132,6 +142,8 @@ JobResult DbVerify(const std::string& dbPath, JobArgs args) {
                     (*db)->MoveFirst(rows);
                     bool end = (*db)->TbEmpty(rows);
                     std::string keptKey = end ? std::string() : Text((*db)->FieldValue(rows, key));
+                    std::string keptFather =
+                        end ? std::string() : Text((*db)->FieldValue(rows, "UNKLNK"));
                     std::int64_t row = 1;
                     if (!end) end = (*db)->MoveNext(rows);
                     while (!end) {
@@ -143,15 +155,30 @@ JobResult DbVerify(const std::string& dbPath, JobArgs args) {
                             break;
                         }
                         const std::string rowKey = Text((*db)->FieldValue(rows, key));
+                        const std::string owner = Text((*db)->FieldValue(rows, "UNKLNK"));
                         if (rowKey == keptKey) {
                             const std::int64_t unk = CurrentUnk(**db, rows);
-                            const std::string owner = Text((*db)->FieldValue(rows, "UNKLNK"));
+                            // The copy and the record it made are one piece of
+                            // work: a stop between them would leave the record
+                            // with nothing that shows it was a duplicate.
+                            FormTransaction both(**db, JobFormId);
                             (*db)->RecDelete(rows);
+                            bool ownerGoes = false;
+                            if (owner != keptFather && !owner.empty())
+                                ownerGoes = !(*db)->RsSeek(father.Set, {owner}, "=");
+                            if (ownerGoes) (*db)->RecDelete(father.Set);
+                            both.Commit();
                             ++removed;
                             list.Add(holdings, unk,
                                      key + "=" + rowKey + " di " + fatherTable + " " + owner);
+                            if (ownerGoes) {
+                                ++recordsRemoved;
+                                list.Add(fatherTable, static_cast<std::int64_t>(vb::Val(owner)),
+                                         "con il posseduto " + key + "=" + rowKey);
+                            }
                         } else {
                             keptKey = rowKey;
+                            keptFather = owner;
                         }
                         end = (*db)->MoveNext(rows);
                     }
@@ -174,11 +201,13 @@ JobResult DbVerify(const std::string& dbPath, JobArgs args) {
             ShowMessage("Impossibile identificare MAINTABLE.", mb::Critical);
         return CloseJob(JobEnd::Incomplete, "Verifica non eseguita: manca la tabella principale.");
     }
-    const std::string where = removed ? "\r\nElenco in " + VerifyListPath(dbPath) : std::string();
+    const std::string where =
+        removed || recordsRemoved ? "\r\nElenco in " + VerifyListPath(dbPath) : std::string();
     if (stopped)
         return CloseJob(JobEnd::Incomplete, "Elaborazione interrotta: verifica incompleta.\r\n" +
-                                                Counts(removed) + where);
-    return CloseJob(JobEnd::Finished, "Elaborazione conclusa.\r\n" + Counts(removed) + where);
+                                                Counts(removed, recordsRemoved) + where);
+    return CloseJob(JobEnd::Finished,
+                    "Elaborazione conclusa.\r\n" + Counts(removed, recordsRemoved) + where);
 }
 
 JobResult DbVerSegna(const std::string& dbPath, JobArgs args) {

@@ -1,8 +1,9 @@
 #pragma once
 // `DbVerify`: holdings that occur twice with the same key under the same
-// father table; the first of each run of equal keys is kept and only the
-// duplicate holdings rows are deleted, each one listed in the removal file
-// "<database>_VERIFICA.LOG" (appended). `DbVerSegna`: the shelf-mark range
+// father table; the first of each run of equal keys is kept, the others are
+// deleted, and so is the father record of a duplicate that belongs to
+// another record than the kept one; each removal is listed in the removal
+// file "<database>_VERIFICA.LOG" (appended). `DbVerSegna`: the shelf-mark range
 // guide Q_SEGNAT, phase 1 its derived keys row by row, phase 2 the full
 // verification in one transaction kept only when it completes. Neither
 // keeps a checkpoint: a run that is stopped says so, and a new run starts
@@ -32,6 +33,8 @@ public:
     // "<table> <UNK> <detail>": the table in a 14-column zone.
     void Add(const std::string& table, std::int64_t unk, const std::string& detail = {});
     void Heading(const std::string& text);
+    // Empties the list, making it when missing.
+    void Restart();
 
 private:
     void Append(const std::string& line);

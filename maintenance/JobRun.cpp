@@ -1,10 +1,15 @@
 #include "maintenance/JobRun.h"
 
+#include <filesystem>
+
 #include "common/DatabaseLog.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "data/definition/DbOpen.h"
+#include "platform/dao/LockFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
+#include "platform/win/FilePath.h"
 
 namespace kora {
 
@@ -46,9 +51,13 @@ bool MayStartPurgingJob(const std::string& job) {
     return false;
 }
 
+void LogPurgingJobStart(const std::string& job) {
+    WriteLog(job + ": avviato dal profilo " + OperatorName(MaintenanceOperatorHook()()), true);
+}
+
 bool MayRunPurgingJob(const std::string& job) {
     if (!MayStartPurgingJob(job)) return false;
-    WriteLog(job + ": avviato dal profilo " + OperatorName(MaintenanceOperatorHook()()), true);
+    LogPurgingJobStart(job);
     return true;
 }
 
@@ -73,9 +82,15 @@ JobResult CloseJob(JobEnd end, std::string message, const std::string& checkpoin
 
 JobDatabase::JobDatabase(const std::string& path, bool exclusive)
     : m_db(std::make_shared<DbObj>()), m_previous(CurrentDbObj()) {
-    // An exclusive open keeps out the job's own form areas, which open the
-    // file again: the job opens it shared and the questions keep others away.
-    (void)exclusive;
+    // Exclusive against the other stations only: the job's own form areas
+    // open the file again, and they share the hold. A catalogue on a server
+    // has no lock file to hold.
+    if (exclusive && CatalogueServerConnect(path).empty()) {
+        const std::string native = win::ResolvePathNoCase(path);
+        std::error_code ec;
+        if (!native.empty() && std::filesystem::is_regular_file(native, ec))
+            m_hold = std::make_unique<dao::ExclusiveHold>(native);
+    }
     m_db->OpenDatabase(path, false);
     SetCurrentDbObj(m_db.get());
 }

@@ -15,6 +15,10 @@
 #include "maintenance/JobFrame.h"
 #include "platform/vb/Variant.h"
 
+namespace dao {
+class ExclusiveHold;
+}
+
 namespace kora {
 
 // The operator the console works for: the profile of the shell's login and
@@ -37,6 +41,9 @@ bool MayRunPurgingJob(const std::string& job);
 // The same check made ahead of a job that makes its own (the console before
 // starting it): a refusal is logged and shown, a start is left to the job.
 bool MayStartPurgingJob(const std::string& job);
+// The database log's line of a purging job's start, for a job that made its
+// check with MayStartPurgingJob.
+void LogPurgingJobStart(const std::string& job);
 
 enum class JobEnd {
     Finished,   // every record handled
@@ -59,7 +66,9 @@ struct JobResult {
 JobResult CloseJob(JobEnd end, std::string message, const std::string& checkpointError = {});
 
 // The job's own database object on the job's file, the program's current
-// one while it lives; closed (never raising) when it goes.
+// one while it lives; closed (never raising) when it goes. An exclusive one
+// is refused (3045) while another station has the file open, and keeps the
+// other stations out until it goes.
 class JobDatabase {
 public:
     JobDatabase(const std::string& path, bool exclusive);
@@ -72,6 +81,8 @@ public:
     std::string& Keep(std::string set);
 
 private:
+    // Released last: the job's opens go first.
+    std::unique_ptr<dao::ExclusiveHold> m_hold;
     std::shared_ptr<DbObj> m_db;
     DbObj* m_previous;
     std::vector<std::unique_ptr<std::string>> m_sets;

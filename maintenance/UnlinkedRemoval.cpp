@@ -126,7 +126,7 @@ private:
 } // namespace
 
 std::string RemovedListPath(const std::string& dbPath) {
-    return PathNoExt(dbPath) + "_RIMOSSI.LOG";
+    return PathNoExt(dbPath) + ".LOG";
 }
 
 JobResult DbDelSingle(const std::string& dbPath, JobArgs args, std::string table) {
@@ -154,7 +154,7 @@ JobResult DbDelSingle(const std::string& dbPath, JobArgs args, std::string table
     } else if (!args.Mute && !ConfirmLongJob()) {
         return CloseJob(JobEnd::Declined, "Elaborazione annullata: nessun record elaborato.");
     }
-    if (!MayRunPurgingJob("DbDelSingle")) return JobResult{JobEnd::Refused, {}, {}};
+    if (!MayStartPurgingJob("DbDelSingle")) return JobResult{JobEnd::Refused, {}, {}};
     bool suspended = false, failed = false, noMain = false;
     std::int64_t doubtful = 0;
     RemovalList list(RemovedListPath(dbPath));
@@ -162,14 +162,15 @@ JobResult DbDelSingle(const std::string& dbPath, JobArgs args, std::string table
         std::unique_ptr<JobDatabase> db;
         std::vector<lists::PlanEntry> plan;
         try {
+            // A fresh run starts the list afresh; a resumed one goes on with it.
+            if (!resumed) list.Restart();
+            LogPurgingJobStart("DbDelSingle");
             BeginWait();
             if (!OpenWithMainPlan(db, plan, dbPath, job,
                                   "Rimozione record senza legami in corso...")) {
                 noMain = true;
             } else {
                 if (!vb::Trim(table).empty()) table = RequireTable(**db, table);
-                list.Heading(resumed ? "DbDelSingle (ripresa): record rimossi"
-                                     : "DbDelSingle: record rimossi");
                 LinkTest links(**db, plan);
                 bool first = true;
                 for (std::size_t e = 0; e < plan.size(); ++e) {

@@ -1,8 +1,9 @@
 #pragma once
 // `DbDelSingle`: the catalogue records that have no holdings and that no
 // other link holds, deleted table by table along the table plan and each
-// one listed in its own removal file "<database>_RIMOSSI.LOG" (appended,
-// never emptied). A link whose query cannot be built or opened, or whose
+// one listed in the removal list "<database>.LOG", the file of the database
+// log: started afresh by a fresh run, appended to by a resumed one. A link
+// whose query cannot be built or opened, or whose
 // linked records cannot be looked at, keeps the record. Resumes from its
 // checkpoint section "DELSINGLE".
 

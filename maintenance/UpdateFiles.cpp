@@ -1,5 +1,6 @@
 #include "maintenance/UpdateFiles.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -352,6 +353,33 @@ void DbSaveAggio() {
     ShowMessage("Elaborazione conclusa", mb::Information);
 }
 
+namespace {
+
+// The update files ("*.AGG", any case) of the folder of chosen, in the
+// order of their names.
+std::vector<std::string> UpdateFilesBeside(const std::string& chosen) {
+    const fs::path native = Native(chosen);
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(native.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_regular_file(kind)) continue;
+        const std::string name = it->path().filename().string();
+        if (name.size() > 4 && vb::UCase(name.substr(name.size() - 4)) == ".AGG")
+            names.push_back(win::ProgramPath(name));
+    }
+    // The order of the names' character codes, as the program spells them.
+    std::sort(names.begin(), names.end());
+    const std::string folder = FolderOf(chosen);
+    std::vector<std::string> files;
+    for (const std::string& name : names)
+        files.push_back(folder + name);
+    return files;
+}
+
+} // namespace
+
 void DbLoadAggio() {
     if (!DbOptions().QLog) return;
     std::string proposed = ReadIni("SETTINGS", "UPDATEINFILE", std::string(), DbIni());
@@ -369,17 +397,23 @@ void DbLoadAggio() {
     BeginWait(true);
     job.Start("Operazione in corso...", 0);
     DbObj* previous = CurrentDbObj();
-    bool whole = false;
+    std::string unfinished;
     try {
         auto db = std::make_shared<DbObj>();
         db->OpenDatabase(CurrentDbPath());
         SetCurrentDbObj(db.get());
-        // Only the file the operator chose: other update files of its
-        // folder may belong to other databases.
-        job.Status("Processing " + FileNameOf(chosen) + "...");
-        db->LogDb_Read(chosen);
-        // A file read to its end is gone.
-        whole = !Exists(chosen);
+        // Every update file of the folder, in the order of their names; the
+        // replay takes only the tables and fields the database has.
+        for (const std::string& file : UpdateFilesBeside(chosen)) {
+            job.Status("Processing " + FileNameOf(file) + "...");
+            db->LogDb_Read(file);
+            // A file read to its end is gone; one that is not stops the run,
+            // so that the later ones never come before it.
+            if (Exists(file)) {
+                unfinished = file;
+                break;
+            }
+        }
         job.Status("");
         db->ShutDown();
     } catch (...) {
@@ -388,9 +422,9 @@ void DbLoadAggio() {
     SetCurrentDbObj(previous);
     job.Finish();
     ErrRaise();
-    ShowMessage(whole ? "Elaborazione conclusa"
-                      : "Aggiornamento caricato solo in parte: il file " + chosen +
-                            " resta da completare.",
+    ShowMessage(unfinished.empty() ? "Elaborazione conclusa"
+                                   : "Aggiornamento caricato solo in parte: il file " + unfinished +
+                                         " resta da completare.",
                 mb::Information);
 }
 

@@ -10,7 +10,7 @@ namespace kora {
 
 // `DbSaveAggio`.
 void DbSaveAggio();
-// `DbLoadAggio`: replays the chosen update file only.
+// `DbLoadAggio`: replays every update file of the chosen file's folder.
 void DbLoadAggio();
 
 // The journal of a database file: its path with ".R&V" for its extension.

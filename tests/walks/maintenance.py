@@ -1,6 +1,7 @@
 """The maintenance console through the real program: refused to the
 station's default profile, opened after the login of the maintenance
-profile, a safety copy of the demo catalogue made from it, and the program
+profile, a safety copy of the demo catalogue made from it, a check of the
+shelf-mark ranges that takes the catalogue for itself, and the program
 back on the catalogue when the console closes."""
 
 import os
@@ -73,6 +74,19 @@ def main(w):
     titles = w.query("SELECT COUNT(*) FROM LINGUE")[0][0]
     copied = w.query("SELECT COUNT(*) FROM LINGUE", name="CATALOGO_BAK.MDB")[0][0]
     w.check(titles == copied, "la copia ha le stesse righe: %r %r" % (titles, copied))
+
+    w.step("una verifica delle segnature: il catalogo tutto per sé")
+    w.click_button("^Manutenzione Db$", "Altre funzioni")
+    w.button("^Manutenzione Db$", "Verifica segnature")
+    w.click_button("^Manutenzione Db$", "Verifica segnature")
+    answer(w, "No")   # "Vuoi impostare l'avvio automatico?"
+    answer(w, "No")   # "Vuoi eseguire la copia adesso?"
+    w.wait_until("il messaggio di chiusura", lambda s: s["modal"])
+    w.screenshot("verifica conclusa")
+    answer(w, "OK")   # "Elaborazione conclusa"
+    w.wait_window("^Manutenzione Db$")
+    w.click_button("^Manutenzione Db$", "Indietro")
+    w.button("^Manutenzione Db$", "Salvataggio Database")
 
     w.step("chiusa la console, di nuovo il catalogo")
     w.click_button("^Manutenzione Db$", "Chiudi")

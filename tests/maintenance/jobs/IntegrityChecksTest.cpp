@@ -1,6 +1,6 @@
 // The integrity checks on the demo catalogue: duplicate holdings removed
-// one by one and listed, never their records nor the records' other
-// holdings; the shelf-mark guide's derived keys rebuilt.
+// one by one and listed, with the other record a duplicate belongs to; the
+// shelf-mark guide's derived keys rebuilt.
 
 #include "maintenance/IntegrityChecks.h"
 #include "catalogue/editor/SegnaGuide.h"
@@ -23,8 +23,11 @@ protected:
     }
     void SetUp() override {
         test::DemoJobTest::SetUp();
-        for (const char* title : {"Cuore", "Pinocchio", "Il Gattopardo"})
-            m_titles.push_back(Store("CATALOGO", {{"TITOLO", title}}));
+        for (const auto& [title, author] : std::vector<std::pair<const char*, const char*>>{
+                 {"Cuore", "De Amicis, Edmondo"},
+                 {"Pinocchio", "Collodi, Carlo"},
+                 {"Il Gattopardo", "Tomasi, Giuseppe"}})
+            m_titles.push_back(Store("CATALOGO", {{"TITOLO", title}, {"AUTORE", author}}));
         int n = 0;
         for (std::int32_t owner : m_titles)
             for (int copy = 0; copy < 2; ++copy)
@@ -38,36 +41,78 @@ protected:
     test::Snapshot m_sound;
 };
 
-TEST_F(IntegrityChecksTest, OnlyTheDuplicateHoldingsGoAndEachIsListed) {
-    // INV000001 again under its own title, and under the third title; the
-    // third title keeps its record and its other holdings.
+TEST_F(IntegrityChecksTest, DuplicateHoldingsGoAndSoDoesTheOtherRecordTheyMade) {
+    // INV000001 again under its own title and under the third title; a key
+    // that differs only in letter case under the first title.
     const long long base = test::Count(m_mdb, "SELECT MAX(UNK) FROM POSSEDUTO");
     test::Exec(m_mdb, "INSERT INTO POSSEDUTO (INV, COLLOCAZIONE, UNKLNK, MAINUNK) "
-                      "SELECT INV, COLLOCAZIONE, UNKLNK, MAINUNK FROM POSSEDUTO WHERE UNK = 1");
+                      "SELECT INV, COLLOCAZIONE, UNKLNK, MAINUNK FROM POSSEDUTO "
+                      "WHERE INV = 'INV000001'");
+    const std::string third = std::to_string(m_titles[2]);
     test::Exec(m_mdb, "INSERT INTO POSSEDUTO (INV, COLLOCAZIONE, UNKLNK, MAINUNK) "
-                      "VALUES ('INV000001', 'B.1', 3, 3)");
-    ASSERT_EQ(test::Count(m_mdb, "SELECT COUNT(*) FROM POSSEDUTO"), 8);
+                      "VALUES ('INV000001', 'B.1', " +
+                          third + ", " + third + ")");
+    test::Exec(m_mdb, "INSERT INTO POSSEDUTO (INV, COLLOCAZIONE, UNKLNK, MAINUNK) "
+                      "VALUES ('inv000003', 'C.1', " +
+                          std::to_string(m_titles[0]) + ", " + std::to_string(m_titles[0]) + ")");
+    const test::Snapshot damaged = test::TakeSnapshot(m_mdb, {"TBEXPORT.*"});
+    const std::string before = CopyOf("BEFORE.MDB");
     const JobResult result = DbVerify(m_mdb, {true});
     EXPECT_EQ(result.End, JobEnd::Finished);
-    EXPECT_EQ(result.Message, "Elaborazione conclusa.\r\nPosseduti rimossi: 2\r\nElenco in " +
+    EXPECT_EQ(result.Message, "Elaborazione conclusa.\r\nPosseduti rimossi: 2\r\n"
+                              "Records rimossi: 1\r\nElenco in " +
                                   VerifyListPath(m_mdb));
     const std::string list = test::ReadFile(VerifyListPath(m_mdb));
-    for (long long unk : {base + 1, base + 2})
-        EXPECT_NE(list.find("POSSEDUTO      " + std::to_string(unk) + " "), std::string::npos)
-            << list;
-    EXPECT_EQ(test::Differences(m_sound, test::TakeSnapshot(m_mdb, {"TBEXPORT.*"})), "");
+    for (const std::string& line :
+         {"POSSEDUTO      " + std::to_string(base + 1) + " ",
+          "POSSEDUTO      " + std::to_string(base + 2) + " ", "CATALOGO       " + third + " "})
+        EXPECT_NE(list.find(line), std::string::npos) << line << " in " << list;
+    // The third title is gone with its search keys; every holdings row but
+    // the two duplicates stays.
+    EXPECT_EQ(test::Count(m_mdb, "SELECT COUNT(*) FROM CATALOGO WHERE UNK = " + third), 0);
+    for (std::int32_t kept : {m_titles[0], m_titles[1]})
+        EXPECT_EQ(
+            test::Count(m_mdb, "SELECT COUNT(*) FROM CATALOGO WHERE UNK = " + std::to_string(kept)),
+            1);
+    const test::Snapshot after = test::TakeSnapshot(m_mdb, {"TBEXPORT.*"});
+    auto keysOfTheThird = [&](const std::string& path) {
+        long long rows = 0;
+        for (const auto& [table, content] : after)
+            if (table.rfind("K_", 0) == 0)
+                rows +=
+                    test::Count(path, "SELECT COUNT(*) FROM \"" + table +
+                                          "\" WHERE TABLELNK = 'CATALOGO' AND UNKLNK = " + third);
+        return rows;
+    };
+    EXPECT_EQ(keysOfTheThird(m_mdb), 0);
+    EXPECT_GT(keysOfTheThird(before), 0);
+    test::Snapshot kept = damaged;
+    std::erase_if(kept["POSSEDUTO"], [&](const std::string& row) {
+        for (long long unk : {base + 1, base + 2}) {
+            const std::string field = "UNK=" + std::to_string(unk) + "|";
+            if (row.rfind(field, 0) == 0 || row.find("|" + field) != std::string::npos) return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(kept["POSSEDUTO"], after.at("POSSEDUTO"));
     EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
     // A second run finds nothing more and appends to the list.
-    EXPECT_EQ(DbVerify(m_mdb, {true}).Message, "Elaborazione conclusa.\r\nPosseduti rimossi: 0");
+    EXPECT_EQ(DbVerify(m_mdb, {true}).Message,
+              "Elaborazione conclusa.\r\nPosseduti rimossi: 0\r\nRecords rimossi: 0");
     EXPECT_EQ(test::ReadFile(VerifyListPath(m_mdb)).rfind(list, 0), 0u) << "never truncated";
 }
 
 TEST_F(IntegrityChecksTest, KilledMidwayAndRunAgainEndsAsARunStraightThrough) {
+    // Copies under their own titles, and under the other titles too.
+    test::Exec(m_mdb, "INSERT INTO POSSEDUTO (INV, COLLOCAZIONE, UNKLNK, MAINUNK) "
+                      "SELECT INV, COLLOCAZIONE, 1 + UNKLNK % 3, 1 + UNKLNK % 3 FROM POSSEDUTO "
+                      "WHERE UNK % 2 = 1");
     for (int copy = 0; copy < 3; ++copy)
         test::Exec(m_mdb, "INSERT INTO POSSEDUTO (INV, COLLOCAZIONE, UNKLNK, MAINUNK) "
                           "SELECT INV, COLLOCAZIONE, UNKLNK, MAINUNK FROM POSSEDUTO");
     const std::string damaged = CopyOf("DAMAGED.MDB");
-    DbVerify(m_mdb, {true});
+    EXPECT_EQ(DbVerify(m_mdb, {true}).Message.find("Records rimossi: 0"), std::string::npos)
+        << "the straight run removes records too";
     const test::Snapshot straight = test::TakeSnapshot(m_mdb, {"TBEXPORT.*", test::KilledSession});
     EXPECT_EQ(test::Differences(test::TakeSnapshot(m_mdb, {"TBEXPORT.*"}),
                                 test::TakeSnapshot(m_mdb, {"TBEXPORT.*"})),

@@ -1,6 +1,6 @@
 // Records without holdings removed from the demo catalogue: each listed in
-// a removal file of its own that grows and is never emptied; a record whose
-// link cannot be tested stays.
+// the database log, which a fresh run starts afresh and a resumed one goes
+// on with; a record whose link cannot be tested stays.
 
 #include "maintenance/UnlinkedRemoval.h"
 #include "maintenance/DemoJobSupport.h"
@@ -31,25 +31,22 @@ protected:
     test::Snapshot m_sound;
 };
 
-TEST_F(UnlinkedRemovalTest, RecordsWithoutHoldingsGoAndAreListedInTheirOwnFile) {
+TEST_F(UnlinkedRemovalTest, RecordsWithoutHoldingsGoAndAreListedInTheDatabaseLogStartedAfresh) {
     Orphans(3);
-    test::WriteFile(RemovedListPath(m_mdb), "rimossi prima\r\n");
-    test::WriteFile(m_install.HomeFile("CATALOGO.LOG"), "errori prima\r\n");
+    const std::string log = m_install.HomeFile("CATALOGO.LOG");
+    EXPECT_EQ(RemovedListPath(m_mdb), log);
+    test::WriteFile(log, "righe di prima\r\n");
     const JobResult result = DbDelSingle(m_mdb, {true});
     EXPECT_EQ(result.End, JobEnd::Finished);
-    EXPECT_EQ(result.Message, "Elaborazione conclusa.\r\nRecords rimossi: 3\r\nElenco in " +
-                                  RemovedListPath(m_mdb));
+    EXPECT_EQ(result.Message, "Elaborazione conclusa.\r\nRecords rimossi: 3\r\nElenco in " + log);
     EXPECT_EQ(test::Differences(m_sound, test::TakeSnapshot(m_mdb, {"TBEXPORT.*"})), "");
-    const std::string list = test::ReadFile(RemovedListPath(m_mdb));
-    EXPECT_EQ(list.rfind("rimossi prima\r\n", 0), 0u) << list;
+    const std::string list = test::ReadFile(log);
+    EXPECT_EQ(list.find("righe di prima"), std::string::npos) << "a fresh run starts afresh";
     for (int unk : {4, 5, 6})
-        EXPECT_NE(list.find("CATALOGO       " + std::to_string(unk) + " "), std::string::npos)
+        EXPECT_NE(list.find("\r\nCATALOGO       " + std::to_string(unk) + " \r\n"),
+                  std::string::npos)
             << list;
-    EXPECT_EQ(test::ReadFile(m_install.HomeFile("CATALOGO.LOG")).rfind("errori prima\r\n", 0), 0u)
-        << "the database log is never emptied";
-    EXPECT_NE(test::ReadFile(m_install.HomeFile("CATALOGO.LOG"))
-                  .find("DbDelSingle: avviato dal profilo MANUT"),
-              std::string::npos)
+    EXPECT_NE(list.find("DbDelSingle: avviato dal profilo MANUT"), std::string::npos)
         << "the use of a deleting job is logged";
     EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
 }
@@ -67,6 +64,14 @@ TEST_F(UnlinkedRemovalTest, KilledAtACheckpointAndResumedEndsAsARunStraightThrou
         const JobResult result = DbDelSingle(m_mdb, {true});
         EXPECT_NE(result.Message.find("Records rimossi: 4"), std::string::npos)
             << "the count goes on from the stored one: " << result.Message;
+        // The list goes on too: each record removed before the stop and after it, once.
+        const std::string list = test::ReadFile(RemovedListPath(m_mdb));
+        for (int unk : {4, 5, 6, 7}) {
+            const std::string line = "\r\nCATALOGO       " + std::to_string(unk) + " \r\n";
+            const std::size_t at = list.find(line);
+            EXPECT_NE(at, std::string::npos) << line << " in " << list;
+            EXPECT_EQ(list.find(line, at + 1), std::string::npos) << line << " twice in " << list;
+        }
         EXPECT_EQ(test::Differences(straight,
                                     test::TakeSnapshot(m_mdb, {"TBEXPORT.*", test::KilledSession})),
                   "");

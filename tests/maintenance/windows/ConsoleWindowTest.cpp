@@ -11,6 +11,7 @@
 #include "common/Neighbours.h"
 #include "common/windows/OptionWindows.h"
 #include "maintenance/ConsoleJobs.h"
+#include "maintenance/IntegrityChecks.h"
 #include "maintenance/windows/MaintFrm.h"
 #include "shell/ShellWindowSupport.h"
 #include "shell/Station.h"
@@ -303,6 +304,7 @@ TEST(MaintenanceFromTheProgram, TheMaintenanceProfileOpensTheConsoleAndOthersAre
     bool seen = false;
     std::string caption, firstButton, path;
     bool closedWhileOpen = false;
+    JobResult verified;
     // The console is modal: it is driven from the event loop once it is up.
     QTimer poll;
     int ticks = 0;
@@ -318,6 +320,10 @@ TEST(MaintenanceFromTheProgram, TheMaintenanceProfileOpensTheConsoleAndOthersAre
         firstButton = c->Command1(0).Caption();
         path = CurrentDbPath();
         closedWhileOpen = w.DbName.empty();
+        // The program keeps nothing of the catalogue open that would keep
+        // out a job that takes it for itself.
+        MaintenanceOperatorHook().Install([] { return MaintenanceOperator{"MANUTENZIONE", true}; });
+        verified = DbVerify(path, {true});
         Screenshot(*c, "maintenance_console.png");
         c->ButtonClick(12);
         Screenshot(*c, "maintenance_console_page2.png");
@@ -331,6 +337,7 @@ TEST(MaintenanceFromTheProgram, TheMaintenanceProfileOpensTheConsoleAndOthersAre
     EXPECT_EQ(firstButton, "&Compatta database");
     EXPECT_EQ(path, db);
     EXPECT_TRUE(closedWhileOpen) << "the console works on the closed database";
+    EXPECT_EQ(verified.End, JobEnd::Finished) << verified.Message;
     EXPECT_EQ(w.DbName, db) << "reopened afterwards";
     shell::RegisterOptionWindow(shell::KindMaintenance, nullptr);
     MaintenanceOperatorHook().Reset();

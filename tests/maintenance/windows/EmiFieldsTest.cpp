@@ -16,6 +16,16 @@ namespace {
 namespace fs = std::filesystem;
 using dao::drivers::Cell;
 
+// The delivered file's columns and rows; a file may lack some columns.
+const std::vector<dao::drivers::DbfField> EmiColumns = {
+    {"BIB", 'C', 3, 0},    {"INVENTARIO", 'C', 10, 0}, {"STATUS", 'C', 1, 0},
+    {"DEWEY", 'C', 12, 0}, {"COL1", 'C', 10, 0},       {"COL2", 'C', 10, 0}};
+const std::vector<std::vector<const char*>> EmiRows = {{"INV", "1", "C", "853914000", "CAL", "R"},
+                                                       {"INV", "2", "", "000", "", ""},
+                                                       {"INV", "999", "P", "100", "", ""},
+                                                       {"INV", "", "P", "100", "", ""},
+                                                       {"INV", "3", "P", "853000000", "", "R"}};
+
 class EmiFieldsTest : public DemoJobTest {
 protected:
     void SetUp() override {
@@ -25,20 +35,25 @@ protected:
         InitIni(DbIni(), m_install.HomeFile("CATALOGO.INI"));
         fs::create_directories(m_install.HomeFile("emi"));
         m_dbf = m_install.HomeFile("emi/EMI.DBF");
+        WriteEmi(m_dbf);
+    }
+    // The file with every column but those left out.
+    static void WriteEmi(const std::string& path, const std::set<std::string>& leftOut = {}) {
         using namespace dao::drivers;
         DbfTable table;
-        table.fields = {{"BIB", 'C', 3, 0},    {"INVENTARIO", 'C', 10, 0}, {"STATUS", 'C', 1, 0},
-                        {"DEWEY", 'C', 12, 0}, {"COL1", 'C', 10, 0},       {"COL2", 'C', 10, 0}};
-        auto row = [](const char* bib, const char* inv, const char* status, const char* dewey,
-                      const char* col1, const char* col2) {
-            return Row{Cell::Text(bib),   Cell::Text(inv),  Cell::Text(status),
-                       Cell::Text(dewey), Cell::Text(col1), Cell::Text(col2)};
-        };
-        table.rows = {row("INV", "1", "C", "853914000", "CAL", "R"),
-                      row("INV", "2", "", "", "", ""), row("INV", "999", "P", "100", "", ""),
-                      row("INV", "", "P", "100", "", ""),
-                      row("INV", "3", "P", "853000000", "", "R")};
-        test::WriteFile(m_dbf, WriteDbf(table, MemoKind::None, 45000).dbf);
+        std::vector<std::size_t> kept;
+        for (std::size_t c = 0; c < EmiColumns.size(); ++c)
+            if (!leftOut.count(EmiColumns[c].name)) {
+                table.fields.push_back(EmiColumns[c]);
+                kept.push_back(c);
+            }
+        for (const auto& values : EmiRows) {
+            Row row;
+            for (std::size_t c : kept)
+                row.push_back(Cell::Text(values[c]));
+            table.rows.push_back(row);
+        }
+        test::WriteFile(path, WriteDbf(table, MemoKind::None, 45000).dbf);
     }
     std::string Holdings(const std::string& path, const std::string& field) {
         return Scalar(path, "SELECT group_concat(V, ',') FROM (SELECT IFNULL(" + field +
@@ -62,23 +77,30 @@ TEST(EmiShelfMarks, ClassificationInGroupsOfThree) {
     EXPECT_EQ(EmiKey("INV", "7", 9), "INV000007");
 }
 
-TEST_F(EmiFieldsTest, ValuesGoIntoTheNamedHoldingsAndEmptyOnesEraseNothing) {
+TEST_F(EmiFieldsTest, ValuesGoIntoTheNamedHoldingsAndAnEmptyOneClearsUnlessOnlyEmptyOnesAreFilled) {
     Exec(m_mdb, "UPDATE POSSEDUTO SET STATUS = 'X' WHERE INV = 'INV000002'");
     struct Case {
         const char* field;
         bool testEmpty;
+        const char* emptied; // holdings whose shelf mark is empty before the run
         const char* collocations;
         const char* statuses;
         const char* assigned;
     } cases[] = {
-        {"COLL", false, "R 853.914 CAL,NAR 02,R 853,NAR 04", "D,X,D,D", "Assegnati: 2"},
-        {"STATUS", false, "NAR 01,NAR 02,NAR 03,NAR 04", "C,X,P,D", "Assegnati: 2"},
-        {"STATUS", true, "NAR 01,NAR 02,NAR 03,NAR 04", "D,X,D,D", "Assegnati: 0"},
+        // The classification 000 without parts gives an empty shelf mark.
+        {"COLL", false, "", "R 853.914 CAL,,R 853,NAR 04", "D,X,D,D", "Assegnati: 3"},
+        {"STATUS", false, "", "NAR 01,NAR 02,NAR 03,NAR 04", "C,,P,D", "Assegnati: 3"},
+        {"STATUS", true, "", "NAR 01,NAR 02,NAR 03,NAR 04", "D,X,D,D", "Assegnati: 0"},
+        {"COLL", true, "'INV000001', 'INV000002'", "R 853.914 CAL,,NAR 03,NAR 04", "D,X,D,D",
+         "Assegnati: 1"},
     };
     fs::copy_file(m_mdb, m_mdb + ".orig");
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.field);
+        SCOPED_TRACE(std::string(c.field) + (c.testEmpty ? " only into empty ones" : ""));
         fs::copy_file(m_mdb + ".orig", m_mdb, fs::copy_options::overwrite_existing);
+        if (*c.emptied)
+            Exec(m_mdb, std::string("UPDATE POSSEDUTO SET COLLOCAZIONE = NULL WHERE INV IN (") +
+                            c.emptied + ")");
         const Snapshot before = Rows(m_mdb);
         SetNextFileName(m_dbf);
         SetNextInput(mb::IdOk, c.field);
@@ -95,10 +117,75 @@ TEST_F(EmiFieldsTest, ValuesGoIntoTheNamedHoldingsAndEmptyOnesEraseNothing) {
     }
 }
 
+// Every box the job shows, in order.
+class ShownBoxes : public DefaultDialogBackend {
+public:
+    int ShowMessage(const std::string& text, int flags,
+                    const std::optional<std::string>& title) override {
+        texts.push_back(text);
+        return DefaultDialogBackend::ShowMessage(text, flags, title);
+    }
+    std::vector<std::string> texts;
+};
+
+TEST_F(EmiFieldsTest, AFileWithoutTheFieldsTheJobReadsIsNamedAndChangesNothing) {
+    ShownBoxes boxes;
+    DialogBackendHook().Install(ServiceOf<DialogBackend>(boxes));
+    WriteIni("SETEMIFIELD", "INTERRUPTED", "0", DbIni());
+    struct Case {
+        const char* field;
+        std::set<std::string> leftOut;
+        const char* missing; // "" when the run goes ahead
+    } cases[] = {
+        {"COLL", {"DEWEY", "COL2"}, "DEWEY, COL2"},
+        {"STATUS", {"STATUS", "BIB"}, "BIB, STATUS"},
+        {"COLL", {"INVENTARIO"}, "INVENTARIO"},
+        {"STATUS", {"DEWEY", "COL1", "COL2"}, ""}, // the shelf-mark parts are not read
+    };
+    fs::copy_file(m_mdb, m_mdb + ".orig");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        fs::copy_file(m_mdb + ".orig", m_mdb, fs::copy_options::overwrite_existing);
+        WriteEmi(m_dbf, c.leftOut);
+        const Snapshot before = Rows(m_mdb);
+        for (bool mute : {false, true}) {
+            boxes.texts.clear();
+            if (mute) {
+                DbSetEmiField(true, {m_dbf, c.field, false});
+            } else {
+                SetNextFileName(m_dbf);
+                SetNextInput(mb::IdOk, c.field);
+                SetNextAnswer(mb::IdNo);
+                SetNextAnswer(mb::IdYes);
+                DbSetEmiField(false);
+            }
+            EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
+            const std::string said = "Campi mancanti in " + m_dbf + ": " + c.missing +
+                                     ".\r\nNessun posseduto modificato.";
+            if (!*c.missing) {
+                EXPECT_NE(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+                break;
+            }
+            const std::vector<std::string> shown = {said, "Elaborazione conclusa.\r\nAssegnati: 0"};
+            if (mute) {
+                EXPECT_NE(test::ReadFile(m_install.HomeFile("CATALOGO.LOG"))
+                              .find("DbSetEmiField: " + said),
+                          std::string::npos);
+                EXPECT_EQ(boxes.texts, std::vector<std::string>(shown.begin() + 1, shown.end()));
+            } else {
+                EXPECT_EQ(boxes.texts, shown);
+            }
+            EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+            EXPECT_EQ(Ini("SETEMIFIELD", "INTERRUPTED"), "0");
+        }
+    }
+    DialogBackendHook().Reset();
+}
+
 TEST_F(EmiFieldsTest, AScheduledFreshRunHasItsParameters) {
     EmiParms parms{m_dbf, "STATUS", false};
     DbSetEmiField(true, parms);
-    EXPECT_EQ(Holdings(m_mdb, "STATUS"), "C,D,P,D");
+    EXPECT_EQ(Holdings(m_mdb, "STATUS"), "C,,P,D");
 }
 
 TEST_F(EmiFieldsTest, AKilledRunResumedEndsAsAnUninterruptedOne) {
@@ -126,12 +213,12 @@ TEST_F(EmiFieldsTest, AKilledRunResumedEndsAsAnUninterruptedOne) {
     InitIni(DbIni(), DbIni().Path);
     EXPECT_EQ(Ini("SETEMIFIELD", "INTERRUPTED"), "-1");
     EXPECT_EQ(Ini("SETEMIFIELD", "RECSDONE"), "2");
-    EXPECT_EQ(Holdings(m_mdb, "COLLOCAZIONE"), "R 853.914 CAL,NAR 02,NAR 03,NAR 04");
+    EXPECT_EQ(Holdings(m_mdb, "COLLOCAZIONE"), "R 853.914 CAL,,NAR 03,NAR 04");
 
     fs::remove(m_install.HomeFile("CATALOGO.LDB"));
     DbSetEmiField(true); // the timer's run resumes from the checkpoint
     ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
-    EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa.\r\nAssegnati: 2");
+    EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa.\r\nAssegnati: 3");
     EXPECT_EQ(Changed(Rows(m_mdb, false), Rows(whole, false)), std::vector<std::string>{});
     EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
     EXPECT_EQ(Ini("SETEMIFIELD", "INTERRUPTED"), "0");

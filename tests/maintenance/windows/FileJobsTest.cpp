@@ -5,6 +5,7 @@
 #include "maintenance/FileJobs.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Strings.h"
+#include "platform/win/SharedFile.h"
 
 #include <filesystem>
 
@@ -124,22 +125,42 @@ TEST_F(FileJobsTest, SafetyCopyOfAMissingDatabaseIsReportedAsNotMade) {
     EXPECT_EQ(Rows(m_install.HomeFile("CATALOGO_BAK.MDB")), Rows(m_mdb));
 }
 
-TEST_F(FileJobsTest, FreeingLocksIsRefusedWhileTheDatabaseIsInUse) {
+TEST_F(FileJobsTest, FreeingLocksOfADatabaseInUseDeletesTheLockFiles) {
     const std::string lck = m_install.HomeFile("CATALOGO.LCK");
-    {
-        dao::DatabasePtr open = dao::engine().OpenDatabase(m_mdb);
-        test::WriteFile(lck, "lock of another station");
+    const std::string lk2 = m_install.HomeFile("CATALOGO.LK2");
+    const Snapshot before = Rows(m_mdb);
+    struct Case {
+        bool mutexHeld; // a station is reading or writing the locks this moment
+        bool lk2Stays;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mutexHeld);
+        dao::DatabasePtr open = dao::engine().OpenDatabase(m_mdb); // another station
+        test::WriteFile(lck, "locks of the stations");
+        test::WriteFile(lk2, "");
+        win::SharedFile mutex;
+        if (c.mutexHeld) {
+            ASSERT_EQ(mutex.Open(lk2, win::FileAccess::ReadWrite, win::FileShare::DenyWrite,
+                                 win::FileCreation::OpenAlways),
+                      0u);
+        }
         SetNextAnswer(mb::IdOk);
         DbFreeLocks();
-        EXPECT_NE(LastShownMessage().text.find("Database in uso"), std::string::npos);
-        EXPECT_EQ(test::ReadFile(lck), "lock of another station");
+        EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+        EXPECT_FALSE(fs::exists(lck));
+        EXPECT_EQ(fs::exists(lk2), c.lk2Stays);
+        mutex.Close();
         open->Close();
     }
+    // Nobody in: the record layer empties them and rebuilds the sessions.
+    test::WriteFile(lck, "locks of the stations");
     SetNextAnswer(mb::IdOk);
     DbFreeLocks();
     EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
     EXPECT_EQ(ErrState().Number, 0) << ErrState().Description;
-    EXPECT_NE(test::ReadFile(lck), "lock of another station");
+    EXPECT_NE(test::ReadFile(lck), "locks of the stations");
+    EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
 }
 
 TEST_F(FileJobsTest, RepairOfAHealthyDatabaseChangesNoRow) {

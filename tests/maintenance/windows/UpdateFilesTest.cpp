@@ -5,6 +5,7 @@
 #include "data/access/Journal.h"
 #include "data/definition/DbOptions.h"
 #include "maintenance/UpdateFiles.h"
+#include "platform/vb/Strings.h"
 #include "platform/win/SharedFile.h"
 
 using namespace kora;
@@ -42,32 +43,91 @@ protected:
     std::string m_copy;
 };
 
-TEST_F(UpdateFilesTest, TheJournalGoesToTheUpdateFileAndOnlyTheChosenOneIsReplayed) {
-    const std::string update = m_install.HomeFile("upd/CAMBI.AGG");
-    const std::string foreign = m_install.HomeFile("upd/ALTRO.AGG");
-    test::WriteFile(foreign, "update file of another database");
+// The titles the tests add, whatever else the demo holds.
+const char* Titles = "SELECT group_concat(TITOLO) FROM CATALOGO WHERE instr(TITOLO, 'promessi') "
+                     "OR instr(TITOLO, 'Malavoglia')";
+
+TEST_F(UpdateFilesTest, TheJournalGoesToTheUpdateFileAndEveryOneOfTheFolderIsReplayedInNameOrder) {
     const std::string journal = test::ReadFile(JournalOfFile(m_mdb));
-    SetNextFileName(update);
-    SetNextAnswer(mb::IdOk);
-    DbSaveAggio();
-    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
-    EXPECT_EQ(test::ReadFile(update), journal);
+    auto save = [&](const std::string& update) {
+        SetNextFileName(update);
+        SetNextAnswer(mb::IdOk);
+        DbSaveAggio();
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    };
+    // The title added in SetUp, then its removal, then another title; the
+    // names give the order in which they must be replayed.
+    const std::string added = m_install.HomeFile("upd/B_CAMBI.AGG");
+    save(added);
+    EXPECT_EQ(test::ReadFile(added), journal);
     EXPECT_FALSE(fs::exists(JournalOfFile(m_mdb))) << "taken away";
-    EXPECT_EQ(Ini("SETTINGS", "UPDATEOUTFILE"), update);
+    EXPECT_EQ(Ini("SETTINGS", "UPDATEOUTFILE"), added);
+    const std::string removed = m_install.HomeFile("upd/C_CAMBI.agg");
+    {
+        const std::string set = Set("CATALOGO");
+        ASSERT_FALSE(m_db->RsSeek(
+            set, {Scalar(m_mdb, "SELECT UNK FROM CATALOGO WHERE instr(TITOLO, 'promessi')")}, "="));
+        m_db->RecDelete(set);
+        Close();
+    }
+    save(removed);
+    AddTitle(m_mdb, "I Malavoglia", "Verga, Giovanni", {});
+    save(m_install.HomeFile("upd/A_CAMBI.AGG"));
+    const std::string other = m_install.HomeFile("upd/LEGGIMI.TXT");
+    test::WriteFile(other, "not an update file");
 
     const Snapshot before = Rows(m_copy);
     CurrentDbPath() = m_copy;
-    SetNextFileName(update);
+    SetNextFileName(added);
     SetNextAnswer(mb::IdOk);
     DbLoadAggio();
     ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
     EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
-    EXPECT_EQ(Scalar(m_copy, "SELECT TITOLO FROM CATALOGO"), "\\I \\\\promessi sposi");
-    EXPECT_EQ(Scalar(m_copy, "SELECT COUNT(*) FROM K_AUTORI"), "1") << "with its search key";
+    EXPECT_EQ(Scalar(m_copy, Titles), "\\I \\\\Malavoglia");
+    EXPECT_EQ(Scalar(m_copy, "SELECT COUNT(*) FROM K_AUTORI WHERE instr(upper(VALUE), 'VERGA')"),
+              "1")
+        << "with its search key";
     for (const std::string& t : Changed(before, Rows(m_copy)))
         EXPECT_TRUE(t == "CATALOGO" || t == "K_AUTORI" || t == "sqlite_sequence") << t;
-    EXPECT_FALSE(fs::exists(update)) << "replayed whole";
-    EXPECT_EQ(test::ReadFile(foreign), "update file of another database");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(m_install.HomeFile("upd")))
+        if (vb::UCase(e.path().extension().string()) == ".AGG")
+            left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "every update file replayed whole";
+    EXPECT_EQ(test::ReadFile(other), "not an update file");
+    EXPECT_EQ(IntegrityCheck(m_copy), "ok");
+}
+
+TEST_F(UpdateFilesTest, AnUpdateFileThatFailsStopsTheReplayAndKeepsTheLaterOnes) {
+    const std::string first = m_install.HomeFile("upd/A_CAMBI.AGG");
+    SetNextFileName(first);
+    SetNextAnswer(mb::IdOk);
+    DbSaveAggio();
+    AddTitle(m_mdb, "I Malavoglia", "Verga, Giovanni", {});
+    const std::string last = m_install.HomeFile("upd/C_CAMBI.AGG");
+    SetNextFileName(last);
+    SetNextAnswer(mb::IdOk);
+    DbSaveAggio();
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    const std::string lastBytes = test::ReadFile(last);
+    const std::string broken = m_install.HomeFile("upd/B_ROTTO.AGG");
+    test::WriteFile(broken, "damaged update file");
+
+    CurrentDbPath() = m_copy;
+    SetNextFileName(last);
+    SetNextAnswer(mb::IdOk);
+    std::string error;
+    try {
+        DbLoadAggio();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("DANNEGGIATO: " + vb::UCase(broken)), std::string::npos) << error;
+    EXPECT_EQ(Scalar(m_copy, Titles), "\\I \\\\promessi sposi")
+        << "the files before the broken one are in, the later ones are not";
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(test::ReadFile(broken), "damaged update file");
+    EXPECT_EQ(test::ReadFile(last), lastBytes);
     EXPECT_EQ(IntegrityCheck(m_copy), "ok");
 }
 

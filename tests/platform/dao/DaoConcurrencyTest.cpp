@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "DaoTestSupport.h"
+#include "platform/dao/LockFile.h"
 
 using kora::test::ErrorOf;
 
@@ -389,6 +390,40 @@ TEST(ExclusiveOpen, AnotherProcessHoldingTheFileKeepsOutAnExclusiveOpen) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_EQ(ErrorOf([&] { ws->OpenDatabase(path, true)->Close(); }), 0);
+    ws->Close();
+}
+
+// A job that has the file to itself opens it again for each of its forms.
+TEST(ExclusiveOpen, AHoldLetsInOnlyTheOpensOfItsOwnProcess) {
+    kora::test::ScratchDir dir;
+    std::string path = dir.file("tenuto.mdb");
+    auto ws = dao::engine().CreateWorkspace("tenuto", "admin", "");
+    ws->CreateDatabase(path)->Close();
+    {
+        auto before = ws->OpenDatabase(path, false);
+        EXPECT_EQ(ErrorOf([&] { dao::ExclusiveHold refused(path); }), 3045)
+            << "the file is open elsewhere";
+        before->Close();
+    }
+    dao::DatabasePtr kept;
+    {
+        dao::ExclusiveHold hold(path);
+        kept = ws->OpenDatabase(path, false);
+        auto form = std::make_shared<dao::Workspace>("form", "admin");
+        form->OpenDatabase(path, true)->Close();
+        EXPECT_EQ(OpenInChild(path, false), 1);
+        EXPECT_EQ(OpenInChild(path, true), 1);
+        form->Close();
+    }
+    // The hold is over; the open it let in stays, as any shared open.
+    EXPECT_EQ(OpenInChild(path, false), 0);
+    EXPECT_EQ(OpenInChild(path, true), 1);
+    auto other = std::make_shared<dao::Workspace>("other", "admin");
+    EXPECT_EQ(ErrorOf([&] { other->OpenDatabase(path, true); }), 3045);
+    kept->Close();
+    EXPECT_EQ(OpenInChild(path, true), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tenuto.LDB")));
+    other->Close();
     ws->Close();
 }
 
