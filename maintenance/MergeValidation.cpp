@@ -7,6 +7,7 @@
 #include "common/TransactionGuard.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
+#include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
 
@@ -77,7 +78,8 @@ bool MergeValidation::Show() {
         m_rows.clear();
         m_at = 0;
         if (m_peers.Catalogue->SeekFrom(m_unk) && m_peers.Catalogue->CurrentUnk() == m_unk) break;
-        if (ShowMessage("Il record di origine " + std::to_string(m_unk) + " non esiste più.",
+        if (ShowMessage("Il record di origine " + std::to_string(m_unk) +
+                            vb::Ansi(" non esiste più."),
                         mb::OkCancel | mb::Critical) == mb::IdCancel) {
             End();
             return false;
