@@ -2,9 +2,11 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/Neighbours.h"
 #include "common/RecordsetHolder.h"
 #include "common/StringUtilities.h"
 #include "common/TransactionGuard.h"
+#include "maintenance/TagsToFields.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
 #include "platform/vb/Ansi.h"
@@ -57,6 +59,15 @@ std::int32_t MergeValidation::CurrentRow() const {
 
 void MergeValidation::Start() {
     if (m_running) return;
+    // The holdings confirmed here go through the procedure's own table.
+    MappingOptions().ConversionTable.clear();
+    if (m_peers.NewHoldings && m_procedure.NoPosse == 0 && m_procedure.ConveTbl != 0) {
+        const std::string folder = DbFolder();
+        if (!ReadConversionTable(folder)) {
+            ShowMessage(folder + "CONVETBL.LST MANCANTE", mb::Critical);
+            return;
+        }
+    }
     if (m_peers.Candidates->RowCount() == 0) {
         ShowMessage("Nessun record presente.", mb::Information);
         return;
