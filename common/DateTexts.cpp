@@ -216,10 +216,10 @@ std::string TodayText() {
 }
 
 std::string DayName(int n) {
-    static const char* names[8] = {"Domenica", "Lunedì",  "Martedì", "Mercoledì",
-                                   "Giovedì",  "Venerdì", "Sabato",  "Domenica"};
+    static const char* namesUtf8[8] = {"Domenica", "Lunedì",  "Martedì", "Mercoledì",
+                                       "Giovedì",  "Venerdì", "Sabato",  "Domenica"};
     if (n < 1 || n > 8) vb::Raise(9);
-    return vb::Ansi(names[n - 1]);
+    return vb::Ansi(namesUtf8[n - 1]);
 }
 
 std::string DayNameOrAll(int n) {

@@ -112,6 +112,10 @@ void JoinOccurrences(MaskCollection& mask) {
             }
             field.FieldValue = vb::Variant(joined);
             field.AreaOccs = areas;
+            // Each area occurrence is its own father's: the save joins the
+            // occurrences of the area's fields with the area separator.
+            for (std::int16_t a = 1; a <= areas; ++a)
+                field.FathersOcc(a, a);
             for (std::int32_t k = i + 1; k <= count; ++k) {
                 MaskField& area = *mask.Item(vb::Variant(k));
                 if (area.Level < 1 || (area.Level == 1 && area.MainField)) break;
@@ -120,6 +124,7 @@ void JoinOccurrences(MaskCollection& mask) {
                     text += (a > 1 ? areaSep : std::string()) +
                             (a <= area.FValueOccs() ? Text(area.FValue(a)) : std::string());
                     area.FieldOccs(a, 1);
+                    if (area.Level == 1) area.FathersOcc(a, a);
                 }
                 area.FieldValue = vb::Variant(text);
                 area.AreaOccs = areas;

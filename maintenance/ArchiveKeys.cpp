@@ -11,6 +11,11 @@ std::string Sorted(std::string key, std::int16_t flags, const std::string& keyTa
     SortKey(key, flags, table);
     return key;
 }
+std::string MergeKey(std::string key, std::int16_t flags, const std::string& keyTable) {
+    std::string table = keyTable;
+    KeySort(key, flags, table);
+    return key;
+}
 } // namespace
 
 std::string RemoveSortOnlyGroups(std::string key) {
@@ -36,6 +41,16 @@ std::string ArchiveEntryKey(const std::string& oemKey, std::int16_t flags,
 std::string ArchiveSearchKey(const std::string& ansiKey, std::int16_t flags,
                              const std::string& keyTable) {
     return Sorted(win::CharToOem(ansiKey), flags, keyTable);
+}
+
+std::string MergeEntryKey(const std::string& oemKey, std::int16_t flags,
+                          const std::string& keyTable) {
+    return MergeKey(RemoveSortOnlyGroups(oemKey), flags, keyTable);
+}
+
+std::string MergeSearchKey(const std::string& ansiKey, std::int16_t flags,
+                           const std::string& keyTable) {
+    return MergeKey(win::CharToOem(ansiKey), flags, keyTable);
 }
 
 } // namespace kora

@@ -17,4 +17,12 @@ std::string ArchiveEntryKey(const std::string& oemKey, std::int16_t flags,
 std::string ArchiveSearchKey(const std::string& ansiKey, std::int16_t flags,
                              const std::string& keyTable);
 
+// The merge compares keys in the form its own key routine gives them
+// (KeySort: upper case first, accented letters too, then the translation
+// table), never in the lookup's form above.
+std::string MergeEntryKey(const std::string& oemKey, std::int16_t flags,
+                          const std::string& keyTable);
+std::string MergeSearchKey(const std::string& ansiKey, std::int16_t flags,
+                           const std::string& keyTable);
+
 } // namespace kora

@@ -54,19 +54,20 @@ AuthorityLoadReport LoadAuthorities(const RecordLoadSource& source, RecordLoadHo
                     std::string("Caricamento authorities"));
     if (chosen.empty()) return report;
     const int answer = ShowMessage("Tronco campi troppo lunghi?", mb::YesNoCancel | mb::Question);
-    // A cancel at the first question touches nothing of the last run's
-    // checkpoint: the next run still resumes where that one stopped.
-    if (answer == mb::IdCancel) return report;
     int policy = answer == mb::IdYes ? TruncateAlways : TruncateAsk;
 
+    // Every run that got this far writes its counter at the end: 0 after a
+    // cancel at the question, the number typed when it was 0 or less.
     std::int32_t counter = 0;
     bool loading = false;
-    bool looped = false;
     ArchiveFile dbi, dbr;
     try {
+        if (answer == mb::IdCancel) throw LoopEnds{};
         std::int32_t start = 1;
         if (SameTextTrimmed(chosen, lastFile)) {
             start = static_cast<std::int32_t>(vb::Val(IniText("LASTREC"))) + 1;
+        } else {
+            WriteIni(Section, "FILENAME", vb::Variant(chosen), DbIni());
         }
         if (start < 1) start = 1;
         std::string drive, folder, name, ext;
@@ -88,7 +89,6 @@ AuthorityLoadReport LoadAuthorities(const RecordLoadSource& source, RecordLoadHo
         if (InputText("RECORD DI INIZIO:", "CARICAMENTO", std::to_string(start), 0, typed) == 1)
             counter = static_cast<std::int32_t>(std::lround(vb::Val(typed)));
         if (counter > 0) {
-            looped = true;
             MaskCollection& mask = *db.MFIELDS(source.MySet);
             std::vector<std::int16_t> ignore(static_cast<std::size_t>(mask.Count()) + 1, 0);
             std::vector<MaskFieldRef> fields;
@@ -148,23 +148,17 @@ AuthorityLoadReport LoadAuthorities(const RecordLoadSource& source, RecordLoadHo
             } catch (const LoopEnds&) {
             }
         }
+    } catch (const LoopEnds&) {
     } catch (...) {
         ErrSaveCurrent(std::string("LoadAuthorities"));
         report.Error = ErrState().Description;
         ShowError(true);
     }
     if (loading) IgnoreErrors([&] { host.Loading(false); });
-    // Only a run that reached the archive's records moves the checkpoint; the
-    // file and its record are written together, so a run given up before
-    // its first record leaves the last run's resume point as it was.
-    if (looped) {
-        IgnoreErrors([&] {
-            if (!SameTextTrimmed(chosen, lastFile))
-                WriteIni(Section, "FILENAME", vb::Variant(chosen), DbIni());
-            WriteIni(Section, "LASTREC", vb::Variant(counter), DbIni());
-            report.LastRec = counter;
-        });
-    }
+    IgnoreErrors([&] {
+        WriteIni(Section, "LASTREC", vb::Variant(counter), DbIni());
+        report.LastRec = counter;
+    });
     IgnoreErrors([&] {
         for (const StringsRef& s : host.ValidSets) {
             std::string set = s->Stringa;

@@ -33,6 +33,11 @@ DbObjCatalogueDump30::DbObjCatalogueDump30(DbObj& db, ProcParms procedure,
         open.linkField = db.FieldExist(table, "UNKLNK")                      ? "UNKLNK"
                          : entry.Holdings && db.FieldExist(table, "MAINUNK") ? "MAINUNK"
                                                                              : std::string();
+        const lists::PlanEntry& top = m_tables.front();
+        const bool belowMain = i > 0 && static_cast<int>(i) >= top.FirstChild &&
+                               static_cast<int>(i) < top.FirstChild + top.ChildCount;
+        open.mainUnkToo = entry.Holdings && belowMain && open.linkField == "UNKLNK" &&
+                          db.FieldExist(table, "MAINUNK");
         m_sets.push_back(std::move(open));
         m_plan.push_back({table, vb::Left(i == 0 ? main : table, 3), entry.Holdings,
                           entry.ChildCount, entry.FirstChild});
@@ -77,7 +82,9 @@ std::int32_t DbObjCatalogueDump30::Unk(int entry) {
 }
 
 std::int32_t DbObjCatalogueDump30::UnkLnk(int entry) {
-    return Number(entry, At(entry).linkField);
+    const std::int32_t owner = Number(entry, At(entry).linkField);
+    if (owner == 0 && At(entry).mainUnkToo) return Number(entry, "MAINUNK");
+    return owner;
 }
 
 std::string DbObjCatalogueDump30::TableLnk(int entry) {

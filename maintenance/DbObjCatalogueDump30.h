@@ -45,6 +45,9 @@ public:
 private:
     struct OpenEntry {
         std::string linkField; // UNKLNK, or MAINUNK for a holdings table
+        // Holdings right below the main table with both: MAINUNK names the
+        // owner where UNKLNK was never filled.
+        bool mainUnkToo = false;
         // A move beyond the last record stays on it: the end is what the moves report.
         bool atEnd = true;
     };

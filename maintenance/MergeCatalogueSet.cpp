@@ -22,10 +22,8 @@ std::string MergeCatalogueSet::Load(MaskCollection& record) {
     return m_db.LoadRecord(m_workSet, record);
 }
 
-std::int64_t MergeCatalogueSet::CountRange(std::int32_t first, std::int32_t last) {
-    // The whole set needs no walk.
-    if (first <= 1 && last <= 0) return m_db.RecordCount(m_workSet);
-    return MergeCatalogue::CountRange(first, last);
+std::int64_t MergeCatalogueSet::RecordCount() {
+    return m_db.RecordCount(m_workSet);
 }
 
 } // namespace kora

@@ -17,7 +17,7 @@ public:
     bool MoveNext() override;
     std::int32_t CurrentUnk() override;
     std::string Load(MaskCollection& record) override;
-    std::int64_t CountRange(std::int32_t first, std::int32_t last) override;
+    std::int64_t RecordCount() override;
 
 private:
     DbObj& m_db;

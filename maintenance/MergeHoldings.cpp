@@ -79,7 +79,9 @@ void WriteMergedHoldings(const MergeHoldingsTarget& target,
                     continue;
                 DoAutoInser(db, target.FormId, *item, static_cast<std::int16_t>(i), linkSets);
             }
-            db.RecUpdate(target.HoldingsSet, *item, true);
+            // Mandatory fields checked as they are written: a key outside
+            // the inventory format comes out empty and is refused.
+            db.RecUpdate(target.HoldingsSet, *item, true, 0x08);
         }
         db.CommitTrans(target.FormId);
         open = false;

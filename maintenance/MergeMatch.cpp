@@ -44,7 +44,7 @@ std::string EntryKey(ArchiveFile& indexI, ArchiveFile& indexL, std::int32_t entr
     indexL.Seek(static_cast<std::int64_t>(position) - 1);
     const std::int16_t length = indexL.ReadI16();
     if (length < 0) vb::Raise(ErrGeneral, "IndexFind", "Indice dell'archivio danneggiato");
-    return ArchiveEntryKey(indexL.ReadBytes(static_cast<std::size_t>(length)), flags, keyTable);
+    return MergeEntryKey(indexL.ReadBytes(static_cast<std::size_t>(length)), flags, keyTable);
 }
 
 using PostingSink = std::function<void(const std::int32_t* numbers, std::int32_t count)>;
@@ -213,7 +213,7 @@ bool FindKey(const std::string& key, bool prefix, ArchiveFile& indexI, ArchiveFi
         indexI.Seek(0);
         const std::int32_t entries = indexI.ReadI32();
         const std::int16_t flags = indexI.ReadI16();
-        const std::string wanted = ArchiveSearchKey(key, flags, keyTable);
+        const std::string wanted = MergeSearchKey(key, flags, keyTable);
         if (vb::Trim(wanted).empty()) return false;
         auto keyAt = [&](std::int32_t entry) {
             std::string k = EntryKey(indexI, indexL, entry, flags, keyTable);
@@ -294,10 +294,11 @@ std::int32_t FindCandidates(const ProcParms& procedure, MaskCollection& fields,
                     if (SplitWords(text, list, n) != 0) return -1;
                     if (n == 0) continue;
                     const float share = RequiredShare(valid, n);
-                    // Ranges are checked when the procedure is saved; a count
-                    // that still fits none matches nothing rather than
-                    // stopping the whole run.
-                    if (share <= 0) return 0;
+                    if (share <= 0) {
+                        ShowMessage("Impossibile determinare la percentuale per la validazione.",
+                                    mb::Critical);
+                        return -1;
+                    }
                     const std::int32_t best =
                         MostWords(list, n, prefix, indexI, indexL, archive.KeyTable, records);
                     matched = static_cast<float>(best) / static_cast<float>(n) >= share;

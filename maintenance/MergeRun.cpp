@@ -4,10 +4,13 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/Neighbours.h"
 #include "common/StringUtilities.h"
 #include "exchange/TestFilter.h"
 #include "maintenance/ArchiveReaders.h"
 #include "maintenance/MaskedLoads.h"
+#include "maintenance/TagsToFields.h"
+#include "platform/vb/Ansi.h"
 #include "platform/vb/Strings.h"
 #include "printing/RecordTagBuffer.h"
 
@@ -29,10 +32,9 @@ void SetUnk(MaskCollection& fields, std::int32_t unk) {
 
 } // namespace
 
-std::int64_t MergeCatalogue::CountRange(std::int32_t first, std::int32_t last) {
+std::int64_t MergeCatalogue::RecordCount() {
     std::int64_t n = 0;
-    for (bool found = SeekFrom(first); found && (last <= 0 || CurrentUnk() <= last);
-         found = MoveNext())
+    for (bool found = SeekFrom(0); found; found = MoveNext())
         ++n;
     return n;
 }
@@ -104,22 +106,22 @@ bool MergeRun::LoadHoldings(HoldingsList& list) {
 
 bool MergeRun::Check() {
     const ProcParms& p = m_procedure;
-    const char* message = nullptr;
+    std::string message;
     if (p.Threshold < 1)
-        message = "La soglia di records trovati non può essere minore di 1.";
+        message = vb::Ansi("La soglia di records trovati non può essere minore di 1.");
     else if (p.StartRec < 1)
-        message = "L'Unk di partenza non può essere minore di 1.";
+        message = vb::Ansi("L'Unk di partenza non può essere minore di 1.");
     else if (p.FinalRec > 0 && p.FinalRec < p.StartRec)
-        message = "L'Unk finale non può essere minore di quello di partenza.";
+        message = vb::Ansi("L'Unk finale non può essere minore di quello di partenza.");
     else if (p.ArchiveFile.empty())
-        message = "Non è stato specificato il database di confronto.";
+        message = vb::Ansi("Non è stato specificato il database di confronto.");
     else if (p.NoFilter == 0 && p.Filters.empty())
         message = "Non sono stati indicati filtri.";
     else if (p.Valids.empty())
-        message = "Non sono stati specificati i criteri di identità.";
+        message = vb::Ansi("Non sono stati specificati i criteri di identità.");
     else if (p.Fields.empty())
         message = "Non sono stati specificati campi da acquisire dal db di confronto.";
-    if (!message) return true;
+    if (message.empty()) return true;
     ShowMessage(message, mb::Exclamation);
     return false;
 }
@@ -143,8 +145,16 @@ void MergeRun::Start() {
         m_archive.reset();
         return;
     }
-    m_finalUnk = m_procedure.FinalRec;
-    m_rejected = 0;
+    // The run's own table: never one an earlier import or run left behind.
+    MappingOptions().ConversionTable.clear();
+    if (ImportsHoldings() && m_procedure.ConveTbl != 0) {
+        const std::string folder = DbFolder();
+        if (!ReadConversionTable(folder)) {
+            ShowMessage(folder + "CONVETBL.LST MANCANTE", mb::Critical);
+            m_archive.reset();
+            return;
+        }
+    }
     Loop(false);
 }
 
@@ -194,20 +204,26 @@ void MergeRun::Loop(bool resume) {
     m_inLoop = true;
     m_mode = Running;
     bool found = false;
+    // StartRec counts the records examined from the first UNK sought; the
+    // loop ends past FinalRec of them, or at the end of the set with
+    // StartRec on the last one examined.
     if (resume) {
         AfterHandBack();
-        m_procedure.StartRec = m_unk + 1;
         // The editor has moved about its set while it had the record.
-        found = m_peers.Catalogue->SeekFrom(m_procedure.StartRec);
+        found = m_mode != Idle && m_peers.Catalogue->SeekFrom(m_unk + 1);
+        if (found) ++m_procedure.StartRec;
     } else {
-        m_progress.Begin(m_peers.Catalogue->CountRange(m_procedure.StartRec, m_finalUnk));
+        m_finalRec = m_procedure.FinalRec > 0
+                         ? m_procedure.FinalRec
+                         : static_cast<std::int32_t>(m_peers.Catalogue->RecordCount());
+        m_progress.Begin(std::max<std::int64_t>(0, static_cast<std::int64_t>(m_finalRec) -
+                                                       m_procedure.StartRec + 1));
         m_shownPercent = -1;
         ShowProgress(true);
         found = m_peers.Catalogue->SeekFrom(m_procedure.StartRec);
     }
-    while (found && m_mode != Idle) {
+    while (found && m_mode != Idle && m_procedure.StartRec <= m_finalRec) {
         m_unk = m_peers.Catalogue->CurrentUnk();
-        if (m_finalUnk > 0 && m_unk > m_finalUnk) break;
         const std::string status = m_peers.Catalogue->Load(*m_peers.Record);
         if (m_peers.Caption) m_peers.Caption(status);
         while (m_mode == Paused && m_peers.DoEvents)
@@ -231,11 +247,11 @@ void MergeRun::Loop(bool resume) {
                 handedBack = true;
                 m_mode = Running;
                 AfterHandBack();
+                if (m_mode == Idle) break;
             }
         }
-        m_procedure.StartRec = m_unk + 1;
-        found = handedBack ? m_peers.Catalogue->SeekFrom(m_procedure.StartRec)
-                           : m_peers.Catalogue->MoveNext();
+        found = handedBack ? m_peers.Catalogue->SeekFrom(m_unk + 1) : m_peers.Catalogue->MoveNext();
+        if (found) ++m_procedure.StartRec;
     }
     m_inLoop = false;
     End();
@@ -244,78 +260,58 @@ void MergeRun::Loop(bool resume) {
 MergeRun::Step MergeRun::MatchCurrent() {
     MergeArchive& archive = *m_archive;
     m_loadedHoldings.clear();
-    std::int32_t stored = 0; // candidates of this record already stored
-    for (int attempt = 0; attempt <= MergeStepRetries; ++attempt) {
-        try {
-            bitidx::HeldSet candidates;
-            std::int32_t count = FindCandidates(m_procedure, *m_peers.Record, archive, candidates);
-            if (count >= 0 && (count == 0 || count > m_procedure.Threshold)) return Step::Matched;
-            const bool compare = HasComparisonRows(m_procedure);
-            if (count > 0 && (compare || ImportsHoldings())) {
-                for (std::int32_t r = bitidx::Next(*candidates, 0); r > 0;
-                     r = bitidx::Next(*candidates, r)) {
-                    LoadCandidate(r);
-                    if (!HoldingsPass() || (compare && !TestFilter(m_procedure, *m_peers.Record, 1,
-                                                                   6, m_peers.ArchiveFields)))
-                        bitidx::Set(*candidates, r, 0);
-                }
-                count = bitidx::Count(*candidates);
-                if (count == 0) return Step::Matched;
+    // Every failure ends the run: its message is shown first.
+    try {
+        bitidx::HeldSet candidates;
+        std::int32_t count = FindCandidates(m_procedure, *m_peers.Record, archive, candidates);
+        if (count < 0) return Step::Failed;
+        if (count == 0 || count > m_procedure.Threshold) return Step::Matched;
+        const bool compare = HasComparisonRows(m_procedure);
+        if (compare || ImportsHoldings()) {
+            for (std::int32_t r = bitidx::Next(*candidates, 0); r > 0;
+                 r = bitidx::Next(*candidates, r)) {
+                LoadCandidate(r);
+                if (!HoldingsPass() || (compare && !TestFilter(m_procedure, *m_peers.Record, 1, 6,
+                                                               m_peers.ArchiveFields)))
+                    bitidx::Set(*candidates, r, 0);
             }
-            if (count < 0) {
-                // Shown already; tried again below.
-            } else if (m_procedure.Mode != 0) {
-                std::int32_t chosen = 0;
-                const int choice =
-                    m_peers.ShowFound ? m_peers.ShowFound(candidates, count, chosen) : 0;
-                if (choice == 2) return Step::Matched;
-                if (choice != 1) return Step::Failed;
-                if (!LoadHoldings(m_loadedHoldings)) continue;
-                m_mode = Waiting;
-                m_peers.SendToEditor("MERGE-CONFIRMED," + std::to_string(m_peers.ProcedureNumber));
-                return Step::Suspended;
-            } else {
-                if (stored == 0) m_procedure.FoundCount += count;
-                if (m_procedure.UpdateDb != 0 && count == 1) {
-                    LoadCandidate(bitidx::Next(*candidates, 0));
-                    if (!LoadHoldings(m_loadedHoldings)) continue;
-                    m_mode = Waiting;
-                    m_peers.SendToEditor("MERGE-UPDATE," + std::to_string(m_peers.ProcedureNumber));
-                    return Step::Suspended;
-                }
-                // A retry goes on with the candidate that failed, never
-                // storing one twice.
-                std::int32_t done = 0;
-                bool failed = false;
-                for (std::int32_t r = bitidx::Next(*candidates, 0); r > 0;
-                     r = bitidx::Next(*candidates, r)) {
-                    if (++done <= stored) continue;
-                    LoadCandidate(r);
-                    SetUnk(*m_peers.ArchiveFields, m_unk);
-                    HoldingsList holdings;
-                    if (!LoadHoldings(holdings)) {
-                        failed = true;
-                        break;
-                    }
-                    m_peers.Candidates->SetHoldings(std::move(holdings));
-                    if (!m_peers.Candidates->Store(m_unk, r, *m_peers.ArchiveFields)) {
-                        failed = true;
-                        break;
-                    }
-                    stored = done;
-                }
-                if (!failed) return Step::Matched;
-            }
-        } catch (...) {
-            ErrSaveCurrent(std::string("MergeLoop"));
-            ShowError(true);
-            if (m_mode == Waiting) m_mode = Running;
+            count = bitidx::Count(*candidates);
+            if (count == 0) return Step::Matched;
         }
-        if (m_mode == Idle) return Step::Failed;
+        if (m_procedure.Mode != 0) {
+            std::int32_t chosen = 0;
+            const int choice = m_peers.ShowFound ? m_peers.ShowFound(candidates, count, chosen) : 0;
+            if (choice == 2) return Step::Matched;
+            if (choice != 1) return Step::Failed;
+            if (!LoadHoldings(m_loadedHoldings)) return Step::Failed;
+            m_mode = Waiting;
+            m_peers.SendToEditor("MERGE-CONFIRMED," + std::to_string(m_peers.ProcedureNumber));
+            return Step::Suspended;
+        }
+        m_procedure.FoundCount += count;
+        if (m_procedure.UpdateDb != 0 && count == 1) {
+            LoadCandidate(bitidx::Next(*candidates, 0));
+            if (!LoadHoldings(m_loadedHoldings)) return Step::Failed;
+            m_mode = Waiting;
+            m_peers.SendToEditor("MERGE-UPDATE," + std::to_string(m_peers.ProcedureNumber));
+            return Step::Suspended;
+        }
+        for (std::int32_t r = bitidx::Next(*candidates, 0); r > 0;
+             r = bitidx::Next(*candidates, r)) {
+            LoadCandidate(r);
+            SetUnk(*m_peers.ArchiveFields, m_unk);
+            HoldingsList holdings;
+            if (!LoadHoldings(holdings)) return Step::Failed;
+            m_peers.Candidates->SetHoldings(std::move(holdings));
+            if (!m_peers.Candidates->Store(m_unk, r, *m_peers.ArchiveFields)) return Step::Failed;
+        }
+        return Step::Matched;
+    } catch (...) {
+        ErrSaveCurrent(std::string("MergeLoop"));
+        ShowError(true);
+        if (m_mode == Waiting) m_mode = Running;
     }
-    // The record keeps failing: it is left out and the run goes on.
-    ++m_rejected;
-    return Step::Matched;
+    return Step::Failed;
 }
 
 void MergeRun::ShowProgress(bool visible) {

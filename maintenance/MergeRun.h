@@ -31,9 +31,8 @@ public:
     virtual std::int32_t CurrentUnk() = 0;
     // Loads the current record into the catalogue record; its status text.
     virtual std::string Load(MaskCollection& record) = 0;
-    // The records with UNK from first to last (0: to the end of the set);
-    // leaves the position anywhere.
-    virtual std::int64_t CountRange(std::int32_t first, std::int32_t last);
+    // The records of the set; leaves the position anywhere.
+    virtual std::int64_t RecordCount();
 };
 
 // The share of a run's records done, as the progress bar shows it: whole
@@ -100,10 +99,6 @@ struct MergeRunPeers {
     int ProcedureNumber = 0;
 };
 
-// Times a failing step of one record is tried again after its error box
-// before the record is rejected and the run goes on.
-inline constexpr int MergeStepRetries = 2;
-
 class MergeRun {
 public:
     enum Mode { Idle = 0, Running = 2, Paused = 3, Waiting = 4 };
@@ -125,8 +120,6 @@ public:
 
     int CurrentMode() const { return m_mode; }
     void SetCandidates(MergeCandidateStore* store) { m_peers.Candidates = store; }
-    // Records rejected after their step kept failing.
-    int Rejected() const { return m_rejected; }
     // The holdings of the candidate handed to the record editor, those
     // with an item key, in archive order; for WriteMergedHoldings.
     const HoldingsList& LoadedHoldings() const { return m_loadedHoldings; }
@@ -155,15 +148,14 @@ private:
     bool m_inLoop = false;
     bool m_handedBack = false;
     std::int32_t m_unk = 0;
-    std::int32_t m_finalUnk = 0;
-    int m_rejected = 0;
+    std::int32_t m_finalRec = 0; // FinalRec, or the set's record count
     HoldingsList m_loadedHoldings;
     std::string m_candidateId;
     MergeProgress m_progress;
     int m_shownPercent = -1;
 };
 
-// A run stores as the next start the UNK after the last record it
-// examined; FinalRec is the UNK of the last record to examine (0 none).
+// StartRec is the UNK sought first; from there it counts the records
+// examined, up to FinalRec (0: the set's record count).
 
 } // namespace kora

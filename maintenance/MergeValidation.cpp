@@ -2,11 +2,14 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "common/Neighbours.h"
 #include "common/RecordsetHolder.h"
 #include "common/StringUtilities.h"
 #include "common/TransactionGuard.h"
+#include "maintenance/TagsToFields.h"
 #include "platform/dao/DBEngine.h"
 #include "platform/dao/Database.h"
+#include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
 
@@ -56,6 +59,15 @@ std::int32_t MergeValidation::CurrentRow() const {
 
 void MergeValidation::Start() {
     if (m_running) return;
+    // The holdings confirmed here go through the procedure's own table.
+    MappingOptions().ConversionTable.clear();
+    if (m_peers.NewHoldings && m_procedure.NoPosse == 0 && m_procedure.ConveTbl != 0) {
+        const std::string folder = DbFolder();
+        if (!ReadConversionTable(folder)) {
+            ShowMessage(folder + "CONVETBL.LST MANCANTE", mb::Critical);
+            return;
+        }
+    }
     if (m_peers.Candidates->RowCount() == 0) {
         ShowMessage("Nessun record presente.", mb::Information);
         return;
@@ -77,7 +89,8 @@ bool MergeValidation::Show() {
         m_rows.clear();
         m_at = 0;
         if (m_peers.Catalogue->SeekFrom(m_unk) && m_peers.Catalogue->CurrentUnk() == m_unk) break;
-        if (ShowMessage("Il record di origine " + std::to_string(m_unk) + " non esiste più.",
+        if (ShowMessage("Il record di origine " + std::to_string(m_unk) +
+                            vb::Ansi(" non esiste più."),
                         mb::OkCancel | mb::Critical) == mb::IdCancel) {
             End();
             return false;

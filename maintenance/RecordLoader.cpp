@@ -384,6 +384,9 @@ private:
         EntryState& state = m_entries[e];
         state.RecordNo = rec;
         MaskCollection& mask = *entry.Fields;
+        // The mapping never fills UNK: the record stored last would lend it
+        // its own in the log of a record rejected before the store.
+        SetMaskValue(mask, "UNK", vb::Variant());
         if (LoadDbr(m_archive.dbi, m_archive.dbr, rec, mask, true, m_db.Flags(entry.Set)) != 0)
             throw RunEnds{"Lettura del record " + std::to_string(rec) + " dell'archivio " + m_base +
                           ".DBR non riuscita"};
@@ -738,6 +741,17 @@ private:
             if (tableLink) item.OwnerTable = vb::Trim(Text(m_db.FieldValue(m_holdSet, "TABLELNK")));
         };
         seek(item.Key);
+        if (item.Present && tableLink && !item.OwnerTable.empty() &&
+            !SameText(item.OwnerTable, table)) {
+            // Filed under another table's record: a second row of the same
+            // key after it leaves no way to tell which copy this one is.
+            const bool next = !m_db.MoveNext(m_holdSet);
+            if (next && vb::Trim(Text(m_db.FieldValue(m_holdSet, keyField.Fieldname))) == item.Key)
+                vb::Raise(ErrGeneral, "LoadRecords",
+                          "Rilevato campo " + keyField.FieldLabel + " non univoco (" + item.Key +
+                              ")");
+            seek(item.Key); // the set back on the copy found
+        }
         // TARNO files one copy under "04..." in one library and "00..." in
         // the other: a key not found for this table is sought once more.
         const bool forThisTable =
@@ -786,12 +800,26 @@ private:
             SetMaskValue(mask, "UNKLNK", vb::Variant(ownerUnk));
             SetMaskValue(mask, "TABLELNK", vb::Variant(ownerTable));
             SetMaskValue(mask, "MAINUNK", vb::Variant(m_entries[0].Unk));
+            // Sought again as it is written: a copy that an earlier holdings
+            // record of this run stored under this table is present now.
             bool present = false;
-            if (h.Present) present = !m_db.RsSeek(m_holdSet, {h.Key}, "=");
+            if (h.Present) {
+                present = !m_db.RsSeek(m_holdSet, {h.Key}, "=");
+            } else if (m_options.TestExist && !h.Key.empty() &&
+                       !m_db.RsSeek(m_holdSet, {h.Key}, "=")) {
+                const std::string owner = m_holdLinks.empty() ? std::string() : HeldTable();
+                present = owner.empty() || SameText(owner, ownerTable);
+            }
             m_db.RecUpdate(m_holdSet, mask, !present, m_options.UpdateOptions, nullptr, false);
             m_familyWrites = true;
             ++m_familyHoldings;
         }
+    }
+
+    // The table of the holdings record the holdings set stands on.
+    std::string HeldTable() {
+        if (!m_db.FieldExist(m_holdTable, "TABLELNK")) return {};
+        return vb::Trim(Text(m_db.FieldValue(m_holdSet, "TABLELNK")));
     }
 
     // The holdings fields that the key holds when the archive left them

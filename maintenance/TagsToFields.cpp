@@ -1,5 +1,6 @@
 #include "maintenance/TagsToFields.h"
 
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include "data/definition/Areas.h"
 #include "data/definition/ValueMasks.h"
 #include "maintenance/TagBuffers.h"
+#include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
 
@@ -294,6 +296,8 @@ void JoinAreas(MaskCollection& fieldSet) {
             }
             field.FieldValue = joined;
             field.AreaOccs = l;
+            for (std::int16_t i = 1; i <= l; ++i)
+                field.FathersOcc(i, i);
             for (std::int16_t i = 1; i <= l; ++i) {
                 for (std::int32_t g = f + 1; g <= fieldSet.Count(); ++g) {
                     MaskField& member = *fieldSet.Item(g);
@@ -304,6 +308,9 @@ void JoinAreas(MaskCollection& fieldSet) {
                     if (i <= member.FValueOccs()) text += vb::CStr(member.FValue(i));
                     member.FieldValue = text;
                     member.FieldOccs(i, 1);
+                    // Each area occurrence is its own father's, as a record
+                    // loaded from the catalogue has it.
+                    if (member.Level == 1) member.FathersOcc(i, i);
                 }
             }
         }
@@ -330,6 +337,21 @@ int BlankCount(const std::string& text) {
 TagMappingOptions& MappingOptions() {
     static TagMappingOptions options;
     return options;
+}
+
+bool ReadConversionTable(const std::string& folder) {
+    auto& table = MappingOptions().ConversionTable;
+    table.clear();
+    std::ifstream in(vb::AnsiToUtf8(folder + "CONVETBL.LST"), std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        table.emplace_back(line.substr(0, comma), line.substr(comma + 1));
+    }
+    return true;
 }
 
 void LoadPFields30(MaskCollection& fieldSet, const TagWorkList& work, bool derive, bool convTable) {

@@ -26,6 +26,9 @@ struct TagMappingOptions {
     std::function<std::string(const std::string&)> NormalizeShelfMark;
 };
 TagMappingOptions& MappingOptions();
+// Empties the holdings conversion table and reads "CONVETBL.LST" of folder
+// (ending with its separator) into it; false when the file is missing.
+bool ReadConversionTable(const std::string& folder);
 
 // 0 on success; -1 when record mode finds no field that takes part.
 std::int16_t MapTagsToFields(MaskCollection& fieldSet, const TagWorkList& workList,

@@ -136,15 +136,16 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
                 return "Impossibile copiare il file di esempio " + std::string(name) + ": " +
                        ec.message();
         }
-        // The legacy archive a cataloguer looks titles up in and loads from.
+        // The legacy archive a cataloguer looks titles up in, loads from and
+        // merges with: every file of its set, the search-key pairs too.
         fs::create_directories(home / "archivio");
-        for (const char* suffix :
-             {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996"}) {
-            const std::string name = std::string("DEMO") + suffix;
-            fs::copy_file(examples / "archivio" / name, home / "archivio" / name,
+        for (const fs::directory_entry& file : fs::directory_iterator(examples / "archivio", ec)) {
+            const std::string name = file.path().filename().string();
+            fs::copy_file(file.path(), home / "archivio" / name,
                           fs::copy_options::overwrite_existing, ec);
             if (ec) return "Impossibile copiare il file di esempio " + name + ": " + ec.message();
         }
+        if (ec) return "Impossibile leggere l'archivio di esempio: " + ec.message();
         fs::copy_file(examples / "server" / "CATALOGO.qrg", home / "server" / "CATALOGO.qrg",
                       fs::copy_options::overwrite_existing, ec);
         if (ec ||

@@ -9,6 +9,7 @@
 #include "common/StringUtilities.h"
 #include "common/TaggedStrings.h"
 #include "data/definition/DbOptions.h"
+#include "data/definition/ValueMasks.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Strings.h"
@@ -121,7 +122,11 @@ std::string User::TestDatiRic() {
             return finish();
         }
         const int invLen = DbOptions().InventoryLen;
-        if (!Inv().empty() && !p.TIPO_GEST && invLen > 0 && vb::Len(Inv()) != invLen) {
+        // Of the inventory length, yet outside the mask (a tab, a quote):
+        // the same wrong number.
+        std::string masked = Inv();
+        if (!Inv().empty() && !p.TIPO_GEST &&
+            ((invLen > 0 && vb::Len(Inv()) != invLen) || ApplyMask(masked, "INVMASK") != 0)) {
             message = "Inventario errato";
             action = invAction;
             return finish();

@@ -13,6 +13,7 @@
 #include "data/definition/DbOptions.h"
 #include "data/definition/KeyedCollections.h"
 #include "data/definition/SwitchStrings.h"
+#include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
@@ -87,7 +88,8 @@ void DbObj::OpenDatabase(const std::string& dbName, bool exclusive, bool readOnl
                          std::optional<bool> unique) {
     try {
         if (m_workDb) vb::Raise(ErrGeneral, "OpenDataBase", dbName + " gia aperto");
-        if (m_shutDown) vb::Raise(ErrGeneral, "OpenDataBase", "Oggetto database già chiuso");
+        if (m_shutDown)
+            vb::Raise(ErrGeneral, "OpenDataBase", vb::Ansi("Oggetto database già chiuso"));
         if (unique) m_singleDb = *unique;
         const bool wasFirst = FirstDbObj() == nullptr;
         // The definition half opens the file, loads the definitions, runs

@@ -13,6 +13,7 @@
 #include "data/definition/FieldValues.h"
 #include "data/definition/LeadingArticle.h"
 #include "data/definition/ValueMasks.h"
+#include "platform/vb/Ansi.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
@@ -233,7 +234,8 @@ bool DbObj::RsSeek(const std::string& workSet, const std::vector<std::string>& a
             vb::Raise(5, "RsSeek", "Operatore di ricerca non valido: " + op);
         if (argList.size() > 5)
             vb::Raise(5, "RsSeek",
-                      "Ricerca con più di cinque valori: " + std::to_string(argList.size()));
+                      vb::Ansi("Ricerca con più di cinque valori: ") +
+                          std::to_string(argList.size()));
         const dao::RecordsetPtr& rs = set.Rs;
         if (RsIsEmpty(rs)) return true;
         RecUndo(workSet);

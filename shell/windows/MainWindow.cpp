@@ -1245,7 +1245,7 @@ void MainWindow::ExecuteCmd() {
                 LoadDbList();
                 int at = FindDbEntry(m_dbList, path);
                 if (path.empty() || at == 0) {
-                    ShowMessage("Il database non fa più parte dell'elenco.", mb::Exclamation);
+                    ShowMessage(A("Il database non fa più parte dell'elenco."), mb::Exclamation);
                     EndingC();
                     return;
                 }

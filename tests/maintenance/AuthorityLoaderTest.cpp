@@ -59,7 +59,7 @@ TEST_F(AuthorityLoaderTest, FillsTheAuthorityTablesAndWritesNoRecord) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM COLLANE WHERE COLLANA='Collana'"), "1");
 }
 
-TEST_F(AuthorityLoaderTest, TheCheckpointMovesOnlyWithARunThatReachedItsRecords) {
+TEST_F(AuthorityLoaderTest, EveryRunPastTheFileChoiceWritesItsRecordCounter) {
     const std::string base = m_dir.file("ARCH");
     test::WriteLoaderArchive(base, 3);
     struct Case {
@@ -70,10 +70,15 @@ TEST_F(AuthorityLoaderTest, TheCheckpointMovesOnlyWithARunThatReachedItsRecords)
         const char* lastRec;
     };
     const Case cases[] = {
+        // The last record handled after a stop.
         {"stopped after three records", {mb::IdYes}, 1, 3, "3"},
-        {"cancelled at the first question", {mb::IdCancel}, 1, 0, "3"},
-        {"start record box cancelled", {mb::IdYes}, -1, 0, "3"},
-        {"start record 0", {mb::IdYes}, 0, 0, "3"},
+        // 0 after a cancel at the question, whatever the last run reached.
+        {"cancelled at the first question", {mb::IdCancel}, 1, 0, "0"},
+        {"stopped again after two", {mb::IdYes}, 1, 2, "2"},
+        // The number typed when it is 0 or less (a cancelled box is 0).
+        {"start record box cancelled", {mb::IdYes}, -1, 0, "0"},
+        {"start record 0", {mb::IdYes}, 0, 0, "0"},
+        // The record count plus 1 at the end of the archive.
         {"resumed to the end", {mb::IdYes}, 4, 0, "9"},
     };
     for (const Case& c : cases) {
@@ -84,7 +89,7 @@ TEST_F(AuthorityLoaderTest, TheCheckpointMovesOnlyWithARunThatReachedItsRecords)
     }
 }
 
-TEST_F(AuthorityLoaderTest, AnotherArchiveStartsAtItsFirstRecordAndAMissingOneChangesNothing) {
+TEST_F(AuthorityLoaderTest, AnotherArchiveIsNamedAndStartsAtItsFirstRecordEvenWhenMissing) {
     const std::string base = m_dir.file("ARCH");
     test::WriteLoaderArchive(base, 3);
     Db(); // the database INI is the open catalogue's
@@ -93,8 +98,8 @@ TEST_F(AuthorityLoaderTest, AnotherArchiveStartsAtItsFirstRecordAndAMissingOneCh
     AuthorityLoadReport missing = Run(m_dir.file("NONE.DBR"), {mb::IdYes}, 1);
     EXPECT_NE(missing.Error.find("File dell'archivio non trovato"), std::string::npos)
         << missing.Error;
-    EXPECT_EQ(Ini("LOADAUTH", "LASTREC"), "5");
-    EXPECT_EQ(Ini("LOADAUTH", "FILENAME"), m_dir.file("OTHER.DBR"));
+    EXPECT_EQ(Ini("LOADAUTH", "LASTREC"), "0");
+    EXPECT_EQ(Ini("LOADAUTH", "FILENAME"), m_dir.file("NONE.DBR"));
     AuthorityLoadReport report = Run(base + ".DBR", {mb::IdYes}, 1);
     EXPECT_EQ(report.Records, 8);
     EXPECT_EQ(Ini("LOADAUTH", "FILENAME"), base + ".DBR");

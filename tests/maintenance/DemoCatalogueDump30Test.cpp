@@ -140,5 +140,45 @@ TEST_F(VolumesDump30Test, AChildRecordNamesItsFatherAndTakesTheTitleKind) {
     EXPECT_EQ(lines[59], "") << "a top-level record has no father";
 }
 
+TEST_F(DemoCatalogueDump30Test, HoldingsOwnedThroughMainUnkOnlyAreWritten) {
+    // The demo links its holdings to the record by MAINUNK; a copy whose
+    // UNKLNK was never filled still belongs to that record.
+    {
+        dao::DatabasePtr raw = dao::engine().OpenDatabase(m_folder.Mdb());
+        raw->Execute("UPDATE POSSEDUTO SET UNKLNK = NULL WHERE INV <> 'INV000003'");
+        raw->Close();
+    }
+    Dump("MAIN");
+    const std::string nre = test::ReadBytes(m_dir.file("MAIN.NRE"));
+    EXPECT_EQ(std::count(nre.begin(), nre.end(), '\n'), 3) << nre;
+    EXPECT_NE(nre.find("\"CAT0000001\",\"INV000002\""), std::string::npos) << nre;
+    EXPECT_NE(nre.find("\"CAT0000003\",\"INV000003\""), std::string::npos) << nre;
+}
+
+// The demo whose holdings fields carry their tags of the exchange format
+// as well.
+class Tags330Dump30Test : public DemoCatalogueDump30Test {
+protected:
+    std::string Definition(const std::string& text) override {
+        std::string t = text;
+        for (const auto& [field, tag] :
+             {std::pair{"INV/L=Inventario/", "2"}, std::pair{"SEZIONE/L=Sezione/", "10"},
+              std::pair{"COLLOCAZIONE/L=Collocazione/", "3"}, std::pair{"STATUS/L=Stato/", "9"}})
+            t = test::Edited(t, std::string("\t\t") + field,
+                             std::string("\t\t") + field + "330=" + tag + "/");
+        return t;
+    }
+};
+
+TEST_F(Tags330Dump30Test, TheHoldingsAreWrittenAsWithoutThem) {
+    Dump("FULL");
+    const std::string nre = test::ReadBytes(m_dir.file("FULL.NRE"));
+    EXPECT_EQ(std::count(nre.begin(), nre.end(), '\n'), 3) << nre;
+    EXPECT_NE(nre.find("\"CAT0000001\",\"INV000001\",\"NAR 1\",\"INV\",\"\",\"POS0000001\","
+                       "\"N\",\"S\",\"D\",\"\",\"\",\"\"\r\n"),
+              std::string::npos)
+        << nre;
+}
+
 } // namespace
 } // namespace kora

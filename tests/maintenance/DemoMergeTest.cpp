@@ -247,7 +247,8 @@ TEST_F(DemoMergeTest, TheNearDuplicatesBecomeCandidatesOfTheirCatalogueRecords) 
     EXPECT_EQ(Candidates(), Duplicates);
     EXPECT_EQ(m_saved.ReadCount, 4);
     EXPECT_EQ(m_saved.FoundCount, 3);
-    EXPECT_EQ(m_saved.StartRec, 5);
+    // The counter of the last record examined: the run ended with the set.
+    EXPECT_EQ(m_saved.StartRec, 4);
 }
 
 TEST_F(DemoMergeTest, ARunKilledInTheMiddleAndStartedAgainEndsWithTheSameCandidates) {
@@ -385,6 +386,27 @@ TEST_F(DemoMergeTest, TheHoldingsOfSavedRecordsAreCopiedOnlyWhereTheCatalogueLac
         EXPECT_EQ(Items(), c.items);
         EXPECT_EQ(m_saved.ConfirmedCount, 3);
     }
+}
+
+// The catalogue's items in its own inventory form.
+class DemoMergeInventoryFormTest : public DemoMergeTest {
+protected:
+    std::string Definition(const std::string& text) override {
+        return test::Edited(DemoMergeTest::Definition(text), "INV/L=Inventario/NOEMPTY/",
+                            "INV/L=Inventario/NOEMPTY/FORMAT=INVMASK/");
+    }
+};
+
+TEST_F(DemoMergeInventoryFormTest, AnItemKeyOutsideTheInventoryFormIsRefusedNotStoredEmpty) {
+    // The rose's items fit the form; the puppet's "04000003" does not.
+    UpdateWithHoldings("DEMO");
+    EXPECT_EQ(Items(), (std::map<std::string, int>{{"INV000001", 1}, {"INV000009", 1}}));
+    EXPECT_EQ(LastShownMessage().text.find("CAMPO INVENTARIO OBBLIGATORIO O ERRATO") !=
+                  std::string::npos,
+              true)
+        << LastShownMessage().text;
+    // The run ended with the record whose items were refused.
+    EXPECT_EQ(m_saved.ConfirmedCount, 1);
 }
 
 // The shelves of the holdings filed as an authority of their own.

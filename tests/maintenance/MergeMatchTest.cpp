@@ -149,14 +149,48 @@ TEST_F(MergeMatchTest, TitleWordsMatchByTheShareOfTheirWordRange) {
     }
 }
 
-TEST_F(MergeMatchTest, AWordCountNoRangeCoversLeavesTheRecordWithoutCandidatesNotTheRunStopped) {
+TEST_F(MergeMatchTest, AWordCountNoRangeCoversFailsWithItsMessage) {
     ProcValid valid = TitleWords();
     valid.Range = {2, 0, 0}; // three words and more are covered by nothing
     m_procedure.Valids = {valid};
     std::int32_t count = 7;
     EXPECT_EQ(Find(Record("", "Storia della citta", ""), &count), Numbers{});
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(LastShownMessage().text,
+              "Impossibile determinare la percentuale per la validazione.");
+    EXPECT_EQ(LastShownMessage().flags & mb::Critical, mb::Critical);
     EXPECT_EQ(Find(Record("", "Storia antica", "")), Numbers{1});
+}
+
+TEST_F(MergeMatchTest, AnAccentedTitleMatchesTheArchiveSpellingItsKeyTableFoldsItTo) {
+    // The archive spells "citta"; its key table folds the OEM a-grave to
+    // "A", which the catalogue's "citt\xE0" reaches only when its key is
+    // upper-cased before the table is applied.
+    test::ArchiveWriter writer;
+    writer.AddRecord({{{1, "CAT0000001"}, {5, "Le citta invisibili"}}});
+    writer.AddRecord({{{1, "CAT0000002"}, {5, "Le cittadine"}}});
+    const std::int16_t upperTranslated = 0x01 | 0x04;
+    writer.AddIndex(5, upperTranslated, {{"citta", {1}}, {"cittadine", {2}}, {"invisibili", {1}}});
+    writer.Write(m_dir.file("ACC"));
+    std::string table = test::ArchiveWriter::KeyTable();
+    table[0x85] = 'A';
+    std::ofstream(m_dir.file("ACC.FLR"), std::ios::binary) << table;
+    m_procedure.ArchiveFile = m_dir.file("ACC.DBR");
+    struct Case {
+        ProcValid valid;
+        const char* title;
+        Numbers expected;
+    } cases[] = {
+        {TitleWords(), "Le citt\xE0 invisibili", {1}},
+        {TitleWords(), "Le CITT\xC0 invisibili", {}},
+        {Whole(5, {TitField}), "citt\xE0", {1}},
+        {Whole(5, {TitField}), "citta", {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        m_procedure.Valids = {c.valid};
+        EXPECT_EQ(Find(Record("", c.title, "")), c.expected);
+    }
 }
 
 TEST_F(MergeMatchTest, FirstWordAndStemSeekEveryKeyBeginningWithIt) {

@@ -1,6 +1,7 @@
-// The merge run over a catalogue with gaps in its UNKs: ranges, counters,
-// the next start, the hand-backs of the record editor in one loop, and
-// steps that keep failing.
+// The merge run over a catalogue with gaps in its UNKs: ranges counted in
+// records from the first UNK, counters, the next start, the hand-backs of
+// the record editor in one loop, a failing step ending the run, and the
+// holdings conversion table.
 
 #include "maintenance/MergeRun.h"
 
@@ -13,6 +14,7 @@
 #include "common/Neighbours.h"
 #include "common/StringUtilities.h"
 #include "common/WordSplit.h"
+#include "maintenance/TagsToFields.h"
 #include "platform/vb/Conversion.h"
 #include "support/ScratchDir.h"
 
@@ -144,17 +146,23 @@ protected:
     std::vector<std::string> m_sent;
 };
 
-TEST_F(MergeRunTest, AnAutomaticRunStoresTheCandidatesAndTheUnkAfterTheLastExamined) {
+TEST_F(MergeRunTest, AnAutomaticRunCountsItsRecordsFromTheFirstUnkSought) {
+    // StartRec is the UNK sought first, then the count of the records
+    // examined; the run ends past FinalRec records or at the end of the set,
+    // where StartRec stays on the last one examined.
     struct Case {
         std::int32_t start, final;
         std::map<std::int32_t, std::vector<std::int32_t>> rows;
         std::int32_t read, nextStart;
     } cases[] = {
-        {1, 0, {{2, {1}}, {9, {2, 3}}}, 4, 10},
-        // The final UNK is examined; a range between the gaps too.
-        {2, 5, {{2, {1}}}, 2, 6},
+        {1, 0, {{2, {1}}, {9, {2, 3}}}, 4, 4},
+        {2, 5, {{2, {1}}, {9, {2, 3}}}, 4, 5},
+        // FinalRec equal to StartRec: exactly one record.
         {5, 5, {}, 1, 6},
-        {3, 8, {}, 2, 8},
+        {2, 3, {{2, {1}}}, 2, 4},
+        // With gaps, at most FinalRec - StartRec + 1 records.
+        {3, 4, {}, 2, 5},
+        {3, 8, {{9, {2, 3}}}, 3, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.final));
@@ -231,31 +239,67 @@ TEST_F(MergeRunTest, AnInteractiveRunWaitsForTheEditorAndGoesOnWithTheNextRecord
     EXPECT_EQ(shown, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(m_procedure.ReadCount, 4);
     EXPECT_EQ(m_procedure.ConfirmedCount, 1);
-    EXPECT_EQ(m_procedure.StartRec, 10);
+    EXPECT_EQ(m_procedure.StartRec, 4);
     EXPECT_EQ(m_saves, 1);
 }
 
-TEST_F(MergeRunTest, AStepThatKeepsFailingRejectsItsRecordAndTheRunGoesOn) {
-    struct Case {
-        int failures;
-        std::vector<std::int32_t> rowsOf2;
-        int rejected;
-    } cases[] = {{1, {1}, 0}, {MergeStepRetries + 1, {}, 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.failures);
-        m_store.rows.clear();
-        m_store.failures = c.failures;
-        m_procedure.StartRec = 1;
-        for (int i = 0; i < c.failures; ++i)
-            SetNextAnswer(1);
-        MergeRun run(m_procedure, Peers());
+TEST_F(MergeRunTest, AFailingStepEndsTheRunWithItsMessage) {
+    // A store that fails on the first candidate: nothing is tried again,
+    // no later record is examined, the procedure is saved where it stood.
+    m_store.failures = 1;
+    MergeRun run(m_procedure, Peers());
+    run.Start();
+    EXPECT_EQ(run.CurrentMode(), MergeRun::Idle);
+    EXPECT_TRUE(m_store.rows.empty());
+    EXPECT_EQ(m_procedure.ReadCount, 1);
+    EXPECT_EQ(m_procedure.StartRec, 1);
+    EXPECT_EQ(m_saves, 1);
+}
+
+TEST_F(MergeRunTest, AWordCountNoRangeCoversEndsTheRun) {
+    // Words of the author, with a range that covers one word only.
+    m_procedure.Valids[0].Words = 1;
+    m_procedure.Valids[0].Range[0] = 1;
+    m_procedure.Valids[0].Percent[0] = 100;
+    MergeRun run(m_procedure, Peers());
+    run.Start();
+    EXPECT_EQ(run.CurrentMode(), MergeRun::Idle);
+    EXPECT_EQ(m_procedure.ReadCount, 1);
+    EXPECT_TRUE(m_store.rows.empty());
+    EXPECT_EQ(LastShownMessage().text,
+              "Impossibile determinare la percentuale per la validazione.");
+}
+
+TEST_F(MergeRunTest, WithTheConversionTableItsLinesConvertTheItemsOrTheRunDoesNotStart) {
+    auto peers = [this] {
+        MergeRunPeers p = Peers();
+        p.NewHoldings = [] {
+            auto mask = std::make_shared<MaskCollection>();
+            auto field = std::make_shared<MaskField>();
+            field->Fieldname = "INV";
+            field->FieldTag = "2";
+            field->QTag = "2";
+            field->Index = 1;
+            mask->Add(field, vb::Variant(std::string("INV")));
+            return mask;
+        };
+        return p;
+    };
+    m_procedure.ConveTbl = -1;
+    // An earlier import's table is never the run's.
+    MappingOptions().ConversionTable = {{"INV", "OLD"}};
+    {
+        MergeRun run(m_procedure, peers());
         run.Start();
-        EXPECT_EQ(run.Rejected(), c.rejected);
-        EXPECT_EQ(m_store.rows[2], c.rowsOf2);
-        // A retry never stores a candidate twice.
-        EXPECT_EQ(m_store.rows[9], (std::vector<std::int32_t>{2, 3}));
-        EXPECT_EQ(m_procedure.StartRec, 10);
+        EXPECT_EQ(m_procedure.ReadCount, 0);
+        EXPECT_EQ(LastShownMessage().text, DbFolder() + "CONVETBL.LST MANCANTE");
     }
+    std::ofstream(m_dir.file("CONVETBL.LST"), std::ios::binary) << "INV,NEW\r\n";
+    MergeRun run(m_procedure, peers());
+    run.Start();
+    EXPECT_EQ(m_store.holdings[1], std::vector<std::string>{"NEW1"});
+    EXPECT_EQ(m_store.holdings[3], std::vector<std::string>{"NEW3"});
+    MappingOptions().ConversionTable.clear();
 }
 
 TEST_F(MergeRunTest, WithHoldingsOnlyCandidatesWithAnItemKeyCountAndTheirItemsTravel) {
@@ -291,7 +335,7 @@ TEST_F(MergeRunTest, APausedRunGoesOnWithAvviaAndStopsWithFineBeforeItsRecord) {
     struct Case {
         bool stop;
         std::int32_t read, nextStart;
-    } cases[] = {{false, 4, 10}, {true, 1, 3}};
+    } cases[] = {{false, 4, 4}, {true, 1, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stop);
         m_store.rows.clear();
@@ -329,8 +373,9 @@ TEST_F(MergeRunTest, TheProgressBarFollowsTheRecordsOfTheRangeAndGoesAtTheEnd) {
         ProgressEvents events;
     } cases[] = {
         {1, 0, {{true, 0}, {true, 25}, {true, 50}, {true, 75}, {true, 100}, {false, 0}}},
-        // Only the records between the UNKs count, whatever the gaps.
-        {3, 8, {{true, 0}, {true, 50}, {true, 100}, {false, 0}}},
+        // The bar counts FinalRec - StartRec + 1 records: three of six
+        // examined before the end of the set.
+        {3, 8, {{true, 0}, {true, 16}, {true, 33}, {true, 50}, {false, 0}}},
         {9, 9, {{true, 0}, {true, 100}, {false, 0}}},
         {10, 0, {{true, 0}, {false, 0}}},
     };

@@ -6,6 +6,7 @@
 
 #include "RecordLoaderSupport.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/Strings.h"
 
 namespace kora {
 namespace {
@@ -50,6 +51,59 @@ TEST_F(RecordLoaderFaultsTest, AHoldingsKeyUnderAnotherTablesRecordRejectsTheRec
         Scalar("SELECT COUNT(*) FROM CATALOGO WHERE BID IN ('" + Bid(1) + "','" + Bid(3) + "')"),
         "2");
     EXPECT_NE(test::ReadBytes(base + ".LOG").find("\"" + Inv(3) + "\""), std::string::npos);
+}
+
+TEST_F(RecordLoaderFaultsTest, TwoCopiesOfOneInventoryInTheArchiveMakeOneAndTheRunGoesOn) {
+    const std::string base = m_dir.file("ARCH");
+    ArchiveWriter w;
+    w.SetHoldingsFieldCount(4);
+    for (int n = 1; n <= 3; ++n)
+        w.AddRecord({{{1, Bid(n)}, {5, "Titolo " + std::to_string(n)}}});
+    // Record 2 lists one inventory twice, the second time on another shelf.
+    w.AddHoldings(Bid(1), {Bid(1), Inv(1), "A 1", "BIB"});
+    w.AddHoldings(Bid(2), {Bid(2), Inv(2), "B 1", "BIB"});
+    w.AddHoldings(Bid(2), {Bid(2), Inv(2), "B 2", "BIB"});
+    w.AddHoldings(Bid(3), {Bid(3), Inv(3), "C 1", "BIB"});
+    w.Write(base);
+    RecordLoadReport report = Load(Procedure(base), true);
+    EXPECT_EQ(report.Error, "");
+    EXPECT_TRUE(report.Rejections.empty());
+    EXPECT_EQ(report.StartRec, 4);
+    CloseMain();
+    EXPECT_EQ(Rows("CATALOGO"), 3);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM POSSEDUTO WHERE INV='" + Inv(2) + "'"), "1");
+    // The second is the copy present: written over the first ("B 2" is
+    // section B, shelf 2).
+    EXPECT_EQ(Scalar("SELECT COLLOCAZIONE FROM POSSEDUTO WHERE INV='" + Inv(2) + "'"), "2");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM POSSEDUTO WHERE INV='" + Inv(3) + "'"), "1");
+}
+
+TEST_F(RecordLoaderFaultsTest, AKeyFiledTwiceUnderOtherTablesEndsTheRunNamingIt) {
+    const std::string base = m_dir.file("ARCH");
+    test::WriteLoaderArchive(base, 3);
+    // The holdings unique by inventory and owning table: one inventory may
+    // stand under records of two tables.
+    CloseMain();
+    {
+        dao::DatabasePtr db = dao::engine().OpenDatabase(m_folder.Mdb());
+        dao::TableDefPtr table = db->TableDefs().Item("POSSEDUTO");
+        table->Indexes().Delete("INV");
+        dao::IndexPtr index = table->CreateIndex("INV");
+        index->Fields().Append(index->CreateField("INV"));
+        index->Fields().Append(index->CreateField("TABLELNK"));
+        index->SetUnique(true);
+        table->Indexes().Append(index);
+        db->Close();
+    }
+    AddHoldingsRow(Inv(3), 98, "ALTRO");
+    AddHoldingsRow(Inv(3), 99, "VOLUMI");
+    RecordLoadReport report = Load(Procedure(base), true);
+    EXPECT_EQ(report.Error, vb::UCase("Rilevato campo Inventario non univoco (" + Inv(3) + ")"));
+    EXPECT_EQ(report.StartRec, 2);
+    CloseMain();
+    // Record 1 is in; record 2 and its copies are not.
+    EXPECT_EQ(Rows("CATALOGO"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM POSSEDUTO WHERE INV='" + Inv(3) + "'"), "2");
 }
 
 // Item keys as two libraries write them, "04..." and "00...".

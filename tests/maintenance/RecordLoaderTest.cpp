@@ -74,6 +74,47 @@ TEST_F(RecordLoaderTest, LoadsRecordsHoldingsAndFamiliesFoundAgainByTheirKeys) {
     EXPECT_NE(log.find("(Scartato: Record senza titolo)"), std::string::npos) << log;
     EXPECT_NE(log.find("AUTORE        Senza titolo\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\f\r\n"), std::string::npos);
+    // It was never stored: no UNK, not even the one of the record before it.
+    EXPECT_EQ(log.find("\nUNK "), std::string::npos) << log;
+}
+
+// Two series, each with its number: the series and its number are an area.
+class RecordLoaderAreasTest : public test::LoaderTest {
+protected:
+    void SetUp() override {
+        DefinitionTest::SetUp();
+        std::string text = test::LoaderDefinition(m_folder.Text());
+        test::FixHoldingsTable(text);
+        text =
+            test::Edited(text, "COLLANA/L=Collana/TAG=13/", "COLLANA/L=Collana/TAG=13/QTAG=13-53/");
+        text =
+            test::Edited(text, "NUMCOLL/L=Numero/TAG=14/", "NUMCOLL/L=Numero/TAG=14/QTAG=14-54/");
+        m_folder.SetText(text);
+        ASSERT_EQ(test::Create(m_folder.Fld()), "");
+        m_savedIni = DbIni();
+        DbIni().Path = m_dir.file("CATALOGO.INI");
+        ClearNextAnswers();
+    }
+};
+
+TEST_F(RecordLoaderAreasTest, TheFieldsOfAnAreaAreJoinedWithTheAreaSeparator) {
+    const std::string base = m_dir.file("ARCH");
+    test::ArchiveWriter w;
+    w.AddRecord({{{1, Bid(1)},
+                  {5, "Due collane"},
+                  {13, "Collana A"},
+                  {14, "12"},
+                  {53, "Collana B"},
+                  {54, "3"}}});
+    w.AddRecord({{{1, Bid(2)}, {5, "Una collana"}, {13, "Collana A"}, {14, "7"}}});
+    w.Write(base);
+    RecordLoadReport report = Load(Procedure(base));
+    EXPECT_EQ(report.Error, "");
+    CloseMain();
+    EXPECT_EQ(Scalar("SELECT COLLANA FROM CATALOGO WHERE BID='" + Bid(1) + "'"),
+              "Collana A | Collana B");
+    EXPECT_EQ(Scalar("SELECT NUMCOLL FROM CATALOGO WHERE BID='" + Bid(1) + "'"), "12 | 3");
+    EXPECT_EQ(Scalar("SELECT NUMCOLL FROM CATALOGO WHERE BID='" + Bid(2) + "'"), "7");
 }
 
 TEST_F(RecordLoaderTest, ALoadRunAgainWithTheExistenceTestAddsNothing) {

@@ -1,5 +1,6 @@
 """A comparison archive merged into the catalogue: on a catalogue station
-with an operator code, whose card verifies its titles, three books catalogued (the rose, the betrothed and
+with an operator code (the demo's card verifies its ISBN against the
+catalogue, which the merge entry needs), three books catalogued (the rose, the betrothed and
 Cuore) and a merge procedure kept in the database INI that compares them
 with the archive "fondo" by author, title words and year, takes publisher
 and place and imports the holdings. The record window's "File", "Merge
@@ -10,7 +11,12 @@ the betrothed (Cuore of another year and a book the catalogue lacks are no
 candidates); "Convalida trovati" shows each candidate beside its record,
 "Conferma" hands it to the record window, which shows the archive's values
 and saves them with F2, the holdings copied; the validation then ends with
-"Nessun altro record presente." and the candidates' store is empty."""
+"Nessun altro record presente." and the candidates' store is empty.
+Then the demo's own archive ("archivio/DEMO.DBR", shipped with the search-key
+pairs the dialog offers): after a new start, a procedure comparing by
+author, title words and year runs to the end of the catalogue and stores
+as candidates the two archive books the catalogue holds, with their holdings,
+and only those."""
 
 import ctypes
 import ctypes.util
@@ -70,13 +76,6 @@ def prepare(w):
     con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
     con.execute("UPDATE MSysProperties SET Value=replace(Value, '/LOAN=S', '') "
                 "WHERE Kind=0 AND Name='General1'")
-    # The merge entry is for a mask that verifies a field: the station's
-    # catalogue verifies its titles.
-    changed = con.execute("UPDATE MSysProperties SET Value=replace(Value, ?, ?) "
-                          "WHERE instr(Value, ?) > 0",
-                          ("/QTAG=5/ORIGINALTYPE=10/TAG=200#", "/VERIFY/QTAG=5/ORIGINALTYPE=10/TAG=200#",
-                           "/QTAG=5/ORIGINALTYPE=10/TAG=200#")).rowcount
-    w.check(changed > 0, "il titolo della scheda non è nel catalogo")
     for title, author, year in BOOKS:
         con.execute("INSERT INTO CATALOGO (TITOLO, AUTORE, ANNO) VALUES (?, ?, ?)",
                     (title, author, year))
@@ -239,6 +238,132 @@ def main(w):
             "il posseduto copiato: %r" % copies)
     w.check(candidates(w) == [], "candidati rimasti: %r" % candidates(w))
 
+    merge_shipped_archive(w)
+
+
+# The shipped archive's books and their items; two of them typed into the
+# catalogue (the demo may hold more of them already).
+ARCHIVE_BOOKS = {("Fontamara", "Silone, Ignazio", "1933"): "ARC000001",
+                 ("Senilita", "Svevo, Italo", "1898"): "ARC000002",
+                 ("Ossi di seppia", "Montale, Eugenio", "1925"): "ARC000003",
+                 ("Marcovaldo", "Calvino, Italo", "1963"): "ARC000004",
+                 ("Palomar", "Calvino, Italo", "1983"): "ARC000005",
+                 ("Canne al vento", "Deledda, Grazia", "1913"): "ARC000006",
+                 ("Lessico famigliare", "Ginzburg, Natalia", "1963"): "ARC000007"}
+SHIPPED_BOOKS = [("Marcovaldo", "Calvino, Italo", "1963"),
+                 ("Lessico famigliare", "Ginzburg, Natalia", "1963")]
+
+SHIPPED_PROCEDURE = (
+    "[MergeParms]\r\nMergeProc1=Fusione dell'archivio dimostrativo\r\n"
+    "[MergeProc1 Files]\r\nQSUNK=1\r\nQFUNK=0\r\nQREADS=0\r\nQCONFD=0\r\nQREFD=0\r\n"
+    "QDAT=\r\nQCFR=%s\r\nMODE=0\r\nTHRES=5\r\nNOFLT=-1\r\nUPDB=0\r\nNOPOSSE=0\r\n"
+    "CONVETBL=0\r\nTABLENAME=CATALOGO_MAIN\r\n"
+    "[MergeProc1 Fields]\r\nFld1=EDITORE\r\nFld2=LUOGO\r\n"
+    "[MergeProc1 Valids]\r\n"
+    "Val1=AUTORE,,,,,,6,0,0,0,0,0,0,0,0,0,\r\n"
+    "Val2=TITOLO,,,,,,1,0,1,0,3,50,6,75,6,50,\r\n"
+    "Val3=ANNO,,,,,,15,0,0,0,0,0,0,0,0,0,\r\n")
+
+
+def without_merge_procedures(text):
+    """The database INI without its merge procedures."""
+    kept, skip = [], False
+    for line in text.splitlines():
+        if line.startswith("["):
+            skip = line.startswith("[MergeParms]") or line.startswith("[Merge")
+        if not skip:
+            kept.append(line)
+    return "\r\n".join(kept)
+
+
+def ini_sections(w):
+    sections, current = {}, None
+    for line in open(os.path.join(w.home, "CATALOGO.INI"), newline="").read().splitlines():
+        if line.startswith("["):
+            current = sections.setdefault(line.strip()[1:-1], {})
+        elif current is not None and "=" in line:
+            key, value = line.split("=", 1)
+            current[key.strip().upper()] = value.strip()
+    return sections
+
+
+def procedure_value(w, name, key):
+    """A counter of the merge procedure called name, as the dialog saved it."""
+    sections = ini_sections(w)
+    for proc, caption in sections.get("MergeParms", {}).items():
+        if caption == name:
+            for section, values in sections.items():
+                if section.upper() == proc + " FILES":
+                    return values.get(key)
+    return None
+
+
+def merge_shipped_archive(w):
+    w.step("l'archivio dimostrativo: uscita, due suoi libri nel catalogo, la sua procedura")
+    w.bar("Uscita")
+    answer_box(w, YES)
+    w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
+    archive = os.path.join(w.home, "archivio", "DEMO.DBR")
+    w.check(os.path.exists(os.path.join(w.home, "archivio", "DEMO_I.002")),
+            "l'archivio dimostrativo senza le sue coppie di indici")
+    con = sqlite3.connect(w.database())
+    con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
+    for title, author, year in SHIPPED_BOOKS:
+        if not con.execute("SELECT 1 FROM CATALOGO WHERE TITOLO = ?", (title,)).fetchall():
+            con.execute("INSERT INTO CATALOGO (TITOLO, AUTORE, ANNO) VALUES (?, ?, ?)",
+                        (title, author, year))
+    con.commit()
+    con.close()
+    ini = os.path.join(w.home, "CATALOGO.INI")
+    text = without_merge_procedures(open(ini, newline="").read())
+    with open(ini, "w", newline="") as f:
+        f.write(text + "\r\n" + SHIPPED_PROCEDURE % archive)
+
+    w.step("Merge automatico sull'archivio dimostrativo fino alla fine del catalogo")
+    w.start_program()
+    w.wait_idle("l'avvio", 60)
+    w.bar("Archivi")
+    w.bar("Scheda catalografica")
+    w.wait_window(CARD)
+    w.wait_idle("la scheda catalografica")
+    w.menu(CARD, "File", "Merge automatico")
+    w.wait_until("la richiesta del codice", lambda s: s["modal"])
+    w.type(CODE)
+    w.key("Return")
+    dialog = w.wait_window(DIALOG)
+    s = w.wait_until("il dialogo del merge", lambda s: dialog_enabled(w, s) or message(w, s), 30)
+    if message(w, s):
+        w.screenshot("messaggio all'apertura del merge dell'archivio")
+        w.fail("un messaggio all'apertura del merge dell'archivio dimostrativo")
+    w.screenshot("procedura sull'archivio dimostrativo")
+    at(w, dialog, START_BUTTON)
+    time.sleep(1)
+    s = w.wait_until("la fine del merge", lambda s: dialog_enabled(w, s) or message(w, s), 120)
+    if message(w, s):
+        w.screenshot("messaggio del merge dell'archivio")
+        w.fail("un messaggio durante il merge dell'archivio dimostrativo: %r"
+               % [t.get("text") for t in message(w, s).get("labels", [])])
+    w.screenshot("merge dell'archivio concluso")
+    # Every catalogue record examined, the run at the end of the set.
+    records = w.query("SELECT COUNT(*) FROM CATALOGO")[0][0]
+    name = "Fusione dell'archivio dimostrativo"
+    w.check(procedure_value(w, name, "QREADS") == str(records),
+            "record esaminati: %r di %d" % (procedure_value(w, name, "QREADS"), records))
+    w.check(procedure_value(w, name, "QSUNK") == str(records),
+            "ripartenza: %r" % procedure_value(w, name, "QSUNK"))
+    # Each catalogue record that is an archive book has that book as its one
+    # candidate, with the book's item; no other record has any.
+    expected = sorted((u, t) for u, t, a, y in
+                      w.query("SELECT UNK, TITOLO, AUTORE, ANNO FROM CATALOGO")
+                      if (t, a, y) in ARCHIVE_BOOKS)
+    w.check(len(expected) >= len(SHIPPED_BOOKS), "libri dell'archivio nel catalogo: %r" % expected)
+    found = w.query("SELECT UNK, TITOLO FROM CATALOGO_MAIN ORDER BY UNK", name="QMERGE.MDB")
+    w.check(sorted(found) == expected, "candidati dell'archivio dimostrativo: %r" % found)
+    # Each with the one item its book has in the archive.
+    stored = w.query("SELECT M.UNK, COUNT(P.UNKLNK) FROM CATALOGO_MAIN M LEFT JOIN POSSEDUTO_MAIN P "
+                     "ON P.UNKLNK = M.MYUNK GROUP BY M.UNK "
+                     "ORDER BY M.UNK", name="QMERGE.MDB")
+    w.check(stored == [(u, 1) for u, _ in expected], "posseduto dei candidati: %r" % stored)
 
 if __name__ == "__main__":
     walk.run("merge", main)

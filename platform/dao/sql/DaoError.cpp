@@ -15,7 +15,7 @@ struct ErrorEntry {
     const char* text; // UTF-8 source text; "|" marks where the detail goes
 };
 
-constexpr std::array kErrors{
+constexpr std::array kErrorsUtf8{
     ErrorEntry{3000, "Errore riservato (|): non esiste alcun messaggio per questo errore."},
     ErrorEntry{3001, "Argomento non valido: |."},
     ErrorEntry{3003,
@@ -96,7 +96,7 @@ constexpr std::array kErrors{
 constexpr std::array kBusyNumbers{3046, 3186, 3187, 3188, 3189, 3211, 3212, 3218, 3260, 3261, 3262};
 
 const char* FindText(int number) {
-    for (const auto& entry : kErrors)
+    for (const auto& entry : kErrorsUtf8)
         if (entry.number == number) return entry.text;
     return nullptr;
 }

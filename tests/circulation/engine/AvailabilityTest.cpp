@@ -458,7 +458,8 @@ TEST_F(AvailabilityTest, AnUnreadableRowRaisesInsteadOfReportingAvailable) {
 }
 
 TEST_F(AvailabilityTest, DeliveryRunsTheAvailabilityCheck) {
-    const std::string inv(static_cast<std::size_t>(DbOptions().InventoryLen), '1');
+    const std::string inv =
+        "INV" + std::string(static_cast<std::size_t>(DbOptions().InventoryLen) - 3, '1');
     Add({.unk = 1, .cod = Other, .flag = "4", .inv = inv.c_str(), .data = -40});
     Add({.unk = 2, .cod = Self, .flag = "2", .inv = inv.c_str(), .data = 0});
     User& user = Item("LOAN1");

@@ -22,7 +22,7 @@ protected:
         user.tipo = "2";
         user.Bid = "BID0000001";
         user.Natura = "M";
-        user.Inv(std::string(static_cast<std::size_t>(DbOptions().InventoryLen), '1'));
+        user.Inv("INV" + std::string(static_cast<std::size_t>(DbOptions().InventoryLen) - 3, '1'));
         user.Coll("A.1.1");
         user.Control = "D";
         user.Sala = "1";
@@ -118,6 +118,39 @@ TEST_F(RequestChecksTest, RequestDataVerdicts) {
         EXPECT_EQ(user.TestDatiRic(), c.answer);
     }
     EXPECT_EQ(Context().NumVol(), 2);
+}
+
+TEST_F(RequestChecksTest, AnInventoryOfTheRightLengthOutsideItsMaskIsWrong) {
+    struct Case {
+        std::string inv;
+        bool catalogued;
+        std::string answer;
+    } cases[] = {
+        {"INV000001", false, "OK#MSG##GIORNI#30#"},
+        {"INV000001", true, "OK#MSG##GIORNI#30#"},
+        {"INV\t00001", false, "ASKINV#MSG#INVENTARIO ERRATO#GIORNI#0#"},
+        {"INV00'001", false, "ASKINV#MSG#INVENTARIO ERRATO#GIORNI#0#"},
+        {"INV00\"001", false, "ASKINV#MSG#INVENTARIO ERRATO#GIORNI#0#"},
+        {"XYZ000001", false, "ASKINV#MSG#INVENTARIO ERRATO#GIORNI#0#"},
+        {"INV00'001", true, "STOP#MSG#INVENTARIO ERRATO#GIORNI#0#"},
+    };
+    const DbOptionsRecord saved = DbOptions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inv);
+        TearDown();
+        SetUp();
+        DbOptions().InventoryLen = 9;
+        DbOptions().InvMask = "INV#INV999999";
+        User& user = Request();
+        LoanHostMode() = HostOutside;
+        if (!c.catalogued) {
+            user.Bid.clear();
+            user.Tit = "Titolo";
+        }
+        user.Inv(c.inv);
+        EXPECT_EQ(user.TestDatiRic(), c.answer);
+    }
+    DbOptions() = saved;
 }
 
 TEST_F(RequestChecksTest, AnIgnoredDisabledServiceGoesOnWithTheOtherChecks) {

@@ -519,7 +519,9 @@ TEST_F(MergeWindowTest, UnattendedUpdatesHandEachRecordBackIntoTheOneRunWithItsP
         EXPECT_EQ(stored.ReadCount, 3);
         EXPECT_EQ(stored.FoundCount, 4);
         EXPECT_EQ(stored.ConfirmedCount, c.confirmed);
-        EXPECT_EQ(stored.StartRec, m_unks[2] + 1);
+        // Counted from the first UNK sought: the third record examined, the
+        // last of the set.
+        EXPECT_EQ(stored.StartRec, m_unks[0] + 2);
         // The next run starts from an empty candidate table.
         dao::DatabasePtr raw = dao::engine().OpenDatabase(home + "/QMERGE.MDB");
         raw->Execute("DELETE FROM CATALOGO_MAIN");
