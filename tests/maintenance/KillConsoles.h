@@ -114,7 +114,9 @@ inline std::chrono::microseconds RunTime(const std::function<void()>& job) {
 // Runs the plan's runs one after the other, each in a child; between them
 // `between` is called (a killed station's lock file removed, the INI read
 // again). `span` is the time of a whole run: the moments of Moment runs are
-// drawn from it with the seed given. Answers how many runs were killed.
+// drawn from it with the seed given. A run that neither was killed nor
+// stopped by the operator went to its end: the plan ends with it. Answers
+// how many runs were killed.
 inline int RunKillPlan(const std::vector<KillRun>& plan, const std::function<void()>& job,
                        std::chrono::microseconds span, unsigned seed,
                        const std::function<void()>& between = {}) {
@@ -126,8 +128,10 @@ inline int RunKillPlan(const std::vector<KillRun>& plan, const std::function<voi
         const std::chrono::microseconds delay = run.kind == KillRun::Moment
                                                     ? std::chrono::microseconds(moment(random))
                                                     : std::chrono::microseconds(-1);
-        if (detail::RunChild(job, console, delay)) ++killed;
+        const bool cut = detail::RunChild(job, console, delay);
+        if (cut) ++killed;
         if (between) between();
+        if (!cut && run.kind != KillRun::Stop) break;
     }
     return killed;
 }

@@ -4,6 +4,7 @@
 
 #include "maintenance/LoanHistoryJobs.h"
 #include "maintenance/DemoJobSupport.h"
+#include "maintenance/FileJobs.h"
 #include "platform/vb/DateTime.h"
 
 namespace kora {
@@ -88,7 +89,9 @@ protected:
             SCOPED_TRACE(seed);
             Restore(start);
             WriteIni(section, "INTERRUPTED", 0, DbIni());
-            killed += test::RunKillPlan(plan, job, span, seed++);
+            // A station killed while it held a record keeps its lock: freed
+            // as the operator frees it after a crash.
+            killed += test::RunKillPlan(plan, job, span, seed++, [] { DbFreeLocks(); });
             EXPECT_EQ(resume().End, JobEnd::Finished);
             EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, ignored)), "");
             EXPECT_EQ(Ini(section, "INTERRUPTED"), "0");

@@ -199,6 +199,42 @@ TEST_F(LoadsTest, AnEmptyingLoadKilledBetweenTablesAndRunAgainEndsAsAnUninterrup
     }
 }
 
+TEST_F(LoadsTest, AnEmptyingLoadKilledAtAnyMomentAndRunAgainEndsAsAnUninterruptedOne) {
+    auto loadAll = [&] {
+        ClearNextAnswers();
+        SetNextFileName(m_source);
+        SetNextInput(mb::IdOk, "");
+        SetNextAnswer(mb::IdYes); // "Tutte le tabelle?"
+        SetNextAnswer(mb::IdYes); // "Azzero destinazione?"
+        SetNextAnswer(mb::IdOk);
+        DbLoadDb();
+    };
+    const std::string whole = m_install.HomeFile("INTERO.MDB");
+    std::filesystem::copy_file(m_mdb, whole);
+    CurrentDbPath() = whole;
+    const auto span = RunTime(loadAll);
+    std::filesystem::copy_file(m_mdb, whole, std::filesystem::copy_options::overwrite_existing);
+    loadAll();
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    const Snapshot loaded = Content(whole);
+    CurrentDbPath() = m_mdb;
+    using K = KillRun;
+    const std::vector<std::vector<K>> plans{{{K::Moment}}, {{K::Moment}, {K::Moment}}};
+    unsigned seed = 71;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        Restore();
+        ErrClear(true);
+        RunKillPlan(plan, loadAll, span, seed++,
+                    [&] { std::filesystem::remove(m_install.HomeFile("CATALOGO.LDB")); });
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok") << "what was committed stays whole";
+        loadAll();
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(Changed(Content(m_mdb), loaded), std::vector<std::string>{});
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+    }
+}
+
 // ---- Loading another demo catalogue ---------------------------------------
 
 class LoadKoraTest : public LoadsTest {
