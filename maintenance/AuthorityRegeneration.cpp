@@ -71,6 +71,17 @@ JobResult DbMakeAuth(const std::string& dbPath, JobArgs args, bool flagPurge,
             BeginWait();
             db = std::make_unique<JobDatabase>(dbPath, flagPurge);
             if (!vb::Trim(authName).empty()) authName = RequireTable(**db, authName);
+            if (!resumed)
+                // A run cut short from here on, even by a kill, is offered to
+                // be resumed: authorities may already be emptied.
+                MarkRunStarted(job, {{"TBNAME", vb::Variant(authName)},
+                                     {"TABLESDONE", vb::Variant(tablesDone)},
+                                     {"LASTREC", vb::Variant(1)},
+                                     {"RECSDONE", vb::Variant(1)},
+                                     {"FLAGPURGE", vb::Variant(flagPurge ? -1 : 0)},
+                                     {"TABLESPURGED", vb::Variant(tablesPurged)},
+                                     {"LASTTABLE", vb::Variant(std::string())},
+                                     {"DOKEYS", vb::Variant(doKeys ? -1 : 0)}});
             bool first = true;
             for (const std::string& name : WorkTableNames(**db)) {
                 if (NameListHas(tablesDone, name)) continue;

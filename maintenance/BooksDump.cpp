@@ -11,6 +11,7 @@
 #include "maintenance/CatalogueDump30.h"
 #include "maintenance/Dump30.h"
 #include "maintenance/JobFrame.h"
+#include "maintenance/JobRun.h"
 #include "maintenance/TagBuffers.h"
 #include "maintenance/UnitFile.h"
 #include "platform/vb/Error.h"
@@ -167,6 +168,16 @@ void DbScaricaLibri(BooksDumpSource& source, JobArgs args) {
                 BeginWait(true);
                 job.Start("Scarico " + source.Caption() + " in corso...", source.RecordCount());
                 started = true;
+                if (!resume)
+                    // A run cut short from here on, even by a kill, is resumed
+                    // from the files as they were at its start.
+                    MarkRunStarted(job,
+                                   {{"FILENAME", vb::Variant(fileName)},
+                                    {"LASTREC", vb::Variant(0)},
+                                    {"RECSDONE", vb::Variant(1)},
+                                    {"DATSIZE", vb::Variant(static_cast<long long>(dat.Size()))},
+                                    {"NRESIZE", vb::Variant(static_cast<long long>(nre.Size()))},
+                                    {"ADDED", vb::Variant(static_cast<long long>(added))}});
                 const std::string stopList = source.StopArticles();
                 const std::string querySet = source.QuerySet();
                 if (!querySet.empty()) {

@@ -42,11 +42,13 @@ void JobFrame::Write(const std::string& key, const vb::Variant& value) const {
     WriteIni(m_section, key, value, m_ini);
 }
 
-void JobFrame::WriteQuietly(const std::string& key, const vb::Variant& value) const {
+bool JobFrame::WriteQuietly(const std::string& key, const vb::Variant& value) const {
     try {
         Write(key, value);
+        return true;
     } catch (...) {
         ErrClear();
+        return false;
     }
 }
 

@@ -51,8 +51,8 @@ public:
     // The leading digits of the value as a number; "" or text gives 0.
     std::int64_t ReadLong(const std::string& key) const;
     void Write(const std::string& key, const vb::Variant& value) const;
-    // Writes ignoring errors (the end code of a job).
-    void WriteQuietly(const std::string& key, const vb::Variant& value) const;
+    // Writes ignoring errors (the end code of a job); false when it failed.
+    bool WriteQuietly(const std::string& key, const vb::Variant& value) const;
     // Another job's key, for parents and sub-jobs.
     void WriteOther(const std::string& section, const std::string& key,
                     const vb::Variant& value) const;

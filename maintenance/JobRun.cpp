@@ -133,6 +133,17 @@ std::string WriteCheckpoint(JobFrame& job,
     return failure;
 }
 
+void MarkRunStarted(JobFrame& job, const std::vector<std::pair<std::string, vb::Variant>>& keys) {
+    KeepErrorState keep;
+    std::string failure;
+    for (const auto& [key, value] : keys)
+        if (!IgnoreErrors([&] { job.Write(key, value); }) && failure.empty()) failure = key;
+    if (!IgnoreErrors([&] { job.Write("INTERRUPTED", vb::Variant(-1)); }) && failure.empty())
+        failure = "INTERRUPTED";
+    if (!failure.empty())
+        WriteLog(job.Section() + ": avvio non registrato (" + failure + ")", true);
+}
+
 std::vector<std::string> WorkTableNames(DbObj& db) {
     std::vector<std::string> names;
     for (const StringsRef& item : db.Work_Tables())

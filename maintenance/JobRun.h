@@ -97,6 +97,12 @@ std::string WriteCheckpoint(JobFrame& job,
 std::string EndCheckpoint(JobFrame& job, bool keep,
                           const std::vector<std::pair<std::string, vb::Variant>>& keys);
 
+// The start of a run that may be cut short by a kill: its checkpoint keys at
+// the start position and "INTERRUPTED" -1, so that the next run offers to
+// go on. Errors are ignored (logged); the console is not told, this being
+// no stop.
+void MarkRunStarted(JobFrame& job, const std::vector<std::pair<std::string, vb::Variant>>& keys);
+
 // The tables of the database in the order of its table list.
 std::vector<std::string> WorkTableNames(DbObj& db);
 // 32000 "<name> non esiste" unless name is one of them (any case); the

@@ -76,6 +76,18 @@ std::string Concluded(const KeyRun& run) {
     return "Elaborazione conclusa\r\nNessun record dal punto di ripresa in poi in:" + run.passedEnd;
 }
 
+// The checkpoint keys of the run at the position given.
+std::vector<std::pair<std::string, vb::Variant>> Keys(const KeyRun& run, bool purging,
+                                                      std::int64_t last, std::int64_t count) {
+    std::vector<std::pair<std::string, vb::Variant>> keys{
+        {"TBNAME", vb::Variant(run.table)}, {"TABLESDONE", vb::Variant(run.tablesDone)}};
+    if (purging) keys.emplace_back("TABLESPURGED", vb::Variant(run.tablesPurged));
+    keys.emplace_back("LASTREC", vb::Variant(static_cast<long long>(last)));
+    keys.emplace_back("RECSDONE", vb::Variant(static_cast<long long>(count)));
+    keys.emplace_back("LASTTABLE", vb::Variant(run.lastTable));
+    return keys;
+}
+
 // What a job does with each record of a table, told the pass; an empty one
 // leaves the table out.
 using RecordWork = std::function<void(const RecordPass&)>;
@@ -104,18 +116,20 @@ JobResult RunOverTables(JobFrame& job, const std::string& dbPath, bool exclusive
                 tables = WorkTableNames(**db);
             else
                 tables.push_back(RequireTable(**db, run.table));
-            bool first = true;
+            if (!run.resumed)
+                // From here on a run cut short, even by a kill, is offered
+                // to be resumed: the key tables may already be emptied.
+                MarkRunStarted(job, Keys(run, purging, 1, 1));
+            // The stored position belongs to the first table the run treats,
+            // a table passed over for want of fields not counting.
+            bool positionPending = run.resumed;
+            const std::string resumeTable = run.lastTable;
+            const std::int64_t resumeStart = run.start, resumeCount = run.count;
             for (const std::string& name : tables) {
                 if (allTables && NameListHas(run.tablesDone, name)) continue;
-                // The stored position belongs to the first table treated.
-                const bool keepPosition =
-                    first && run.resumed && (run.lastTable.empty() || run.lastTable == name);
-                first = false;
-                if (!keepPosition) {
-                    run.start = 1;
-                    run.count = 1;
-                }
                 run.lastTable = name;
+                run.current = 0;
+                run.count = 1;
                 std::string& set = db->Keep((*db)->OpenRecordset(JobFormId, name, 1, "PRIMARY"));
                 job.Status("Rigenerazione " + name + " in corso...");
                 const RecordWork work = setUp(**db, name, set);
@@ -123,6 +137,11 @@ JobResult RunOverTables(JobFrame& job, const std::string& dbPath, bool exclusive
                     (*db)->CloseRecordset(set);
                     continue;
                 }
+                const bool keepPosition =
+                    positionPending && (resumeTable.empty() || vb::SameText(resumeTable, name));
+                positionPending = false;
+                run.start = keepPosition ? resumeStart : 1;
+                run.count = keepPosition ? resumeCount : 1;
                 RecordPass pass{**db, job, set};
                 pass.Count = run.count;
                 PassEnd end = pass.Run(run.start, [&] {
@@ -148,13 +167,8 @@ JobResult RunOverTables(JobFrame& job, const std::string& dbPath, bool exclusive
         }
         db.reset();
     }
-    std::vector<std::pair<std::string, vb::Variant>> keys{
-        {"TBNAME", vb::Variant(run.table)}, {"TABLESDONE", vb::Variant(run.tablesDone)}};
-    if (purging) keys.emplace_back("TABLESPURGED", vb::Variant(run.tablesPurged));
-    keys.emplace_back("LASTREC", vb::Variant(static_cast<long long>(run.current)));
-    keys.emplace_back("RECSDONE", vb::Variant(static_cast<long long>(run.count)));
-    keys.emplace_back("LASTTABLE", vb::Variant(run.lastTable));
-    const std::string lost = EndCheckpoint(job, suspended || failed, keys);
+    const std::string lost =
+        EndCheckpoint(job, suspended || failed, Keys(run, purging, run.current, run.count));
     if (started) job.Finish();
     if (failed) ErrRaise();
     if (suspended)

@@ -11,6 +11,7 @@
 #include "common/IniProfile.h"
 #include "data/access/FormTransaction.h"
 #include "data/definition/SystemFields.h"
+#include "maintenance/JobMark.h"
 #include "maintenance/RecordPass.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/DateTime.h"
@@ -41,7 +42,24 @@ const char* Suspended = "Elaborazione sospesa: potr\xe0 essere ripresa dal punto
 struct Resume {
     bool resumed = false;
     std::int64_t start = 1, count = 1, current = 0;
+    // The INI held a checkpoint to go on from ("INTERRUPTED" exactly -1).
+    bool exact = false;
+    // The run took its start from the database's progress mark.
+    bool fromMark = false;
 };
+
+// A resumed run goes on after the last record the database says is done,
+// when that is later than the INI's checkpoint (a run killed after it).
+void TakeMark(JobMark& mark, Resume& r, std::int64_t* total = nullptr) {
+    const ResumePoint point = ResumeFrom(mark.Read(), r.resumed ? r.start : 1,
+                                         r.resumed ? r.count : 1, total ? *total : 0);
+    if (!point.FromMark) return;
+    r.start = point.Start;
+    r.count = point.Count;
+    r.resumed = true;
+    r.fromMark = true;
+    if (total) *total = point.Total;
+}
 
 // The resume question; false when the job ends here (result set).
 bool BeginResumable(JobFrame& job, const JobArgs& args, Resume& r, JobResult& result,
@@ -59,6 +77,7 @@ bool BeginResumable(JobFrame& job, const JobArgs& args, Resume& r, JobResult& re
             r.start = job.ReadLong("LASTREC");
             r.count = job.ReadLong("RECSDONE");
             r.resumed = r.start >= 2;
+            r.exact = true;
         }
         return true;
     }
@@ -96,7 +115,7 @@ JobResult DbMakeStoria(const std::string& dbPath, JobArgs args, int beforeYear) 
         }))
         return result;
     std::int64_t moved = r.resumed ? job.ReadLong("TOTDONE") : 0;
-    if (job.ReadText("YEAR").empty() || !r.resumed)
+    if (job.ReadText("YEAR").empty() || !r.exact)
         job.WriteQuietly("YEAR", beforeYear);
     else
         beforeYear = static_cast<int>(job.ReadLong("YEAR"));
@@ -111,6 +130,14 @@ JobResult DbMakeStoria(const std::string& dbPath, JobArgs args, int beforeYear) 
             const std::string movements = Tables("MOVIM"), history = Tables("STORIA");
             std::string& set = db->Keep((*db)->OpenRecordset(JobFormId, movements, 1, "PRIMARY"));
             std::string& copy = db->Keep((*db)->OpenRecordset(JobFormId, history, 1, "PRIMARY"));
+            JobMark mark(**db, JobFormId, job.Section());
+            if (r.exact) TakeMark(mark, r, &moved);
+            if (!r.resumed) {
+                mark.Clear();
+                MarkRunStarted(job, {{"RECSDONE", vb::Variant(1)},
+                                     {"LASTREC", vb::Variant(1)},
+                                     {"TOTDONE", vb::Variant(0)}});
+            }
             RecordPass pass{**db, job, set};
             pass.Count = r.count;
             const PassEnd end = pass.Run(r.resumed ? r.start : 1, [&] {
@@ -129,12 +156,14 @@ JobResult DbMakeStoria(const std::string& dbPath, JobArgs args, int beforeYear) 
                 // The movement's own stamps go with it.
                 (*db)->RecSave(copy, 128 | 2048);
                 (*db)->RecDelete(set, true);
+                mark.Write(pass.Current, pass.Count, moved + 1);
                 trans.Commit();
                 ++moved;
             });
             r.current = pass.Current;
             r.count = pass.Count;
             suspended = end == PassEnd::Suspended;
+            if (!suspended) EndClear(job, mark);
         } catch (...) {
             ErrSaveCurrent(std::string("DbMakeStoria"));
             failed = true;
@@ -173,9 +202,14 @@ JobResult DbMakeLoanTotals(const std::string& dbPath, JobArgs args) {
                               books = Tables("BOOK"), counters = Tables("COUNTERS");
             std::string& set = db->Keep((*db)->OpenRecordset(JobFormId, movements, 1, "PRIMARY"));
             dao::Database& area = AreaDb(**db);
+            JobMark mark(**db, JobFormId, job.Section());
+            if (r.exact) TakeMark(mark, r);
             // A run that has begun the movements goes on from them; the
             // totals were reset by its start.
             if (!r.resumed) {
+                // The totals are reset whole, and the mark of an older run
+                // with them, or not at all.
+                FormTransaction reset(**db, JobFormId);
                 job.Status("Inizializzazione...");
                 job.Status(patrons + ": " + std::to_string((*db)->RecordCount(set)));
                 (*db)->SqlExecute(JobFormId, "UPDATE " + patrons +
@@ -187,6 +221,9 @@ JobResult DbMakeLoanTotals(const std::string& dbPath, JobArgs args) {
                                                  "LASTLET=NULL");
                 job.Status("Azzeramento COUNTERS...");
                 (*db)->SqlExecute(JobFormId, "DELETE * FROM " + counters);
+                mark.Clear();
+                reset.Commit();
+                MarkRunStarted(job, {{"LASTREC", vb::Variant(1)}, {"RECSDONE", vb::Variant(1)}});
             }
             job.Status("Elaborazione MOVIM in corso...");
             RecordPass pass{**db, job, set};
@@ -266,11 +303,13 @@ JobResult DbMakeLoanTotals(const std::string& dbPath, JobArgs args) {
                     rs->Update();
                     rs->Close();
                 }
+                mark.Write(pass.Current, pass.Count);
                 trans.Commit();
             });
             r.current = pass.Current;
             r.count = pass.Count;
             suspended = end == PassEnd::Suspended;
+            if (!suspended) EndClear(job, mark);
         } catch (...) {
             ErrSaveCurrent(std::string("DbMakeLoanTotals"));
             failed = true;

@@ -11,6 +11,8 @@
 #include "data/access/DbObj.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/JobFrame.h"
+#include "maintenance/JobMark.h"
+#include "maintenance/RecordPass.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Strings.h"
 #include "platform/win/Folders.h"
@@ -110,8 +112,9 @@ void DbLoadKora() {
     auto source = std::make_shared<DbObj>();
     std::vector<lists::PlanEntry> into, from;
     DbObj* previous = CurrentDbObj();
-    const std::int64_t remembered = job.ReadLong("LASTREC");
+    std::int64_t remembered = job.ReadLong("LASTREC");
     std::int64_t lastWhole = remembered;
+    std::unique_ptr<JobMark> mark;
     std::int64_t copied = 0;
     bool started = false;
     bool stopped = false;
@@ -123,6 +126,7 @@ void DbLoadKora() {
         if (target->MainTableName().empty()) {
             ShowMessage("Impossibile identificare MAINTABLE.", mb::Critical);
             cancelled = true;
+            lastWhole = 0;
         } else {
             source->OpenDatabase(file);
             OpenPlan(*target, into, false);
@@ -130,10 +134,17 @@ void DbLoadKora() {
             if (into.size() != from.size())
                 vb::Raise(ErrGeneral, "DbLoadKora",
                           "Il database " + file + " non ha le stesse tabelle");
+            // A run cut short after a record was copied, before the INI
+            // could say so: the target knows the last record it holds.
+            mark = std::make_unique<JobMark>(*target, target->MyID(), Form);
+            const JobMarkValue copiedLast = mark->Read();
+            if (copiedLast.Present) remembered = lastWhole = copiedLast.Last;
             std::string answer;
             if (InputText("CODICE RECORD DI INIZIO:", Form, std::to_string(remembered + 1), 10,
                           answer) != mb::IdOk) {
                 cancelled = true;
+                // The next run is offered the source from its first record.
+                lastWhole = source->TbEmpty(from[0].Set) ? 0 : CurrentUnk(*source, from[0].Set);
             } else {
                 const std::int32_t start = static_cast<std::int32_t>(vb::Val(answer));
                 bool end = source->RsSeek(from[0].Set, {std::to_string(start)}, ">=");
@@ -162,6 +173,7 @@ void DbLoadKora() {
                         target->RecUpdate(into[0].Set, *from[0].Fields, true, MainMode);
                         const std::int32_t copy = UnkOf(*from[0].Fields);
                         CopyBelow(plans, 0, unk, copy, copy);
+                        mark->Write(unk, count);
                         target->CommitTrans(target->MyID(), true);
                     } catch (...) {
                         ErrSaveCurrent("DbLoadKora");
@@ -170,9 +182,10 @@ void DbLoadKora() {
                     }
                     lastWhole = unk;
                     ++copied;
-                    // Kept after every record, so a run cut short by any
-                    // means goes on after the last record copied whole.
-                    job.Write("LASTREC", std::to_string(lastWhole));
+                    // The INI follows after every record as a guide; the
+                    // target's mark, written with the record, is what a run
+                    // cut short between the two goes on from.
+                    job.WriteQuietly("LASTREC", std::to_string(lastWhole));
                     end = source->MoveNext(from[0].Set);
                     if (!end) ++count;
                 }
@@ -183,13 +196,15 @@ void DbLoadKora() {
     }
     {
         ErrLockGuard quiet;
+        // The INI first: a kill between the two leaves the mark, which
+        // says the same.
+        if (job.WriteQuietly("LASTREC", std::to_string(lastWhole)) && mark) mark->ClearQuietly();
         ClosePlan(*target, into);
         IgnoreErrors([&] {
             if (target->WorkDb()) CurrentDbPath() = target->WorkDb()->Name();
         });
         SetCurrentDbObj(previous);
         IgnoreErrors([&] { target->ShutDown(); });
-        job.WriteQuietly("LASTREC", std::to_string(lastWhole));
         ClosePlan(*source, from);
         IgnoreErrors([&] { source->ShutDown(); });
         if (started) job.Finish();

@@ -136,5 +136,34 @@ TEST_F(DemoBooksDumpTest, KilledAtItsCheckpointAndResumedGivesTheSameFiles) {
     }
 }
 
+TEST_F(DemoBooksDumpTest, KilledAtAnyMomentAndRunAgainGivesTheSameFiles) {
+    Dump("FULL.DAT");
+    Close();
+    const std::string full = Files("FULL");
+    const auto job = [&] { Dump("PART.DAT"); };
+    const auto span = test::RunTime(job);
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Moment}},
+        {{K::Step, 2}, {K::Moment}},
+        {{K::Stop, 2}, {K::Moment}, {K::Moment}},
+    };
+    unsigned seed = 31;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        WriteIni("EXPORTLIBRI", "INTERRUPTED", 0, DbIni());
+        std::filesystem::remove(m_dir.file("PART.DAT"));
+        std::filesystem::remove(m_dir.file("PART.NRE"));
+        test::RunKillPlan(plan, job, span, seed++);
+        // A mute run appends to the file it finds: a run cut short is taken
+        // up again, one cut short before it wrote anything starts afresh.
+        if (Ini("INTERRUPTED") == "-1" || test::ReadBytes(m_dir.file("PART.DAT")).empty())
+            Dump("PART.DAT");
+        Close();
+        EXPECT_EQ(Files("PART"), full);
+        EXPECT_EQ(Ini("INTERRUPTED"), "0");
+    }
+}
+
 } // namespace
 } // namespace kora

@@ -120,6 +120,38 @@ TEST_F(DemoCatalogueDump30Test, KilledAtACheckpointAndResumedGivesTheSameFiles) 
     }
 }
 
+TEST_F(DemoCatalogueDump30Test, KilledAtAnyMomentAndRunAgainGivesTheSameFiles) {
+    Dump("FULL");
+    m_db->ShutDown();
+    m_db.reset();
+    const std::string full = Files("FULL");
+    // Yes to replacing an existing dump, or to resuming.
+    const auto job = [&] {
+        ClearNextAnswers();
+        SetNextAnswer(mb::IdYes);
+        Dump("PART");
+    };
+    const auto span = test::RunTime(job);
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Moment}},
+        {{K::Step, 3}, {K::Moment}},
+        {{K::Stop, 2}, {K::Moment}, {K::Moment}},
+    };
+    unsigned seed = 51;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        WriteIni("EXPORT", "INTERRUPTED", 0, DbIni());
+        test::RunKillPlan(plan, job, span, seed++);
+        job();
+        m_db->ShutDown();
+        m_db.reset();
+        ClearNextAnswers();
+        EXPECT_TRUE(Files("PART") == full);
+        EXPECT_EQ(Ini("INTERRUPTED"), "0");
+    }
+}
+
 // The demo with a table of volumes below the catalogue.
 class VolumesDump30Test : public DemoCatalogueDump30Test {
 protected:

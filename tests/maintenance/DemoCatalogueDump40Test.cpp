@@ -150,6 +150,46 @@ TEST_F(DemoCatalogueDump40Test, KilledAtACheckpointAndResumedGivesTheSameFile) {
     }
 }
 
+TEST_F(DemoCatalogueDump40Test, KilledAtAnyMomentAndRunAgainGivesTheSameFile) {
+    SetNextAnswer(mb::IdNo);
+    const std::string full = Dump("FULL.TAG");
+    Close();
+    // A fresh run asks for the code conversion and to replace the old
+    // dump, a resumed one whether to resume.
+    const auto answers = [&] {
+        ClearNextAnswers();
+        if (Ini("INTERRUPTED") == "-1") {
+            SetNextAnswer(mb::IdYes);
+        } else {
+            SetNextAnswer(mb::IdNo);
+            SetNextAnswer(mb::IdYes);
+        }
+    };
+    const auto job = [&] {
+        answers();
+        Dump("PART.TAG");
+    };
+    const auto span = test::RunTime(job);
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Moment}},
+        {{K::Step, 2}, {K::Moment}},
+        {{K::Stop, 2}, {K::Moment}, {K::Moment}},
+    };
+    unsigned seed = 41;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        WriteIni("EXPORT330", "INTERRUPTED", 0, DbIni());
+        test::RunKillPlan(plan, job, span, seed++);
+        answers();
+        const std::string resumed = Dump("PART.TAG");
+        Close();
+        ClearNextAnswers();
+        EXPECT_TRUE(resumed == full);
+        EXPECT_EQ(Ini("INTERRUPTED"), "0");
+    }
+}
+
 // The demo with its list of changes and a table of volumes below the catalogue.
 class ChangesDump40Test : public DemoCatalogueDump40Test {
 protected:

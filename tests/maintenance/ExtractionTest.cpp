@@ -18,6 +18,7 @@
 #include "common/IniProfile.h"
 #include "common/StringUtilities.h"
 #include "maintenance/JobFrame.h"
+#include "maintenance/KillConsoles.h"
 #include "platform/vb/Error.h"
 #include "support/ScopedEnv.h"
 
@@ -278,6 +279,37 @@ TEST_F(ExtractionTest, KilledAtItsCheckpointAndResumedGivesTheSameFiles) {
                     reference);
         EXPECT_EQ(Ini("INTERRUPTED"), "0");
         EXPECT_FALSE(FileReadable(Ini("TMPFILTER"))) << "the job's own done-set file is gone";
+    }
+}
+
+TEST_F(ExtractionTest, KilledAtAnyMomentAndRunAgainGivesTheSameFiles) {
+    const std::string reference = Reference();
+    const auto job = [&] {
+        JobArgs mute;
+        mute.Mute = true;
+        DbExtr2Dat(mute);
+    };
+    const auto span = test::RunTime([&] {
+        StoreParameters("PART.DAT", false);
+        job();
+    });
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Moment}},
+        {{K::Moment}, {K::Moment}},
+        {{K::Stop, 5}, {K::Moment}, {K::Moment}},
+    };
+    unsigned seed = 91;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        StoreParameters("PART.DAT", false);
+        WriteIni("EXTR2DAT", "INTERRUPTED", 0, DbIni());
+        test::RunKillPlan(plan, job, span, seed++);
+        job();
+        EXPECT_TRUE(test::ReadBytes(m_dir.file("PART.DAT")) + "|" +
+                        test::ReadBytes(m_dir.file("PART.NRE")) ==
+                    reference);
+        EXPECT_EQ(Ini("INTERRUPTED"), "0");
     }
 }
 

@@ -163,6 +163,35 @@ TEST_F(TagConversionTest, KilledInEachPhaseAndResumedGivesTheSameFile) {
     }
 }
 
+TEST_F(TagConversionTest, KilledAtAnyMomentAndRunAgainGivesTheSameFile) {
+    const std::string reference = Convert("FULL.TAG");
+    const auto job = [&] {
+        JobArgs mute;
+        mute.Mute = true;
+        DbDat2Tag(mute);
+    };
+    const auto span = test::RunTime([&] {
+        Names("PART.TAG");
+        job();
+    });
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Moment}},
+        {{K::Moment}, {K::Moment}},
+        {{K::Stop, 18}, {K::Moment}, {K::Moment}},
+    };
+    unsigned seed = 81;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        WriteIni("DAT2TAG", "INTERRUPTED", 0, DbIni());
+        Names("PART.TAG");
+        test::RunKillPlan(plan, job, span, seed++);
+        job();
+        EXPECT_TRUE(test::ReadBytes(m_dir.file("PART.TAG")) == reference);
+        EXPECT_EQ(Ini("INTERRUPTED"), "0");
+    }
+}
+
 TEST_F(TagConversionTest, SourceChecks) {
     test::WriteBytes(m_dir.file("LONGO.DAT"), "x\r\n");
     test::WriteBytes(m_dir.file("VUOT.DAT"), "");

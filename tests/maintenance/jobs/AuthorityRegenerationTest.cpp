@@ -5,6 +5,7 @@
 
 #include "maintenance/AuthorityRegeneration.h"
 #include "maintenance/DemoJobSupport.h"
+#include "maintenance/FileJobs.h"
 
 namespace kora {
 namespace {
@@ -87,6 +88,52 @@ TEST_F(AuthorityRegenerationTest, KilledAtACheckpointAndResumedEndsAsARunStraigh
         EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, ignored)), "");
         EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
     }
+}
+
+TEST_F(AuthorityRegenerationTest,
+       AnEmptyingRunKilledAtAnyMomentAndResumedEndsAsARunStraightThrough) {
+    for (int i = 0; i < 20; ++i)
+        Store("CATALOGO", {{"TITOLO", "Titolo " + std::to_string(i)},
+                           {"AUTORE", "Autore " + std::to_string(i % 6)},
+                           {"SOGGETTO", "Soggetto " + std::to_string(i % 4)}});
+    Close();
+    Damage();
+    const std::string damaged = CopyOf("DAMAGED.MDB");
+    std::set<std::string> ignored = Remade;
+    ignored.insert(test::KilledSession);
+    // The new authors are made by each run, at its own time.
+    for (const char* stamp : {"AUTORI.DATECREATION", "AUTORI.DATELASTUPDATE"})
+        ignored.insert(stamp);
+    const auto job = [&] { DbMakeAuth(m_mdb, {true}, true); };
+    const auto span = test::RunTime(job);
+    Restore(damaged);
+    WriteIni("MAKEAUTH", "INTERRUPTED", 0, DbIni());
+    job();
+    const test::Snapshot straight = test::TakeSnapshot(m_mdb, ignored);
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Step, 3}},
+        {{K::Moment}},
+        {{K::Stop, 2}, {K::Moment}, {K::Moment}},
+        {{K::Moment}, {K::Moment}, {K::Moment}},
+    };
+    int killed = 0;
+    unsigned seed = 23;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        Restore(damaged);
+        WriteIni("MAKEAUTH", "INTERRUPTED", 0, DbIni());
+        // A station killed while it held a record keeps its lock: freed as
+        // the operator frees it after a crash.
+        killed += test::RunKillPlan(plan, job, span, seed++, [] { DbFreeLocks(); });
+        // A run that was never cut short has nothing to resume: the last
+        // one starts afresh, as the operator's would.
+        EXPECT_EQ(DbMakeAuth(m_mdb, {true}, true).End, JobEnd::Finished);
+        EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, ignored)), "");
+        EXPECT_EQ(Ini("MAKEAUTH", "INTERRUPTED"), "0");
+        EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+    }
+    EXPECT_GT(killed, 0) << "no run was cut short";
 }
 
 } // namespace

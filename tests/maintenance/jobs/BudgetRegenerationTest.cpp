@@ -4,6 +4,7 @@
 
 #include "maintenance/BudgetRegeneration.h"
 #include "maintenance/DemoJobSupport.h"
+#include "maintenance/FileJobs.h"
 #include "platform/vb/Strings.h"
 
 namespace kora {
@@ -133,18 +134,76 @@ TEST_F(BudgetRegenerationTest, KilledAtACheckpointAndResumedChargesEachAcquisiti
     }
 }
 
-TEST_F(BudgetRegenerationTest, AResumePastTheLastAcquisitionSaysNothingWasLeftAndClears) {
+TEST_F(BudgetRegenerationTest, AResumePastTheLastAcquisitionSaysNothingWasLeftAndStaysInterrupted) {
     WriteIni("MAKEBUDGET", "INTERRUPTED", -1, DbIni());
     WriteIni("MAKEBUDGET", "LASTREC", 99, DbIni());
     WriteIni("MAKEBUDGET", "RECSDONE", 7, DbIni());
     SetNextAnswer(mb::IdYes);
     const JobResult result = DbMakeBudget(m_mdb);
-    EXPECT_EQ(result.End, JobEnd::Finished);
     EXPECT_EQ(result.Message,
               "Nessuna acquisizione dopo il punto di ripresa: elaborazione conclusa senza "
               "modifiche.");
-    EXPECT_EQ(Ini("MAKEBUDGET", "INTERRUPTED"), "0");
+    EXPECT_EQ(Ini("MAKEBUDGET", "INTERRUPTED"), "-1");
+    EXPECT_EQ(Ini("MAKEBUDGET", "LASTREC"), "99");
+    EXPECT_EQ(Ini("MAKEBUDGET", "RECSDONE"), "7");
     EXPECT_EQ(test::Differences(m_sound, test::TakeSnapshot(m_mdb)), "");
+}
+
+TEST_F(BudgetRegenerationTest, DecliningTheConfirmationChangesNothingAndSaysNothing) {
+    Damage();
+    const test::Snapshot damaged = test::TakeSnapshot(m_mdb);
+    ClearNextAnswers();
+    SetNextAnswer(mb::IdNo);
+    const JobResult result = DbMakeBudget(m_mdb);
+    EXPECT_EQ(result.End, JobEnd::Declined);
+    EXPECT_EQ(result.Message, "");
+    // The confirmation was the last box shown.
+    EXPECT_NE(LastShownMessage().text.find("Confermi?"), std::string::npos)
+        << LastShownMessage().text;
+    EXPECT_EQ(test::Differences(damaged, test::TakeSnapshot(m_mdb)), "");
+}
+
+TEST_F(BudgetRegenerationTest,
+       KilledAtAnyMomentAndResumedAnyNumberOfTimesChargesEachAcquisitionOnce) {
+    for (int i = 0; i < 30; ++i)
+        Store("ACQUISIZIONI", {{"TITOLO", "Acquisto " + std::to_string(i)},
+                               {"STATUS", i % 7 == 0 ? "2" : "6"},
+                               {"TIPO", "O"},
+                               {"COMPETENZA", "2026"},
+                               {"MATERIA", "853"},
+                               {"CODICE", i % 3 == 0 ? "B" : "A"},
+                               {"PREZZO", std::to_string(1 + i % 5)}});
+    Close();
+    const test::Snapshot sound = test::TakeSnapshot(m_mdb, {test::KilledSession});
+    Damage();
+    const std::string damaged = CopyOf("DAMAGED.MDB");
+    const auto job = [&] { DbMakeBudget(m_mdb, {true}); };
+    const auto span = test::RunTime(job);
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Stop, 2}, {K::Step, 3}},
+        {{K::Stop, 2}, {K::Step, 3}, {K::Step, 3}},
+        {{K::Step, 5}},
+        {{K::Moment}},
+        {{K::Moment}, {K::Moment}},
+        {{K::Checkpoint, 4}, {K::Moment}, {K::Stop, 2}, {K::Moment}},
+        {{K::Moment}, {K::Moment}, {K::Moment}, {K::Moment}},
+    };
+    int killed = 0;
+    unsigned seed = 7;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        Restore(damaged);
+        WriteIni("MAKEBUDGET", "INTERRUPTED", 0, DbIni());
+        // A station killed while it held a record keeps its lock: freed as
+        // the operator frees it after a crash.
+        killed += test::RunKillPlan(plan, job, span, seed++, [] { DbFreeLocks(); });
+        EXPECT_EQ(DbMakeBudget(m_mdb, {true}).End, JobEnd::Finished);
+        EXPECT_EQ(test::Differences(sound, test::TakeSnapshot(m_mdb, {test::KilledSession})), "");
+        EXPECT_EQ(Ini("MAKEBUDGET", "INTERRUPTED"), "0");
+        EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+    }
+    EXPECT_GT(killed, 0) << "no run was cut short";
 }
 
 TEST_F(BudgetRegenerationTest, ACheckpointThatCannotBeWrittenIsReported) {

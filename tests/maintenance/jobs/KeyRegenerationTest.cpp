@@ -4,6 +4,7 @@
 
 #include "maintenance/KeyRegeneration.h"
 #include "maintenance/DemoJobSupport.h"
+#include "maintenance/FileJobs.h"
 
 namespace kora {
 namespace {
@@ -80,6 +81,127 @@ TEST_F(KeyRegenerationTest, KilledAtACheckpointAndResumedEndsAsARunStraightThrou
         EXPECT_EQ(Ini("MAKEKEY", "INTERRUPTED"), "0");
         EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
     }
+}
+
+// The records each table's pass handled, told by the status of the pass.
+class TableSteps : public test::StopAtStep {
+public:
+    explicit TableSteps(int stopAt = 0) : StopAtStep(stopAt) {}
+    void SetStatus(const std::string& text) override {
+        const std::string head = "Rigenerazione ";
+        if (text.rfind(head, 0) == 0 && text.size() > head.size() + 12)
+            m_table = text.substr(head.size(), text.size() - head.size() - 12);
+    }
+    void OnStep(std::int64_t done) override {
+        ++Steps[m_table];
+        StopAtStep::OnStep(done);
+    }
+    std::map<std::string, int> Steps;
+
+private:
+    std::string m_table;
+};
+
+TEST_F(KeyRegenerationTest, AResumeGoesOnFromItsRecordPastATableWithoutKeys) {
+    for (int i = 1; i <= 7; ++i)
+        Store("CATALOGO", {{"TITOLO", "Titolo " + std::to_string(i)}, {"AUTORE", "Autore"}});
+    Close();
+    const std::string start = CopyOf("START.MDB");
+    TableSteps straight;
+    JobConsoleHook().Install(ServiceOf<JobConsole>(straight));
+    DbMakeKey(m_mdb, {true});
+    ASSERT_EQ(straight.Steps["CATALOGO"], 12);
+    ASSERT_EQ(straight.Steps.count("AUTORI"), 0u) << "a table without keys has no pass";
+    const test::Snapshot sound = test::TakeSnapshot(m_mdb, {"K_*.UNK"});
+    struct Case {
+        const char* name;
+        const char* change;  // SQL run on the file between the stop and the resume
+        const char* lastRec; // the checkpoint's record, when written by hand
+        int handled;
+    } cases[] = {
+        {"stopped at the fifth record", "", nullptr, 8},
+        {"its record deleted since", "DELETE FROM CATALOGO WHERE UNK IN (5, 6, 7, 8, 9)", nullptr,
+         3},
+        {"past the last record", "", "99", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restore(start);
+        TableSteps stop(5);
+        JobConsoleHook().Install(ServiceOf<JobConsole>(stop));
+        ASSERT_EQ(DbMakeKey(m_mdb, {true}).End, JobEnd::Suspended);
+        ASSERT_EQ(Ini("MAKEKEY", "LASTTABLE"), "CATALOGO");
+        ASSERT_EQ(Ini("MAKEKEY", "LASTREC"), "5");
+        if (*c.change) test::Exec(m_mdb, c.change);
+        if (c.lastRec) WriteIni("MAKEKEY", "LASTREC", c.lastRec, DbIni());
+        TableSteps resumed;
+        JobConsoleHook().Install(ServiceOf<JobConsole>(resumed));
+        EXPECT_EQ(DbMakeKey(m_mdb, {true}).End, JobEnd::Finished);
+        EXPECT_EQ(resumed.Steps["CATALOGO"], c.handled);
+        // The tables after it are treated from their first record.
+        for (const auto& [table, steps] : straight.Steps) {
+            if (table != "CATALOGO") {
+                EXPECT_EQ(resumed.Steps[table], steps) << table;
+            }
+        }
+        EXPECT_EQ(Ini("MAKEKEY", "INTERRUPTED"), "0");
+        if (!*c.change && !c.lastRec) {
+            EXPECT_EQ(test::Differences(sound, test::TakeSnapshot(m_mdb, {"K_*.UNK"})), "");
+        }
+    }
+}
+
+TEST_F(KeyRegenerationTest, KilledAtAnyMomentAndResumedAnyNumberOfTimesEndsAsARunStraightThrough) {
+    for (int i = 1; i <= 25; ++i)
+        Store("CATALOGO", {{"TITOLO", "Titolo " + std::to_string(i)},
+                           {"AUTORE", "Autore " + std::to_string(i % 4)},
+                           {"SOGGETTO", "Soggetto " + std::to_string(i % 3)}});
+    Close();
+    Damage();
+    const std::string damaged = CopyOf("DAMAGED.MDB");
+    const auto job = [&] { DbMakeKey(m_mdb, {true}); };
+    const auto span = test::RunTime(job);
+    Restore(damaged);
+    WriteIni("MAKEKEY", "INTERRUPTED", 0, DbIni());
+    DbMakeKey(m_mdb, {true});
+    const std::set<std::string> ignored{"K_*.UNK", test::KilledSession};
+    const test::Snapshot straight = test::TakeSnapshot(m_mdb, ignored);
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Step, 4}},
+        {{K::Moment}},
+        {{K::Stop, 3}, {K::Step, 6}},
+        {{K::Checkpoint, 8}, {K::Moment}, {K::Moment}},
+        {{K::Moment}, {K::Stop, 2}, {K::Moment}, {K::Step, 3}},
+        {{K::Moment}, {K::Moment}, {K::Moment}, {K::Moment}},
+    };
+    int killed = 0;
+    unsigned seed = 11;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        Restore(damaged);
+        WriteIni("MAKEKEY", "INTERRUPTED", 0, DbIni());
+        killed += test::RunKillPlan(plan, job, span, seed++, [] { DbFreeLocks(); });
+        const JobResult result = DbMakeKey(m_mdb, {true});
+        EXPECT_EQ(result.End, JobEnd::Finished);
+        EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, ignored)), "");
+        EXPECT_EQ(Ini("MAKEKEY", "INTERRUPTED"), "0");
+        EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+    }
+    EXPECT_GT(killed, 0) << "no run was cut short";
+}
+
+TEST_F(KeyRegenerationTest, ARunKilledBeforeAnyCheckpointIsOfferedToBeResumed) {
+    Damage();
+    KillAtStepIn([&] { DbMakeKey(m_mdb, {true}); }, 2);
+    EXPECT_EQ(Ini("MAKEKEY", "INTERRUPTED"), "-1");
+    SetNextAnswer(mb::IdYes);
+    EXPECT_EQ(DbMakeKey(m_mdb).End, JobEnd::Finished);
+    EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+    test::Snapshot sound = m_sound;
+    sound.erase("@IDUSERS");
+    EXPECT_EQ(test::Differences(sound, test::TakeSnapshot(m_mdb, {"K_*.UNK", test::KilledSession})),
+              "");
 }
 
 TEST_F(KeyRegenerationTest, AnsweringNoSaysWhatHappened) {
@@ -177,6 +299,36 @@ TEST_F(UniqueKeysTest, KilledAtACheckpointAndResumedGivesEveryRecordANewKey) {
     for (const std::string& key : newKeys)
         EXPECT_FALSE(oldKeys.count(key)) << key;
     EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+}
+
+TEST_F(UniqueKeysTest, KilledAtAnyMomentAndResumedGivesEveryRecordOneNewKey) {
+    const std::string start = CopyOf("START.MDB");
+    const std::set<std::string> oldKeys = Keys();
+    const test::Snapshot before = test::TakeSnapshot(m_mdb, {"*.UNIQUEKEY", test::KilledSession});
+    const auto job = [&] { DbMakeUniqueKeys(m_mdb, {true}, "CATALOGO"); };
+    const auto span = test::RunTime(job);
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Moment}, {K::Moment}},
+        {{K::Stop, 2}, {K::Step, 2}, {K::Moment}},
+    };
+    unsigned seed = 5;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        Restore(start);
+        WriteIni("MAKEUNIQUEKEYS", "INTERRUPTED", 0, DbIni());
+        // A station killed while it held a record keeps its lock: freed as
+        // the operator frees it after a crash.
+        test::RunKillPlan(plan, job, span, seed++, [] { DbFreeLocks(); });
+        EXPECT_EQ(DbMakeUniqueKeys(m_mdb, {true}, "CATALOGO").End, JobEnd::Finished);
+        EXPECT_EQ(test::Differences(
+                      before, test::TakeSnapshot(m_mdb, {"*.UNIQUEKEY", test::KilledSession})),
+                  "");
+        const std::set<std::string> newKeys = Keys();
+        EXPECT_EQ(newKeys.size(), 5u);
+        for (const std::string& key : newKeys)
+            EXPECT_FALSE(oldKeys.count(key)) << key;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "maintenance/LoanHistoryJobs.h"
 #include "maintenance/DemoJobSupport.h"
+#include "maintenance/FileJobs.h"
 #include "platform/vb/DateTime.h"
 
 namespace kora {
@@ -40,6 +41,64 @@ protected:
         }
     }
     long long Value(const std::string& sql) { return test::Count(m_mdb, sql); }
+    // Movements enough for a run to be cut short in the middle: loans and
+    // readings of two books over the years, delivered, renewed, reminded.
+    void AddMovements(int count) {
+        const char* flags[][2] = {{"0", "4"}, {"0", "3"}, {"4", ""}, {"0", "5"}, {"2", ""}};
+        for (int i = 0; i < count; ++i) {
+            const auto& f = flags[i % 5];
+            const double day = vb::DateSerial(2015 + i % 11, 1 + i % 12, 1 + i % 27);
+            const bool delivered = std::string(f[0]) != "2";
+            test::Exec(m_mdb,
+                       "INSERT INTO Q_MOVIM (M_CODICE, M_FLAG, M_OLDFLAG, M_NINVENT, M_DATA, "
+                       "M_DATACON, M_TOTRIN, M_SOLLE, M_BIB, M_NATURA) VALUES ('00000001', '" +
+                           std::string(f[0]) + "', '" + f[1] + "', 'INV00000" +
+                           std::to_string(1 + i % 2) + "', " + std::to_string(day) + ", " +
+                           (delivered ? std::to_string(day) : std::string("NULL")) + ", " +
+                           std::to_string(i % 3) + ", '" + (i % 4 == 0 ? "1" : "") +
+                           "', 'BIB', 'M')");
+        }
+    }
+    // The kill plans run over a job, each from the start copy: the data of
+    // every one that is then resumed to its end is the data of a run
+    // straight through.
+    void KillPlans(const std::string& section, const std::function<void()>& job,
+                   const std::function<JobResult()>& resume) {
+        const std::string start = CopyOf("START.MDB");
+        const auto span = test::RunTime(job);
+        Restore(start);
+        WriteIni(section, "INTERRUPTED", 0, DbIni());
+        job();
+        // COUNTERS is emptied and filled again by every run that starts
+        // afresh: its rows are numbered anew.
+        const std::set<std::string> ignored{test::KilledSession, "COUNTERS.UNK"};
+        const test::Snapshot straight = test::TakeSnapshot(m_mdb, ignored);
+        using K = test::KillRun;
+        const std::vector<std::vector<K>> plans{
+            {{K::Stop, 3}, {K::Step, 5}},
+            {{K::Stop, 6}, {K::Step, 5}},
+            {{K::Step, 4}, {K::Step, 4}},
+            {{K::Moment}},
+            {{K::Moment}, {K::Moment}},
+            {{K::Checkpoint, 2}, {K::Moment}, {K::Stop, 2}, {K::Moment}},
+            {{K::Moment}, {K::Moment}, {K::Moment}, {K::Moment}},
+        };
+        int killed = 0;
+        unsigned seed = 3;
+        for (const auto& plan : plans) {
+            SCOPED_TRACE(seed);
+            Restore(start);
+            WriteIni(section, "INTERRUPTED", 0, DbIni());
+            // A station killed while it held a record keeps its lock: freed
+            // as the operator frees it after a crash.
+            killed += test::RunKillPlan(plan, job, span, seed++, [] { DbFreeLocks(); });
+            EXPECT_EQ(resume().End, JobEnd::Finished);
+            EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, ignored)), "");
+            EXPECT_EQ(Ini(section, "INTERRUPTED"), "0");
+            EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+        }
+        EXPECT_GT(killed, 0) << "no run was cut short";
+    }
 };
 
 TEST_F(LoanHistoryJobsTest, TotalsOutOfStepAreRecomputedFromTheMovements) {
@@ -82,6 +141,36 @@ TEST_F(LoanHistoryJobsTest, KilledAtACheckpointAndResumedTotalsAsARunStraightThr
                   "");
         EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
     }
+}
+
+TEST_F(LoanHistoryJobsTest,
+       TotalsKilledAtAnyMomentAndResumedAnyNumberOfTimesCountEachMovementOnce) {
+    AddMovements(40);
+    KillPlans(
+        "MAKELOANTOTALS", [&] { DbMakeLoanTotals(m_mdb, {true}); },
+        [&] { return DbMakeLoanTotals(m_mdb, {true}); });
+}
+
+TEST_F(LoanHistoryJobsTest, AHistoryKilledAtAnyMomentAndResumedMovesEachMovementOnce) {
+    AddMovements(40);
+    KillPlans(
+        "MAKESTORIA", [&] { DbMakeStoria(m_mdb, {true}, 2021); },
+        [&] { return DbMakeStoria(m_mdb, {true}, 2021); });
+}
+
+TEST_F(LoanHistoryJobsTest, AHistoryStoppedThenKilledCountsWhatEveryRunMoved) {
+    AddMovements(40);
+    Close();
+    using K = test::KillRun;
+    test::RunKillPlan(
+        {{K::Stop, 3}, {K::Step, 9}}, [&] { DbMakeStoria(m_mdb, {true}, 2021); }, {}, 1);
+    ASSERT_EQ(Ini("MAKESTORIA", "INTERRUPTED"), "-1");
+    const long long movedBefore = Value("SELECT COUNT(*) FROM Q_STORIA");
+    ASSERT_GT(movedBefore, std::stoll(Ini("MAKESTORIA", "TOTDONE")))
+        << "the killed run moved movements after the checkpoint";
+    const JobResult result = DbMakeStoria(m_mdb, {true}, 2021);
+    EXPECT_EQ(result.Message, "Elaborazione conclusa\r\nSTORICIZZATI: " +
+                                  std::to_string(Value("SELECT COUNT(*) FROM Q_STORIA")));
 }
 
 TEST_F(LoanHistoryJobsTest, OldMovementsThatAreOverMoveIntoTheHistory) {

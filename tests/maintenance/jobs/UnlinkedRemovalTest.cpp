@@ -4,6 +4,7 @@
 
 #include "maintenance/UnlinkedRemoval.h"
 #include "maintenance/DemoJobSupport.h"
+#include "maintenance/FileJobs.h"
 
 namespace kora {
 namespace {
@@ -75,6 +76,38 @@ TEST_F(UnlinkedRemovalTest, KilledAtACheckpointAndResumedEndsAsARunStraightThrou
         EXPECT_EQ(test::Differences(straight,
                                     test::TakeSnapshot(m_mdb, {"TBEXPORT.*", test::KilledSession})),
                   "");
+        EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+    }
+}
+
+TEST_F(UnlinkedRemovalTest, KilledAtAnyMomentAndResumedAnyNumberOfTimesEndsAsARunStraightThrough) {
+    Orphans(30);
+    const std::string damaged = CopyOf("DAMAGED.MDB");
+    const auto job = [&] { DbDelSingle(m_mdb, {true}); };
+    const auto span = test::RunTime(job);
+    Restore(damaged);
+    WriteIni("DELSINGLE", "INTERRUPTED", 0, DbIni());
+    job();
+    const std::set<std::string> ignored{"TBEXPORT.*", test::KilledSession};
+    const test::Snapshot straight = test::TakeSnapshot(m_mdb, ignored);
+    using K = test::KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Step, 5}},
+        {{K::Moment}},
+        {{K::Stop, 3}, {K::Moment}, {K::Moment}},
+        {{K::Moment}, {K::Moment}, {K::Moment}},
+    };
+    unsigned seed = 61;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        Restore(damaged);
+        WriteIni("DELSINGLE", "INTERRUPTED", 0, DbIni());
+        // A station killed while it held a record keeps its lock: freed as
+        // the operator frees it after a crash.
+        test::RunKillPlan(plan, job, span, seed++, [] { DbFreeLocks(); });
+        EXPECT_EQ(DbDelSingle(m_mdb, {true}).End, JobEnd::Finished);
+        EXPECT_EQ(test::Differences(straight, test::TakeSnapshot(m_mdb, ignored)), "");
+        EXPECT_EQ(Ini("DELSINGLE", "INTERRUPTED"), "0");
         EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
     }
 }

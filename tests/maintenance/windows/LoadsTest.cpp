@@ -199,6 +199,42 @@ TEST_F(LoadsTest, AnEmptyingLoadKilledBetweenTablesAndRunAgainEndsAsAnUninterrup
     }
 }
 
+TEST_F(LoadsTest, AnEmptyingLoadKilledAtAnyMomentAndRunAgainEndsAsAnUninterruptedOne) {
+    auto loadAll = [&] {
+        ClearNextAnswers();
+        SetNextFileName(m_source);
+        SetNextInput(mb::IdOk, "");
+        SetNextAnswer(mb::IdYes); // "Tutte le tabelle?"
+        SetNextAnswer(mb::IdYes); // "Azzero destinazione?"
+        SetNextAnswer(mb::IdOk);
+        DbLoadDb();
+    };
+    const std::string whole = m_install.HomeFile("INTERO.MDB");
+    std::filesystem::copy_file(m_mdb, whole);
+    CurrentDbPath() = whole;
+    const auto span = RunTime(loadAll);
+    std::filesystem::copy_file(m_mdb, whole, std::filesystem::copy_options::overwrite_existing);
+    loadAll();
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    const Snapshot loaded = Content(whole);
+    CurrentDbPath() = m_mdb;
+    using K = KillRun;
+    const std::vector<std::vector<K>> plans{{{K::Moment}}, {{K::Moment}, {K::Moment}}};
+    unsigned seed = 71;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        Restore();
+        ErrClear(true);
+        RunKillPlan(plan, loadAll, span, seed++,
+                    [&] { std::filesystem::remove(m_install.HomeFile("CATALOGO.LDB")); });
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok") << "what was committed stays whole";
+        loadAll();
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(Changed(Content(m_mdb), loaded), std::vector<std::string>{});
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+    }
+}
+
 // ---- Loading another demo catalogue ---------------------------------------
 
 class LoadKoraTest : public LoadsTest {
@@ -292,11 +328,92 @@ TEST_F(LoadKoraTest, AStartPastTheLastRecordSaysNothingIsToLoad) {
         << LastShownMessage().text;
     EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), "3");
     EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
-    // A cancelled start keeps the mark too.
+}
+
+TEST_F(LoadKoraTest, ACancelledStartOffersTheSourceFromItsFirstRecordNextTime) {
+    WriteIni("LOADDBKORA", "LASTREC", "3", DbIni());
+    const Snapshot before = Rows(m_mdb);
     SetNextFileName(m_source);
     SetNextInput(mb::IdCancel, "");
     DbLoadKora();
-    EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), "3");
+    EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), Scalar(m_source, "SELECT MIN(UNK) FROM CATALOGO"));
+    EXPECT_EQ(Changed(before, Rows(m_mdb)), std::vector<std::string>{});
+}
+
+TEST_F(LoadKoraTest, AnIniThatRefusedTheLastRecordCopiedOffersTheRecordAfterIt) {
+    namespace fs = std::filesystem;
+    const std::string whole = m_install.HomeFile("INTERO.MDB");
+    fs::copy_file(m_mdb, whole);
+    CurrentDbPath() = whole;
+    Load("1");
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    CurrentDbPath() = m_mdb;
+    // The INI becomes a folder while the load runs: it keeps none of the
+    // records copied, as after a crash between a record and its note.
+    const std::string ini = m_install.HomeFile("CATALOGO.INI");
+    const std::string kept = m_install.HomeFile("CATALOGO.INI.kept");
+    WriteIni("LOADDBKORA", "LASTREC", "0", DbIni());
+    fs::rename(ini, kept);
+    fs::create_directory(ini);
+    Load("1");
+    ErrClear(true);
+    fs::remove(ini);
+    fs::rename(kept, ini);
+    InitIni(DbIni(), ini);
+    ASSERT_EQ(Ini("LOADDBKORA", "LASTREC"), "0");
+    SetNextFileName(m_source);
+    DbLoadKora(); // the start offered is taken
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    EXPECT_EQ(Changed(Rows(whole, false), Rows(m_mdb, false)), std::vector<std::string>{});
+    EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+}
+
+TEST_F(LoadKoraTest, KilledAtAnyMomentAndRunAgainAnyNumberOfTimesCopiesEachRecordOnce) {
+    for (int i = 0; i < 30; ++i)
+        AddTitle(m_source, "Titolo " + std::to_string(i), "Autore " + std::to_string(i % 5),
+                 i % 3 ? std::vector<std::string>{"INV0002" + std::to_string(10 + i)}
+                       : std::vector<std::string>{});
+    namespace fs = std::filesystem;
+    fs::copy_file(m_mdb, m_mdb + ".start", fs::copy_options::overwrite_existing);
+    const std::string lockFile = m_install.HomeFile("CATALOGO.LDB");
+    // Each run takes the start it is offered, as the operator would.
+    const auto job = [&] {
+        InitIni(DbIni(), DbIni().Path);
+        SetNextFileName(m_source);
+        DbLoadKora(); // the start offered is taken
+    };
+    const auto fresh = [&] {
+        fs::copy_file(m_mdb + ".start", m_mdb, fs::copy_options::overwrite_existing);
+        fs::remove(lockFile);
+        WriteIni("LOADDBKORA", "LASTREC", "0", DbIni());
+    };
+    const auto span = RunTime(job);
+    fresh();
+    job();
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    const Snapshot whole = Rows(m_mdb, false);
+    using K = KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Step, 4}},
+        {{K::Stop, 3}, {K::Step, 5}},
+        {{K::Moment}},
+        {{K::Moment}, {K::Moment}},
+        {{K::Moment}, {K::Stop, 2}, {K::Moment}, {K::Moment}},
+        {{K::Moment}, {K::Moment}, {K::Moment}, {K::Moment}},
+    };
+    int killed = 0;
+    unsigned seed = 17;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        fresh();
+        killed += RunKillPlan(plan, job, span, seed++, [&] { fs::remove(lockFile); });
+        job();
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(Changed(whole, Rows(m_mdb, false)), std::vector<std::string>{});
+        EXPECT_EQ(Ini("LOADDBKORA", "LASTREC"), Scalar(m_source, "SELECT MAX(UNK) FROM CATALOGO"));
+        EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+    }
+    EXPECT_GT(killed, 0) << "no run was cut short";
 }
 
 TEST_F(LoadKoraTest, AStopKeepsTheRecordNotCopiedForTheNextRun) {

@@ -180,6 +180,32 @@ TEST_F(LocalDatabasesTest, AKilledRunResumedEndsWithTheFilesOfAnUninterruptedOne
         EXPECT_EQ(Changed(Rows(m_mdb, false), wholeRows), std::vector<std::string>{});
         EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
     }
+
+    // Killed at moments drawn at random, once or again in the run after.
+    const auto build = [&] {
+        InitIni(DbIni(), ini);
+        ClearNextAnswers();
+        Build(false);
+    };
+    const auto span = RunTime(build);
+    using K = KillRun;
+    const std::vector<std::vector<K>> plans{{{K::Moment}}, {{K::Moment}, {K::Moment}}};
+    unsigned seed = 111;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        restore();
+        ErrClear(true);
+        RunKillPlan(plan, build, span, seed++,
+                    [&] { fs::remove(m_install.HomeFile("CATALOGO.LDB")); });
+        build();
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(Ini("MAKELOCAL40", "INTERRUPTED"), "0");
+        const std::map<std::string, std::string> resumed = Outputs();
+        ASSERT_EQ(resumed.size(), whole.size());
+        for (const auto& [name, bytes] : whole)
+            EXPECT_TRUE(resumed.at(name) == bytes) << name << " differs from the uninterrupted one";
+        EXPECT_EQ(Changed(Rows(m_mdb, false), wholeRows), std::vector<std::string>{});
+    }
 }
 
 } // namespace
