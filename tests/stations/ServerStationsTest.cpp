@@ -9,6 +9,7 @@
 #include "support/ScratchDir.h"
 
 #include "common/ErrorConvention.h"
+#include "common/IniProfile.h"
 #include "common/TaggedStrings.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
@@ -83,6 +84,13 @@ protected:
         db->CloseRecordset(set);
         db->ShutDown();
         ASSERT_EQ(Number("SELECT COUNT(*) FROM CATALOGO"), 1);
+        // The opens above kept the password under this process's key: each
+        // station gets it in clear, to keep it under its own.
+        for (const char* station : {"A", "B"}) {
+            IniProfile ini;
+            ini.Path = Folder(station) + "/CATALOGO.INI";
+            WriteIni("SERVER", "CONNECT", m_connect, ini);
+        }
     }
 
     std::string Folder(const std::string& station) const {
