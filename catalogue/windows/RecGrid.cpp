@@ -313,6 +313,11 @@ RecGrid::~RecGrid() {
 void RecGrid::Form_Load() {
     m_firstInit = true;
     if (MyID.empty()) MyID = std::to_string(win::GetTickCount());
+    // A lending database locks its stations; only one without loans loads
+    // and merges records from this window.
+    const bool loansOn = DbOptions().LoanOn != 0;
+    Parts.M_Lock.SetVisible(loansOn);
+    MnuFile.SetVisible(!loansOn);
     m_multipleRows = M_Multiple.Checked();
     m_rowUnit = std::round(TextHeightPx(Grid1, "Ag") * Px + 2 * Px);
     if (m_rowUnit <= 2 * Px) m_rowUnit = 330;

@@ -113,7 +113,7 @@ def main(w):
     w.step("Nuovo: il nome e l'archivio di origine")
     at(w, dialog, NEW_BUTTON)
     at(w, dialog, NAME_BOX)
-    w.key("ctrl+a")
+    # The proposed name is selected by the click: what is typed replaces it.
     w.type("Fondo Bianchi")
     at(w, dialog, BROWSE_BUTTON)
     w.wait_until("la scelta del file", lambda s: len(w.windows(s)) > 3 and s["modal"])
