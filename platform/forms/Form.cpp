@@ -689,10 +689,28 @@ CommandButton* Form::FindButton(bool defaultButton) const {
     return nullptr;
 }
 
-CommandButton* Form::AccessKeyOwner(const QKeyEvent* event) const {
+namespace {
+bool IsAltKey(const QKeyEvent* event) {
     const Qt::KeyboardModifiers mods =
         event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
-    if (mods != Qt::AltModifier || !m_loaded || !m_enabled) return nullptr;
+    return mods == Qt::AltModifier;
+}
+} // namespace
+
+Menu* Form::AccessKeyMenu(const QKeyEvent* event) const {
+    if (!IsAltKey(event) || !m_loaded || !m_enabled) return nullptr;
+    if (!m_menuBar || m_menuBar->isHidden()) return nullptr;
+    const QKeySequence pressed(static_cast<int>(event->key()) | static_cast<int>(Qt::AltModifier));
+    for (Menu* m : m_menus) {
+        if (m->ParentMenu() || !m->Action()->isVisible()) continue;
+        if (QKeySequence::mnemonic(m->Action()->text()) == pressed) return m;
+    }
+    return nullptr;
+}
+
+CommandButton* Form::AccessKeyOwner(const QKeyEvent* event) const {
+    if (!IsAltKey(event) || !m_loaded || !m_enabled) return nullptr;
+    if (AccessKeyMenu(event)) return nullptr;
     const QKeySequence pressed(static_cast<int>(event->key()) | static_cast<int>(Qt::AltModifier));
     for (Control* c : m_controls) {
         if (c->Kind() != ControlKind::CommandButton) continue;
@@ -716,6 +734,16 @@ bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
     if (code == vk::Tab) return false;
 
     if (event->type() == QEvent::KeyPress) {
+        if (Menu* menu = AccessKeyMenu(event)) {
+            // A disabled title takes its key and does nothing.
+            if (menu->Enabled()) {
+                if (menu->Action()->menu())
+                    m_menuBar->setActiveAction(menu->Action());
+                else
+                    menu->Action()->trigger();
+            }
+            return true;
+        }
         if (CommandButton* button = AccessKeyOwner(event)) {
             button->Widget()->setFocus(Qt::ShortcutFocusReason);
             button->Click();

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTimer>
@@ -51,6 +52,10 @@ QJsonObject WindowEntry(QWidget* frame, Form* form, bool mdi) {
     w["y"] = g.y();
     w["width"] = g.width();
     w["height"] = g.height();
+    // Where the window stands on the screen (a child's place is in its area).
+    const QPoint screen = mdi ? frame->mapToGlobal(QPoint(0, 0)) : g.topLeft();
+    w["screenX"] = screen.x();
+    w["screenY"] = screen.y();
     // The buttons a driver may click, by caption, at their centre on the screen.
     QJsonArray buttons;
     for (QAbstractButton* b : frame->findChildren<QAbstractButton*>()) {
@@ -64,6 +69,11 @@ QJsonObject WindowEntry(QWidget* frame, Form* form, bool mdi) {
         buttons.append(entry);
     }
     w["buttons"] = buttons;
+    // What the window says: its labels' texts (status lines, messages).
+    QJsonArray labels;
+    for (QLabel* l : frame->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty()) labels.append(l->text());
+    w["labels"] = labels;
     QJsonArray menus;
     for (QMenuBar* bar : frame->findChildren<QMenuBar*>()) {
         if (!bar->isVisible() || bar->window() != frame->window()) continue;

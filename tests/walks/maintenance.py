@@ -65,10 +65,16 @@ def main(w):
     answer(w, "No")   # "Vuoi impostare l'avvio automatico?"
     answer(w, "No")   # "Eseguo copia locale?"
     answer(w, "Sì")   # the confirmation
-    answer(w, "OK")   # "Copia di salvataggio effettuata."
+    backup = os.path.join(os.path.dirname(w.database()), "CATALOGO_BAK.MDB")
+    # "Copia di salvataggio effettuata.": the path as the file system has it.
+    s = w.wait_until("il messaggio della copia", lambda s: any(
+        "Destinazione copia" in t for x in w.windows(s) for t in x.get("labels", [])))
+    said = " ".join(t for x in w.windows(s) for t in x.get("labels", []))
+    w.check(backup in said, "il messaggio non nomina %s: %r" % (backup, said))
+    w.screenshot("messaggio della copia")
+    answer(w, "OK")
     w.wait_window("^Manutenzione Db$")
     w.screenshot("copia fatta")
-    backup = os.path.join(os.path.dirname(w.database()), "CATALOGO_BAK.MDB")
     w.check(os.path.exists(backup), "la copia %s" % backup)
     titles = w.query("SELECT COUNT(*) FROM LINGUE")[0][0]
     copied = w.query("SELECT COUNT(*) FROM LINGUE", name="CATALOGO_BAK.MDB")[0][0]
