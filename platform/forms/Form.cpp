@@ -320,12 +320,14 @@ void Form::SetWindowState(int state) {
     m_askedState = state;
     if (!m_visible) return;
     QWidget* frame = FrameWidget();
+    m_settingState = true;
     if (state == StateMinimized)
         frame->showMinimized();
     else if (state == StateMaximized)
         frame->showMaximized();
     else
         frame->showNormal();
+    m_settingState = false;
     SyncFromWidget();
 }
 
@@ -518,6 +520,21 @@ void Form::Show(int modal) {
         m_subWindow = mdi->Area()->addSubWindow(m_window);
         m_subWindow->setAttribute(Qt::WA_DeleteOnClose, false);
         m_subWindow->installEventFilter(m_guard.get());
+        // The area keeps one child maximised: the one that loses its place
+        // falls back to its normal size, a size its layout was never made
+        // for. It keeps the whole area instead, as it had.
+        QPointer<QMdiSubWindow> sub = m_subWindow;
+        QObject::connect(m_subWindow, &QMdiSubWindow::windowStateChanged, m_guard.get(),
+                         [this, sub](Qt::WindowStates before, Qt::WindowStates now) {
+                             if (m_settingState || !(before & Qt::WindowMaximized) ||
+                                 (now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                                 return;
+                             QTimer::singleShot(0, sub, [sub] {
+                                 if (!sub || sub->isMaximized() || sub->isMinimized()) return;
+                                 if (QMdiArea* area = sub->mdiArea())
+                                     sub->setGeometry(area->viewport()->rect());
+                             });
+                         });
         m_subWindow->setWindowTitle(ToQString(m_caption));
         ApplySize();
     }

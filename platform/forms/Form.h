@@ -217,6 +217,8 @@ private:
     int m_windowState = StateNormal;
     // The state the window's code asked for, which the frame may lose.
     int m_askedState = StateNormal;
+    // Set while the program itself changes the window state.
+    bool m_settingState = false;
     int m_borderStyle = BorderSizable;
     bool m_controlBox = true;
     bool m_minButton = true;

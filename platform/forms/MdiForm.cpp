@@ -20,38 +20,19 @@ MdiForm::MdiForm(std::string name) : Form(std::move(name)) {
     m_area = new QMdiArea(Client());
     m_area->setBackground(QBrush(QColor(128, 128, 128)));
     m_clientLayout->addWidget(m_area, 1);
-    QObject::connect(m_area, &QMdiArea::subWindowActivated, m_area,
-                     [this](QMdiSubWindow* sub) { ChildActivated(sub); });
+    QObject::connect(m_area, &QMdiArea::subWindowActivated, m_area, [](QMdiSubWindow* sub) {
+        if (!sub) return;
+        if (Form* f = Form::FromWidget(sub->widget())) {
+            f->KeepAskedState();
+            f->WindowEvent(QEvent::WindowActivate);
+        }
+    });
     SetWindowState(StateMaximized);
     g_instance = this;
 }
 
 MdiForm::~MdiForm() {
     if (g_instance == this) g_instance = nullptr;
-}
-
-void MdiForm::ChildActivated(QMdiSubWindow* sub) {
-    if (!sub) return;
-    // Children are maximised together: the child that comes up after a
-    // maximised one closed or hid is maximised as well, instead of falling
-    // back to a normal size its layout was never made for.
-    const bool previousMaximized = m_lastActive ? m_lastActive->isMaximized()
-                                                : m_lastActiveMaximized;
-    const bool wasAnother = m_lastActive != sub;
-    QObject::disconnect(m_lastActiveState);
-    m_lastActive = sub;
-    if (Form* f = Form::FromWidget(sub->widget())) {
-        f->KeepAskedState();
-        if (wasAnother && previousMaximized && !sub->isMaximized())
-            sub->showMaximized();
-        m_lastActiveMaximized = sub->isMaximized();
-        m_lastActiveState = QObject::connect(
-            sub, &QMdiSubWindow::windowStateChanged, m_area,
-            [this](Qt::WindowStates, Qt::WindowStates now) {
-                m_lastActiveMaximized = (now & Qt::WindowMaximized) != 0;
-            });
-        f->WindowEvent(QEvent::WindowActivate);
-    }
 }
 
 MdiForm* MdiForm::Instance() {

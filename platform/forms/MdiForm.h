@@ -4,11 +4,7 @@
 
 #include "platform/forms/Form.h"
 
-#include <QMetaObject>
-#include <QPointer>
-
 class QMdiArea;
-class QMdiSubWindow;
 class QVBoxLayout;
 
 namespace forms {
@@ -34,14 +30,8 @@ public:
     void Dock(PictureBox& box, int align);
 
 private:
-    void ChildActivated(QMdiSubWindow* sub);
     QMdiArea* m_area;
     QVBoxLayout* m_clientLayout;
-    // The child that was active last, and whether it was maximised (kept
-    // when that child is gone).
-    QPointer<QMdiSubWindow> m_lastActive;
-    bool m_lastActiveMaximized = false;
-    QMetaObject::Connection m_lastActiveState;
 };
 
 } // namespace forms

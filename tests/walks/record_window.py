@@ -107,7 +107,9 @@ def size_after_a_maximised_list(w):
     w.wait_idle("l'elenco del catalogo")
     w.click_button("^Elenco del catalogo$", "Chiudi")
     w.wait_no_window("^Elenco del catalogo$")
-    s = w.wait_idle("la chiusura dell'elenco")
+    w.wait_idle("la chiusura dell'elenco")
+    # Back to the card through its option, which shows the open window.
+    open_card(w)
     w.screenshot("scheda dopo l'elenco")
     after = record_window(w)
     w.check(after is not None, "la scheda non c'è più")

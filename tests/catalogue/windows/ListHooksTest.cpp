@@ -16,6 +16,8 @@
 #include "support/RecordWindowDriver.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 namespace kora::lists {
@@ -275,9 +277,13 @@ TEST_F(ListHooks, ANewPublisherAddedFromTheLookupStartsFromTheTypedNameAndNeedsO
     EXPECT_EQ(g->Rows().Row(publisher).Text, "Feltrinelli");
 }
 
-// The record window as an operator sees it: maximised, its buttons showing.
+// The record window as an operator sees it: as large as the main window's
+// area, its buttons showing inside it.
 void ExpectWholeWindow(RecGrid& g, const char* when) {
-    EXPECT_EQ(g.WindowState(), forms::StateMaximized) << when;
+    auto* sub = qobject_cast<QMdiSubWindow*>(g.FrameWidget());
+    ASSERT_NE(sub, nullptr) << when;
+    const QSize area = sub->mdiArea()->viewport()->size();
+    EXPECT_EQ(sub->size(), area) << when << ": " << sub->width() << "x" << sub->height();
     for (forms::CommandButton* b : {&g.CmdAdd, &g.cmdSeek, &g.cmdClose}) {
         ASSERT_TRUE(b->Widget()->isVisible()) << when << " " << b->Caption();
         const QRect shown = b->Widget()->geometry();
