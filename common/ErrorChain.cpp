@@ -109,9 +109,7 @@ int ShowError(bool useSaved, const void*, bool quiet) {
         IgnoreErrors([&] { ShowWaitMessage(); });
         IgnoreErrors([&] { WriteLog(std::to_string(reported) + ": " + text, true); });
         if (!quiet) {
-            IgnoreErrors([&] {
-                SystemMessage(shown, 16, AppTitle());
-            });
+            IgnoreErrors([&] { SystemMessage(shown, 16, AppTitle()); });
         }
     }
     EventLock = false;

@@ -46,8 +46,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Qt's own dialogs and standard buttons speak the program's language.
     auto* translator = new QTranslator(this);
     if (translator->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"),
-                         QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
     StartStateReport();
 }

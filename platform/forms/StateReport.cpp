@@ -13,12 +13,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QLabel>
 #include <QMenuBar>
 #include <QSaveFile>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -69,10 +71,16 @@ QJsonObject WindowEntry(QWidget* frame, Form* form, bool mdi) {
         buttons.append(entry);
     }
     w["buttons"] = buttons;
-    // What the window says: its labels' texts (status lines, messages).
+    // What the window says: its labels' texts and those of its read-only
+    // boxes (status lines, the message box's text).
     QJsonArray labels;
     for (QLabel* l : frame->findChildren<QLabel*>())
         if (l->isVisible() && !l->text().isEmpty()) labels.append(l->text());
+    for (QTextEdit* t : frame->findChildren<QTextEdit*>())
+        if (t->isVisible() && t->isReadOnly() && !t->toPlainText().isEmpty())
+            labels.append(t->toPlainText());
+    for (QLineEdit* t : frame->findChildren<QLineEdit*>())
+        if (t->isVisible() && t->isReadOnly() && !t->text().isEmpty()) labels.append(t->text());
     w["labels"] = labels;
     QJsonArray menus;
     for (QMenuBar* bar : frame->findChildren<QMenuBar*>()) {

@@ -28,8 +28,13 @@ def answer(w, text, timeout=20):
                     return True
         return False
 
-    w.wait_until("il pulsante «%s» di un messaggio" % text, has, timeout)
+    s = w.wait_until("il pulsante «%s» di un messaggio" % text, has, timeout)
+    said = [x.get("labels") for x in w.windows(s) if x["form"] == "MsgForm"]
     w.click(found["b"]["x"], found["b"]["y"])
+    # Answered: that box goes before the next question is looked for.
+    if said:
+        w.wait_until("il messaggio risposto", lambda s: [
+            x.get("labels") for x in w.windows(s) if x["form"] == "MsgForm"] != said, timeout)
 
 
 def main(w):

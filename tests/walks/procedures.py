@@ -119,6 +119,10 @@ def main(w):
     w.wait_until("la scelta del file", lambda s: len(w.windows(s)) > 3 and s["modal"])
     w.type(os.path.join(w.home, "archivio", "DEMO.DBR"))
     w.key("Return")
+    # The name box's completer may take the first Return for its choice.
+    time.sleep(1)
+    if w.find_window("^Archivio di origine|^Apri"):
+        w.key("Return")
     w.wait_no_window("^Archivio di origine|^Apri")
     w.screenshot("nuova procedura")
 

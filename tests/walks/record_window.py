@@ -126,7 +126,14 @@ def lock_and_unlock(w):
     w.screenshot("stazione bloccata")
     w.type("00000001")
     w.key("Return")
-    answer_box(w, "^OK$")
+    # A patron who is not staff is refused, and the lock asks again.
+    s = w.wait_until("il rifiuto della tessera", lambda s: any(
+        "PERSONALE" in t for x in w.windows(s) for t in x.get("labels", [])))
+    box = [x for x in w.windows(s) if any("PERSONALE" in t for t in x.get("labels", []))][0]
+    ok = [b for b in box["buttons"] if b["text"] == "OK"][0]
+    w.click(ok["x"], ok["y"])
+    w.wait_until("il rifiuto chiuso", lambda s: not any(
+        "PERSONALE" in t for x in w.windows(s) for t in x.get("labels", [])))
     w.wait_window("^IDENTIFICAZIONE$")
     w.type(STAFF_CARD)
     w.key("Return")

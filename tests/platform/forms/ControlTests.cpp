@@ -10,10 +10,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QImage>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTableWidget>
