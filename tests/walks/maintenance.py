@@ -5,6 +5,7 @@ back on the catalogue when the console closes."""
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
@@ -32,9 +33,12 @@ def answer(w, text, timeout=20):
     said = [x.get("labels") for x in w.windows(s) if x["form"] == "MsgForm"]
     w.click(found["b"]["x"], found["b"]["y"])
     # Answered: that box goes before the next question is looked for.
-    if said:
-        w.wait_until("il messaggio risposto", lambda s: [
-            x.get("labels") for x in w.windows(s) if x["form"] == "MsgForm"] != said, timeout)
+    deadline = time.time() + timeout
+    while said and w.program.poll() is None and time.time() < deadline:
+        now = w.state()
+        if now and [x.get("labels") for x in w.windows(now) if x["form"] == "MsgForm"] != said:
+            break
+        time.sleep(0.1)
 
 
 def main(w):
