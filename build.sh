@@ -28,6 +28,8 @@ PACKAGES=(
   # the server demo run as a private cluster.
   libpq-dev postgresql-15
   qt6-base-dev qt6-serialport-dev libgl-dev
+  # Qt's own dialogs (file dialogs, standard buttons) in Italian.
+  qt6-translations-l10n
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.

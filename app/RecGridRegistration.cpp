@@ -4,6 +4,7 @@
 #include "catalogue/windows/RecGrid.h"
 #include "circulation/engine/PatronSave.h"
 #include "common/IniProfile.h"
+#include "common/windows/MainWindow.h"
 #include "common/windows/OptionWindows.h"
 #include "shell/MenuItem.h"
 #include "shell/Station.h"
@@ -18,6 +19,10 @@ namespace kora::editor {
 void RegisterRecGrid() {
     InstallPatronSaveRules();
     InstallOperatorAccessCode();
+    // "Login" and "Blocca stazione" are the main window's verbs.
+    MainMailboxHook().Install([](const std::string& verb) {
+        if (MainWindowHost* main = MainWindowServices()) main->LinkLabel(verb);
+    });
     // "Mer&ge" looks records up in the shell's comparison archives.
     LookupArchivesHook().Install([] {
         std::vector<LookupArchive> archives;

@@ -59,9 +59,27 @@ void ErrClear(bool force) {
     g_state.Source.clear();
 }
 
+namespace {
+
+// The program's own errors carry a text that tells the operator what went
+// wrong; the chain of procedures is for the log.
+bool IsOwnError(int number) {
+    return number >= ErrGeneral && number <= ErrIniWrite;
+}
+
+// The innermost text of a description that ErrRaise made of a chain.
+std::string MessageOfChain(const std::string& description) {
+    const std::size_t at = description.find(":\r\n");
+    return at == std::string::npos ? description : description.substr(at + 3);
+}
+
+} // namespace
+
 int ShowError(bool useSaved, const void*, bool quiet) {
     if (ErrLock) return 0;
     vb::ErrObject& pending = vb::Err();
+    std::string message;
+    if (useSaved) message = g_state.Description;
     if (useSaved) {
         std::string description = g_state.Source;
         if (g_state.SavedNumber == ErrGeneral) {
@@ -82,14 +100,16 @@ int ShowError(bool useSaved, const void*, bool quiet) {
         reported = 0;
     } else {
         std::string text = pending.Description();
+        if (!useSaved) message = MessageOfChain(text);
+        const std::string shown = IsOwnError(reported) && !message.empty()
+                                      ? message
+                                      : "Errore " + std::to_string(reported) + "\r\n" + text;
         // From here on a failure must not hide the error being reported.
         IgnoreErrors([&] { WorkClose(); });
         IgnoreErrors([&] { ShowWaitMessage(); });
         IgnoreErrors([&] { WriteLog(std::to_string(reported) + ": " + text, true); });
         if (!quiet) {
-            IgnoreErrors([&] {
-                SystemMessage("Errore " + std::to_string(reported) + "\r\n" + text, 16, AppTitle());
-            });
+            IgnoreErrors([&] { SystemMessage(shown, 16, AppTitle()); });
         }
     }
     EventLock = false;

@@ -170,11 +170,11 @@ bool DbSave(bool mute, bool localSave) {
             fs::copy_file(path, work, fs::copy_options::overwrite_existing);
         }
         fs::rename(work, target);
-        shown = vb::UCase(target);
+        shown = target;
         const std::string lock = EngineLockFile(path);
         if (fs::is_regular_file(lock, ec)) {
             fs::copy_file(lock, lockTarget, fs::copy_options::overwrite_existing);
-            shown += " e " + vb::UCase(lockTarget);
+            shown += " e " + lockTarget;
         }
     } catch (...) {
         ErrSaveCurrent("DbSave");

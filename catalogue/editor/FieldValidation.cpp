@@ -194,7 +194,7 @@ int FieldValidation::Datavalidate(std::int16_t fieldIndex, bool validation, std:
 
 int FieldValidation::RunOccurrences(MaskField& field, MaskField& source, bool autoinser, bool quiet,
                                     std::string* msg, Lookup* lookup) {
-    const bool mandatory = field.NoEmpty && !field.UseTable;
+    const bool mandatory = (field.NoEmpty || m_host.KeyField(field)) && !field.UseTable;
     std::vector<std::string> pieces;
     std::size_t piece = 0;
     for (;;) {
@@ -382,7 +382,9 @@ int FieldValidation::LookupOccurrence(MaskField& field, MaskField& source, bool 
     request.Index = source.TableIndex;
     request.TableField = source.TableField;
     if (Context.Validation || !field.Replicable) {
-        request.InsertValue = source.TableSeek.empty() ? keyValue : std::string();
+        // A key made of several fields of the record still starts from
+        // what was typed here: the new record opens with it.
+        request.InsertValue = keyValue;
         for (const std::string& name : Upper(source.TableField))
             if (MaskField* lf = lookup.table->Field(name); lf && lf->UseTable && lf->NoEditable)
                 request.InsertValue.clear();

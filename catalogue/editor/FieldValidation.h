@@ -63,6 +63,12 @@ public:
     virtual void OpenZoom() = 0;
     // The site profile "TARNO" looks up untouched rows again in the save.
     virtual bool SiteTarno() { return false; }
+    // A field the record cannot be without although its mask does not say
+    // so: the value a lookup list waits for in the record it adds.
+    virtual bool KeyField(const MaskField& field) {
+        (void)field;
+        return false;
+    }
     virtual std::unique_ptr<LookupTable> OpenLookup(const std::string& table,
                                                     const std::string& index) = 0;
     // Shows the pick list; false when it could not be shown. The list

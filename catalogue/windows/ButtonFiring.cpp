@@ -21,6 +21,14 @@ bool CanFireButton(const forms::Control& control) {
     return control.Visible() && control.Enabled();
 }
 
+bool MatchesExactly(DbObj& db, const std::string& set, const std::vector<std::string>& keys) {
+    return !db.RsSeek(set, keys, "=");
+}
+
+std::string NearestKeyText(const std::string& answer) {
+    return "Nessun elemento corrisponde a \"" + answer + "\": posizionato sul pi\xF9 vicino";
+}
+
 int AskPosition(std::string& answer, std::string& defaultText, PositionHost* window,
                 const std::string& heading) {
     std::string prompt = heading.empty() ? std::string() : heading + "\r\n\r\n";

@@ -36,6 +36,12 @@ public:
 // 1 OK, 2 Cancel. With a window the prompt offers its set's indexes.
 int AskPosition(std::string& answer, std::string& defaultText, PositionHost* window = nullptr,
                 const std::string& heading = {});
+// Whether a record of the set holds exactly these keys (it is then the
+// current one). The finds position on the nearest key at or after the
+// answer; this tells the operator when that is not what was asked.
+bool MatchesExactly(DbObj& db, const std::string& set, const std::vector<std::string>& keys);
+// What the status shows after a find that found only the nearest key.
+std::string NearestKeyText(const std::string& answer);
 int PositionDialog(const std::string& prompt, const std::string& title,
                    const std::string& defaultText, int maxLength, std::string& answer,
                    PositionHost& window);

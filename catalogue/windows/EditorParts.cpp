@@ -164,6 +164,15 @@ public:
     void Status(const std::string& text) override { SetStatusText(text); }
     void OpenZoom() override { m_w.ZoomCurrent(); }
     bool SiteTarno() override { return SameTextTrimmed(DbOptions().Person, "TARNO"); }
+    // A record added from a lookup list hands back the fields the list
+    // waits for: saved without them it would be an empty authority row.
+    bool KeyField(const MaskField& field) override {
+        if (m_w.Mode() != 1) return false;
+        for (const std::string& group : SplitAt(m_w.TableField, std::string(1, '\xFF')))
+            for (const std::string& name : SplitAt(group, ","))
+                if (SameTextTrimmed(name, field.Fieldname)) return true;
+        return false;
+    }
     std::unique_ptr<LookupTable> OpenLookup(const std::string& table,
                                             const std::string& index) override {
         // Only a table of this database, never a name made of record data.

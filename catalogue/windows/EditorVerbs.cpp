@@ -39,6 +39,9 @@ bool EditorParts::RunVerb(const std::string& text) {
         } else if (verb == "SETORDER") {
             w.SyncOrderMenu();
         } else if (verb == "CONTINUEVALIDATE") {
+            // The list is gone: the window is whole again before the
+            // validation goes on and perhaps shows its box.
+            w.LayoutIfStale();
             if (v.PickPending) {
                 BeginWait();
                 int r = v.ContinueValidation();

@@ -12,6 +12,7 @@
 #include "common/StringUtilities.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/MainWindow.h"
+#include "common/windows/TextMeasuring.h"
 #include "common/windows/WindowPlacement.h"
 #include "data/access/DbObj.h"
 #include "data/definition/Areas.h"
@@ -584,9 +585,12 @@ void QList::Find(const std::string& text) {
     try {
         const std::vector<std::string> keys =
             tableSet ? SeekKeys(answer, Tdf) : std::vector<std::string>{answer};
+        const bool exact = MatchesExactly(*m_db, MySet, keys);
         m_db->RsSeek(MySet, keys, ">=");
         m_engine->LoadRecs(PageAction::Reordered);
         ShowPage();
+        SetStatusText(exact ? std::string() : NearestKeyText(answer));
+        if (!exact) forms::Beep();
     } catch (...) {
         EndWait(pointer);
         throw;

@@ -313,6 +313,11 @@ RecGrid::~RecGrid() {
 void RecGrid::Form_Load() {
     m_firstInit = true;
     if (MyID.empty()) MyID = std::to_string(win::GetTickCount());
+    // A lending database locks its stations; only one without loans loads
+    // and merges records from this window.
+    const bool loansOn = DbOptions().LoanOn != 0;
+    Parts.M_Lock.SetVisible(loansOn);
+    MnuFile.SetVisible(!loansOn);
     m_multipleRows = M_Multiple.Checked();
     m_rowUnit = std::round(TextHeightPx(Grid1, "Ag") * Px + 2 * Px);
     if (m_rowUnit <= 2 * Px) m_rowUnit = 330;
@@ -767,6 +772,8 @@ void RecGrid::DoResize() {
             Init();
             EnabledButtons();
         }
+        m_laidOutWidth = ScaleWidth();
+        m_laidOutHeight = ScaleHeight();
         const double width = std::max<double>(ScaleWidth(), 3000);
         const double height = std::max<double>(ScaleHeight(), 2000);
         cmdFirst.Move(0, 0, 450, StripHeight);
@@ -787,6 +794,15 @@ void RecGrid::DoResize() {
     }
     m_noResize = false;
     SetText();
+}
+
+void RecGrid::LayoutIfStale() {
+    if (!IsLoaded() || !Visible() || !m_mask || WindowState() == 1) return;
+    if (ScaleWidth() == m_laidOutWidth && ScaleHeight() == m_laidOutHeight) return;
+    const bool held = m_noResize;
+    m_noResize = false;
+    DoResize();
+    m_noResize = held;
 }
 
 void RecGrid::DoActivate() {
@@ -816,6 +832,7 @@ void RecGrid::DoActivate() {
         }
         m_firstInit = false;
         m_noEvents = m_noResize = false;
+        LayoutIfStale();
         EnabledButtons();
         SetText();
     } catch (...) {
@@ -1835,8 +1852,11 @@ bool RecGrid::SeekByOrder(const std::string& initial) {
         values.push_back(answer);
     }
     BeginWait();
-    lblStatus.SetCaption(Db->RecSeek(MySet, *m_mask, values));
+    const bool exact = lists::MatchesExactly(*Db, MySet, values);
+    const std::string status = Db->RecSeek(MySet, *m_mask, values);
+    lblStatus.SetCaption(exact ? status : lists::NearestKeyText(answer));
     EndWait();
+    if (!exact) forms::Beep();
     return true;
 }
 

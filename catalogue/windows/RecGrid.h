@@ -107,6 +107,10 @@ public:
     void SetNoResize(bool on) override { m_noResize = on; }
     void LinkLabel(const std::string& verb) override;
     void DoResize() override;
+    // Lays the window out again when its size changed while resizing was
+    // held back (a lookup list or a child window up): the buttons and the
+    // navigation strip follow the window's edges again.
+    void LayoutIfStale();
     void SetNoEvents(bool on) override { m_noEvents = on; }
     void DoActivate() override;
     int KeyDown() const override { return m_keyDown; }
@@ -336,6 +340,8 @@ private:
     int m_keyDown = 0;
     int m_currentRow = 0;
     bool m_noResize = false;
+    // The inner size the controls were last laid out for.
+    double m_laidOutWidth = -1, m_laidOutHeight = -1;
     bool m_noEvents = false;
     bool m_firstInit = true;
     bool m_setGiven = false;

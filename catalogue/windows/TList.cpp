@@ -22,6 +22,7 @@
 #include "common/windows/ChildWindows.h"
 #include "common/windows/MainWindow.h"
 #include "common/windows/OptionWindows.h"
+#include "common/windows/TextMeasuring.h"
 #include "data/access/DbObj.h"
 #include "data/definition/Areas.h"
 #include "data/definition/FieldValues.h"
@@ -409,6 +410,8 @@ void TList::DoResize() {
             Report(e);
         }
     }
+    m_laidOutWidth = ScaleWidth();
+    m_laidOutHeight = ScaleHeight();
     const double buttons = 450;
     const double barHeight = 450;
     const double headerHeight = TextHeight("M") + 60;
@@ -582,6 +585,14 @@ void TList::DoActivate() {
     // hid while it was being set up.
     PictureList.SetVisible(true);
     ScrollPanel.SetVisible(true);
+    // Resized while a window it opened held its layout back: laid out anew,
+    // so its buttons follow its edges.
+    if (m_initDone && (ScaleWidth() != m_laidOutWidth || ScaleHeight() != m_laidOutHeight)) {
+        const bool held = m_noResize;
+        m_noResize = false;
+        DoResize();
+        m_noResize = held;
+    }
     OpenSegnaSet();
     if (m_firstShow) {
         m_firstShow = false;
@@ -1238,9 +1249,13 @@ void TList::FindInList(const std::string& text) {
     try {
         const std::vector<std::string> keys =
             tipo == 1 ? SeekKeys(answer, m_db->TableDef(MySet)) : std::vector<std::string>{answer};
-        if (m_db->RsSeek(MySet, keys, ">=")) forms::Beep();
+        const bool exact = MatchesExactly(*m_db, MySet, keys);
+        m_db->RsSeek(MySet, keys, ">=");
         m_engine->LoadRecs(PageAction::Reordered);
         ShowPage();
+        // The list has no status line of its own: the main window's says it.
+        SetStatusText(exact ? std::string() : NearestKeyText(answer));
+        if (!exact) forms::Beep();
     } catch (...) {
         ErrSaveCurrent("FindInList");
     }

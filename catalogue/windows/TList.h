@@ -250,6 +250,8 @@ protected:
     std::unique_ptr<ListSource> m_source;
     std::unique_ptr<ListEngine> m_engine;
     bool m_noResize = false;
+    // The inner size the list was last laid out for.
+    double m_laidOutWidth = -1, m_laidOutHeight = -1;
     bool m_noEvents = false;
     bool m_initDone = false;
     bool m_firstShow = true;

@@ -14,6 +14,9 @@
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 namespace kora {
@@ -238,6 +241,16 @@ void ProcedureDialog::BuildFiles() {
     ProcTxt.Move(2400, 120, 6800, 315);
     ProcTxt.OnChange = [this] {
         if (!m_noEvents && m_mode == 1) Current().Name = ProcTxt.Text();
+    };
+    // The name proposed ("Nuova procedura") is replaced by what is typed,
+    // however the box is reached: selected after the click that gave the
+    // focus has placed the caret.
+    ProcTxt.OnGotFocus = [this] {
+        QPointer<QLineEdit> line = ProcTxt.LineEdit();
+        if (!line) return;
+        QTimer::singleShot(0, line, [line] {
+            if (line && line->hasFocus()) line->selectAll();
+        });
     };
     DbrLab.SetCaption(kind == ProcKind::Merge    ? "Db di confronto"
                       : kind == ProcKind::Import ? "Dbr di origine"

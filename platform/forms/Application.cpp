@@ -9,11 +9,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLockFile>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +37,17 @@ int g_major = 0, g_minor = 0, g_revision = 0;
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     InitializeLayer();
+    // Disabled text in the system's grey: legible, yet plainly not live
+    // (the style's own is nearly the colour of the window behind it).
+    QPalette palette = QApplication::palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, DisabledTextColour());
+    QApplication::setPalette(palette);
+    // Qt's own dialogs and standard buttons speak the program's language.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
     StartStateReport();
 }
 
@@ -43,13 +58,14 @@ Application::~Application() {
 bool Application::notify(QObject* receiver, QEvent* event) {
     std::exception_ptr error;
     try {
-        // An access key that both a button and a menu title carry would be an
-        // ambiguous shortcut that neither takes: the button has it, and the key
-        // press then comes to the window instead of the shortcut map.
+        // An access key that a control and a menu title both carry would be
+        // an ambiguous shortcut that neither takes: the window decides (the
+        // menu title first), and the key press then comes to the window
+        // instead of the shortcut map.
         if (event->type() == QEvent::ShortcutOverride && receiver->isWidgetType()) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (Form* form = Form::FromWidget(static_cast<QWidget*>(receiver));
-                form && form->AccessKeyOwner(key)) {
+                form && (form->AccessKeyMenu(key) || form->AccessKeyOwner(key))) {
                 key->accept();
                 return true;
             }
@@ -98,6 +114,16 @@ void ReportHandlerError(std::exception_ptr error) {
     } catch (...) {
         std::fprintf(stderr, "Errore in un gestore di eventi\n");
     }
+}
+
+QColor DisabledTextColour() {
+    return QColor(128, 128, 128);
+}
+
+void SetForegroundColour(QPalette& palette, QPalette::ColorRole role, const QColor& colour) {
+    palette.setColor(QPalette::Active, role, colour);
+    palette.setColor(QPalette::Inactive, role, colour);
+    palette.setColor(QPalette::Disabled, role, DisabledTextColour());
 }
 
 void InitializeLayer() {

@@ -3,6 +3,8 @@
 // objects: Screen, App, DoEvents and Beep.
 
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <exception>
 #include <functional>
 #include <string>
@@ -30,6 +32,11 @@ using HandlerErrorReporter = std::function<void(std::exception_ptr)>;
 void SetHandlerErrorReporter(HandlerErrorReporter reporter);
 // Reports an error that escaped a handler (what notify does).
 void ReportHandlerError(std::exception_ptr error);
+
+// The grey of disabled text, and a control's own text colour set for the
+// live states only: a disabled control keeps that grey whatever its colour.
+QColor DisabledTextColour();
+void SetForegroundColour(QPalette& palette, QPalette::ColorRole role, const QColor& colour);
 
 // Sets up the layer on an existing QApplication (for code that cannot
 // create Application): DoEvents hook and fonts. Key routing then needs

@@ -1,5 +1,6 @@
 #include "platform/forms/Control.h"
 
+#include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
 #include "platform/vb/Error.h"
 
@@ -197,8 +198,8 @@ void Control::ApplyColours() {
     if (!m_widget) return;
     QPalette p = m_widget->palette();
     p.setColor(QPalette::Window, ToQColor(m_backColor));
-    p.setColor(QPalette::WindowText, ToQColor(m_foreColor));
-    p.setColor(QPalette::ButtonText, ToQColor(m_foreColor));
+    SetForegroundColour(p, QPalette::WindowText, ToQColor(m_foreColor));
+    SetForegroundColour(p, QPalette::ButtonText, ToQColor(m_foreColor));
     m_widget->setPalette(p);
 }
 

@@ -320,12 +320,14 @@ void Form::SetWindowState(int state) {
     m_askedState = state;
     if (!m_visible) return;
     QWidget* frame = FrameWidget();
+    m_settingState = true;
     if (state == StateMinimized)
         frame->showMinimized();
     else if (state == StateMaximized)
         frame->showMaximized();
     else
         frame->showNormal();
+    m_settingState = false;
     SyncFromWidget();
 }
 
@@ -518,6 +520,21 @@ void Form::Show(int modal) {
         m_subWindow = mdi->Area()->addSubWindow(m_window);
         m_subWindow->setAttribute(Qt::WA_DeleteOnClose, false);
         m_subWindow->installEventFilter(m_guard.get());
+        // The area keeps one child maximised: the one that loses its place
+        // falls back to its normal size, a size its layout was never made
+        // for. It keeps the whole area instead, as it had.
+        QPointer<QMdiSubWindow> sub = m_subWindow;
+        QObject::connect(m_subWindow, &QMdiSubWindow::windowStateChanged, m_guard.get(),
+                         [this, sub](Qt::WindowStates before, Qt::WindowStates now) {
+                             if (m_settingState || !(before & Qt::WindowMaximized) ||
+                                 (now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                                 return;
+                             QTimer::singleShot(0, sub, [sub] {
+                                 if (!sub || sub->isMaximized() || sub->isMinimized()) return;
+                                 if (QMdiArea* area = sub->mdiArea())
+                                     sub->setGeometry(area->viewport()->rect());
+                             });
+                         });
         m_subWindow->setWindowTitle(ToQString(m_caption));
         ApplySize();
     }
@@ -689,10 +706,28 @@ CommandButton* Form::FindButton(bool defaultButton) const {
     return nullptr;
 }
 
-CommandButton* Form::AccessKeyOwner(const QKeyEvent* event) const {
+namespace {
+bool IsAltKey(const QKeyEvent* event) {
     const Qt::KeyboardModifiers mods =
         event->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
-    if (mods != Qt::AltModifier || !m_loaded || !m_enabled) return nullptr;
+    return mods == Qt::AltModifier;
+}
+} // namespace
+
+Menu* Form::AccessKeyMenu(const QKeyEvent* event) const {
+    if (!IsAltKey(event) || !m_loaded || !m_enabled) return nullptr;
+    if (!m_menuBar || m_menuBar->isHidden()) return nullptr;
+    const QKeySequence pressed(static_cast<int>(event->key()) | static_cast<int>(Qt::AltModifier));
+    for (Menu* m : m_menus) {
+        if (m->ParentMenu() || !m->Action()->isVisible()) continue;
+        if (QKeySequence::mnemonic(m->Action()->text()) == pressed) return m;
+    }
+    return nullptr;
+}
+
+CommandButton* Form::AccessKeyOwner(const QKeyEvent* event) const {
+    if (!IsAltKey(event) || !m_loaded || !m_enabled) return nullptr;
+    if (AccessKeyMenu(event)) return nullptr;
     const QKeySequence pressed(static_cast<int>(event->key()) | static_cast<int>(Qt::AltModifier));
     for (Control* c : m_controls) {
         if (c->Kind() != ControlKind::CommandButton) continue;
@@ -716,6 +751,16 @@ bool Form::DispatchKey(QKeyEvent* event, QWidget* receiver) {
     if (code == vk::Tab) return false;
 
     if (event->type() == QEvent::KeyPress) {
+        if (Menu* menu = AccessKeyMenu(event)) {
+            // A disabled title takes its key and does nothing.
+            if (menu->Enabled()) {
+                if (menu->Action()->menu())
+                    m_menuBar->setActiveAction(menu->Action());
+                else
+                    menu->Action()->trigger();
+            }
+            return true;
+        }
         if (CommandButton* button = AccessKeyOwner(event)) {
             button->Widget()->setFocus(Qt::ShortcutFocusReason);
             button->Click();

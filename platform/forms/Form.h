@@ -165,8 +165,13 @@ public:
     // For the layer: key events, control registration, MDI hosting.
     bool DispatchKey(QKeyEvent* event, QWidget* receiver);
     // The showing, enabled button whose access key is this Alt+key (null
-    // when none): a button takes its key before a menu title that shares it.
+    // when none, or when a menu title of the window has the same key).
     CommandButton* AccessKeyOwner(const QKeyEvent* event) const;
+    // The showing menu title whose access key is this Alt+key (null when
+    // none). It takes the key before any control that shares it, enabled or
+    // not: an access key then only ever opens a menu, never runs a command
+    // behind the operator's back.
+    Menu* AccessKeyMenu(const QKeyEvent* event) const;
     void RegisterControl(Control* control);
     void UnregisterControl(Control* control);
     void RegisterMenu(Menu* menu);
@@ -212,6 +217,8 @@ private:
     int m_windowState = StateNormal;
     // The state the window's code asked for, which the frame may lose.
     int m_askedState = StateNormal;
+    // Set while the program itself changes the window state.
+    bool m_settingState = false;
     int m_borderStyle = BorderSizable;
     bool m_controlBox = true;
     bool m_minButton = true;

@@ -13,11 +13,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSaveFile>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -51,6 +54,10 @@ QJsonObject WindowEntry(QWidget* frame, Form* form, bool mdi) {
     w["y"] = g.y();
     w["width"] = g.width();
     w["height"] = g.height();
+    // Where the window stands on the screen (a child's place is in its area).
+    const QPoint screen = mdi ? frame->mapToGlobal(QPoint(0, 0)) : g.topLeft();
+    w["screenX"] = screen.x();
+    w["screenY"] = screen.y();
     // The buttons a driver may click, by caption, at their centre on the screen.
     QJsonArray buttons;
     for (QAbstractButton* b : frame->findChildren<QAbstractButton*>()) {
@@ -64,6 +71,17 @@ QJsonObject WindowEntry(QWidget* frame, Form* form, bool mdi) {
         buttons.append(entry);
     }
     w["buttons"] = buttons;
+    // What the window says: its labels' texts and those of its read-only
+    // boxes (status lines, the message box's text).
+    QJsonArray labels;
+    for (QLabel* l : frame->findChildren<QLabel*>())
+        if (l->isVisible() && !l->text().isEmpty()) labels.append(l->text());
+    for (QTextEdit* t : frame->findChildren<QTextEdit*>())
+        if (t->isVisible() && t->isReadOnly() && !t->toPlainText().isEmpty())
+            labels.append(t->toPlainText());
+    for (QLineEdit* t : frame->findChildren<QLineEdit*>())
+        if (t->isVisible() && t->isReadOnly() && !t->text().isEmpty()) labels.append(t->text());
+    w["labels"] = labels;
     QJsonArray menus;
     for (QMenuBar* bar : frame->findChildren<QMenuBar*>()) {
         if (!bar->isVisible() || bar->window() != frame->window()) continue;

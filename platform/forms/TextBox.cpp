@@ -1,5 +1,6 @@
 #include "platform/forms/TextBox.h"
 
+#include "platform/forms/Application.h"
 #include "platform/forms/TextLines.h"
 #include "platform/vb/Error.h"
 
@@ -144,7 +145,7 @@ void TextBox::ApplyColours() {
     if (!w) return;
     QPalette p = w->palette();
     p.setColor(QPalette::Base, ToQColor(m_backColor));
-    p.setColor(QPalette::Text, ToQColor(m_foreColor));
+    SetForegroundColour(p, QPalette::Text, ToQColor(m_foreColor));
     w->setPalette(p);
 }
 

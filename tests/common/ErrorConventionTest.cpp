@@ -163,11 +163,15 @@ TEST_F(ErrorConventionTest, ShowErrorFromTheSavedChain) {
         const char* description;
         int number;
         const char* text;
+        // The box shows the program's own message; the log keeps the chain.
+        std::string shown;
     } cases[] = {
-        {"P;Q", "ABC", 32000, "P;Q [Errore interno]:\r\nABC"},
-        {"", "ABC", 32000, "[Errore interno]:\r\nABC"},
-        {"P;Q", "ABC", 32003, "P;Q:\r\nABC"},
-        {"P;Q", "", 32003, "P;Q"},
+        {"P;Q", "ABC", 32000, "P;Q [Errore interno]:\r\nABC", "ABC"},
+        {"", "ABC", 32000, "[Errore interno]:\r\nABC", "ABC"},
+        {"P;Q", "ABC", 32003, "P;Q:\r\nABC", "ABC"},
+        {"P;Q", "", 32003, "P;Q", "Errore 32003\r\nP;Q"},
+        {"P;Q", "Errore nel file", 53, "P;Q:\r\nErrore nel file",
+         "Errore 53\r\nP;Q:\r\nErrore nel file"},
     };
     for (const auto& c : cases) {
         ErrState().SavedNumber = c.number;
@@ -175,8 +179,7 @@ TEST_F(ErrorConventionTest, ShowErrorFromTheSavedChain) {
         ErrState().Description = c.description;
         EventLock = true;
         EXPECT_EQ(ShowError(true), c.number);
-        EXPECT_EQ(m_backend.lastText, "Errore " + std::to_string(c.number) + "\r\n" + c.text)
-            << c.source;
+        EXPECT_EQ(m_backend.lastText, c.shown) << c.source;
         EXPECT_EQ(m_backend.lastFlags & 0xF0, 16);
         EXPECT_EQ(m_backend.lastTitle, "Kora62 prova");
         EXPECT_NE(LogText().find(std::to_string(c.number) + ": " + c.text + "\r\n"),
@@ -196,7 +199,9 @@ TEST_F(ErrorConventionTest, ShowErrorOfThePendingError) {
         vb::Err().CaptureCurrent();
     }
     EXPECT_EQ(ShowError(), 32006);
-    EXPECT_EQ(m_backend.lastText, "Errore 32006\r\nX;C;B;A:\r\nIMPOSSIBILE LOCCARE IL RECORD.");
+    EXPECT_EQ(m_backend.lastText, "IMPOSSIBILE LOCCARE IL RECORD.");
+    EXPECT_NE(LogText().find("32006: X;C;B;A:\r\nIMPOSSIBILE LOCCARE IL RECORD."),
+              std::string::npos);
 }
 
 TEST_F(ErrorConventionTest, CancelledFileDialogIsNeverShownOrLogged) {

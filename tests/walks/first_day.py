@@ -102,9 +102,8 @@ def catalogue_the_book(w):
     w.click_button(r"^Editori( \(|$)", "Aggiungi")
     record_window(w, "Editori")
     w.wait_idle("la scheda del nuovo editore")
-    # The lookup keeps the typed name for the seek only: the new record
-    # starts empty.
-    w.type(PUBLISHER)
+    # The new publisher's card starts from the name typed in the book (its
+    # key is the publisher and the place together): only the place is typed.
     w.key("Return", "Down")
     w.type(PLACE)
     w.key("Return", "F2")

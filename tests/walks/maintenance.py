@@ -6,6 +6,7 @@ back on the catalogue when the console closes."""
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
@@ -29,8 +30,16 @@ def answer(w, text, timeout=20):
                     return True
         return False
 
-    w.wait_until("il pulsante «%s» di un messaggio" % text, has, timeout)
+    s = w.wait_until("il pulsante «%s» di un messaggio" % text, has, timeout)
+    said = [x.get("labels") for x in w.windows(s) if x["form"] == "MsgForm"]
     w.click(found["b"]["x"], found["b"]["y"])
+    # Answered: that box goes before the next question is looked for.
+    deadline = time.time() + timeout
+    while said and w.program.poll() is None and time.time() < deadline:
+        now = w.state()
+        if now and [x.get("labels") for x in w.windows(now) if x["form"] == "MsgForm"] != said:
+            break
+        time.sleep(0.1)
 
 
 def main(w):
@@ -66,10 +75,16 @@ def main(w):
     answer(w, "No")   # "Vuoi impostare l'avvio automatico?"
     answer(w, "No")   # "Eseguo copia locale?"
     answer(w, "Sì")   # the confirmation
-    answer(w, "OK")   # "Copia di salvataggio effettuata."
+    backup = os.path.join(os.path.dirname(w.database()), "CATALOGO_BAK.MDB")
+    # "Copia di salvataggio effettuata.": the path as the file system has it.
+    s = w.wait_until("il messaggio della copia", lambda s: any(
+        "Destinazione copia" in t for x in w.windows(s) for t in x.get("labels", [])))
+    said = " ".join(t for x in w.windows(s) for t in x.get("labels", []))
+    w.check(backup in said, "il messaggio non nomina %s: %r" % (backup, said))
+    w.screenshot("messaggio della copia")
+    answer(w, "OK")
     w.wait_window("^Manutenzione Db$")
     w.screenshot("copia fatta")
-    backup = os.path.join(os.path.dirname(w.database()), "CATALOGO_BAK.MDB")
     w.check(os.path.exists(backup), "la copia %s" % backup)
     titles = w.query("SELECT COUNT(*) FROM LINGUE")[0][0]
     copied = w.query("SELECT COUNT(*) FROM LINGUE", name="CATALOGO_BAK.MDB")[0][0]

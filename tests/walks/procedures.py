@@ -113,12 +113,16 @@ def main(w):
     w.step("Nuovo: il nome e l'archivio di origine")
     at(w, dialog, NEW_BUTTON)
     at(w, dialog, NAME_BOX)
-    w.key("ctrl+a")
+    # The proposed name is selected by the click: what is typed replaces it.
     w.type("Fondo Bianchi")
     at(w, dialog, BROWSE_BUTTON)
     w.wait_until("la scelta del file", lambda s: len(w.windows(s)) > 3 and s["modal"])
     w.type(os.path.join(w.home, "archivio", "DEMO.DBR"))
     w.key("Return")
+    # The name box's completer may take the first Return for its choice.
+    time.sleep(1)
+    if w.find_window("^Archivio di origine|^Apri"):
+        w.key("Return")
     w.wait_no_window("^Archivio di origine|^Apri")
     w.screenshot("nuova procedura")
 

@@ -82,6 +82,8 @@ public:
         picks.push_back(request);
         return true;
     }
+    std::string keyField;
+    bool KeyField(const MaskField& f) override { return f.Fieldname == keyField; }
 
     MaskField& Add(const std::string& name, const std::string& value) {
         auto f = std::make_shared<MaskField>();
@@ -178,6 +180,51 @@ TEST(FieldValidation, AnUnknownValueWaitsForThePickListAndResumes) {
                       "Campo AUTORE=Nessuno : controllo validazione non superato!");
             EXPECT_EQ(host.rows.Row(0).Text, "Nessuno");
         }
+    }
+}
+
+TEST(FieldValidation, TheNewRecordOfAPickListStartsFromTheTypedValue) {
+    // A key made of this field and another of the record, or of the field
+    // alone: the list's new record gets what was typed either way.
+    for (const char* seek : {"", "AUTORE,LUOGO"}) {
+        SCOPED_TRACE(seek);
+        FakeHost host;
+        MaskField& author = host.Add("AUTORE", "");
+        author.Table = "AUTORI";
+        author.TableField = "NOME";
+        author.TableSeek = seek;
+        host.Add("LUOGO", "");
+        host.Build();
+        host.Type(0, "Treves");
+        FieldValidation v(host);
+        EXPECT_EQ(v.ValidFields(true), -1);
+        ASSERT_EQ(host.picks.size(), 1u);
+        EXPECT_EQ(host.picks[0].InsertValue, "Treves");
+    }
+}
+
+TEST(FieldValidation, TheFieldALookupWaitsForIsNeverLeftEmpty) {
+    struct Case {
+        const char* what;
+        const char* keyField;
+        const char* typed;
+        int result;
+        const char* message;
+    } cases[] = {
+        {"the awaited field left empty", "EDITORE", "", -1, "Campo EDITORE obbligatorio o errato"},
+        {"the awaited field filled", "EDITORE", "Treves", 0, ""},
+        {"another field may stay empty", "LUOGO", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeHost host;
+        host.Add("EDITORE", "");
+        host.keyField = c.keyField;
+        host.Build();
+        host.Type(0, c.typed);
+        FieldValidation v(host);
+        EXPECT_EQ(v.ValidFields(true), c.result);
+        EXPECT_EQ(host.messages.empty() ? std::string() : host.messages.back(), c.message);
     }
 }
 

@@ -15,6 +15,9 @@
 #include "support/ListWindowHooks.h"
 #include "support/RecordWindowDriver.h"
 
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 
 namespace kora::lists {
@@ -58,6 +61,13 @@ protected:
         ASSERT_FALSE(authors->Editing()) << LastShownMessage().text;
     }
     static VList* PickList(RecGrid& g) { return dynamic_cast<VList*>(g.Parts.ValidList.get()); }
+    long Publishers() {
+        DbObj& db = *main->Database();
+        std::string set = db.OpenRecordset("CONTA", "EDITORI", 1, "", false, "EDITORI");
+        const long n = db.RecordCount(set);
+        db.CloseRecordset(set);
+        return n;
+    }
 
     test::StartedProgram program;
     shell::MainWindow* main = nullptr;
@@ -192,7 +202,7 @@ TEST_F(ListHooks, TheExistenceCheckListAnswersTakenNewOrCancelled) {
     }
 }
 
-TEST_F(ListHooks, AltAInTheLookupListIsItsAddButtonNotTheActionsMenu) {
+TEST_F(ListHooks, AltAInTheLookupListOpensTheActionsMenuAndAddsNothing) {
     RecGrid* g = Open("CATALOGO");
     ASSERT_TRUE(g);
     Key(*g, Qt::Key_Insert);
@@ -204,8 +214,15 @@ TEST_F(ListHooks, AltAInTheLookupListIsItsAddButtonNotTheActionsMenu) {
     VList* list = PickList(*g);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->ActionButt(1).Caption(), "&Aggiungi");
-    // The menu bar holds "&Azioni" too: the button has the key.
+    // The menu bar holds "&Azioni" too: the menu title has the key.
     QTest::keyClick(list->List1.Widget(), Qt::Key_A, Qt::AltModifier);
+    forms::DoEvents();
+    EXPECT_EQ(list->ChildForm(), nullptr);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    popup->hide();
+    // The button itself adds.
+    list->ActionButt(1).Click();
     forms::DoEvents();
     auto* added = dynamic_cast<RecGrid*>(list->ChildForm());
     ASSERT_NE(added, nullptr) << LastShownMessage().text;
@@ -217,6 +234,94 @@ TEST_F(ListHooks, AltAInTheLookupListIsItsAddButtonNotTheActionsMenu) {
     SetNextAnswer(mb::IdOk);
     ListKey(*list, Qt::Key_Escape);
     EXPECT_FALSE(g->Parts.ValidList);
+}
+
+TEST_F(ListHooks, ANewPublisherAddedFromTheLookupStartsFromTheTypedNameAndNeedsOne) {
+    RecGrid* g = Open("CATALOGO");
+    ASSERT_TRUE(g);
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il gattopardo");
+    const int publisher = RowOf(*g, "Editore");
+    ASSERT_GE(publisher, 0);
+    g->SetCurrentRow(publisher);
+    forms::DoEvents();
+    Type(*g, "Feltrinelli");
+    Key(*g, Qt::Key_Return);
+    VList* list = PickList(*g);
+    ASSERT_NE(list, nullptr);
+    list->ActionButt(1).Click();
+    forms::DoEvents();
+    auto* added = dynamic_cast<RecGrid*>(list->ChildForm());
+    ASSERT_NE(added, nullptr) << LastShownMessage().text;
+    ASSERT_TRUE(added->mbAddNewFlag);
+    const int name = RowOf(*added, "Editore");
+    ASSERT_GE(name, 0);
+    EXPECT_EQ(added->Rows().Row(name).Text, "Feltrinelli");
+    // Emptied, the name is asked for and no empty publisher is stored.
+    const long before = Publishers();
+    added->SetCurrentRow(name);
+    forms::DoEvents();
+    added->Text1.SetSelStart(0);
+    added->Text1.SetSelLength(static_cast<int>(added->Text1.Text().size()));
+    QTest::keyClick(added->Text1.Widget(), Qt::Key_Delete);
+    SetNextAnswer(mb::IdOk);
+    Key(*added, Qt::Key_F2);
+    EXPECT_TRUE(added->Editing());
+    EXPECT_EQ(LastShownMessage().text, "Campo Editore obbligatorio o errato");
+    EXPECT_EQ(Publishers(), before);
+    // Typed again and saved: the book gets it.
+    Type(*added, "Feltrinelli");
+    Key(*added, Qt::Key_F2);
+    forms::DoEvents();
+    EXPECT_EQ(Publishers(), before + 1) << LastShownMessage().text;
+    EXPECT_EQ(g->Rows().Row(publisher).Text, "Feltrinelli");
+}
+
+// The record window as an operator sees it: as large as the main window's
+// area, its buttons showing inside it.
+void ExpectWholeWindow(RecGrid& g, const char* when) {
+    auto* sub = qobject_cast<QMdiSubWindow*>(g.FrameWidget());
+    ASSERT_NE(sub, nullptr) << when;
+    const QSize area = sub->mdiArea()->viewport()->size();
+    EXPECT_EQ(sub->size(), area) << when << ": " << sub->width() << "x" << sub->height();
+    for (forms::CommandButton* b : {&g.CmdAdd, &g.cmdSeek, &g.cmdClose}) {
+        ASSERT_TRUE(b->Widget()->isVisible()) << when << " " << b->Caption();
+        const QRect shown = b->Widget()->geometry();
+        const QPoint corner = b->Widget()->mapTo(g.Window(), QPoint(shown.width(), shown.height()));
+        EXPECT_LE(corner.y(), g.Window()->height()) << when << " " << b->Caption();
+        EXPECT_LE(corner.x(), g.Window()->width()) << when << " " << b->Caption();
+    }
+}
+
+TEST_F(ListHooks, ALookupListGivenUpLeavesTheRecordWindowWholeAndItsMenusAsTheDatabaseLends) {
+    test::ClickButton(main->HPic, *main->HorizontalPan(),
+                      test::BarPosition(main->MainBarItems(), "MASK"));
+    const int pos = test::BarPositionOfArgument(main->SideBarItems(), "CATALOGO");
+    ASSERT_GT(pos, 0);
+    test::ClickButton(main->VPic, *main->VerticalPan(), pos);
+    forms::DoEvents();
+    RecGrid* g = nullptr;
+    for (const shell::CommandItemRef& item : main->OpenOptionItems())
+        if (auto* w = dynamic_cast<RecGrid*>(item->frm.get()); w && w->SetName == "CATALOGO") g = w;
+    ASSERT_TRUE(g) << LastShownMessage().text;
+    ExpectWholeWindow(*g, "opened");
+    // The demo lends: the station lock is offered, the loaders and the merge are not.
+    EXPECT_TRUE(g->Parts.M_Lock.Visible());
+    EXPECT_FALSE(g->MnuFile.Visible());
+    Key(*g, Qt::Key_Insert);
+    Type(*g, "Il sentiero dei nidi di ragno");
+    Key(*g, Qt::Key_Return);
+    Type(*g, "Nessuno, Autore");
+    Key(*g, Qt::Key_Return);
+    VList* list = PickList(*g);
+    ASSERT_NE(list, nullptr) << LastShownMessage().text;
+    // Given up: the validation's box, and the window whole after it.
+    SetNextAnswer(mb::IdOk);
+    ListKey(*list, Qt::Key_Escape);
+    ExpectWholeWindow(*g, "the list given up");
+    SetNextAnswer(mb::IdYes);
+    Key(*g, Qt::Key_Escape);
+    EXPECT_FALSE(g->Editing());
 }
 
 TEST_F(ListHooks, ACapturedPublisherGivesItsNameToTheFieldAndItsPlaceToThePlace) {

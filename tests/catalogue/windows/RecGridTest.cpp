@@ -2,6 +2,7 @@
 // through the event loop.
 #include "catalogue/windows/RecGrid.h"
 #include "app/RecGridRegistration.h"
+#include "catalogue/windows/ButtonFiring.h"
 #include "catalogue/windows/Zoom.h"
 #include "common/PasswordHash.h"
 #include "common/windows/ChildWindows.h"
@@ -16,6 +17,7 @@
 #include "support/RecordWindowDriver.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 namespace kora::editor {
@@ -329,6 +331,17 @@ TEST_F(RecGridWindow, BrowsingKeysMoveFindCopyAndPaste) {
     Key(*g, Qt::Key_F3);
     EXPECT_EQ(g->Grid1.TextMatrix(0, 1), "fre");
     EXPECT_EQ(g->Grid1.TextMatrix(1, 1), "Francese");
+    EXPECT_NE(g->lblStatus.Caption(), kora::lists::NearestKeyText("fre"));
+    // A value no record holds: the nearest record, and the status says so.
+    for (const char* missing : {"fra", "zzz"}) {
+        SetNextInput(mb::IdOk, missing);
+        Key(*g, Qt::Key_F3);
+        EXPECT_EQ(g->lblStatus.Caption(), kora::lists::NearestKeyText(missing)) << missing;
+    }
+    SetNextInput(mb::IdOk, "fre");
+    Key(*g, Qt::Key_F3);
+    EXPECT_EQ(g->Grid1.TextMatrix(0, 1), "fre");
+    EXPECT_NE(g->lblStatus.Caption(), kora::lists::NearestKeyText("fre"));
 
     // Ctrl+M keeps the record, Ctrl+I puts it into a new one.
     Key(*g, Qt::Key_M, Qt::ControlModifier);
@@ -695,9 +708,15 @@ TEST_F(RecGridWindow, SignsAreTypedIntoValuesAndOnlyTheKeypadsMoveRecords) {
     Key(*g, Qt::Key_Minus, Qt::KeypadModifier);
     Key(*g, Qt::Key_Plus, Qt::KeypadModifier);
     EXPECT_EQ(g->Rows().Row(name).Text, "Anglo-sassone+1-+");
-    // Alt+A is "&Aggiorna", not the "&Azioni" menu that shares the letter.
+    // Alt+A opens the "&Azioni" menu, which shares the letter with
+    // "&Aggiorna": nothing is saved behind the operator's back.
     EXPECT_EQ(g->cmdUpDate.Caption(), "&Aggiorna");
     Key(*g, Qt::Key_A, Qt::AltModifier);
+    forms::DoEvents();
+    EXPECT_TRUE(g->Editing());
+    EXPECT_EQ(QApplication::activePopupWidget(), g->M_Action.QtMenu());
+    g->M_Action.QtMenu()->hide();
+    Key(*g, Qt::Key_F2);
     ASSERT_FALSE(g->Editing()) << LastShownMessage().text;
     EXPECT_EQ(vb::CStr(main->Database()->FieldValue(g->MySet, "DESCRIZIONE")), "Anglo-sassone+1-+");
     EXPECT_EQ(g->Grid1.TextMatrix(0, 1), second);

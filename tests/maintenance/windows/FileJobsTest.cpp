@@ -120,8 +120,10 @@ TEST_F(FileJobsTest, SafetyCopyOfAMissingDatabaseIsReportedAsNotMade) {
     CurrentDbPath() = m_mdb;
     SetNextAnswer(mb::IdOk);
     EXPECT_FALSE(DbSave(true, false));
-    EXPECT_EQ(LastShownMessage().text, "Copia di salvataggio effettuata.\r\nDestinazione copia: " +
-                                           vb::UCase(m_install.HomeFile("CATALOGO_BAK.MDB")));
+    // The path as the file system has it, lower-case folders and all.
+    const std::string shownPrefix = "Copia di salvataggio effettuata.\r\nDestinazione copia: ";
+    EXPECT_EQ(LastShownMessage().text, shownPrefix + m_install.HomeFile("CATALOGO_BAK.MDB"));
+    EXPECT_TRUE(fs::exists(LastShownMessage().text.substr(shownPrefix.size())));
     EXPECT_EQ(Rows(m_install.HomeFile("CATALOGO_BAK.MDB")), Rows(m_mdb));
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -504,6 +505,45 @@ TEST(PlacelessControlTest, TimersAndMenusHaveNoGeometry) {
             EXPECT_EQ(e.Number(), 438);
         }
     }
+}
+
+TEST(ColourTest, ADisabledControlOrMenuTitleShowsTheGreyOfDisabledText) {
+    Panel form;
+    form.File.SetCaption("&File");
+    form.Recent(0).SetCaption("uno");
+    const std::int32_t red = 0x0000FF;
+    form.Buttons(0).SetCaption("Salva");
+    form.Buttons(0).SetForeColor(red);
+    form.Bus.SetForeColor(red);
+    form.Entry.SetForeColor(red);
+    form.Show();
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        QPalette::ColorRole role;
+    } cases[] = {
+        {"button", form.Buttons(0).Widget(), QPalette::ButtonText},
+        {"label", form.Bus.Widget(), QPalette::WindowText},
+        {"text box", form.Entry.Widget(), QPalette::Text},
+    };
+    for (const Case& c : cases) {
+        const QPalette p = c.widget->palette();
+        EXPECT_EQ(p.color(QPalette::Active, c.role), QColor(255, 0, 0)) << c.what;
+        EXPECT_EQ(p.color(QPalette::Disabled, c.role), DisabledTextColour()) << c.what;
+    }
+    // Drawn, the disabled button is not the enabled one.
+    const QImage enabled = form.Buttons(0).Widget()->grab().toImage();
+    form.Buttons(0).SetEnabled(false);
+    EXPECT_NE(form.Buttons(0).Widget()->grab().toImage(), enabled);
+    // A disabled menu title is grey on the bar, well apart from the bar's
+    // background.
+    QMenuBar* bar = form.Window()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const QColor text = bar->palette().color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor back = bar->palette().color(QPalette::Disabled, QPalette::Window);
+    EXPECT_GT(std::abs(qGray(text.rgb()) - qGray(back.rgb())), 80)
+        << text.name().toStdString() << " on " << back.name().toStdString();
+    form.Unload();
 }
 
 TEST(MenuTest, MenuArraysLoadAfterTheirMembersAndClick) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -331,6 +332,65 @@ TEST(FormEventsTest, KeyAsciiZeroSwallowsAKeyAndAccessKeysClick) {
     // A label's access key moves the focus to the control after it.
     QTest::keyClick(form.Go.Widget(), Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(form.ActiveControl(), &form.Entry);
+    form.Unload();
+}
+
+// A menu title and a button that share the access key G, as the record
+// window's "Colle&gamenti" and "Mer&ge".
+class SharedKey : public Form {
+public:
+    SharedKey() : Form("SharedKey") {
+        Merge.SetCaption("Mer&ge");
+        Merge.Move(100, 600, 1200, 400);
+        Merge.OnClick = [this] { events.push_back("Merge"); };
+        Links.SetCaption("Colle&gamenti");
+        Holdings.SetCaption("&Posseduto");
+        Holdings.OnClick = [this] { events.push_back("Holdings"); };
+        Close.SetCaption("&Chiudi");
+        Close.OnClick = [this] { events.push_back("Close"); };
+        Entry.Move(100, 100, 2000, 300);
+    }
+    CommandButton Merge{*this, "Merge"};
+    Menu Links{*this, "MnuLink"};
+    Menu Holdings{*this, "Holdings", &Links};
+    Menu Close{*this, "MnuClose"};
+    TextBox Entry{*this, "Entry"};
+    std::vector<std::string> events;
+};
+
+TEST(FormEventsTest, AMenuTitleTakesTheAccessKeyItSharesWithAButton) {
+    struct Case {
+        const char* what;
+        bool titleVisible;
+        bool titleEnabled;
+        bool menuOpens;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"the title opens its menu, the button stays", true, true, true, {}},
+        {"a disabled title takes the key and does nothing", true, false, false, {}},
+        {"a hidden title leaves the key to the button", false, true, false, {"Merge"}},
+    };
+    for (const Case& c : cases) {
+        SharedKey form;
+        form.Links.SetVisible(c.titleVisible);
+        form.Links.SetEnabled(c.titleEnabled);
+        form.Show();
+        QWidget* edit = form.Entry.Widget();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_G, Qt::AltModifier);
+        QApplication::processEvents();
+        QMenu* menu = form.Links.QtMenu();
+        EXPECT_EQ(menu->isVisible(), c.menuOpens) << c.what;
+        EXPECT_EQ(form.events, c.events) << c.what;
+        menu->hide();
+        form.Unload();
+    }
+    // A title without entries runs its command, as a menu bar's key does.
+    SharedKey form;
+    form.Show();
+    form.Entry.Widget()->setFocus();
+    QTest::keyClick(form.Entry.Widget(), Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(form.events, std::vector<std::string>{"Close"});
     form.Unload();
 }
 
