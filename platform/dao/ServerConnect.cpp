@@ -102,6 +102,7 @@ ServerAddress ParseServerConnect(std::string_view connect) {
     address.user = get("UID");
     address.schema = get("SCHEMA");
     address.trusted = Yes(get("TRUSTED"));
+    address.sslMode = get("SSLMODE");
     const std::string pwd = get("PWD");
     if (win::IsProtectedSecret(pwd)) {
         auto clear = win::RevealSecret(pwd);
@@ -129,6 +130,7 @@ std::string ServerConnectText(const ServerAddress& address) {
     if (!address.password.empty()) text += ";PWD=" + Braced(win::ProtectSecret(address.password));
     if (!address.schema.empty()) text += ";SCHEMA=" + Braced(address.schema);
     if (address.trusted) text += ";TRUSTED=YES";
+    if (!address.sslMode.empty()) text += ";SSLMODE=" + Braced(address.sslMode);
     return text;
 }
 
