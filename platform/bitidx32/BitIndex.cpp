@@ -26,6 +26,7 @@ constexpr char FileMagic[4] = {'K', 'B', 'X', '1'};
 
 struct Storage {
     const BloomSet* owner = nullptr; // the record that names it
+    bool copied = false;             // another record has named it too
     bool counter = false;
     std::int32_t capacity = 0;
     std::vector<std::uint64_t> bits;   // bit (r - 1) for number r
@@ -62,7 +63,24 @@ Storage* Find(BloomSet* set) {
     if (set == nullptr || set->Reserved1 == 0 || set->Reserved3 != Check(set->Reserved1))
         return nullptr;
     auto it = Lib().sets.find(set->Reserved1);
-    return it == Lib().sets.end() ? nullptr : it->second.get();
+    if (it == Lib().sets.end()) return nullptr;
+    if (it->second->owner != set) it->second->copied = true;
+    return it->second.get();
+}
+
+// Frees a storage whose owning record no longer names it, unless a copy of
+// that record has been seen: the copy may still be in use.
+void DropOrphan(std::int32_t id) {
+    Library& lib = Lib();
+    auto it = lib.sets.find(id);
+    if (it == lib.sets.end()) return;
+    if (!it->second->copied) {
+        lib.sets.erase(it);
+        return;
+    }
+    auto owner = lib.owned.find(it->second->owner);
+    if (owner != lib.owned.end() && owner->second == id) lib.owned.erase(owner);
+    it->second->owner = nullptr;
 }
 
 void Drop(std::int32_t id) {
@@ -79,7 +97,11 @@ void Drop(std::int32_t id) {
 void Own(BloomSet* set, std::int32_t id) {
     Library& lib = Lib();
     auto before = lib.owned.find(set);
-    if (before != lib.owned.end() && before->second != id) Drop(before->second);
+    if (before != lib.owned.end() && before->second != id) {
+        const std::int32_t orphan = before->second;
+        lib.owned.erase(before);
+        DropOrphan(orphan);
+    }
     auto it = lib.sets.find(id);
     if (it == lib.sets.end()) return;
     auto previous = lib.owned.find(it->second->owner);
@@ -95,7 +117,10 @@ void DropOrphanOf(BloomSet* set) {
     auto it = Lib().owned.find(set);
     if (it == Lib().owned.end()) return;
     const std::int32_t id = it->second;
-    if (set->Reserved1 != id || set->Reserved3 != Check(id)) Drop(id);
+    if (set->Reserved1 != id || set->Reserved3 != Check(id)) {
+        Lib().owned.erase(it);
+        DropOrphan(id);
+    }
 }
 
 void Release(BloomSet* set) {
