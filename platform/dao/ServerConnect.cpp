@@ -68,8 +68,17 @@ bool Yes(const std::string& value) {
     return v == "YES" || v == "SI" || v == "1" || v == "TRUE";
 }
 
+// A value as the text holds it: bare when it reads back so (no ";", no
+// opening brace, no blank at either end), else in braces, which cannot
+// hold a "}": such a value is refused rather than written to be misread.
 std::string Braced(const std::string& value) {
-    if (value.find_first_of(";{} ") == std::string::npos) return value;
+    const bool bare = value.find(';') == std::string::npos &&
+                      (value.empty() || (value.front() != '{' &&
+                                         !std::isspace(static_cast<unsigned char>(value.front())) &&
+                                         !std::isspace(static_cast<unsigned char>(value.back()))));
+    if (bare) return value;
+    if (value.find('}') != std::string::npos)
+        Raise(3151, "Database", "valore che il testo di connessione non pu\xf2 contenere: " + value);
     return "{" + value + "}";
 }
 

@@ -86,6 +86,33 @@ TEST(ServerConnect, PassesTheSslModeAsWrittenAndKeepsIt) {
     }
 }
 
+TEST(ServerConnect, WritesEveryValueSoThatItReadsBackOrRefusesIt) {
+    kora::test::ScratchDir windir;
+    kora::test::ScopedEnv env("KORA62_WINDIR", windir.str());
+    const struct {
+        const char* value;
+        bool written;
+    } cases[] = {
+        {"u={x}", true}, {"a;b", true}, {" lead", true}, {"{brace", true}, {"a b", true},
+        {"{x}", false},  {"a;}", false}, {" }", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ServerAddress address;
+        address.host = "h";
+        address.database = "k";
+        address.user = c.value;
+        address.schema = c.value;
+        std::string text;
+        const int error = ErrorOf([&] { text = dao::pg::ServerConnectText(address); });
+        EXPECT_EQ(error, c.written ? 0 : 3151);
+        if (!c.written) continue;
+        const auto again = dao::pg::ParseServerConnect(text);
+        EXPECT_EQ(again.user, c.value) << text;
+        EXPECT_EQ(again.schema, c.value) << text;
+    }
+}
+
 TEST(ServerConnect, StoresThePasswordEncipheredAndReadsItBack) {
     kora::test::ScratchDir windir;
     kora::test::ScopedEnv env("KORA62_WINDIR", windir.str());
