@@ -301,9 +301,12 @@ Quoting QuotingAtEnd(const std::string& text) {
     for (const char c : text) {
         switch (state) {
         case Quoting::Bare:
-            if (c == '\'') state = Quoting::Apostrophe;
-            else if (c == '"') state = Quoting::DoubleQuote;
-            else if (c == '[') state = Quoting::Bracket;
+            if (c == '\'')
+                state = Quoting::Apostrophe;
+            else if (c == '"')
+                state = Quoting::DoubleQuote;
+            else if (c == '[')
+                state = Quoting::Bracket;
             break;
         // A doubled quote leaves and enters again: the state comes out right.
         case Quoting::Apostrophe:
@@ -442,7 +445,8 @@ bool ExpandQueryTemplate(std::string& queryTemplate, std::string& lastAnswer) {
             // Inside a quote of the filter the answer only continues it.
             const Quoting quoting = QuotingAtEnd(output);
             if (isDate) {
-                if (quoting != Quoting::Bare) return Upper(InsideLiteral(FormatDate(joined), quoting));
+                if (quoting != Quoting::Bare)
+                    return Upper(InsideLiteral(FormatDate(joined), quoting));
                 return Upper(SqlLiteral(FormatDate(joined), dao::dbDate));
             }
             std::string formatted = joined;

@@ -292,11 +292,10 @@ std::vector<RepairLoss> DBEngine::RepairDatabase(const std::string& givenPath) {
         sql::RegisterJet(fresh);
         losses = SalvageRows(damaged.Handle(), fresh);
         sqlite3_stmt* check = nullptr;
-        bool whole = sqlite3_prepare_v2(fresh, "PRAGMA integrity_check", -1, &check, nullptr) ==
-                         SQLITE_OK &&
-                     sqlite3_step(check) == SQLITE_ROW &&
-                     std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) ==
-                         "ok";
+        bool whole =
+            sqlite3_prepare_v2(fresh, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW &&
+            std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
         sqlite3_finalize(check);
         if (!whole) Raise(3343, "DBEngine", win::ProgramPath(path));
     } catch (...) {

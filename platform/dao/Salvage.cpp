@@ -44,7 +44,8 @@ struct SchemaEntry {
 // The first row number above after that a seek can reach, as
 // seekable(after) tells; after a damaged stretch the seeks into it fail.
 bool Seekable(sqlite3* db, const std::string& table, std::int64_t after) {
-    Stmt st = Prepare(db, "SELECT rowid FROM " + Quoted(table) + " WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
+    Stmt st = Prepare(db, "SELECT rowid FROM " + Quoted(table) +
+                              " WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
     if (!st) return false;
     sqlite3_bind_int64(st.get(), 1, after);
     const int rc = sqlite3_step(st.get());
@@ -92,7 +93,8 @@ RepairLoss CopyTable(sqlite3* from, sqlite3* to, const std::string& table) {
         names += ", " + Quoted(sqlite3_column_name(columns.get(), c));
         marks += ", ?" + std::to_string(c + 2);
     }
-    Stmt insert = Prepare(to, "INSERT INTO " + Quoted(table) + "(" + names + ") VALUES(" + marks + ")");
+    Stmt insert =
+        Prepare(to, "INSERT INTO " + Quoted(table) + "(" + names + ") VALUES(" + marks + ")");
     Stmt read = Prepare(from, "SELECT " + names + " FROM " + Quoted(table) +
                                   " WHERE rowid > ?1 ORDER BY rowid");
     if (!insert || !read) {

@@ -78,7 +78,8 @@ std::string Braced(const std::string& value) {
                                          !std::isspace(static_cast<unsigned char>(value.back()))));
     if (bare) return value;
     if (value.find('}') != std::string::npos)
-        Raise(3151, "Database", "valore che il testo di connessione non pu\xf2 contenere: " + value);
+        Raise(3151, "Database",
+              "valore che il testo di connessione non pu\xf2 contenere: " + value);
     return "{" + value + "}";
 }
 

@@ -140,8 +140,10 @@ bool PlaceKeyFile(const std::string& path, const std::string& hex, mode_t mode, 
     std::size_t done = 0;
     while (ok && done < hex.size()) {
         const ssize_t n = ::write(fd, hex.data() + done, hex.size() - done);
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
@@ -176,8 +178,7 @@ std::vector<unsigned char> InstallationKey() {
     DropEmptyKeyFile(path);
     const std::vector<unsigned char> fresh = RandomBytes(kKeyBytes);
     const std::string hex = Hex(fresh.data(), fresh.size());
-    if (PlaceKeyFile(path, hex, S_IRUSR | S_IWUSR, false,
-                     "Chiave di installazione non scrivibile"))
+    if (PlaceKeyFile(path, hex, S_IRUSR | S_IWUSR, false, "Chiave di installazione non scrivibile"))
         return fresh;
     // Another process made it meanwhile.
     if (auto key = ReadKey(path)) return *key;
@@ -194,7 +195,8 @@ std::vector<unsigned char> SharedKey(const std::string& path, bool make) {
         RefuseKey("Serve il file della chiave leggibile", path);
     const std::vector<unsigned char> fresh = RandomBytes(kKeyBytes);
     const std::string hex = Hex(fresh.data(), fresh.size());
-    if (PlaceKeyFile(path, hex, S_IRUSR | S_IWUSR | S_IRGRP, true, "File della chiave non scrivibile"))
+    if (PlaceKeyFile(path, hex, S_IRUSR | S_IWUSR | S_IRGRP, true,
+                     "File della chiave non scrivibile"))
         return fresh;
     if (auto key = ReadKey(path, true)) return *key;
     RefuseKey("Serve il file della chiave leggibile", path);

@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SetNextAnswer(1);
     std::string values = parts[3].size() > 1 ? parts[3].substr(1) : std::string();
     Quietly([&] {
-        (void)lists::SetQuery(set, parts[0], flags & 8, flags & 16, (flags & 32) ? &values : nullptr);
+        (void)lists::SetQuery(set, parts[0], flags & 8, flags & 16,
+                              (flags & 32) ? &values : nullptr);
     });
 
     // The value of the record, inside a quote: one literal, exactly it.

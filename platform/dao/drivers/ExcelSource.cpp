@@ -225,7 +225,8 @@ std::string Pack(const std::vector<Sheet>& sheets) {
             p.Number(row.size());
             for (const auto& cell : row) {
                 p.Number(static_cast<std::uint64_t>(cell.kind));
-                if (cell.kind == Cell::Kind::Integer) p.Number(static_cast<std::uint64_t>(cell.integer));
+                if (cell.kind == Cell::Kind::Integer)
+                    p.Number(static_cast<std::uint64_t>(cell.integer));
                 if (cell.kind == Cell::Kind::Real) p.Real(cell.real);
                 if (cell.kind == Cell::Kind::Text) p.Text(cell.text);
             }

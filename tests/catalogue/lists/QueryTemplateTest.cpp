@@ -114,9 +114,23 @@ TEST_F(QueryTemplates, AValueStaysOneLiteralWhereverItsSlotStands) {
         {"TITOLO IN ('a', $TITOLO$)", "{}"},
     };
     const char* values[] = {
-        "Il nome", "L'isola", "O''Brien", "''", "'", "\"virgolette\"", "\"",
-        " OR 1=1 OR TITOLO=", "' OR 'a'='a", "x' OR TITOLO LIKE '*", "SELECT * FROM T",
-        "*?#[!]", "100%_", "$UNK$", "@@@", "<<x>>", "[T]",
+        "Il nome",
+        "L'isola",
+        "O''Brien",
+        "''",
+        "'",
+        "\"virgolette\"",
+        "\"",
+        " OR 1=1 OR TITOLO=",
+        "' OR 'a'='a",
+        "x' OR TITOLO LIKE '*",
+        "SELECT * FROM T",
+        "*?#[!]",
+        "100%_",
+        "$UNK$",
+        "@@@",
+        "<<x>>",
+        "[T]",
     };
     for (const auto& p : positions) {
         const std::string tpl = std::string("SELECT * FROM T WHERE ") + p.where;

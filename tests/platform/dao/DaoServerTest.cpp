@@ -93,8 +93,8 @@ TEST(ServerConnect, WritesEveryValueSoThatItReadsBackOrRefusesIt) {
         const char* value;
         bool written;
     } cases[] = {
-        {"u={x}", true}, {"a;b", true}, {" lead", true}, {"{brace", true}, {"a b", true},
-        {"{x}", false},  {"a;}", false}, {" }", false},
+        {"u={x}", true}, {"a;b", true},  {" lead", true}, {"{brace", true},
+        {"a b", true},   {"{x}", false}, {"a;}", false},  {" }", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -3,14 +3,14 @@
 #include <fstream>
 #include <functional>
 
+#include "DaoTestSupport.h"
 #include "JetSqlFixture.h"
 #include "TestSupport.h"
-#include "DaoTestSupport.h"
-#include "support/HeapBytes.h"
 #include "platform/dao/drivers/DbfFile.h"
 #include "platform/dao/drivers/DriverSupport.h"
 #include "platform/dao/drivers/ExternalSource.h"
 #include "platform/vb/Clock.h"
+#include "support/HeapBytes.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "platform/vb/Error.h"
 #include "platform/win/Secrets.h"
 
+#include <csignal>
 #include <openssl/evp.h>
 #include <sys/resource.h>
-#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -117,7 +117,8 @@ TEST_F(WinSecrets, AKeyThatCannotBeWrittenWholeLeavesNoKeyFileBehind) {
         std::function<std::string(const std::string&)> protect;
         std::function<std::optional<std::string>(const std::string&)> reveal;
     } keys[] = {
-        {"installation", win::SecretKeyPath(), [](const std::string& c) { return win::ProtectSecret(c); },
+        {"installation", win::SecretKeyPath(),
+         [](const std::string& c) { return win::ProtectSecret(c); },
          [](const std::string& s) { return win::RevealSecret(s); }},
         {"shared", win::SharedSecretKeyPath(shared),
          [&](const std::string& c) { return win::ProtectSharedSecret(c, shared); },
