@@ -4,8 +4,9 @@
 # ./build.sh build - install what is missing and build
 # ./build.sh sanitize - build and run every test with the address and
 #                       undefined-behaviour sanitizers (in build-asan/)
-# ./build.sh fuzz  - build the fuzz targets with clang and run each for a
-#                    short time over its seeds (in build-fuzz/)
+# ./build.sh fuzz  - build the fuzz targets with clang and run each for
+#                    FUZZ_SECONDS (20) over its seeds and what earlier runs
+#                    found, JOBS targets at a time (in build-fuzz/)
 set -euo pipefail
 
 cd "$(dirname "$0")"
@@ -13,7 +14,7 @@ ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 ASAN_DIR=${ASAN_DIR:-$ROOT/build-asan}
 FUZZ_DIR=${FUZZ_DIR:-$ROOT/build-fuzz}
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 
 # Debian packages the build, the tests and the program need.
 PACKAGES=(
@@ -74,7 +75,8 @@ run_fuzz() {
     return
   fi
   cmake -S "$ROOT" -B "$FUZZ_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DKORA_FUZZ=ON -DKORA_BUILD_TESTS=OFF -DKORA_BUILD_BENCH=OFF
+    -DCMAKE_CXX_COMPILER=clang++ -DKORA_FUZZ=ON -DKORA_BUILD_TESTS=OFF -DKORA_BUILD_BENCH=OFF \
+    -DKORA_FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
   cmake --build "$FUZZ_DIR" -j "$JOBS" --target kora_fuzz
   (cd "$FUZZ_DIR" && ctest --output-on-failure -j "$JOBS" -L fuzz)
 }

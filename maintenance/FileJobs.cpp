@@ -132,15 +132,22 @@ void DbRepair(bool mute, const std::string& scheduledFile) {
         }
         if (!Confirm(LongJob)) return;
     }
+    std::string lost;
     try {
         ShortJob wait("Recupero in corso...");
-        dao::engine().RepairDatabase(file);
+        for (const auto& loss : dao::engine().RepairDatabase(file))
+            lost += "\r\n" + loss.table + ": " +
+                    (loss.rows < 0 ? std::string("tabella non leggibile oltre un punto")
+                                   : std::to_string(loss.rows) + " righe non recuperate");
         CurrentDbPath() = file;
     } catch (...) {
         ErrSaveCurrent("DbRepair");
         ErrRaise();
     }
-    ShowMessage("Elaborazione conclusa", mb::Information);
+    if (lost.empty())
+        ShowMessage("Elaborazione conclusa", mb::Information);
+    else
+        ShowMessage("Elaborazione conclusa. Dati non recuperati:" + lost, mb::Exclamation);
 }
 
 bool DbSave(bool mute, bool localSave) {

@@ -24,15 +24,14 @@ std::string FusionStatement(const std::string& statement,
         const std::string field = statement.substr(open + 1, close - open - 1);
         at = close + 1;
         if (field.empty()) continue;
-        // A slot the statement already quotes takes the text inside the quotes.
-        const bool quoted = !output.empty() && output.back() == '\'' && at < statement.size() &&
-                            statement[at] == '\'';
+        // A slot inside a quote of the statement only continues the quote.
+        const bool quoted = QuotingAtEnd(output) != Quoting::Bare;
         const FusionValue v = value(field);
         if (v.Value.IsNull() || v.Value.IsEmpty()) {
             if (!quoted) output += "NULL";
             continue;
         }
-        output += SlotLiteral(v.Value, v.FieldType, quoted);
+        output += LiteralAt(output, v.Value, v.FieldType);
     }
     return output + statement.substr(at);
 }

@@ -12,6 +12,7 @@
 #include "platform/dao/DaoTypes.h"
 #include "platform/vb/DateTime.h"
 #include "platform/vb/Error.h"
+#include "platform/vb/Strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,6 +73,24 @@ std::vector<std::string> SplitTabs(const std::string& text) {
     }
 }
 
+// A value written inside the literal or name the template has opened: it
+// may only continue it, never close it.
+std::string InsideLiteral(const std::string& text, Quoting quoting) {
+    switch (quoting) {
+    case Quoting::Apostrophe:
+        return EscapeQuotes(text);
+    case Quoting::DoubleQuote:
+        return vb::Replace(text, "\"", "\"\"");
+    case Quoting::Bracket:
+        if (text.find(']') != std::string::npos)
+            vb::Raise(13, "SetQuery", "Valore non valido per un nome della query: " + text);
+        return text;
+    case Quoting::Bare:
+        break;
+    }
+    return text;
+}
+
 bool IsNumberText(const std::string& text) {
     static const std::regex number(R"(^[+-]?[0-9]+([.,][0-9]+)?$)");
     return std::regex_match(text, number);
@@ -96,14 +115,16 @@ struct Expansion {
         if (selected == 0) ++nextItem;
         vb::Variant value = selected > 0 ? ValueOf(name, 1) : set.CurrentValue(name);
         if (!item.empty()) value = vb::Variant(item);
-        const bool quoted =
-            !output.empty() && output.back() == '\'' && !after.empty() && after.front() == '\'';
+        // The slot takes the quoting of where it stands.
+        const Quoting quoting = QuotingAtEnd(output);
+        const bool enclosed = quoting == Quoting::Apostrophe && !output.empty() &&
+                              output.back() == '\'' && !after.empty() && after.front() == '\'';
         const std::string text =
             value.IsNull() || value.IsEmpty() ? std::string() : value.ToString();
-        if (!item.empty()) {
+        if (!item.empty() && (quoting == Quoting::Bare || enclosed)) {
             // A caller's value becomes a condition of its own: the operand
             // and operator before the slot, then the value's literal.
-            if (quoted) {
+            if (enclosed) {
                 output.pop_back();
                 after.erase(0, 1);
             }
@@ -119,8 +140,15 @@ struct Expansion {
             conditions += (conditions.empty() ? "" : " AND ") + condition;
             return;
         }
-        if (!text.empty()) {
-            output += SlotLiteral(value, type, quoted);
+        if (quoting != Quoting::Bare) {
+            // Inside a literal that holds more than the slot, or inside a
+            // name: the value continues it, empty or not.
+            if (!text.empty() || !enclosed) {
+                output += InsideLiteral(text, quoting);
+                return;
+            }
+        } else if (!text.empty()) {
+            output += SlotLiteral(value, type, false);
             return;
         }
         // An empty value compares as a missing one.
@@ -221,9 +249,8 @@ std::string Expand(Expansion& e, std::string text, bool showAll, bool withValues
                 output += pieces[k];
                 const vb::Variant value = e.set.SelectedValue(record, names[k]);
                 const int type = names[k] == "UNK" ? dao::dbLong : e.set.FieldType(names[k]);
-                const bool quoted = !pieces[k].empty() && pieces[k].back() == '\'';
                 if (!value.IsNull() && !value.IsEmpty() && !value.ToString().empty())
-                    output += SlotLiteral(value, type, quoted);
+                    output += LiteralAt(output, value, type);
             }
             output += section;
         }
@@ -269,6 +296,33 @@ private:
 
 } // namespace
 
+Quoting QuotingAtEnd(const std::string& text) {
+    Quoting state = Quoting::Bare;
+    for (const char c : text) {
+        switch (state) {
+        case Quoting::Bare:
+            if (c == '\'')
+                state = Quoting::Apostrophe;
+            else if (c == '"')
+                state = Quoting::DoubleQuote;
+            else if (c == '[')
+                state = Quoting::Bracket;
+            break;
+        // A doubled quote leaves and enters again: the state comes out right.
+        case Quoting::Apostrophe:
+            if (c == '\'') state = Quoting::Bare;
+            break;
+        case Quoting::DoubleQuote:
+            if (c == '"') state = Quoting::Bare;
+            break;
+        case Quoting::Bracket:
+            if (c == ']') state = Quoting::Bare;
+            break;
+        }
+    }
+    return state;
+}
+
 std::string QuotedText(const std::string& text) {
     return "'" + EscapeQuotes(text) + "'";
 }
@@ -292,6 +346,12 @@ std::string SlotLiteral(const vb::Variant& value, int fieldType, bool quoted) {
     }
     // A text in an unquoted slot is quoted here, never spliced as SQL.
     return QuotedText(text);
+}
+
+std::string LiteralAt(const std::string& before, const vb::Variant& value, int fieldType) {
+    const Quoting quoting = QuotingAtEnd(before);
+    if (quoting == Quoting::Bare) return SlotLiteral(value, fieldType, false);
+    return InsideLiteral(value.ToString(), quoting);
 }
 
 std::string SetQuery(QueryValues& set, const std::string& queryTemplate, bool showAll,
@@ -382,9 +442,16 @@ bool ExpandQueryTemplate(std::string& queryTemplate, std::string& lastAnswer) {
         lastAnswer = answer;
         auto literal = [&](const std::string& expression) {
             const std::string joined = hiddenFirst ? expression + answer : answer + expression;
-            if (isDate) return Upper(SqlLiteral(FormatDate(joined), dao::dbDate));
+            // Inside a quote of the filter the answer only continues it.
+            const Quoting quoting = QuotingAtEnd(output);
+            if (isDate) {
+                if (quoting != Quoting::Bare)
+                    return Upper(InsideLiteral(FormatDate(joined), quoting));
+                return Upper(SqlLiteral(FormatDate(joined), dao::dbDate));
+            }
             std::string formatted = joined;
             if (!mask.empty()) ApplyMask(formatted, mask);
+            if (quoting != Quoting::Bare) return Upper(InsideLiteral(formatted, quoting));
             return Upper(QuotedText(formatted));
         };
         output += literal(hidden);

@@ -46,6 +46,11 @@ std::string SetQuery(DbObj& db, const std::string& workSet, const std::string& q
 // stop (a message was shown or the operator cancelled).
 bool ExpandQueryTemplate(std::string& queryTemplate, std::string& lastAnswer);
 
+// Where the end of a text stands: outside any literal, inside a quote of
+// one kind, or inside a bracketed name.
+enum class Quoting { Bare, Apostrophe, DoubleQuote, Bracket };
+Quoting QuotingAtEnd(const std::string& text);
+
 // The one literal routine of the templates: a text quoted with every
 // apostrophe doubled.
 std::string QuotedText(const std::string& text);
@@ -53,5 +58,9 @@ std::string QuotedText(const std::string& text);
 // whether the template already quotes the slot. Raises 13 when the value is
 // not of the type (a number slot that is given a text).
 std::string SlotLiteral(const vb::Variant& value, int fieldType, bool quoted);
+// The value for a slot that follows the text before: inside a quote it only
+// continues the quote (its own quote marks doubled), outside it is the
+// literal of its type.
+std::string LiteralAt(const std::string& before, const vb::Variant& value, int fieldType);
 
 } // namespace kora::lists

@@ -200,6 +200,9 @@ bool RecordLayerServices::LogDb_Read(DbObj& db, const std::string& logName,
                 const std::int64_t start = in.Position();
                 const std::int64_t skip = in.Int(4);
                 if (skip > 0) {
+                    // A skip word points past its own record; one that leads
+                    // back would read the same records for ever.
+                    if (skip - 1 <= start) Corrupt(logName, start);
                     in.Position(skip - 1);
                     continue;
                 }

@@ -25,6 +25,8 @@ constexpr std::int32_t CheckSalt = 0x5B1D0A7;
 constexpr char FileMagic[4] = {'K', 'B', 'X', '1'};
 
 struct Storage {
+    const BloomSet* owner = nullptr; // the record that names it
+    bool copied = false;             // another record has named it too
     bool counter = false;
     std::int32_t capacity = 0;
     std::vector<std::uint64_t> bits;   // bit (r - 1) for number r
@@ -39,6 +41,10 @@ struct OpenFile {
 struct Library {
     std::mutex lock;
     std::unordered_map<std::int32_t, std::unique_ptr<Storage>> sets;
+    // The storage each record address was last given: a record the caller
+    // overwrote (cleared, or copied over) no longer names its storage, and
+    // the next set made in that record frees it.
+    std::unordered_map<const BloomSet*, std::int32_t> owned;
     std::unordered_map<std::int32_t, OpenFile> files;
     std::int32_t nextSet = 1;
     std::int32_t nextFile = 1;
@@ -57,12 +63,69 @@ Storage* Find(BloomSet* set) {
     if (set == nullptr || set->Reserved1 == 0 || set->Reserved3 != Check(set->Reserved1))
         return nullptr;
     auto it = Lib().sets.find(set->Reserved1);
-    return it == Lib().sets.end() ? nullptr : it->second.get();
+    if (it == Lib().sets.end()) return nullptr;
+    if (it->second->owner != set) it->second->copied = true;
+    return it->second.get();
+}
+
+// Frees a storage whose owning record no longer names it, unless a copy of
+// that record has been seen: the copy may still be in use.
+void DropOrphan(std::int32_t id) {
+    Library& lib = Lib();
+    auto it = lib.sets.find(id);
+    if (it == lib.sets.end()) return;
+    if (!it->second->copied) {
+        lib.sets.erase(it);
+        return;
+    }
+    auto owner = lib.owned.find(it->second->owner);
+    if (owner != lib.owned.end() && owner->second == id) lib.owned.erase(owner);
+    it->second->owner = nullptr;
+}
+
+void Drop(std::int32_t id) {
+    Library& lib = Lib();
+    auto it = lib.sets.find(id);
+    if (it == lib.sets.end()) return;
+    auto owner = lib.owned.find(it->second->owner);
+    if (owner != lib.owned.end() && owner->second == id) lib.owned.erase(owner);
+    lib.sets.erase(it);
+}
+
+// The record now names the storage id: what the record's address held
+// before and no longer names goes.
+void Own(BloomSet* set, std::int32_t id) {
+    Library& lib = Lib();
+    auto before = lib.owned.find(set);
+    if (before != lib.owned.end() && before->second != id) {
+        const std::int32_t orphan = before->second;
+        lib.owned.erase(before);
+        DropOrphan(orphan);
+    }
+    auto it = lib.sets.find(id);
+    if (it == lib.sets.end()) return;
+    auto previous = lib.owned.find(it->second->owner);
+    if (previous != lib.owned.end() && previous->second == id) lib.owned.erase(previous);
+    it->second->owner = set;
+    lib.owned[set] = id;
+}
+
+// A storage whose record the caller has overwritten since: no call can reach
+// it again, so it goes when that record is next used.
+void DropOrphanOf(BloomSet* set) {
+    if (set == nullptr) return;
+    auto it = Lib().owned.find(set);
+    if (it == Lib().owned.end()) return;
+    const std::int32_t id = it->second;
+    if (set->Reserved1 != id || set->Reserved3 != Check(id)) {
+        Lib().owned.erase(it);
+        DropOrphan(id);
+    }
 }
 
 void Release(BloomSet* set) {
     if (set == nullptr) return;
-    if (Find(set) != nullptr) Lib().sets.erase(set->Reserved1);
+    if (Find(set) != nullptr) Drop(set->Reserved1);
     set->Reserved1 = set->Reserved2 = set->Reserved3 = 0;
 }
 
@@ -91,6 +154,7 @@ Storage* Attach(BloomSet* set, std::int32_t capacity, bool counter) {
     set->Reserved1 = id;
     set->Reserved2 = 0;
     set->Reserved3 = Check(id);
+    Own(set, id);
     return result;
 }
 
@@ -169,6 +233,7 @@ std::int16_t LoadBody(BloomSet* set, std::FILE* file, std::int32_t capacity) {
     if (capacity < 0) return 3;
     long left = Remaining(file);
     if (left < 0 || static_cast<std::size_t>(left) < ByteCount(capacity)) return 3;
+    DropOrphanOf(set);
     BloomSet fresh{};
     Storage* s = Attach(&fresh, capacity, false);
     if (!ReadBitmap(file, *s)) {
@@ -177,6 +242,7 @@ std::int16_t LoadBody(BloomSet* set, std::FILE* file, std::int32_t capacity) {
     }
     Release(set);
     *set = fresh;
+    Own(set, fresh.Reserved1);
     return 0;
 }
 
@@ -188,6 +254,7 @@ int16_t Bloom_Init(BloomSet* set, int32_t capacity) {
     if (set == nullptr || capacity < 0) return 1;
     std::lock_guard guard(Lib().lock);
     try {
+        DropOrphanOf(set);
         Storage* s = Find(set);
         if (s != nullptr && !s->counter && s->capacity == capacity) {
             std::fill(s->bits.begin(), s->bits.end(), 0);
@@ -205,6 +272,7 @@ int16_t Bloom_Init(BloomSet* set, int32_t capacity) {
 void Bloom_Free(BloomSet* set) {
     if (set == nullptr) return;
     std::lock_guard guard(Lib().lock);
+    DropOrphanOf(set);
     Release(set);
     set->Capacity = 0;
 }

@@ -234,8 +234,21 @@ Connection::Connection(const std::string& path, bool readOnly, bool create) : m_
             sqlite3_result_value(ctx, argv[0]);
         },
         nullptr, nullptr);
-    // A file that is no database shows itself at the first read.
-    rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // A file that is no database shows itself at the first read. An empty
+    // file (or one with no tables at all) reads as a database too, but only
+    // creation makes a database: opening one would write our tables into it.
+    sqlite3_stmt* count = nullptr;
+    rc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &count, nullptr);
+    std::int64_t objects = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(count);
+        if (rc == SQLITE_ROW) {
+            objects = sqlite3_column_int64(count, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(count);
+    if (rc == SQLITE_OK && objects == 0 && !create && path != ":memory:") rc = SQLITE_NOTADB;
     if (rc != SQLITE_OK) {
         int number = JetNumberOf(rc & 0xff, rc);
         sqlite3_close_v2(m_db);

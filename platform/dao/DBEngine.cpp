@@ -14,12 +14,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "platform/dao/Connection.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/LockFile.h"
+#include "platform/dao/Salvage.h"
 #include "platform/dao/Schema.h"
 #include "platform/dao/Workspace.h"
+#include "platform/dao/sql/JetSql.h"
 #include "platform/vb/Ansi.h"
 #include "platform/win/FilePath.h"
 
@@ -250,44 +253,72 @@ void DBEngine::CompactInPlace(const std::string& givenPath) {
     std::filesystem::remove(path + "-shm", ec);
 }
 
-void DBEngine::RepairDatabase(const std::string& givenPath) {
+std::vector<RepairLoss> DBEngine::RepairDatabase(const std::string& givenPath) {
     const std::string path = win::ResolvePathNoCase(givenPath);
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(path, ec))
         Raise(3024, "DBEngine", win::ProgramPath(path));
     LockFile lock(path, true);
-    bool healthy = false;
     {
         Connection connection(path, false, false);
-        auto st = connection.Prepare("PRAGMA integrity_check");
-        healthy = st.Step() && st.Text(0) == "ok";
+        bool healthy = false;
+        try {
+            auto st = connection.Prepare("PRAGMA integrity_check");
+            healthy = st.Step() && st.Text(0) == "ok";
+        } catch (const dao::Error&) {
+        }
         if (healthy) {
             Schema::EnsureSystemTables(connection);
             connection.Exec("REINDEX");
-            return;
+            return {};
         }
     }
-    // Copy what SQLite can still read into a fresh file, then put it in place.
-    std::string rebuilt = path + ".repair";
-    std::filesystem::remove(rebuilt, ec);
-    {
-        Connection connection(path, false, false);
-        auto st = connection.Prepare("VACUUM INTO ?");
-        st.BindUtf8(1, Connection::PlainPath(rebuilt));
-        st.Run();
+    // Every row SQLite can still read goes into a fresh file, which takes the
+    // database's name only once whole; a half-made copy never stays.
+    const std::string rebuilt = path + ".repair";
+    auto dropRebuilt = [&] {
+        for (const char* tail : {"", "-journal", "-wal", "-shm"})
+            std::filesystem::remove(rebuilt + tail, ec);
+    };
+    dropRebuilt();
+    std::vector<RepairLoss> losses;
+    try {
+        Connection damaged(path, false, false);
+        sqlite3* fresh = nullptr;
+        const int rc = sqlite3_open_v2(Connection::PlainPath(rebuilt).c_str(), &fresh,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> guard(fresh, sqlite3_close_v2);
+        if (rc != SQLITE_OK) Raise(3044, "DBEngine", win::ProgramPath(path));
+        sql::RegisterJet(fresh);
+        losses = SalvageRows(damaged.Handle(), fresh);
+        sqlite3_stmt* check = nullptr;
+        bool whole =
+            sqlite3_prepare_v2(fresh, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+            sqlite3_step(check) == SQLITE_ROW &&
+            std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+        sqlite3_finalize(check);
+        if (!whole) Raise(3343, "DBEngine", win::ProgramPath(path));
+    } catch (...) {
+        dropRebuilt();
+        throw;
     }
-    {
-        Connection check(rebuilt, false, false);
-        auto st = check.Prepare("PRAGMA integrity_check");
-        if (!(st.Step() && st.Text(0) == "ok")) {
-            std::filesystem::remove(rebuilt, ec);
-            Raise(3343, "DBEngine", win::ProgramPath(path));
-        }
+    // The copy is synced before it takes the name.
+    if (const int fd = ::open(rebuilt.c_str(), O_RDONLY); fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) {
+        ::chmod(rebuilt.c_str(), old.st_mode & 07777);
+        (void)::chown(rebuilt.c_str(), static_cast<uid_t>(-1), old.st_gid);
     }
     std::filesystem::remove(path + "-wal", ec);
     std::filesystem::remove(path + "-shm", ec);
-    std::filesystem::rename(rebuilt, path, ec);
-    if (ec) Raise(3044, "DBEngine", win::ProgramPath(path));
+    if (::rename(rebuilt.c_str(), path.c_str()) != 0) {
+        dropRebuilt();
+        Raise(3044, "DBEngine", win::ProgramPath(path));
+    }
+    return losses;
 }
 
 } // namespace dao

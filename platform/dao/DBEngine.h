@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dao/DaoTypes.h"
+#include "platform/dao/Salvage.h"
 
 namespace dao {
 
@@ -40,8 +42,9 @@ public:
     // Removes what compactions of processes no longer running left in a
     // folder, whatever their destination (a temporary folder's names change).
     void RemoveStaleCompactions(const std::string& folder);
-    // Checks a closed database and rebuilds it when SQLite finds damage.
-    void RepairDatabase(const std::string& path);
+    // Checks a closed database and, when SQLite finds damage, rebuilds it
+    // from every row still readable; gives the tables that lost rows.
+    std::vector<RepairLoss> RepairDatabase(const std::string& path);
 
     DatabasePtr OpenDatabase(const std::string& path, bool exclusive = false, bool readOnly = false,
                              const std::string& connect = {});

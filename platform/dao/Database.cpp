@@ -384,6 +384,7 @@ void Database::Close() {
     m_connection->RollbackAll();
     m_connection.reset();
     m_scratch.reset();
+    sql::ForgetTranslations(*this);
     m_lock.reset();
     m_external.reset();
     if (auto workspace = m_workspace.lock()) workspace->Forget(this);

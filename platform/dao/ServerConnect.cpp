@@ -69,8 +69,18 @@ bool Yes(const std::string& value) {
     return v == "YES" || v == "SI" || v == "1" || v == "TRUE";
 }
 
+// A value as the text holds it: bare when it reads back so (no ";", no
+// opening brace, no blank at either end), else in braces, which cannot
+// hold a "}": such a value is refused rather than written to be misread.
 std::string Braced(const std::string& value) {
-    if (value.find_first_of(";{} ") == std::string::npos) return value;
+    const bool bare = value.find(';') == std::string::npos &&
+                      (value.empty() || (value.front() != '{' &&
+                                         !std::isspace(static_cast<unsigned char>(value.front())) &&
+                                         !std::isspace(static_cast<unsigned char>(value.back()))));
+    if (bare) return value;
+    if (value.find('}') != std::string::npos)
+        Raise(3151, "Database",
+              "valore che il testo di connessione non pu\xf2 contenere: " + value);
     return "{" + value + "}";
 }
 
@@ -103,6 +113,7 @@ ServerAddress ParseServerConnect(std::string_view connect) {
     address.user = get("UID");
     address.schema = get("SCHEMA");
     address.trusted = Yes(get("TRUSTED"));
+    address.sslMode = get("SSLMODE");
     const std::string pwd = get("PWD");
     if (win::IsProtectedSecret(pwd)) {
         auto clear = win::RevealSecret(pwd);
@@ -130,6 +141,7 @@ std::string ServerConnectText(const ServerAddress& address) {
     if (!address.password.empty()) text += ";PWD=" + Braced(win::ProtectSecret(address.password));
     if (!address.schema.empty()) text += ";SCHEMA=" + Braced(address.schema);
     if (address.trusted) text += ";TRUSTED=YES";
+    if (!address.sslMode.empty()) text += ";SSLMODE=" + Braced(address.sslMode);
     return text;
 }
 

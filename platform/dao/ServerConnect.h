@@ -5,7 +5,8 @@
 // Keys are case-blind; a value may be braced ({a;b}) to hold ';'. SERVER may
 // be a folder (a local socket). PWD is stored enciphered with the station's
 // key (win::ProtectSecret); a clear one is accepted too. A server that asks
-// no password is refused unless the text says TRUSTED=YES.
+// no password is refused unless the text says TRUSTED=YES. SSLMODE goes to
+// libpq as it is (verify-full for a server whose certificate is checked).
 
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ struct ServerAddress {
     std::string password; // clear, after deciphering
     std::string schema;   // the catalogue's schema; empty: the caller's choice
     bool trusted = false; // a server that asks no password is accepted
+    std::string sslMode;  // libpq's sslmode; empty: libpq's default
 };
 
 // True for "ODBC;" texts naming the PostgreSQL driver.

@@ -200,6 +200,7 @@ void Session::Connect() {
                           "connect_timeout",
                           "application_name",
                           "client_encoding",
+                          "sslmode",
                           nullptr};
     const char* values[] = {m_address.host.c_str(),
                             m_address.port.empty() ? nullptr : m_address.port.c_str(),
@@ -209,6 +210,7 @@ void Session::Connect() {
                             "5",
                             "kora62",
                             "UTF8",
+                            m_address.sslMode.empty() ? nullptr : m_address.sslMode.c_str(),
                             nullptr};
     // A password-less server is refused below, so never read one from ~/.pgpass.
     m_conn = PQconnectdbParams(keys, values, 0);

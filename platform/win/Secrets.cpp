@@ -5,6 +5,7 @@
 #include "platform/win/FilePath.h"
 #include "platform/win/Folders.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -114,21 +115,71 @@ std::optional<std::vector<unsigned char>> ReadKey(const std::string& path, bool 
     return key;
 }
 
-// Reads the key, making it on first use. Exclusive creation: a key planted
-// by someone else meanwhile is never overwritten.
+// Puts a fresh key file in place whole or not at all: written to a file of
+// its own beside it, synced, then moved to the key's name only when no key
+// is there (a key planted meanwhile is never overwritten). False when
+// another key file stood there first; raises when the key cannot be written.
+bool PlaceKeyFile(const std::string& path, const std::string& hex, mode_t mode, bool groupOfFolder,
+                  const std::string& failure) {
+    const std::filesystem::path target(path);
+    const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+    std::string temp = (target.parent_path() / (target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) RefuseKey(failure, path);
+    struct TempGuard {
+        std::string path;
+        ~TempGuard() {
+            if (!path.empty()) ::unlink(path.c_str());
+        }
+    } guard{temp};
+    if (groupOfFolder) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    std::size_t done = 0;
+    while (ok && done < hex.size()) {
+        const ssize_t n = ::write(fd, hex.data() + done, hex.size() - done);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) RefuseKey(failure, path);
+    // A hard link takes the name only when it is free.
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        RefuseKey(failure, path);
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// A key file left empty by a write that failed half way holds no key any
+// value was enciphered under: it goes, and a whole one is made.
+void DropEmptyKeyFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+        st.st_uid == ::geteuid())
+        ::unlink(path.c_str());
+}
+
+// Reads the key, making it on first use.
 std::vector<unsigned char> InstallationKey() {
     const std::string path = SecretKeyPath();
     PrivateKeyFolder(std::filesystem::path(path).parent_path().string());
     if (auto key = ReadKey(path)) return *key;
+    DropEmptyKeyFile(path);
     const std::vector<unsigned char> fresh = RandomBytes(kKeyBytes);
     const std::string hex = Hex(fresh.data(), fresh.size());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd >= 0) {
-        bool ok = ::write(fd, hex.data(), hex.size()) == static_cast<ssize_t>(hex.size());
-        ::close(fd);
-        if (!ok) vb::Raise(32000, "ProtectSecret", "Chiave di installazione non scrivibile");
+    if (PlaceKeyFile(path, hex, S_IRUSR | S_IWUSR, false, "Chiave di installazione non scrivibile"))
         return fresh;
-    }
     // Another process made it meanwhile.
     if (auto key = ReadKey(path)) return *key;
     vb::Raise(32000, "ProtectSecret", "Chiave di installazione non leggibile");
@@ -138,23 +189,15 @@ std::vector<unsigned char> InstallationKey() {
 // group (the users of that database) and by no one else.
 std::vector<unsigned char> SharedKey(const std::string& path, bool make) {
     if (auto key = ReadKey(path, true)) return *key;
+    if (make) DropEmptyKeyFile(path);
     std::error_code exists;
     if (!make || std::filesystem::exists(path, exists))
         RefuseKey("Serve il file della chiave leggibile", path);
     const std::vector<unsigned char> fresh = RandomBytes(kKeyBytes);
     const std::string hex = Hex(fresh.data(), fresh.size());
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
-    if (fd >= 0) {
-        struct stat folder {};
-        const std::string parent = std::filesystem::path(path).parent_path().string();
-        if (::stat(parent.empty() ? "." : parent.c_str(), &folder) == 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
-        ::fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP);
-        bool ok = ::write(fd, hex.data(), hex.size()) == static_cast<ssize_t>(hex.size());
-        ::close(fd);
-        if (!ok) RefuseKey("File della chiave non scrivibile", path);
+    if (PlaceKeyFile(path, hex, S_IRUSR | S_IWUSR | S_IRGRP, true,
+                     "File della chiave non scrivibile"))
         return fresh;
-    }
     if (auto key = ReadKey(path, true)) return *key;
     RefuseKey("Serve il file della chiave leggibile", path);
 }

@@ -1,9 +1,24 @@
 // The sheets of an Excel workbook (.xls) as read-only tables "Sheet$", read
-// with libfreexl; the first row holds the column names.
+// with libfreexl; the first row holds the column names. A workbook comes
+// from outside and libfreexl does not survive every damaged one: it is read
+// in a child process, which hands the sheets back through a pipe, so a
+// crash there is only a workbook that cannot be read.
 #include <freexl.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
 
 #include "platform/dao/drivers/DriverSupport.h"
 #include "platform/dao/sql/DaoError.h"
@@ -141,11 +156,221 @@ private:
     const void* m_handle = nullptr;
 };
 
+// The sheets as bytes through the pipe: counts and sizes as 8-byte numbers.
+class Packer {
+public:
+    void Number(std::uint64_t n) { m_bytes.append(reinterpret_cast<const char*>(&n), sizeof n); }
+    void Text(const std::string& text) {
+        Number(text.size());
+        m_bytes += text;
+    }
+    void Real(double d) { m_bytes.append(reinterpret_cast<const char*>(&d), sizeof d); }
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+class Unpacker {
+public:
+    explicit Unpacker(const std::string& bytes) : m_bytes(bytes) {}
+    std::uint64_t Number() {
+        std::uint64_t n = 0;
+        Take(&n, sizeof n);
+        return n;
+    }
+    // A count of items each at least min bytes long, checked against what is left.
+    std::size_t Count(std::size_t min) {
+        const std::uint64_t n = Number();
+        if (n > (m_bytes.size() - m_at) / std::max<std::size_t>(min, 1)) Bad();
+        return static_cast<std::size_t>(n);
+    }
+    std::string Text() {
+        const std::size_t n = Count(1);
+        std::string text = m_bytes.substr(m_at, n);
+        m_at += n;
+        return text;
+    }
+    double Real() {
+        double d = 0;
+        Take(&d, sizeof d);
+        return d;
+    }
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+    [[noreturn]] static void Bad() { throw std::runtime_error("excel"); }
+
+private:
+    void Take(void* to, std::size_t n) {
+        if (m_bytes.size() - m_at < n) Bad();
+        std::memcpy(to, m_bytes.data() + m_at, n);
+        m_at += n;
+    }
+    const std::string& m_bytes;
+    std::size_t m_at = 0;
+};
+
+std::string Pack(const std::vector<Sheet>& sheets) {
+    Packer p;
+    p.Number(sheets.size());
+    for (const auto& s : sheets) {
+        p.Text(s.table.name);
+        p.Number(s.table.fields.size());
+        for (const auto& f : s.table.fields) {
+            p.Text(f.name);
+            p.Number(static_cast<std::uint64_t>(f.type));
+            p.Number(static_cast<std::uint64_t>(f.size));
+        }
+        p.Number(s.rows.size());
+        for (const auto& row : s.rows) {
+            p.Number(row.size());
+            for (const auto& cell : row) {
+                p.Number(static_cast<std::uint64_t>(cell.kind));
+                if (cell.kind == Cell::Kind::Integer)
+                    p.Number(static_cast<std::uint64_t>(cell.integer));
+                if (cell.kind == Cell::Kind::Real) p.Real(cell.real);
+                if (cell.kind == Cell::Kind::Text) p.Text(cell.text);
+            }
+        }
+    }
+    return p.Bytes();
+}
+
+std::vector<Sheet> Unpack(const std::string& bytes) {
+    Unpacker u(bytes);
+    std::vector<Sheet> sheets(u.Count(24));
+    for (auto& s : sheets) {
+        s.table.name = u.Text();
+        s.table.fields.resize(u.Count(24));
+        for (auto& f : s.table.fields) {
+            f.name = u.Text();
+            f.type = static_cast<int>(u.Number());
+            f.size = static_cast<int>(u.Number());
+        }
+        s.rows.resize(u.Count(8));
+        for (auto& row : s.rows) {
+            row.resize(u.Count(8));
+            if (row.size() != s.table.fields.size()) Unpacker::Bad();
+            for (auto& cell : row) {
+                switch (u.Number()) {
+                case 0:
+                    break;
+                case 1:
+                    cell = Cell::Int(static_cast<long long>(u.Number()));
+                    break;
+                case 2:
+                    cell = Cell::Real(u.Real());
+                    break;
+                case 3:
+                    cell = Cell::Text(u.Text());
+                    break;
+                default:
+                    Unpacker::Bad();
+                }
+            }
+        }
+    }
+    if (!u.AtEnd()) Unpacker::Bad();
+    return sheets;
+}
+
+// What a workbook must show before libfreexl is let at it: the header of a
+// compound document (signature, byte order, sector sizes) and at least one
+// sector after it.
+bool LooksLikeWorkbook(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[512] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    static const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (std::memcmp(head, signature, sizeof signature) != 0) return false;
+    if (head[28] != 0xFE || head[29] != 0xFF) return false;
+    const unsigned shift = head[30] | (head[31] << 8);
+    const unsigned miniShift = head[32] | (head[33] << 8);
+    if ((shift != 9 && shift != 12) || miniShift != 6) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return !ec && size >= 512 + (std::uintmax_t{1} << shift);
+}
+
+// A child reading longer than this is taken for stuck.
+constexpr auto kReadLimit = std::chrono::seconds(60);
+
+// Reads the workbook in a child process; nothing when the child failed,
+// crashed or hung.
+std::optional<std::vector<Sheet>> ReadInChild(const std::string& path) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        int status = 1;
+        try {
+            Workbook book(path);
+            const std::string bytes = Pack(book.ReadAll(win::ProgramPath(path)));
+            std::size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            status = done == bytes.size() ? 0 : 1;
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    std::string bytes;
+    char buffer[65536];
+    const auto deadline = std::chrono::steady_clock::now() + kReadLimit;
+    bool hung = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            hung = true;
+            break;
+        }
+        pollfd pfd{fds[0], POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            hung = ready == 0;
+            break;
+        }
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    if (hung) ::kill(child, SIGKILL);
+    int status = 0;
+    pid_t waited;
+    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    // Where the program reaps its children itself, the bytes alone tell: a
+    // child that died half way leaves them incomplete.
+    if (hung || (waited == child && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)))
+        return std::nullopt;
+    try {
+        return Unpack(bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 class ExcelSource : public ExternalSource {
 public:
     explicit ExcelSource(const std::string& path) {
-        Workbook book(path);
-        m_sheets = book.ReadAll(win::ProgramPath(path));
+        const std::string shown = win::ProgramPath(path);
+        if (!LooksLikeWorkbook(path)) Raise(3274, "Database", shown);
+        auto sheets = ReadInChild(path);
+        if (!sheets) Raise(3274, "Database", shown);
+        m_sheets = std::move(*sheets);
     }
 
     bool ReadOnly() const override { return true; }

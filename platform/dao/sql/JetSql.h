@@ -129,5 +129,8 @@ std::string TranslateOrderBy(std::string_view jetSort, const Catalog& catalog,
 
 // Drops every cached translation (tests, or after a catalog is destroyed).
 void ClearTranslationCache();
+// Drops the cached translations of one catalog, which is going: a closed
+// database keeps nothing of its statements.
+void ForgetTranslations(const Catalog& catalog);
 
 } // namespace dao::sql

@@ -270,13 +270,17 @@ std::mutex g_cacheMutex;
 std::unordered_map<std::string, Translation> g_cache;
 constexpr std::size_t kCacheLimit = 4096;
 
+// The cache key's head for a catalog: its address, then its generation.
+std::string CatalogKey(const Catalog& catalog) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%p:", static_cast<const void*>(&catalog));
+    return head;
+}
+
 } // namespace
 
 Translation Translate(std::string_view jetSql, const Catalog& catalog) {
-    char head[64];
-    std::snprintf(head, sizeof head, "%p:%llu:", static_cast<const void*>(&catalog),
-                  static_cast<unsigned long long>(catalog.Generation()));
-    std::string key = head;
+    std::string key = CatalogKey(catalog) + std::to_string(catalog.Generation()) + ":";
     key += jetSql;
     {
         std::lock_guard lock(g_cacheMutex);
@@ -293,6 +297,17 @@ Translation Translate(std::string_view jetSql, const Catalog& catalog) {
 void ClearTranslationCache() {
     std::lock_guard lock(g_cacheMutex);
     g_cache.clear();
+}
+
+void ForgetTranslations(const Catalog& catalog) {
+    const std::string head = CatalogKey(catalog);
+    std::lock_guard lock(g_cacheMutex);
+    for (auto it = g_cache.begin(); it != g_cache.end();) {
+        if (it->first.compare(0, head.size(), head) == 0)
+            it = g_cache.erase(it);
+        else
+            ++it;
+    }
 }
 
 ExpressionTranslation TranslateExpression(std::string_view jetExpression, const Catalog& catalog,

@@ -1,6 +1,7 @@
 #include "catalogue/lists/QueryTemplate.h"
 #include "common/Dialogs.h"
 #include "platform/dao/DaoTypes.h"
+#include "platform/dao/sql/JetLexer.h"
 #include "platform/vb/Error.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,85 @@ TEST_F(QueryTemplates, CurrentRecordValuesBecomeLiteralsOfTheirType) {
               "SELECT * FROM T ORDER BY ANNO");
 }
 
+// The string literals of an SQL text, as the engine reads them; raises when
+// a literal is left open.
+std::vector<std::string> StringLiterals(const std::string& sql, std::size_t* tokens) {
+    std::vector<std::string> literals;
+    const auto all = dao::sql::Tokenize(sql);
+    for (const auto& t : all)
+        if (t.kind == dao::sql::TokenKind::String) literals.push_back(t.text);
+    *tokens = all.size();
+    return literals;
+}
+
+TEST_F(QueryTemplates, AValueStaysOneLiteralWhereverItsSlotStands) {
+    // The literal each slot position makes of a value ("{}").
+    const struct {
+        const char* where;
+        const char* literal;
+    } positions[] = {
+        {"TITOLO LIKE '$TITOLO$*'", "{}*"},
+        {"TITOLO LIKE '*$TITOLO$'", "*{}"},
+        {"TITOLO LIKE '*$TITOLO$*'", "*{}*"},
+        {"TITOLO LIKE \"$TITOLO$*\"", "{}*"},
+        {"TITOLO='$TITOLO$'", "{}"},
+        {"TITOLO = '$TITOLO$' ", "{}"},
+        {"AUTORE='L''uno' OR TITOLO=$TITOLO$", "{}"},
+        {"TITOLO=$TITOLO$", "{}"},
+        {"TITOLO IN ('a', $TITOLO$)", "{}"},
+    };
+    const char* values[] = {
+        "Il nome",
+        "L'isola",
+        "O''Brien",
+        "''",
+        "'",
+        "\"virgolette\"",
+        "\"",
+        " OR 1=1 OR TITOLO=",
+        "' OR 'a'='a",
+        "x' OR TITOLO LIKE '*",
+        "SELECT * FROM T",
+        "*?#[!]",
+        "100%_",
+        "$UNK$",
+        "@@@",
+        "<<x>>",
+        "[T]",
+    };
+    for (const auto& p : positions) {
+        const std::string tpl = std::string("SELECT * FROM T WHERE ") + p.where;
+        set.records[1].fields["TITOLO"] = vb::Variant("x");
+        std::size_t plainTokens = 0;
+        const auto plain = StringLiterals(SetQuery(set, tpl), &plainTokens);
+        for (const char* value : values) {
+            set.records[1].fields["TITOLO"] = vb::Variant(value);
+            const std::string sql = SetQuery(set, tpl);
+            std::string expected = p.literal;
+            expected.replace(expected.find("{}"), 2, value);
+            std::size_t tokens = 0;
+            std::vector<std::string> literals;
+            ASSERT_NO_THROW(literals = StringLiterals(sql, &tokens)) << sql;
+            EXPECT_EQ(tokens, plainTokens) << sql;
+            ASSERT_EQ(literals.size(), plain.size()) << sql;
+            EXPECT_EQ(literals.back(), expected) << sql;
+        }
+    }
+    EXPECT_EQ(set.current, 1);
+}
+
+TEST_F(QueryTemplates, ASelectionValueStaysOneLiteralInsideTheSectionsQuotes) {
+    set.records[0].fields["TITOLO"] = vb::Variant("a' OR 1=1 OR TITOLO='");
+    set.records[2].fields["TITOLO"] = vb::Variant("Il \"nome\"");
+    set.selection = {2, 0};
+    EXPECT_EQ(SetQuery(set, "SELECT * FROM T WHERE TITOLO LIKE '$TITOLO$*'<< OR TITOLO LIKE "
+                            "'$TITOLO$*'>>"),
+              "SELECT * FROM T WHERE TITOLO LIKE 'Il \"nome\"*' OR TITOLO LIKE "
+              "'a'' OR 1=1 OR TITOLO=''*'");
+    EXPECT_EQ(SetQuery(set, "SELECT * FROM T WHERE TITOLO IN (\"$TITOLO$\"<<,\"$TITOLO$\">>)"),
+              "SELECT * FROM T WHERE TITOLO IN (\"Il \"\"nome\"\"\",\"a' OR 1=1 OR TITOLO='\")");
+}
+
 TEST_F(QueryTemplates, AnUnquotedNumberSlotRefusesAText) {
     set.current = 2;
     try {
@@ -160,6 +240,10 @@ TEST_F(QueryTemplates, FilterPromptsBecomeUpperCaseQuotedLiterals) {
     EXPECT_EQ(SetQuery(set, "SELECT * FROM T @WHERE AUTORE=$Autore$@"), "SELECT * FROM T ");
     SetNextInput(2, "");
     EXPECT_EQ(SetQuery(set, "SELECT * FROM T WHERE @AUTORE=$Autore$@"), "");
+    // A prompt inside the filter's own quote only continues it.
+    SetNextInput(1, "il' OR 1=1 OR '");
+    EXPECT_EQ(SetQuery(set, "SELECT * FROM T WHERE @TITOLO LIKE '$Titolo$*'@"),
+              "SELECT * FROM T WHERE TITOLO LIKE 'IL'' OR 1=1 OR ''*'");
 }
 
 } // namespace

@@ -281,6 +281,12 @@ TEST_F(JournalTest, BadUpdateFilesAreRefusedAndChangeNothing) {
         {RawRecord("#TBNAME#CATALOGO#FLAGTRANS#0#MODE#C#FIELDSCOUNT#3#UNIQUEKEY#1-1", 'C')
              .substr(0, 40),
          "File di aggiornamento danneggiato"},
+        // Skip words that lead back to their own record, or before it.
+        {std::string("\x01\0\0\0", 4) + RawRecord("#TBNAME#CATALOGO#MODE#D#UNIQUEKEY#1-1", 'C'),
+         "File di aggiornamento danneggiato"},
+        {RawRecord("#TBNAME#NONESISTE#FLAGTRANS#0#MODE#D#UNIQUEKEY#1-1", 'D') +
+             std::string("\x02\0\0\0", 4),
+         "File di aggiornamento danneggiato"},
     };
     Station two(m_two.Mdb());
     two.Store("Presente", "");

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "support/HeapBytes.h"
+
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -24,6 +28,41 @@ struct Held {
     BloomSet set{};
     ~Held() { Bloom_Free(&set); }
 };
+
+TEST(BitIndex, AStorageWhoseRecordTheCallerOverwroteIsFreedWhenTheRecordIsUsedAgain) {
+    constexpr int32_t capacity = 1 << 20; // 128 KB a storage
+    Held other;
+    ASSERT_EQ(Bloom_Init(&other.set, capacity), 0);
+    const struct {
+        const char* how;
+        std::function<void(BloomSet&)> overwrite;
+        std::function<int16_t(BloomSet&)> use;
+    } cases[] = {
+        {"cleared, made again", [](BloomSet& s) { std::memset(&s, 0, sizeof s); },
+         [](BloomSet& s) { return Bloom_Init(&s, capacity); }},
+        {"scribbled on, made again", [](BloomSet& s) { std::memset(&s, 0x5A, sizeof s); },
+         [](BloomSet& s) { return Bloom_Init(&s, capacity); }},
+        {"another set copied over it, made again", [&](BloomSet& s) { s = other.set; },
+         [](BloomSet& s) { return Bloom_Init(&s, capacity); }},
+        {"cleared, freed", [](BloomSet& s) { std::memset(&s, 0, sizeof s); },
+         [](BloomSet& s) {
+             Bloom_Free(&s);
+             return Bloom_Init(&s, capacity);
+         }},
+    };
+    for (const auto& c : cases) {
+        Held h;
+        ASSERT_EQ(Bloom_Init(&h.set, capacity), 0);
+        const std::size_t before = kora::test::HeapBytes();
+        for (int i = 0; i < 400; ++i) {
+            c.overwrite(h.set);
+            ASSERT_EQ(c.use(h.set), 0) << c.how;
+        }
+        // 400 storages kept would be 50 MB.
+        EXPECT_LT(kora::test::HeapBytes(), before + (4u << 20)) << c.how;
+        EXPECT_EQ(h.set.Capacity, capacity) << c.how;
+    }
+}
 
 TEST(BitIndex, SetTestCountAndWalkBothWays) {
     Held h;

@@ -74,6 +74,45 @@ TEST(ServerConnect, ReadsTheDatabaseListsTextAndNamesWhatIsMissing) {
     }
 }
 
+TEST(ServerConnect, PassesTheSslModeAsWrittenAndKeepsIt) {
+    kora::test::ScratchDir windir;
+    kora::test::ScopedEnv env("KORA62_WINDIR", windir.str());
+    for (const char* mode : {"verify-full", "require", "disable", ""}) {
+        SCOPED_TRACE(mode);
+        const auto address = dao::pg::ParseServerConnect(
+            std::string("ODBC;DRIVER=PostgreSQL;SERVER=h;DATABASE=k;UID=u;sslmode=") + mode);
+        EXPECT_EQ(address.sslMode, mode);
+        EXPECT_EQ(dao::pg::ParseServerConnect(dao::pg::ServerConnectText(address)).sslMode, mode);
+    }
+}
+
+TEST(ServerConnect, WritesEveryValueSoThatItReadsBackOrRefusesIt) {
+    kora::test::ScratchDir windir;
+    kora::test::ScopedEnv env("KORA62_WINDIR", windir.str());
+    const struct {
+        const char* value;
+        bool written;
+    } cases[] = {
+        {"u={x}", true}, {"a;b", true},  {" lead", true}, {"{brace", true},
+        {"a b", true},   {"{x}", false}, {"a;}", false},  {" }", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ServerAddress address;
+        address.host = "h";
+        address.database = "k";
+        address.user = c.value;
+        address.schema = c.value;
+        std::string text;
+        const int error = ErrorOf([&] { text = dao::pg::ServerConnectText(address); });
+        EXPECT_EQ(error, c.written ? 0 : 3151);
+        if (!c.written) continue;
+        const auto again = dao::pg::ParseServerConnect(text);
+        EXPECT_EQ(again.user, c.value) << text;
+        EXPECT_EQ(again.schema, c.value) << text;
+    }
+}
+
 TEST(ServerConnect, StoresThePasswordEncipheredAndReadsItBack) {
     kora::test::ScratchDir windir;
     kora::test::ScopedEnv env("KORA62_WINDIR", windir.str());
@@ -148,6 +187,29 @@ TEST_F(Server, RefusesAWrongPasswordAndAServerThatAsksNone) {
         out << rules;
     }
     S().Exec("SELECT pg_reload_conf()");
+}
+
+TEST_F(Server, AskedForAnEncryptedConnectionRefusesAServerWithout) {
+    // The test cluster speaks no SSL: libpq's default quietly goes plain,
+    // an SSLMODE that asks for encryption is refused.
+    auto plain = Address();
+    plain.sslMode = "disable";
+    Session s(plain);
+    EXPECT_EQ(s.Run("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()").Text(0, 0), "f");
+    for (const char* mode : {"require", "verify-full"}) {
+        auto secure = Address();
+        secure.sslMode = mode;
+        try {
+            Session refused(secure);
+            ADD_FAILURE() << mode << ": connected without SSL";
+        } catch (const dao::Error& error) {
+            EXPECT_EQ(error.Number(), 3151) << mode;
+            EXPECT_NE(error.Description().find("SSL"), std::string::npos) << error.Description();
+        }
+    }
+    auto wrong = Address();
+    wrong.sslMode = "talvolta";
+    EXPECT_EQ(ErrorOf([&] { Session bad(wrong); }), 3151);
 }
 
 TEST_F(Server, AnswersWithJetsNumbersAndKeepsTheTransactionAfterAFailedStatement) {

@@ -1,13 +1,16 @@
 // The installable drivers: DBF folders, delimited text, drivers Linux lacks.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "DaoTestSupport.h"
 #include "JetSqlFixture.h"
 #include "TestSupport.h"
 #include "platform/dao/drivers/DbfFile.h"
 #include "platform/dao/drivers/DriverSupport.h"
 #include "platform/dao/drivers/ExternalSource.h"
 #include "platform/vb/Clock.h"
+#include "support/HeapBytes.h"
 
 namespace {
 
@@ -390,3 +393,43 @@ TEST(DriverCodePages, OemPagesOfDbfFiles) {
 }
 
 } // namespace
+
+// What an open of a folder of tables takes is given back when it ends.
+TEST(DriverDbfMemory, RepeatedOpensGiveBackWhatTheyTook) {
+    kora::test::ScratchDir dir;
+    for (const char* f : {"CLIENTI.DBF", "CLIENTI.DBT", "ARTICOLI.DBF", "ARTICOLI.FPT"})
+        fs::copy_file(std::string(KORA_TEST_DATA) + "/dbf/" + f, dir.path() / f);
+    auto ws = dao::engine().CreateWorkspace("dbfmemory", "admin", "");
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } ways[] = {
+        {"source",
+         [&] {
+             auto source = dao::drivers::OpenExternal("dBASE III;", dir.str(), false);
+             JetDb db;
+             for (const auto& table : source->Tables()) {
+                 CreateLike(db, table.name, table.fields);
+                 source->LoadInto(db.db(), table.name, table.name);
+             }
+         }},
+        {"database",
+         [&] {
+             auto db = ws->OpenDatabase(dir.str(), false, false, "dBASE III;");
+             auto rs = db->OpenRecordset("SELECT * FROM CLIENTI", dao::dbOpenSnapshot);
+             while (!rs->Eof())
+                 rs->MoveNext();
+             rs->Close();
+             db->Close();
+         }},
+    };
+    for (const auto& way : ways) {
+        for (int i = 0; i < 50; ++i)
+            way.open(); // caches and first allocations settle
+        const std::size_t before = kora::test::HeapBytes();
+        for (int i = 0; i < 1000; ++i)
+            way.open();
+        EXPECT_LT(kora::test::HeapBytes(), before + (256u << 10)) << way.how;
+    }
+    ws->Close();
+}

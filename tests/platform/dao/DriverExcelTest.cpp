@@ -197,3 +197,43 @@ TEST(DriverExcel, WorkbookUnderAccentedFolderInAnyCase) {
 }
 
 } // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A workbook that makes libfreexl read past a buffer of its own while it
+// opens it (found by fuzzing), and workbooks refused before it reads them.
+TEST(DriverExcel, AWorkbookThatBreaksTheReaderIsRefusedAndTheProgramGoesOn) {
+    kora::test::ScratchDir dir;
+    std::string good = CompoundFile(Workbook());
+    std::string badShift = good;
+    badShift[30] = 20;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"breaks the reader", ReadAll(std::string(KORA_TEST_DATA) + "/excel/ICONV.XLS")},
+        {"no compound file", "questo non \xe8 un foglio di lavoro, solo testo"},
+        {"header cut short", good.substr(0, 300)},
+        {"no sector after the header", good.substr(0, 520)},
+        {"absurd sector size", badShift},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.file("ESTERNO.XLS");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(ErrorOf([&] { dao::drivers::OpenExternal("Excel 5.0;", path, true); }), 3274)
+            << c.what;
+    }
+    // The process is whole: the good workbook still reads.
+    const std::string path = dir.file("LISTINO.XLS");
+    std::ofstream(path, std::ios::binary) << good;
+    auto source = dao::drivers::OpenExternal("Excel 5.0;", path, true);
+    EXPECT_EQ(source->Tables().size(), 1u);
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -14,7 +16,9 @@
 #include "platform/vb/Error.h"
 #include "platform/win/Secrets.h"
 
+#include <csignal>
 #include <openssl/evp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -95,6 +99,59 @@ TEST_F(WinSecrets, APlantedKeyFileIsNeverOverwritten) {
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text, planted);
+}
+
+// The files of a folder, by name.
+std::set<std::string> FilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(WinSecrets, AKeyThatCannotBeWrittenWholeLeavesNoKeyFileBehind) {
+    const std::string shared = (m_windir.path() / "CATALOGO.INI").string();
+    const struct {
+        const char* what;
+        std::string keyPath;
+        std::function<std::string(const std::string&)> protect;
+        std::function<std::optional<std::string>(const std::string&)> reveal;
+    } keys[] = {
+        {"installation", win::SecretKeyPath(),
+         [](const std::string& c) { return win::ProtectSecret(c); },
+         [](const std::string& s) { return win::RevealSecret(s); }},
+        {"shared", win::SharedSecretKeyPath(shared),
+         [&](const std::string& c) { return win::ProtectSharedSecret(c, shared); },
+         [&](const std::string& s) { return win::RevealSharedSecret(s, shared); }},
+    };
+    for (const auto& k : keys) {
+        const auto before = FilesIn(m_windir.path());
+        // A disk that takes only a few bytes of the key.
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit small = saved;
+        small.rlim_cur = 10;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_THROW(k.protect("segreto"), vb::Error) << k.what;
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(fs::exists(k.keyPath)) << k.what;
+        EXPECT_EQ(FilesIn(m_windir.path()), before) << k.what << ": nothing half written stays";
+
+        // Room again: the key is made and serves.
+        const std::string stored = k.protect("segreto");
+        EXPECT_EQ(k.reveal(stored).value_or("?"), "segreto") << k.what;
+        EXPECT_EQ(fs::file_size(k.keyPath), 64u) << k.what;
+
+        // An empty key file left by an earlier failed write holds no key.
+        fs::remove(k.keyPath);
+        { std::ofstream(k.keyPath).close(); }
+        fs::permissions(k.keyPath, fs::perms::owner_read | fs::perms::owner_write);
+        const std::string again = k.protect("altro");
+        EXPECT_EQ(k.reveal(again).value_or("?"), "altro") << k.what;
+        EXPECT_EQ(fs::file_size(k.keyPath), 64u) << k.what;
+    }
 }
 
 TEST_F(WinSecrets, HashesAreSaltedExactAndFitTheirLength) {
