@@ -15,7 +15,8 @@
 #endif
 
 #ifdef KORA_HEAP_BYTES_SANITIZED
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; GCC ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
