@@ -18,7 +18,10 @@ std::int16_t DbObjIsbdServices::Tag2Index(MaskCollection& fields, const std::str
     return m_db.Tag2Index(fields.Item(vb::Variant(1))->Handle, tag);
 }
 
-RecordLayerPrinting::RecordLayerPrinting(DbObj& db) : m_services(db) {
+RecordLayerPrinting::RecordLayerPrinting(DbObj& db)
+    : m_services(db), m_previousServices(IsbdServicesHook().Installed()),
+      m_previousDisplay(RecordFieldDisplayHook().Installed()),
+      m_previousListPrint(MainListPrintHook().Installed()) {
     SetIsbdServices(&m_services);
     SetFieldDisplayHook([&db](MaskCollection&, MaskField& field) { return db.GetDisplay(field); });
     SetListPrintHook([&db](const std::string& workSet, const std::optional<std::string>& title,
@@ -28,9 +31,9 @@ RecordLayerPrinting::RecordLayerPrinting(DbObj& db) : m_services(db) {
 }
 
 RecordLayerPrinting::~RecordLayerPrinting() {
-    SetIsbdServices(nullptr);
-    SetFieldDisplayHook(nullptr);
-    SetListPrintHook(nullptr);
+    IsbdServicesHook().Install(std::move(m_previousServices));
+    RecordFieldDisplayHook().Install(std::move(m_previousDisplay));
+    MainListPrintHook().Install(std::move(m_previousListPrint));
 }
 
 } // namespace kora
