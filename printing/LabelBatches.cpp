@@ -177,8 +177,7 @@ std::vector<CatalogueCopy> CatalogueCopies(dao::Database& db, const std::string&
     const dao::DatabasePtr holder(std::shared_ptr<void>(), &db);
     const std::string posse = GetDbProperty(holder, "Posse");
     const std::string main = GetDbProperty(holder, "MainTable");
-    if (posse.empty() || main.empty() || !HasTable(db, posse) || !HasTable(db, main))
-        return copies;
+    if (posse.empty() || main.empty() || !HasTable(db, posse) || !HasTable(db, main)) return copies;
     // The inventory and the shelf mark of a holding, the title and the
     // author of a record, by the tags the legacy layout gives them.
     const auto holdingTags = FieldsByTag(db, posse);
@@ -197,8 +196,8 @@ std::vector<CatalogueCopy> CatalogueCopies(dao::Database& db, const std::string&
         "", "PARAMETERS [Da] Text, [A] Text; SELECT " + column("H", inv, "M_NINVENT") + ", " +
                 column("H", shelf, "M_SEGNAT") + ", " + column("R", author, "M_AUT") + ", " +
                 column("R", title, "M_TIT") + ", " + column("R", dewey, "DEWEY") + " FROM " +
-                posse + " AS H LEFT JOIN " + main + " AS R ON H." + link + "=R.UNK WHERE H." +
-                inv + ">=[Da] AND H." + inv + "<=[A]");
+                posse + " AS H LEFT JOIN " + main + " AS R ON H." + link + "=R.UNK WHERE H." + inv +
+                ">=[Da] AND H." + inv + "<=[A]");
     query->Parameters("Da")->SetValue(vb::Variant(from));
     query->Parameters("A")->SetValue(vb::Variant(to));
     auto rs = query->OpenRecordset(dao::dbOpenSnapshot);
@@ -314,9 +313,10 @@ std::int64_t RunInventoryBatch(dao::Database& db, const InventoryBatch& batch,
                    : batch.Order == InventoryOrder::Title   ? r.Item.Title
                                                             : r.Item.ShelfMark;
         };
-        std::stable_sort(rows.begin(), rows.end(), [&](const CatalogueCopy& a, const CatalogueCopy& b) {
-            return TextBefore(key(a), key(b));
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const CatalogueCopy& a, const CatalogueCopy& b) {
+                             return TextBefore(key(a), key(b));
+                         });
         done = RunRows(static_cast<std::int64_t>(rows.size()), target, progress,
                        std::max<std::int64_t>(batch.PauseEvery, 0), "Nessun inventario trovato!",
                        "Inventari trovati: ", title, [&](std::int64_t i) {

@@ -1,5 +1,6 @@
 #include "printing/RecordLayerPrinting.h"
 
+#include "common/StringUtilities.h"
 #include "printing/ListPrinting.h"
 #include "printing/TemplatePrinting.h"
 
@@ -23,7 +24,9 @@ RecordLayerPrinting::RecordLayerPrinting(DbObj& db)
       m_previousDisplay(RecordFieldDisplayHook().Installed()),
       m_previousListPrint(MainListPrintHook().Installed()) {
     SetIsbdServices(&m_services);
-    SetFieldDisplayHook([&db](MaskCollection&, MaskField& field) { return db.GetDisplay(field); });
+    // A title keeps the marks of its article: the print shows it as the grid does.
+    SetFieldDisplayHook(
+        [&db](MaskCollection&, MaskField& field) { return DisplayPart(db.GetDisplay(field)); });
     SetListPrintHook([&db](const std::string& workSet, const std::optional<std::string>& title,
                            const std::string& printFile) {
         db.ListPrint(workSet, title.value_or(""), printFile);

@@ -123,11 +123,10 @@ void PrintToFolders(const std::string& mdb) {
 }
 
 // The demo's files copied into a catalogue folder of the program.
-constexpr const char* DemoFiles[] = {
-    "CATALOGO.Fld",  "CATALOGO.INI", "CATALOGO.FLR",  "StopArt.LST",  "CATALOGO.MNU",
-    "ALTRO.MNU",     "ETICHETTA.STP", "TESSERA.STP",  "SCHEDA.STP",   "CATALOGO.STP",
-    "POSSEDUTO.STP", "AUTORI.STP",   "EDITORI.STP",   "SOGGETTI.STP", "COLLANE.STP",
-    "UTENTI.STP"};
+constexpr const char* DemoFiles[] = {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR",  "StopArt.LST",
+                                     "CATALOGO.MNU", "ALTRO.MNU",    "ETICHETTA.STP", "TESSERA.STP",
+                                     "SCHEDA.STP",   "CATALOGO.STP", "POSSEDUTO.STP", "AUTORI.STP",
+                                     "EDITORI.STP",  "SOGGETTI.STP", "COLLANE.STP",   "UTENTI.STP"};
 
 // The operator access code of the demo station, named in the README.
 constexpr const char* DemoAccessCode = "oper62";
@@ -193,11 +192,12 @@ void FillFromArchive(const std::string& mdb, const std::string& archive,
             const std::string shelf = "C.1." + std::to_string(n - 10);
             for (const MaskFieldRef& f : *mask)
                 f->FieldValue = vb::Variant(std::string());
-            const std::pair<const char*, std::string> values[] = {
-                {"INV", "INV" + number},
-                {"COLLOCAZIONE", shelf},
-                {"STATUS", "D"},
-                {"UNKLNK", std::to_string(title)}};
+            // A definition whose holdings name their record's table gets it.
+            const std::pair<const char*, std::string> values[] = {{"INV", "INV" + number},
+                                                                  {"COLLOCAZIONE", shelf},
+                                                                  {"STATUS", "D"},
+                                                                  {"UNKLNK", std::to_string(title)},
+                                                                  {"TABLELNK", "CATALOGO"}};
             for (const auto& [name, value] : values)
                 if (MaskFieldRef* f = mask->Find(name)) (*f)->FieldValue = vb::Variant(value);
             db->RecUpdate(holdings, *mask, true);
@@ -259,7 +259,8 @@ std::string MakeDemoCatalogue(const std::string& programFolder, const std::strin
     if (!ErrState().SavedNumber) HashDemoPasswords(mdb);
     if (!ErrState().SavedNumber) PrintToFolders(mdb);
     if (!ErrState().SavedNumber && !loans) WithoutLoans(mdb);
-    if (!ErrState().SavedNumber && loans)
+    // A catalogue on a server starts empty: its stations share what they add.
+    if (!ErrState().SavedNumber && loans && serverConnect.empty())
         FillFromArchive(mdb, programFolder + "/archivio/DEMO.DBR", dbIni);
     if (ErrState().SavedNumber) {
         std::string error = ErrState().Description;
@@ -378,9 +379,8 @@ std::string PrepareDemoCatalogue(const std::string& programFolder,
             win::WritePrivateProfileString("PARMS", "MACHINEID", "DEFAULT", appIni.c_str()) &&
             win::WritePrivateProfileString("PARMS", "NONAVO", "S", appIni.c_str()) &&
             win::WritePrivateProfileString("PARMS", "VERANT", "N", appIni.c_str()) &&
-            win::WritePrivateProfileString("PARMS", "ACCESSCODE",
-                                           AccessCodeSetting(DemoAccessCode).c_str(),
-                                           appIni.c_str()) &&
+            win::WritePrivateProfileString(
+                "PARMS", "ACCESSCODE", AccessCodeSetting(DemoAccessCode).c_str(), appIni.c_str()) &&
             win::WritePrivateProfileString("DATABASES", "ACTIVEDB", list.c_str(), appIni.c_str()) &&
             win::WritePrivateProfileString("DATABASES", "LASTDB", mdb.c_str(), appIni.c_str());
         if (!written) return "Impossibile scrivere " + appIni;

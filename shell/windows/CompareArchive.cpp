@@ -28,9 +28,9 @@ std::string Stored(std::string text) {
 
 bool MainWindow::AddCompareArchive() {
     try {
-        const std::string file = GetFileName(
-            std::string("Database Noverum 3.0|????.Dbr|Database Noverum 3.3|*.Qrg"), 1,
-            std::string(), AppProfile().AppPath, std::string("Archivio di confronto"));
+        const std::string file =
+            GetFileName(std::string("Database Noverum 3.0|????.Dbr|Database Noverum 3.3|*.Qrg"), 1,
+                        std::string(), AppProfile().AppPath, std::string("Archivio di confronto"));
         if (file.empty()) return true;
         const PathParts parts = SplitPathParts(file);
         const std::string folder = parts.drive + parts.folder;
@@ -71,8 +71,7 @@ bool MainWindow::AddCompareArchive() {
         std::string entry = Stored(name) + "," + Stored(folder) + "," + Stored(base) + "," +
                             (served ? "3.3" : "3.0") + ",";
         if (served)
-            entry += Stored(user) + "," + outside::ProtectSecret(password) + "," +
-                     Stored(database);
+            entry += Stored(user) + "," + outside::ProtectSecret(password) + "," + Stored(database);
         else
             entry += ",,";
         const std::string stored = ReadIni("NOVERUM", "ACTIVEDB", std::string(), DbIni());

@@ -143,9 +143,8 @@ TEST_F(DemoFirstStartTest, ACatalogueWithoutLoansStandsBesideItInTheListWithTheO
     // and the printer folders of the loan catalogue's.
     EXPECT_EQ(Rows(second, "SELECT COUNT(*) FROM CATALOGO")[0][0], "0");
     const std::string ini = m_install.HomeFile("catalogazione/CATALOGO.INI");
-    EXPECT_EQ(win::ProfileString("NOVERUM", "ACTIVEDB", "", ini).find("Archivio dimostrativo," +
-                                                                      m_install.Home() +
-                                                                      "/archivio/,DEMO,3.0"),
+    EXPECT_EQ(win::ProfileString("NOVERUM", "ACTIVEDB", "", ini)
+                  .find("Archivio dimostrativo," + m_install.Home() + "/archivio/,DEMO,3.0"),
               0u);
     EXPECT_NE(win::ProfileString("SETTINGS", "TEXTPRINTER", "", ini)
                   .find(m_install.HomeFile("stampe/testi")),
@@ -178,6 +177,10 @@ TEST_F(DemoFirstStartTest, ARecordPrintsThroughTheTemplateItsMaskNames) {
          "CATALOGO.STP",
          {"Titolo:       Marcovaldo\r\n", "Autore:       Calvino, Italo\r\n",
           "Editore:      Einaudi\r\n", "Anno:         1963\r\n"}},
+        {"CATALOGO",
+         "AUTORE='Rossi, Marta'",
+         "CATALOGO.STP",
+         {"Titolo:       Il nome della rosa\r\n"}},
         {"POSSEDUTO",
          "INV='INV000014'",
          "POSSEDUTO.STP",
@@ -185,17 +188,28 @@ TEST_F(DemoFirstStartTest, ARecordPrintsThroughTheTemplateItsMaskNames) {
         {"AUTORI", "NOME='Calvino, Italo'", "AUTORI.STP", {"Nome:  Calvino, Italo\r\n"}},
         {"Q_UTENTI", "U_CODICE='00000001'", "UTENTI.STP", {"Nominativo:      Rossi Maria\r\n"}},
     };
+    // A title with its article, as the record window stores it.
+    {
+        std::string set = db->OpenRecordset("DEMO", "CATALOGO", 1, "TITOLO");
+        std::shared_ptr<MaskCollection> mask = db->MFIELDS(set);
+        for (const MaskFieldRef& f : *mask)
+            f->FieldValue = vb::Variant(std::string());
+        (*mask->Find("TITOLO"))->FieldValue = vb::Variant(std::string("\\Il \\\\nome della rosa"));
+        (*mask->Find("AUTORE"))->FieldValue = vb::Variant(std::string("Rossi, Marta"));
+        db->RecUpdate(set, *mask, true);
+        db->CloseRecordset(set);
+    }
     const std::string folder = m_install.HomeFile("stampe/testi");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         EmptyFolder(folder);
         // The option of the table's mask names the template.
-        EXPECT_NE(GetDbProperty(db->WorkDb(), "MenuItems").find(std::string("/PRINTFILE=") +
-                                                                 c.printFile),
-                  std::string::npos);
-        std::string set = db->OpenRecordset(
-            "DEMO", std::string("SELECT * FROM ") + c.table + " WHERE " + c.where, 2, "", false,
-            c.table);
+        EXPECT_NE(
+            GetDbProperty(db->WorkDb(), "MenuItems").find(std::string("/PRINTFILE=") + c.printFile),
+            std::string::npos);
+        std::string set =
+            db->OpenRecordset("DEMO", std::string("SELECT * FROM ") + c.table + " WHERE " + c.where,
+                              2, "", false, c.table);
         ASSERT_FALSE(db->TbEmpty(set)) << c.where;
         std::shared_ptr<MaskCollection> mask = db->MFIELDS(set);
         db->LoadRecord(set, *mask, 2);

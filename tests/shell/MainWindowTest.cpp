@@ -445,7 +445,10 @@ TEST(Program, NuovoOfTheNoverumLevelAddsAComparisonArchive) {
         std::string said;               // part of the message shown, "" none
         std::string added;              // the entry appended, "" none
     } cases[] = {
-        {"a legacy archive with its key table", folder + "FOND.DBR", {"Fondo antico"}, "",
+        {"a legacy archive with its key table",
+         folder + "FOND.DBR",
+         {"Fondo antico"},
+         "",
          "Fondo antico," + folder + ",FOND,3.0,,,;"},
         {"a key table that is not 256 bytes", folder + "CORT.DBR", {}, "CORT.FLR NON VALIDO", ""},
         {"no key table", folder + "NULL.DBR", {}, "NULL.FLR MANCANTE", ""},
