@@ -205,8 +205,10 @@ std::vector<CatalogueCopy> CatalogueCopies(dao::Database& db, const std::string&
         CatalogueCopy copy;
         copy.Inventory = Text(*rs, "M_NINVENT");
         copy.Item.ShelfMark = Text(*rs, "M_SEGNAT");
-        copy.Item.Author = Text(*rs, "M_AUT");
-        copy.Item.Title = Text(*rs, "M_TIT");
+        // The catalogue's texts keep the marks of their articles: a label
+        // shows them as the record window does.
+        copy.Item.Author = DisplayPart(Text(*rs, "M_AUT"));
+        copy.Item.Title = DisplayPart(Text(*rs, "M_TIT"));
         copy.Item.Dewey = Text(*rs, "DEWEY");
         copies.push_back(std::move(copy));
     }
