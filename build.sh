@@ -93,9 +93,7 @@ run_program() {
     export KORA62_HOME=${KORA62_HOME:-$demo/home}
     export KORA62_WINDIR=${KORA62_WINDIR:-$demo/windows}
     mkdir -p "$KORA62_HOME" "$KORA62_WINDIR"
-    if [ -x "$BUILD_DIR/bin/kora62-demo" ]; then
-      "$BUILD_DIR/bin/kora62-demo" "$demo"
-    fi
+    # A program folder without KORLIBRI.INI gets the demo at the first start.
     exec "$BUILD_DIR/bin/kora62" "$@"
   fi
   echo "Il programma non è ancora costruito. Costruito finora:"

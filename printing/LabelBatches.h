@@ -44,8 +44,19 @@ std::int64_t PrintCardRange(const BatchTarget& target, const std::string& typed,
 // key order, and the catalogue's data of one inventory.
 using FormatInvHook = std::function<std::string(const std::vector<std::string>& parts)>;
 using ItemLookupHook = std::function<CurrentItemRecord(const std::string& inventory)>;
-// The item of an inventory from Q_LIBRI (empty texts when none).
+// The item of an inventory from Q_LIBRI, else from the catalogue's holding
+// of that inventory and its record (empty texts when neither has it).
 CurrentItemRecord LookupCatalogueItem(dao::Database& db, const std::string& inventory);
+
+// The catalogue's holdings whose inventory lies between from and to (both
+// included, text order), each with its shelf mark and its record's author,
+// title and Dewey class; none when the database has no holdings table.
+struct CatalogueCopy {
+    std::string Inventory;
+    CurrentItemRecord Item;
+};
+std::vector<CatalogueCopy> CatalogueCopies(dao::Database& db, const std::string& from,
+                                           const std::string& to);
 
 // Labels for consecutive running numbers (the last part); each label's item
 // is looked up by its own inventory. The number printed.

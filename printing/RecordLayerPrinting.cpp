@@ -1,5 +1,6 @@
 #include "printing/RecordLayerPrinting.h"
 
+#include "common/StringUtilities.h"
 #include "printing/ListPrinting.h"
 #include "printing/TemplatePrinting.h"
 
@@ -18,9 +19,14 @@ std::int16_t DbObjIsbdServices::Tag2Index(MaskCollection& fields, const std::str
     return m_db.Tag2Index(fields.Item(vb::Variant(1))->Handle, tag);
 }
 
-RecordLayerPrinting::RecordLayerPrinting(DbObj& db) : m_services(db) {
+RecordLayerPrinting::RecordLayerPrinting(DbObj& db)
+    : m_services(db), m_previousServices(IsbdServicesHook().Installed()),
+      m_previousDisplay(RecordFieldDisplayHook().Installed()),
+      m_previousListPrint(MainListPrintHook().Installed()) {
     SetIsbdServices(&m_services);
-    SetFieldDisplayHook([&db](MaskCollection&, MaskField& field) { return db.GetDisplay(field); });
+    // A title keeps the marks of its article: the print shows it as the grid does.
+    SetFieldDisplayHook(
+        [&db](MaskCollection&, MaskField& field) { return DisplayPart(db.GetDisplay(field)); });
     SetListPrintHook([&db](const std::string& workSet, const std::optional<std::string>& title,
                            const std::string& printFile) {
         db.ListPrint(workSet, title.value_or(""), printFile);
@@ -28,9 +34,9 @@ RecordLayerPrinting::RecordLayerPrinting(DbObj& db) : m_services(db) {
 }
 
 RecordLayerPrinting::~RecordLayerPrinting() {
-    SetIsbdServices(nullptr);
-    SetFieldDisplayHook(nullptr);
-    SetListPrintHook(nullptr);
+    IsbdServicesHook().Install(std::move(m_previousServices));
+    RecordFieldDisplayHook().Install(std::move(m_previousDisplay));
+    MainListPrintHook().Install(std::move(m_previousListPrint));
 }
 
 } // namespace kora

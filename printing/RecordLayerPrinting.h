@@ -5,6 +5,8 @@
 
 #include "data/access/DbObj.h"
 #include "printing/IsbdComposition.h"
+#include "printing/ListPrinting.h"
+#include "printing/TemplatePrinting.h"
 
 namespace kora {
 
@@ -19,8 +21,10 @@ private:
     DbObj& m_db;
 };
 
-// Installs the hooks for this database object until Uninstall (or the
-// guard's end).
+// Installs the hooks for this database object for the guard's life and
+// then puts back what was installed before, so a print inside another
+// (a record printed from a window that prints lists) leaves the outer one
+// working.
 class RecordLayerPrinting {
 public:
     explicit RecordLayerPrinting(DbObj& db);
@@ -30,6 +34,10 @@ public:
 
 private:
     DbObjIsbdServices m_services;
+    Hook<IsbdServices&()>::Function m_previousServices;
+    Hook<std::string(MaskCollection&, MaskField&)>::Function m_previousDisplay;
+    Hook<void(const std::string&, const std::optional<std::string>&, const std::string&)>::Function
+        m_previousListPrint;
 };
 
 } // namespace kora

@@ -30,8 +30,10 @@
 #include "platform/forms/Font.h"
 #include "platform/vb/Error.h"
 #include "printing/ListPrinting.h"
+#include "printing/RecordLayerPrinting.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kora::lists {
 
@@ -1282,6 +1284,10 @@ private:
 void TList::PrintRows() {
     try {
         PrintAdapter adapter(*this);
+        // The rows are laid out by the record layer of the list's own
+        // database, unless a printing of the whole program is in place.
+        std::optional<RecordLayerPrinting> printing;
+        if (m_db && !MainListPrintHook().IsInstalled()) printing.emplace(*m_db);
         PrintList(adapter, Caption());
     } catch (...) {
         ErrSaveCurrent("MnuPrint");

@@ -1177,7 +1177,10 @@ void MainWindow::ExecuteCmd() {
             Quietly([&] { SetButtonUnderline(CmdIndex, false, !IsVMenu); });
             EndingB();
         };
-        if (action == "HELP") return notAvailable(KindHelp);
+        if (action == "HELP") {
+            forms::Beep();
+            return EndingB();
+        }
         if (action == "MENU") {
             if (rememberedBlock) {
                 MDIShowOthersMenu(rememberedLevel, rememberedFirst, rememberedCount);
@@ -1223,8 +1226,8 @@ void MainWindow::ExecuteCmd() {
             RunMaintenance();
             return;
         }
-        if (top("QUIT") || top("HELP") || top("OTHER"))
-            return notAvailable(top("HELP") ? KindHelp : CmdArgument);
+        if (top("QUIT") || top("HELP")) return EndingB();
+        if (top("OTHER")) return notAvailable(CmdArgument);
         if (top("LOAN") || top("MASK") || top("LIST") || top("QUERY")) {
             const char* kind = top("LOAN")   ? KindLoan
                                : top("MASK") ? KindRecGrid
@@ -1313,8 +1316,11 @@ void MainWindow::ExecuteCmd() {
                 return;
             }
             if (verb == "ADD") {
-                ShowMessage(NotAvailableText("NOVERUM"), mb::Information);
-                EndingC();
+                // Opened again, the database shows its menu anew.
+                if (AddCompareArchive())
+                    EndingC();
+                else
+                    MDIShowMainMenu();
                 return;
             }
             return EndingB();

@@ -162,6 +162,9 @@ private:
     void RunMaintenance();
     void M_DbDel(const CommandItem& item);
     bool NewWorkDb();
+    // "Nuovo" of the Noverum level; false when the archive was added and the
+    // database opened again.
+    bool AddCompareArchive();
     void UnloadVerb();
     bool UsingVerticalBar() const;
     std::string BaseCaption() const;

@@ -339,6 +339,8 @@ protected:
         m_savedIni = DbIni();
         ASSERT_EQ(Prepare(), "");
         m_mdb = m_install.HomeFile("CATALOGO.MDB");
+        // The jobs' tests store the records they work on in an empty catalogue.
+        WithoutShippedTitles(m_mdb);
         DbIni().Path = m_install.HomeFile("CATALOGO.INI");
         CurrentDbPath() = m_mdb;
         if (m_maintenanceProfile)
@@ -362,6 +364,7 @@ protected:
         const std::string home = m_install.HomeFile(name);
         std::filesystem::create_directories(home);
         EXPECT_EQ(shell::PrepareDemoCatalogue(home, Examples()), "");
+        WithoutShippedTitles(home + "/CATALOGO.MDB");
         return home + "/CATALOGO.MDB";
     }
     std::string Ini(const std::string& section, const std::string& key) {

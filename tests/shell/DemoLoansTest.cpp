@@ -151,6 +151,7 @@ TEST_F(DemoLoansTest, CopiesAreLentRenewedAndReturned) {
         {"an adult in the reading room", "00000001", "Guida alla biblioteca", "A.1.1", "INV000001"},
         {"a child in the children's room", "00000002", "Le avventure di Pinocchio", "B.2.8",
          "INV000008"},
+        {"a copy of a title the first start loaded", "00000001", "Fontamara", "C.1.1", "INV000011"},
     };
     Loans& loans = Desk();
     for (const Case& c : cases) {

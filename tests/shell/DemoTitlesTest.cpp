@@ -56,6 +56,7 @@ protected:
 
 TEST_F(DemoTitlesTest, TitlesFileByTheWordAfterTheirArticle) {
     ASSERT_EQ(shell::PrepareDemoCatalogue(m_install.Home(), test::Examples()), "");
+    test::WithoutShippedTitles(m_install.HomeFile("CATALOGO.MDB"));
     OpenTitles();
     for (const char* title :
          {"Il fu Mattia Pascal", "Gente in Aspromonte", "L'airone", "La coscienza di Zeno", "Cuore",
@@ -79,6 +80,7 @@ TEST_F(DemoTitlesTest, TitlesFileByTheWordAfterTheirArticle) {
 // the article set aside, letters without case or accent.
 TEST_F(DemoTitlesTest, AFindLandsOnTheTitleItsWordsBegin) {
     ASSERT_EQ(shell::PrepareDemoCatalogue(m_install.Home(), test::Examples()), "");
+    test::WithoutShippedTitles(m_install.HomeFile("CATALOGO.MDB"));
     OpenTitles();
     for (const char* title : {"Il fu Mattia Pascal", "Gente in Aspromonte", "L'airone",
                               "La coscienza di Zeno", "Citt\xe0 e campagna", "Zanna Bianca"})
@@ -114,6 +116,7 @@ TEST_F(DemoTitlesTest, AFindLandsOnTheTitleItsWordsBegin) {
 
 TEST_F(DemoTitlesTest, AnAuthorsTitlesFileByTheWordAfterTheirArticle) {
     ASSERT_EQ(shell::PrepareDemoCatalogue(m_install.Home(), test::Examples()), "");
+    test::WithoutShippedTitles(m_install.HomeFile("CATALOGO.MDB"));
     OpenTitles("AUTORE");
     Store("Il fu Mattia Pascal", "Pirandello, Luigi");
     Store("Uno, nessuno e centomila", "Pirandello, Luigi");
@@ -139,8 +142,17 @@ TEST_F(DemoTitlesTest, SeedTitlesOfTheDefinitionGetTheirSortKey) {
                                       }),
               "");
     OpenTitles();
-    const std::vector<std::string> expected = {"La coscienza di Zeno", "Il fu Mattia Pascal",
-                                               "Gente in Aspromonte"};
+    // Among the shipped archive's titles, which the first start loads.
+    const std::vector<std::string> expected = {"Canne al vento",
+                                               "La coscienza di Zeno",
+                                               "Fontamara",
+                                               "Il fu Mattia Pascal",
+                                               "Gente in Aspromonte",
+                                               "Lessico famigliare",
+                                               "Marcovaldo",
+                                               "Ossi di seppia",
+                                               "Palomar",
+                                               "Senilita"};
     EXPECT_EQ(Titles(), expected);
 }
 

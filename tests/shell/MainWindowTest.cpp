@@ -276,11 +276,14 @@ TEST(Program, EveryCommandActsOrSaysWhyNot) {
         const char* argument; // the side-bar entry, or none
         const char* said;
     } cases[] = {
-        {"Aiuto", "HELP", nullptr, "la guida"},
+        // "Aiuto" only beeps: the message shown before it stays the last.
+        {"Aiuto", "HELP", nullptr, "prima di Aiuto"},
         {"Altro, Stampe", "OTHER", "STAMPE", "Stampa etichette"},
     };
     for (const Case& c : cases) {
         ClearNextAnswers();
+        SetNextAnswer(mb::IdOk);
+        ShowMessage("prima di Aiuto");
         SetNextAnswer(mb::IdOk);
         SetNextAnswer(mb::IdOk);
         ClickButton(w.HPic, *w.HorizontalPan(), BarPosition(w.MainBarItems(), c.top));
@@ -421,4 +424,67 @@ TEST(Program, AnArchiveTheServerCannotOpenStaysInTheList) {
     EXPECT_EQ(test::ReadFile(dbIni), before) << "kept in the stored list";
     EXPECT_EQ(test::ReadFile(shell::ServerSettingsFile()).find("navo62"), std::string::npos);
     test::SaveScreenshot(w.Window(), "shell-main-archives-list");
+}
+
+TEST(Program, NuovoOfTheNoverumLevelAddsAComparisonArchive) {
+    test::StartedProgram program;
+    const std::string dbIni = program.install.HomeFile("CATALOGO.INI");
+    const std::string before = win::ProfileString("NOVERUM", "ACTIVEDB", "", dbIni);
+    const std::string folder = program.install.HomeFile("fondo/");
+    std::filesystem::create_directories(folder);
+    for (const char* suffix : {".DBR", ".DBI", ".DBG", ".FLR", "_I.000", "_L.000"})
+        std::filesystem::copy_file(program.install.HomeFile(std::string("archivio/DEMO") + suffix),
+                                   folder + "FOND" + suffix);
+    test::WriteFile(folder + "CORT.DBR", "");
+    test::WriteFile(folder + "CORT.FLR", std::string(255, 'x'));
+    shell::MainWindow& w = program.Start();
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> typed; // the prompts' answers, in order
+        std::string said;               // part of the message shown, "" none
+        std::string added;              // the entry appended, "" none
+    } cases[] = {
+        {"a legacy archive with its key table",
+         folder + "FOND.DBR",
+         {"Fondo antico"},
+         "",
+         "Fondo antico," + folder + ",FOND,3.0,,,;"},
+        {"a key table that is not 256 bytes", folder + "CORT.DBR", {}, "CORT.FLR NON VALIDO", ""},
+        {"no key table", folder + "NULL.DBR", {}, "NULL.FLR MANCANTE", ""},
+        {"the name refused", folder + "FOND.DBR", {""}, "", ""},
+        {"the file dialog cancelled", "", {}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stored = win::ProfileString("NOVERUM", "ACTIVEDB", "", dbIni);
+        ClearNextAnswers();
+        ClickButton(w.HPic, *w.HorizontalPan(), BarPosition(w.MainBarItems(), "NOVERUM"));
+        ASSERT_TRUE(w.VerticalPan());
+        const int add = BarPositionOfCaption(w.SideBarItems(), "Nuovo");
+        ASSERT_GT(add, 0);
+        SetNextFileName(c.file);
+        for (const std::string& t : c.typed)
+            SetNextInput(t.empty() ? 2 : 1, t);
+        SetNextAnswer(mb::IdOk);
+        ClickButton(w.VPic, *w.VerticalPan(), add);
+        if (!c.said.empty())
+            EXPECT_NE(LastShownMessage().text.find(c.said), std::string::npos)
+                << LastShownMessage().text;
+        else
+            EXPECT_EQ(LastShownMessage().text.find(".FLR"), std::string::npos)
+                << LastShownMessage().text;
+        EXPECT_EQ(win::ProfileString("NOVERUM", "ACTIVEDB", "", dbIni), stored + c.added);
+        EXPECT_TRUE(w.Enabled());
+        EXPECT_FALSE(w.DbName.empty()) << "the database is open again";
+    }
+    // The lookups and the merge find the new archive in the list.
+    ClickButton(w.HPic, *w.HorizontalPan(), BarPosition(w.MainBarItems(), "NOVERUM"));
+    ClearNextAnswers();
+    for (int i = 0; i < 4; ++i)
+        SetNextAnswer(mb::IdOk);
+    ClickButton(w.VPic, *w.VerticalPan(), BarPosition(w.SideBarItems(), "M_QDB1"));
+    ASSERT_TRUE(w.VerticalPan());
+    EXPECT_GT(BarPositionOfCaption(w.SideBarItems(), "Fondo antico"), 0);
+    EXPECT_EQ(win::ProfileString("NOVERUM", "ACTIVEDB", "", dbIni).find(before), 0u);
 }

@@ -4,7 +4,10 @@
 
 #include "TestSupport.h"
 
+#include "platform/dao/sql/JetSql.h"
 #include "shell/DemoCatalogue.h"
+
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace kora::test {
@@ -89,6 +93,50 @@ inline std::string PrepareEditedDemo(const std::string& home, const std::string&
     edit(text);
     WriteFile(fld, text);
     return shell::PrepareDemoCatalogue(home, folder);
+}
+
+// The demo catalogue as the first start made it before it loaded the
+// shipped archive (titles, their copies, authors and publishers, their
+// search keys, the copies' inventories, the load's mark), numbering its
+// records from the start again: for the tests whose catalogue starts empty.
+inline void WithoutShippedTitles(const std::string& mdb) {
+    // A catalogue whose tables are on a server has no file here.
+    if (!std::filesystem::exists(mdb)) return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(mdb.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + mdb);
+    }
+    dao::sql::RegisterJet(db);
+    const char* statements[] = {
+        "DELETE FROM POSSEDUTO",
+        "DELETE FROM CATALOGO",
+        "DELETE FROM AUTORI",
+        "DELETE FROM EDITORI",
+        "DELETE FROM K_AUTORI",
+        "DELETE FROM K_EDITORI",
+        "DELETE FROM LOADMARKS",
+        "DELETE FROM Q_CTRINV WHERE IN_NUMERO >= '000011' AND IN_NUMERO <= '000099'",
+        "DELETE FROM sqlite_sequence WHERE name IN ('POSSEDUTO', 'CATALOGO', 'AUTORI', "
+        "'EDITORI', 'K_AUTORI', 'K_EDITORI', 'LOADMARKS')",
+        "UPDATE sqlite_sequence SET seq = (SELECT MAX(UNK) FROM Q_CTRINV) WHERE name = "
+        "'Q_CTRINV'",
+    };
+    for (const char* sql : statements) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message ? message : "";
+            sqlite3_free(message);
+            // An edited definition may lack one of the tables.
+            if (text.rfind("no such table", 0) == 0) continue;
+            sqlite3_close(db);
+            throw std::runtime_error(std::string(sql) + ": " + text);
+        }
+    }
+    sqlite3_close(db);
+    // The journal of a demo that keeps one holds the load's changes.
+    std::error_code ec;
+    std::filesystem::remove(mdb.substr(0, mdb.rfind('.')) + ".R&V", ec);
 }
 
 } // namespace kora::test

@@ -31,13 +31,17 @@ inline void SaveScreenshot(QWidget* widget, const std::string& name) {
 
 class StartedProgram {
 public:
-    explicit StartedProgram(bool prepare = true) {
+    // The demo as the first start makes it; with emptyCatalogue without the
+    // shipped archive's titles, as the windows' tests start.
+    explicit StartedProgram(bool prepare = true, bool emptyCatalogue = true) {
         ClearNextAnswers();
         ErrClear(true);
         kora::shell::SetPicturesFolder(Examples() + "/pictures");
         if (prepare) {
             std::string problem = kora::shell::PrepareDemoCatalogue(install.Home(), Examples());
             EXPECT_EQ(problem, "");
+            if (problem.empty() && emptyCatalogue)
+                WithoutShippedTitles(install.HomeFile("CATALOGO.MDB"));
         }
     }
     ~StartedProgram() {

@@ -52,8 +52,11 @@ def main(w):
     if s["modal"]:
         w.screenshot("messaggio al salvataggio")
         w.fail("un messaggio al salvataggio")
-    rows = w.query("SELECT AUTORE, ANNO, EDITORE, LUOGO FROM CATALOGO WHERE TITOLO = ?", (TITLE,))
-    w.check(len(rows) == 1, "righe del titolo: %r" % rows)
+    # The first start loaded the shipped archive: the title is there once
+    # already, and the card saved is the second.
+    rows = w.query("SELECT AUTORE, ANNO, EDITORE, LUOGO FROM CATALOGO WHERE TITOLO = ? "
+                   "ORDER BY UNK DESC", (TITLE,))
+    w.check(len(rows) == 2, "righe del titolo: %r" % rows)
     author, year, publisher, place = rows[0]
     w.check(author == "Calvino, Italo", "autore %r" % author)
     w.check(year == "1963", "anno %r" % year)

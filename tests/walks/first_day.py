@@ -29,6 +29,8 @@ YEAR = "1904"
 INVENTORY = "INV000123"
 SHELF = "XV-A-12"
 YES = r"^S[iì]$"
+# The shipped archive's titles, which the first start loads into the demo.
+DEMO_TITLES = 7
 
 
 def gated(name):
@@ -88,7 +90,7 @@ def catalogue_the_book(w):
     w.key("Return", "F2")
     w.wait_no_window(r"^Autori")
     no_message(w, "il salvataggio dell'autore")
-    rows = w.query("SELECT NOME, DATE FROM AUTORI")
+    rows = w.query("SELECT NOME, DATE FROM AUTORI WHERE NOME = ?", (AUTHOR,))
     w.check(len(rows) == 1 and rows[0][0] == AUTHOR, "autore non salvato: %r" % rows)
     if not gated("meno"):
         w.check(rows[0][1] == DATES, "le date dell'autore sono %r, non %r" % (rows[0][1], DATES))
@@ -116,12 +118,14 @@ def catalogue_the_book(w):
     w.key("Down", "Down")
     w.type(YEAR)
     w.key("Return", "F2")
-    w.wait_until("il libro nel catalogo",
-                 lambda s: w.query("SELECT COUNT(*) FROM CATALOGO")[0][0] == 1)
+    # The demo holds the shipped archive's titles: the new book is the one
+    # by the new author.
+    w.wait_until("il libro nel catalogo", lambda s: w.query(
+        "SELECT COUNT(*) FROM CATALOGO WHERE AUTORE = ?", (AUTHOR,))[0][0] == 1)
     no_message(w, "il salvataggio del libro")
     w.screenshot("libro salvato")
     (unk, author, publisher, place, year), = w.query(
-        "SELECT UNK, AUTORE, EDITORE, LUOGO, ANNO FROM CATALOGO")
+        "SELECT UNK, AUTORE, EDITORE, LUOGO, ANNO FROM CATALOGO WHERE AUTORE = ?", (AUTHOR,))
     w.check(author == AUTHOR and place == PLACE and year == YEAR,
             "libro salvato male: %r" % ((author, place, year),))
     if gated("editore"):
@@ -147,11 +151,11 @@ def add_the_holding(w, unk):
     w.type("12.50" if gated("virgola") else "12,50")
     w.key("Return", "F2")
     w.wait_until("il posseduto salvato",
-                 lambda s: w.query("SELECT COUNT(*) FROM POSSEDUTO")[0][0] == 1
-                 or s["modal"])
+                 lambda s: w.query("SELECT COUNT(*) FROM POSSEDUTO WHERE INV = ?",
+                                   (INVENTORY,))[0][0] == 1 or s["modal"])
     no_message(w, "il salvataggio del posseduto")
     (inv, shelf, price, main_unk), = w.query(
-        "SELECT INV, COLLOCAZIONE, PREZZO, MAINUNK FROM POSSEDUTO")
+        "SELECT INV, COLLOCAZIONE, PREZZO, MAINUNK FROM POSSEDUTO WHERE INV = ?", (INVENTORY,))
     w.check(inv == INVENTORY and abs(float(price) - 12.5) < 1e-9,
             "posseduto salvato male: %r" % ((inv, price),))
     if not gated("meno"):
@@ -170,7 +174,9 @@ def list_find_order_open(w):
     w.bar("Elenco del catalogo")
     w.wait_window("^Elenco del catalogo$", mdi=True)
     s = w.wait_idle("l'elenco del catalogo")
-    w.check(any(m["text"] == "Elementi:1" for m in w.find_window("^Elenco del catalogo$", s, True)["menus"]),
+    count = w.query("SELECT COUNT(*) FROM CATALOGO")[0][0]
+    w.check(any(m["text"] == "Elementi:%d" % count
+                for m in w.find_window("^Elenco del catalogo$", s, True)["menus"]),
             "l'elenco non conta il libro")
     w.click_button("^Elenco del catalogo$", "Trova")
     w.wait_window("^Posizionamento$")
@@ -243,8 +249,11 @@ def main(w):
     w.bar("Elenco del catalogo")
     w.wait_window("^Elenco del catalogo$", mdi=True)
     s = w.wait_idle("l'elenco dopo il nuovo avvio")
-    w.check(any(m["text"] == "Elementi:1" for m in w.find_window("^Elenco del catalogo$", s, True)["menus"]),
-            "dopo il nuovo avvio l'elenco non ha il libro")
+    count = w.query("SELECT COUNT(*) FROM CATALOGO")[0][0]
+    w.check(count == DEMO_TITLES + 1 and any(
+        m["text"] == "Elementi:%d" % count
+        for m in w.find_window("^Elenco del catalogo$", s, True)["menus"]),
+        "dopo il nuovo avvio l'elenco non ha il libro")
     w.click_button("^Elenco del catalogo$", "Trova")
     w.wait_window("^Posizionamento$")
     w.type("cammino")

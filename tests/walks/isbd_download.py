@@ -83,7 +83,10 @@ def main(w):
     first = text.find(BOOKS[1].encode())
     second = text.find(BOOKS[0].encode())
     w.check(first >= 0 and second > first, "le schede non sono nell'ordine dell'elenco: %r" % text)
-    w.check(text.count(RULE) == 2 and text.endswith(RULE), "righe di fine scheda: %r" % text)
+    # One card per listed record: the new books and the demo's own titles.
+    records = w.query("SELECT COUNT(*) FROM CATALOGO")[0][0]
+    w.check(text.count(RULE) == records and text.endswith(RULE),
+            "righe di fine scheda: %r" % text)
 
     w.step("un secondo scarico nello stesso file, tenuto")
     download(w, path, keep="^No$")

@@ -37,11 +37,13 @@ def main(w):
 
     w.step("la scheda prende i tasti e salva")
     w.key("F2")
-    w.wait_until("il libro salvato",
-                 lambda s: w.query("SELECT COUNT(*) FROM CATALOGO")[0][0] == 1 or s["modal"])
+    # The demo holds the shipped archive's titles: the new one is the one more.
+    w.wait_until("il libro salvato", lambda s: w.query(
+        "SELECT COUNT(*) FROM CATALOGO WHERE TITOLO LIKE '%login a meta%'")[0][0] == 1
+        or s["modal"])
     w.wait_idle("il salvataggio")
-    titles = w.query("SELECT TITOLO FROM CATALOGO")
-    w.check(len(titles) == 1 and "login a meta" in titles[0][0], "salvato: %r" % titles)
+    titles = w.query("SELECT TITOLO FROM CATALOGO WHERE TITOLO LIKE '%login a meta%'")
+    w.check(len(titles) == 1, "salvato: %r" % titles)
 
 
 if __name__ == "__main__":

@@ -227,12 +227,15 @@ def main(w):
     w.screenshot("dopo il merge")
     # The titles saved carry their article's display mask: the books are
     # told apart by their authors.
-    rows = w.query("SELECT AUTORE, EDITORE, LUOGO FROM CATALOGO ORDER BY AUTORE")
+    # The demo's own titles (loaded by the first start) stay as they were.
+    rows = w.query("SELECT AUTORE, EDITORE, LUOGO FROM CATALOGO "
+                   "WHERE AUTORE IN ('De Amicis', 'Eco', 'Manzoni') ORDER BY AUTORE")
     w.check(rows == [("De Amicis", None, None), ("Eco", "Bompiani", "Milano"),
                      ("Manzoni", "Ferrario", "Milano")],
             "il catalogo dopo il merge: %r" % rows)
     copies = w.query("SELECT C.AUTORE, P.INV, P.SEZIONE, P.COLLOCAZIONE, P.SPECIFICAZIONE "
-                     "FROM POSSEDUTO P JOIN CATALOGO C ON C.UNK = P.MAINUNK ORDER BY P.INV")
+                     "FROM POSSEDUTO P JOIN CATALOGO C ON C.UNK = P.MAINUNK "
+                     "WHERE C.AUTORE IN ('De Amicis', 'Eco', 'Manzoni') ORDER BY P.INV")
     w.check(copies == [("Eco", "INV000101", "NAR", "101", "A"),
                        ("Manzoni", "INV000102", "NAR", "102", "B")],
             "il posseduto copiato: %r" % copies)

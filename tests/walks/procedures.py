@@ -1,5 +1,5 @@
-"""An import procedure made in its dialog: on a catalogue station without
-loans, with an operator code, the record window's "File", "Carica Records"
+"""An import procedure made in its dialog: on the demo's catalogue station
+without loans (empty as the first start makes it), with an operator code, the record window's "File", "Carica Records"
 asks the code and opens "Noverum Import"; a new procedure is named, given
 its archive through the file dialog and saved; the database INI then holds
 it beside the procedures and texts that were there (more than 8192
@@ -43,6 +43,15 @@ def answer_box(w, button_pattern):
     w.fail("nessun pulsante «%s» nella finestra di messaggio" % button_pattern)
 
 
+def query(path, sql, params=()):
+    con = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=10)
+    con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
+    try:
+        return con.execute(sql, params).fetchall()
+    finally:
+        con.close()
+
+
 def code_setting(code):
     salt = os.urandom(16)
     digest = hashlib.pbkdf2_hmac("sha256", code.encode(), salt, 100000, 32)
@@ -53,11 +62,16 @@ def at(w, dialog, place):
     w.click(dialog["x"] + place[0] // TWIPS, dialog["y"] + place[1] // TWIPS)
 
 
+def cataloguing(w, name="CATALOGO.MDB"):
+    """A file of the demo's catalogue without loans (the record window's
+    "File" menu is for catalogue stations), which starts empty."""
+    return os.path.join(w.home, "catalogazione", name)
+
+
 def prepare(w):
-    """The first start makes the demo catalogue; then the station gets an
-    operator code, the catalogue loses its loans (the record window's "File"
-    menu is for catalogue stations) and the database INI procedures and
-    notes of its own."""
+    """The first start makes the demo; then the station gets an operator
+    code of its own, starts on the demo's catalogue without loans, and that
+    catalogue's INI procedures and notes of its own."""
     w.start_program()
     w.wait_idle("l'avvio", 60)
     w.bar("Uscita")
@@ -71,14 +85,12 @@ def prepare(w):
         text = text[:match.end()] + line + "\r\n" + text[match.end():]
     else:
         text += "\r\n[PARMS]\r\n" + line + "\r\n"
+    text = re.sub(r"^LASTDB=[^\r\n]*", "LASTDB=" + cataloguing(w).replace("\\", r"\\"), text,
+                  flags=re.M)
     open(path, "w", newline="").write(text)
-    con = sqlite3.connect(w.database())
-    con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
-    con.execute("UPDATE MSysProperties SET Value=replace(Value, '/LOAN=S', '') "
-                "WHERE Kind=0 AND Name='General1'")
-    con.commit()
-    con.close()
-    ini = os.path.join(w.home, "CATALOGO.INI")
+    w.check(query(cataloguing(w), "SELECT COUNT(*) FROM CATALOGO")[0][0] == 0,
+            "il catalogo senza prestiti non parte vuoto")
+    ini = cataloguing(w, "CATALOGO.INI")
     old = open(ini, newline="").read() if os.path.exists(ini) else ""
     notes = "".join("[NOTE%d]\r\nRiga=%s\r\n" % (i, "n" * 150) for i in range(60))
     with open(ini, "w", newline="") as f:
@@ -128,7 +140,7 @@ def main(w):
 
     w.step("Salva: l'INI del database la tiene, e tiene quel che c'era")
     at(w, dialog, SAVE_BUTTON)
-    ini = os.path.join(w.home, "CATALOGO.INI")
+    ini = cataloguing(w, "CATALOGO.INI")
 
     def saved(_):
         return "ImportProc2=Fondo Bianchi" in open(ini, newline="").read()
@@ -173,8 +185,8 @@ def main(w):
     w.check(answers >= 5, "il caricatore ha fatto %d domande" % answers)
     titles = ("Fontamara", "Senilita", "Ossi di seppia", "Marcovaldo", "Palomar",
               "Canne al vento", "Lessico famigliare")
-    rows = w.query("SELECT TITOLO, AUTORE, ANNO FROM CATALOGO WHERE TITOLO IN (%s)"
-                   % ",".join("?" * len(titles)), titles)
+    rows = query(cataloguing(w), "SELECT TITOLO, AUTORE, ANNO FROM CATALOGO WHERE TITOLO IN (%s)"
+                 % ",".join("?" * len(titles)), titles)
     w.check(len(rows) == len(titles), "titoli dell'archivio nel catalogo: %r" % rows)
     for title, author, year in rows:
         w.check(author and year, "%s senza autore o anno: %r" % (title, (author, year)))

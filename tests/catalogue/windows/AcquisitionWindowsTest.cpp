@@ -115,6 +115,8 @@ protected:
                                               text.insert(field, "\t\t0,TABLELNK,[TXT],50\r\n");
                                           }),
                   "");
+        // Its authors start empty, as the acquisitions' tests expect.
+        test::WithoutShippedTitles(program.install.HomeFile("CATALOGO.MDB"));
         RegisterRecGrid();
         main = &program.Start();
     }

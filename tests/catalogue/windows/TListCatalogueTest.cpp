@@ -9,12 +9,17 @@
 #include "common/ErrorConvention.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Strings.h"
+#include "printing/ListPrinting.h"
+#include "printing/RecordLayerPrinting.h"
 #include "support/ScratchDir.h"
 
 #include <QListWidget>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
 
 namespace kora::lists {
 namespace {
@@ -378,6 +383,107 @@ TEST_F(TListDuplicates, ACancelledRemovalChangesNothing) {
     FindDuplicates(*db, {set, "DUP", "TITOLO", true}, &removed);
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(Count("TITOLO='Due'"), 2);
+}
+
+} // namespace
+} // namespace kora::lists
+
+namespace kora::lists {
+namespace {
+
+// A list of three titles printed from its window with nothing but the
+// window itself to lay the rows out.
+class TListPrint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearNextAnswers();
+        ErrClear(true);
+        path = test::MakeCatalogue(folder.path() / "print",
+                                   std::string(KORA_SOURCE_DIR) + "/examples");
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        dao::sql::RegisterJet(raw);
+        const char* rows[][3] = {
+            {"Fontamara", "Silone, Ignazio", "1933"},
+            {"Marcovaldo", "Calvino, Italo", "1963"},
+            {"Senilita", "Svevo, Italo", "1898"},
+        };
+        for (int i = 0; i < 3; ++i) {
+            const std::string sql = "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE, ANNO) VALUES(" +
+                                    std::to_string(i + 1) + ", '" + rows[i][0] + "', '" +
+                                    rows[i][1] + "', '" + rows[i][2] + "')";
+            test::Exec(raw, sql.c_str());
+        }
+        sqlite3_close(raw);
+        kora::test::FillSortKeys(path);
+        db = std::make_unique<DbObj>();
+        db->OpenDatabase(path);
+        window = std::make_unique<TList>(db.get());
+        window->SetMdiChild(false);
+        window->Origine = "CATALOGO";
+        window->tipo = 1;
+        window->Indice = "TITOLO";
+        window->MyCaption = "Catalogo";
+        window->Load();
+        window->Show();
+        window->DoActivate();
+        forms::DoEvents();
+    }
+    void TearDown() override {
+        if (window) window->ForceUnload();
+        window.reset();
+        if (db) db->ShutDown();
+        ClearNextAnswers();
+    }
+    // Ctrl+P, "Stampa su file?" Yes and the file chosen; the file's lines.
+    std::vector<std::string> PrintToFile(const std::string& name) {
+        const std::string file = (folder.path() / name).string();
+        SetNextAnswer(mb::IdYes);
+        SetNextFileName(file);
+        QTest::keyClick(window->List1.Widget(), Qt::Key_P, Qt::ControlModifier);
+        forms::DoEvents();
+        std::vector<std::string> lines;
+        std::ifstream in(file, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    kora::test::ScratchDir folder;
+    std::string path;
+    std::unique_ptr<DbObj> db;
+    std::unique_ptr<TList> window;
+};
+
+TEST_F(TListPrint, TheWindowPrintsItsRowsToTheChosenFile) {
+    ASSERT_FALSE(MainListPrintHook().IsInstalled());
+    const std::vector<std::string> lines = PrintToFile("catalogo.prn");
+    EXPECT_EQ(ErrState().SavedNumber, 0) << ErrState().Description;
+    ASSERT_EQ(lines.size(), 4u) << LastShownMessage().text;
+    // The header: the columns' labels, each as wide as its column.
+    std::vector<std::string> header;
+    for (const std::string& label : vb::Split(lines[0], "\t"))
+        header.push_back(vb::Trim(label));
+    EXPECT_EQ(header, (std::vector<std::string>{"Titolo", "Autore", "Anno"})) << lines[0];
+    EXPECT_EQ(lines[1].substr(0, lines[1].find('\t')), "Fontamara");
+    EXPECT_NE(lines[2].find("Calvino, Italo"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find("1898"), std::string::npos) << lines[3];
+    // The print leaves nothing installed behind it.
+    EXPECT_FALSE(MainListPrintHook().IsInstalled());
+}
+
+TEST_F(TListPrint, APrintInsideAnotherPutsTheOuterPrintingBack) {
+    {
+        RecordLayerPrinting outer(*db);
+        ASSERT_TRUE(MainListPrintHook().IsInstalled());
+        // A record print (its own guard) ends inside the outer one.
+        { RecordLayerPrinting inner(*db); }
+        EXPECT_TRUE(MainListPrintHook().IsInstalled());
+        EXPECT_EQ(PrintToFile("dentro.prn").size(), 4u) << LastShownMessage().text;
+    }
+    EXPECT_FALSE(MainListPrintHook().IsInstalled());
+    EXPECT_EQ(PrintToFile("dopo.prn").size(), 4u) << LastShownMessage().text;
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
     EXPECT_TRUE(catalogo->Indexes("PRIMARY")->Primary());
     EXPECT_EQ(GetDbProperty(catalogo, "General"),
               "/MAINTABLE/I=TITOLO,Titolo\tAUTORE,Autore\tISBN,ISBN/C=Scheda "
-              "catalografica/VERIFY=TITOLO/ISBD/MERGE");
+              "catalografica/VERIFY=TITOLO/ISBD/MERGE/PRINTFILE=CATALOGO.STP");
     EXPECT_EQ(GetDbProperty(db->TableDefs("POSSEDUTO"), "Fathers"), "CATALOGO");
     EXPECT_EQ(GetDbProperty(catalogo, "Childs"), "POSSEDUTO");
 
@@ -220,7 +220,8 @@ struct TextFault {
 const TextFault kTextFaults[] = {
     {"\tEND FIELDS\r\n\tBEGIN INDEXES\r\n\t\tSOGGETTO,SOGGETTO/UNIQUE/L=Soggetto\r\n\tEND "
      "INDEXES\r\n"
-     "\tBEGIN MASKPROPERTIES\r\n\t\tSOGGETTO/L=Soggetto/NOEMPTY#80#\r\n\tEND MASKPROPERTIES\r\n",
+     "\tBEGIN MASKPROPERTIES /PRINTFILE=SOGGETTI.STP\r\n\t\tSOGGETTO/L=Soggetto/NOEMPTY#80#\r\n"
+     "\tEND MASKPROPERTIES\r\n",
      "", "MISSING END FIELDS", "SOGGETTI"},
     {"END TABLE\r\n\r\nBEGIN TABLE SOGGETTI", "BEGIN TABLE SOGGETTI", "MISSING END TABLE",
      "AUTORI"},

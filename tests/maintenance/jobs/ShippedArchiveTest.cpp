@@ -1,4 +1,5 @@
-// The demo as the first start makes it, with the legacy archive it ships:
+// The demo as the first start makes it (its catalogue without loans), with
+// the legacy archive it ships:
 // its fields are numbered in a layout of their own and take the archive's
 // tags through their legacy tags, so its records load, its lookup finds and
 // copies a record, and the publisher and place the archive keeps as tags of
@@ -50,10 +51,11 @@ protected:
     void SetUp() override {
         ASSERT_EQ(shell::PrepareDemoCatalogue(m_install.Home(), test::Examples()), "");
         m_savedIni = DbIni();
-        DbIni().Path = m_install.HomeFile("CATALOGO.INI");
+        // The demo's catalogue without loans, empty for an import to fill.
+        DbIni().Path = m_install.HomeFile("catalogazione/CATALOGO.INI");
         ClearNextAnswers();
         m_db = std::make_shared<DbObj>();
-        m_db->OpenDataBase(m_install.HomeFile("CATALOGO.MDB"));
+        m_db->OpenDataBase(m_install.HomeFile("catalogazione/CATALOGO.MDB"));
         m_set = m_db->OpenRecordset("DEMO", "CATALOGO", 1, "PRIMARY");
     }
     void TearDown() override {
@@ -75,7 +77,8 @@ protected:
     std::string Value(const std::string& field) { return Text((*Mask().Find(field))->FieldValue); }
     std::vector<std::vector<std::string>> Rows(const std::string& sql) {
         std::vector<std::vector<std::string>> rows;
-        dao::DatabasePtr db = dao::engine().OpenDatabase(m_install.HomeFile("CATALOGO.MDB"));
+        dao::DatabasePtr db =
+            dao::engine().OpenDatabase(m_install.HomeFile("catalogazione/CATALOGO.MDB"));
         dao::RecordsetPtr rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext()) {
             std::vector<std::string> row;
