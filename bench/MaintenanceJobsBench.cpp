@@ -227,10 +227,10 @@ std::string KeysWritten(const std::string& path) {
             tables.push_back(f.keyTable);
     tables.push_back("");
     for (const std::string& table : tables) {
-        const std::string sql =
-            table.empty() ? "SELECT UNK, TITOLOSORT FROM CATALOGO ORDER BY UNK"
-                          : "SELECT UNKLNK, TABLELNK, FLDLNK, VALUE FROM " + table +
-                                " ORDER BY UNKLNK, TABLELNK, FLDLNK, VALUE";
+        const std::string sql = table.empty()
+                                    ? "SELECT UNK, TITOLOSORT FROM CATALOGO ORDER BY UNK"
+                                    : "SELECT UNKLNK, TABLELNK, FLDLNK, VALUE FROM " + table +
+                                          " ORDER BY UNKLNK, TABLELNK, FLDLNK, VALUE";
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr);
         all += table + "\n";
