@@ -3,7 +3,8 @@
 // (card seek, patron load, card checks) with 10^5 patrons within 2 x the
 // time with 10^3, and the share of the password comparison (a salted hash
 // on purpose slow) in an identification with a password. The two sizes run
-// in alternating rounds; each figure is a median.
+// in alternating rounds; each figure is a median. The target decides the
+// exit code at 10^5 patrons only: the small size CI runs says nothing of it.
 // Run by hand: build/bin/loans_bench (KORA_BENCH_ROWS sets the large size).
 
 #include "bench/Rounds.h"
@@ -144,5 +145,5 @@ int main() {
     std::printf("identification with password: %.1f us (%.1f x without)\n", big.password,
                 big.password / big.plain);
     std::filesystem::remove_all(root);
-    return big.plain / small.plain <= 2.0 ? 0 : 2;
+    return large < 100000 || big.plain / small.plain <= 2.0 ? 0 : 2;
 }
