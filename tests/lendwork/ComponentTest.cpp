@@ -247,12 +247,12 @@ TEST_F(ComponentTest, DeskStandsOnTopAndOwnsTheBoxesShownOverIt) {
                 boxOwned = desk && w->windowHandle() &&
                            w->windowHandle()->transientParent() == desk->Window()->windowHandle();
                 boxOnTop = IsTopMost(*form);
-                // The operator answers with the box's own button.
-                if (auto* box = dynamic_cast<MsgForm*>(form)) box->Command1(0).Click();
+                // The operator answers No, which no default would give.
+                if (auto* box = dynamic_cast<MsgForm*>(form)) box->Command1(1).Click();
             }
         });
         // A box the desk shows: the operator is there to answer it.
-        answer = ShowMessage("Tessera scaduta");
+        answer = ShowMessage("Tessera scaduta", mb::YesNo);
         QTimer::singleShot(0, [desk] {
             if (auto* loan = dynamic_cast<Loan*>(desk)) loan->CloseDesk();
         });
@@ -264,7 +264,7 @@ TEST_F(ComponentTest, DeskStandsOnTopAndOwnsTheBoxesShownOverIt) {
     EXPECT_TRUE(deskOnTop);
     EXPECT_TRUE(boxOwned);
     EXPECT_TRUE(boxOnTop) << "brought to the front, the box stays above the desk";
-    EXPECT_EQ(answer, mb::IdOk) << "the answer is the button the operator pressed, not a default";
+    EXPECT_EQ(answer, mb::IdNo) << "the answer is the button the operator pressed, not a default";
     EXPECT_EQ(MainWindow(), nullptr) << "the desk's unload clears the reference";
 }
 
