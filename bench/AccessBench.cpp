@@ -12,6 +12,7 @@
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/sql/JetSql.h"
+#include "tests/support/SortKeys.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,19 +71,27 @@ void Exec(sqlite3* raw, const char* sql) {
     }
 }
 
-// Rows straight into the catalogue table, for the seek measurement.
+// Rows straight into the catalogue table, for the seek measurement, with
+// the title's sort key the save would give them: the title index lies on it.
 void Fill(const std::string& path, long rows) {
+    kora::test::SortKeyMaker sortKey(path, "CATALOGO", "TITOLO");
     sqlite3* raw = Raw(path);
     Exec(raw, "BEGIN");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO CATALOGO(TITOLO, ANNO, AUTORE) VALUES(?, ?, ?)", -1, &st,
-                       nullptr);
+    const std::string insert =
+        "INSERT INTO CATALOGO(TITOLO, " + sortKey.Column() + ", ANNO, AUTORE) VALUES(?, ?, ?, ?)";
+    sqlite3_prepare_v2(raw, insert.c_str(), -1, &st, nullptr);
     for (long i = 0; i < rows; ++i) {
         const std::string title = Title(i * 7919 % rows);
+        const std::string key = sortKey(title);
         sqlite3_bind_text(st, 1, title.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, "1999", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, "Rossi, Mario", -1, SQLITE_STATIC);
-        sqlite3_step(st);
+        sqlite3_bind_text(st, 2, key.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, "1999", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, "Rossi, Mario", -1, SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::fprintf(stderr, "fill: %s\n", sqlite3_errmsg(raw));
+            std::exit(1);
+        }
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
@@ -167,14 +177,21 @@ double SecondsOfRawSaves(const std::string& path, long saves) {
 }
 
 // Mean seconds of one open, seek and load on a catalogue of rows records.
-double SecondsOfOpenSeekLoad(kora::DbObj& db, long rows, int rounds) {
+double SecondsOfOpenSeekLoad(kora::DbObj& db, const std::string& path, long rows, int rounds) {
     std::mt19937 random(42);
     std::uniform_int_distribution<long> pick(0, rows - 1);
+    // The keys sought are made before the clock starts.
+    std::vector<std::string> keys;
+    {
+        kora::test::SortKeyMaker sortKey(path, "CATALOGO", "TITOLO");
+        for (int r = 0; r < rounds; ++r)
+            keys.push_back(sortKey(Title(pick(random))));
+    }
     const auto start = Clock::now();
     for (int r = 0; r < rounds; ++r) {
         std::string set = db.OpenRecordset("SEEK", "CATALOGO", 1, "TITOLO");
         std::shared_ptr<kora::MaskCollection> mask = db.MFIELDS(set);
-        if (db.RsSeek(set, {Title(pick(random))}, "=")) {
+        if (db.RsSeek(set, {keys[r]}, "=")) {
             std::fprintf(stderr, "seek found nothing\n");
             std::exit(1);
         }
@@ -219,8 +236,8 @@ int main() {
         auto db = std::make_shared<kora::DbObj>();
         db->OpenDatabase(small);
         layerSave = SecondsOfSaves(*db, saves);
-        SecondsOfOpenSeekLoad(*db, 1000, 20); // warm up
-        layerSeekSmall = SecondsOfOpenSeekLoad(*db, 1000, 300);
+        SecondsOfOpenSeekLoad(*db, small, 1000, 20); // warm up
+        layerSeekSmall = SecondsOfOpenSeekLoad(*db, small, 1000, 300);
         countSmall = SecondsOfRecordCount(*db, 50);
         db->ShutDown();
     }
@@ -228,8 +245,8 @@ int main() {
     {
         auto db = std::make_shared<kora::DbObj>();
         db->OpenDatabase(big);
-        SecondsOfOpenSeekLoad(*db, bigRows, 20);
-        layerSeekBig = SecondsOfOpenSeekLoad(*db, bigRows, 300);
+        SecondsOfOpenSeekLoad(*db, big, bigRows, 20);
+        layerSeekBig = SecondsOfOpenSeekLoad(*db, big, bigRows, 300);
         countBig = SecondsOfRecordCount(*db, 50);
         db->ShutDown();
     }

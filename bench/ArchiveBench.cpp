@@ -5,8 +5,8 @@
 //       time ratio within 12 x (linear)
 //   the catalogue dump 4.0 of a demo catalogue of N and N/10 records, each
 //   with one holding, through the record layer: time ratio within 11 x, and
-//   the peak memory of the dump (VmHWM, the mark reset before each dump)
-//   at N within 1.5 x of that at N/10
+//   the peak memory of the dump (VmHWM of a process started for that dump
+//   alone) at N within 1.5 x of that at N/10
 //   the record loader storing N archive records, each with two holdings
 //   and its search keys, one transaction a record
 //       >= 0.25 x the rate of raw SQLite inserts of the same rows in the
@@ -42,17 +42,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The process's peak resident memory in kB since the mark was last reset.
+// The process's peak resident memory in kB.
 long PeakKb() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
-}
-
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 double Seconds(Clock::time_point since) {
@@ -222,14 +218,16 @@ struct DumpFigures {
     long peakKb = 0;
 };
 
-DumpFigures CatalogueDump(const std::string& folder, int records) {
-    const std::string mdb = MakeCatalogue(folder + "/DEMO" + std::to_string(records), records);
+// The catalogue dump of a demo catalogue made beforehand, in this process,
+// which was started for it alone: its peak memory is the dump's.
+int DumpInThisProcess(const std::string& folder, int records) {
+    kora::DbIni().Path = folder + "/BENCH.INI";
+    const std::string demo = folder + "/DEMO" + std::to_string(records);
+    const std::string target = demo + ".TAG";
     kora::WriteIni("EXPORT330", "INTERRUPTED", 0, kora::DbIni());
-    const std::string target = folder + "/DEMO" + std::to_string(records) + ".TAG";
     auto db = std::make_shared<kora::DbObj>();
-    db->OpenDatabase(mdb);
+    db->OpenDatabase(demo + "/CATALOGO.MDB");
     kora::SetNextAnswer(kora::mb::IdNo); // no code conversion
-    ResetPeak();
     auto start = Clock::now();
     {
         kora::ProcParms procedure;
@@ -241,9 +239,31 @@ DumpFigures CatalogueDump(const std::string& folder, int records) {
         kora::DbObjCatalogueDump40 source(*db, procedure);
         kora::DbScarica330(source);
     }
-    DumpFigures figures{Seconds(start), PeakKb()};
+    const double seconds = Seconds(start);
     db->ShutDown();
-    if (std::filesystem::file_size(target) == 0) std::fprintf(stderr, "empty dump\n");
+    std::error_code ec;
+    if (std::filesystem::file_size(target, ec) == 0 || ec) {
+        std::fprintf(stderr, "empty dump of %d records\n", records);
+        return 1;
+    }
+    std::printf("%.6f %ld\n", seconds, PeakKb());
+    return 0;
+}
+
+// Each dump in a fresh process of this program, so that what one run left
+// behind counts in no other's peak.
+DumpFigures CatalogueDump(const std::string& self, const std::string& folder, int records) {
+    MakeCatalogue(folder + "/DEMO" + std::to_string(records), records);
+    const std::string command = "'" + self + "' dump '" + folder + "' " + std::to_string(records);
+    FILE* child = popen(command.c_str(), "r");
+    DumpFigures figures;
+    const bool read =
+        child && std::fscanf(child, "%lf %ld", &figures.seconds, &figures.peakKb) == 2;
+    const int status = child ? pclose(child) : -1;
+    if (!read || status != 0 || figures.peakKb <= 0) {
+        std::fprintf(stderr, "the dump of %d records gave no figure\n", records);
+        std::exit(1);
+    }
     return figures;
 }
 
@@ -272,7 +292,7 @@ std::string LoaderDefinition(std::string t) {
              "\t\tTITOLOSORT/SOURCEFIELD=TITOLO");
     edit("\t\t0,UNKLNK,4" + eol, "\t\t0,UNKLNK,4" + eol + "\t\t0,TABLELNK,[TXT],30" + eol);
     edit("\t\tINV/L=Inventario/", "\t\tINV/L=Inventario/TAG=2/");
-    edit("\t\tCOLLOCAZIONE/L=Collocazione#", "\t\tCOLLOCAZIONE/L=Collocazione/TAG=3#");
+    edit("\t\tCOLLOCAZIONE/L=Collocazione/", "\t\tCOLLOCAZIONE/L=Collocazione/TAG=3/");
     return t;
 }
 
@@ -426,9 +446,11 @@ void LoaderFigure(const std::string& folder, int records) {
     const double loaded = Seconds(start);
     db->CloseRecordset(source.MySet);
     db->ShutDown();
-    if (!report.Error.empty() || report.Inserted != records)
+    if (!report.Error.empty() || report.Inserted != records) {
         std::fprintf(stderr, "load: %d of %d records, %s\n", report.Inserted, records,
                      report.Error.c_str());
+        std::exit(1);
+    }
     std::printf("record loader: %d records with %d holdings; raw inserts %.3f s, loader %.3f s; "
                 "rate ratio %.2f (target >= 0.25)\n",
                 report.Inserted, report.HoldingsWritten, raw, loaded, raw / loaded);
@@ -437,7 +459,15 @@ void LoaderFigure(const std::string& folder, int records) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "dump")
+        return DumpInThisProcess(argv[2], std::atoi(argv[3]));
     int records = argc > 1 ? std::atoi(argv[1]) : 100000;
+    if (records < 10) {
+        std::fprintf(stderr, "uso: archive_bench [records >= 10] [load]\n");
+        return 1;
+    }
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     std::string folder =
         (std::filesystem::temp_directory_path() / ("kora-bench-" + std::to_string(::getpid())))
             .string();
@@ -474,8 +504,8 @@ int main(int argc, char** argv) {
                 "(target <= 12)\n",
                 records / 10, small, records, large, large / small);
 
-    const DumpFigures a = CatalogueDump(folder, records / 10);
-    const DumpFigures b = CatalogueDump(folder, records);
+    const DumpFigures a = CatalogueDump(self, folder, records / 10);
+    const DumpFigures b = CatalogueDump(self, folder, records);
     std::printf("4.0 catalogue dump (record layer): %d records %.3f s, %d records %.3f s; time "
                 "ratio %.2f (target <= 11)\n",
                 records / 10, a.seconds, records, b.seconds, b.seconds / a.seconds);

@@ -2,10 +2,12 @@
 // catalogues made from the example definition: from a card scan to the
 // patron shown (the inventory panel up), and from an item scan to the loan
 // registered and the desk ready for the next card; on 10^3 patrons and 10^4
-// movements against 10^5 patrons and 10^6 movements, measured in one run.
+// movements against 10^5 patrons and 10^6 movements, measured in one run,
+// the two sizes in alternating rounds, each figure a median.
 // Run by hand: build/bin/desk_bench (KORA_BENCH_SCALE=10 divides the large
 // catalogue's size by ten for a quick look).
 
+#include "bench/Rounds.h"
 #include "circulation/desk/LoanDesk.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,14 +163,15 @@ Timing Desk(const std::string& path, long patrons, int runs) {
     kora::DialogBackendHook().Install(kora::ServiceOf<kora::DialogBackend>(dialogs));
     NoView view;
     static int copy = 900000;
+    static long scan = 0;
     Timing t;
-    for (int r = -5; r < runs; ++r) { // five rounds to warm up
+    for (int r = -2; r < runs; ++r) { // two scans to warm up
         kora::desk::LoanDesk desk(*loans, view);
         desk.LoanOption = "LOAN2";
         desk.MyCaption = kora::desk::LoanDesk::CaptionOf("LOAN2");
         desk.Init();
         desk.Activate();
-        const std::string card = Card(10 + (r + 5) * 7919 % patrons);
+        const std::string card = Card(10 + scan++ * 7919 % patrons);
         const auto c0 = Clock::now();
         desk.TypeCard(card);
         const auto c1 = Clock::now();
@@ -220,16 +224,23 @@ int main() {
     Fill(large, 100000 / scale, 1000000 / scale);
     std::printf("large catalogue filled in %.1f s\n",
                 std::chrono::duration<double>(Clock::now() - f0).count());
-    const Timing a = Desk(small, 1000, 100);
-    const Timing b = Desk(large, 100000 / scale, 100);
-    std::printf("card scan to patron shown:     %.3f ms (10^3/10^4)  %.3f ms (10^%d/10^%d)  "
+    // The two sizes in alternating rounds, the desk opened afresh for each.
+    auto side = [](const std::string& path, long patrons) {
+        return [=] {
+            const Timing t = Desk(path, patrons, 20);
+            return std::vector<double>{t.card, t.item};
+        };
+    };
+    const auto medians =
+        kora::bench::Interleaved(5, {side(small, 1000), side(large, 100000 / scale)});
+    const Timing a{medians[0][0], medians[0][1]};
+    const Timing b{medians[1][0], medians[1][1]};
+    std::printf("card scan to patron shown:     %.3f ms (10^3/10^4)  %.3f ms (%ld/%ld)  "
                 "%.2f x, target <= 1.5 x\n",
-                a.card * 1e3, b.card * 1e3, scale == 1 ? 5 : 4, scale == 1 ? 6 : 5,
-                b.card / a.card);
-    std::printf("item scan to loan, desk ready: %.3f ms (10^3/10^4)  %.3f ms (10^%d/10^%d)  "
+                a.card * 1e3, b.card * 1e3, 100000 / scale, 1000000 / scale, b.card / a.card);
+    std::printf("item scan to loan, desk ready: %.3f ms (10^3/10^4)  %.3f ms (%ld/%ld)  "
                 "%.2f x, target <= 1.5 x\n",
-                a.item * 1e3, b.item * 1e3, scale == 1 ? 5 : 4, scale == 1 ? 6 : 5,
-                b.item / a.item);
+                a.item * 1e3, b.item * 1e3, 100000 / scale, 1000000 / scale, b.item / a.item);
     fs::remove_all(base);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "data/definition/FieldValues.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/sql/JetSql.h"
+#include "tests/support/SortKeys.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,16 +61,19 @@ void Exec(sqlite3* raw, const char* sql) {
     }
 }
 
-// Catalogue rows, each with one author filed in K_AUTORI.
+// Catalogue rows, each with one author filed in K_AUTORI and the title's
+// sort key the save would give it: the title index lies on that key.
 void Fill(const std::string& path, long rows) {
+    kora::test::SortKeyMaker sortKey(path, "CATALOGO", "TITOLO");
     sqlite3* raw = nullptr;
     sqlite3_open(path.c_str(), &raw);
     dao::sql::RegisterJet(raw);
     Exec(raw, "BEGIN");
     sqlite3_stmt* title = nullptr;
     sqlite3_stmt* key = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE) VALUES(?, ?, ?)", -1, &title,
-                       nullptr);
+    const std::string insert =
+        "INSERT INTO CATALOGO(UNK, TITOLO, AUTORE, " + sortKey.Column() + ") VALUES(?, ?, ?, ?)";
+    sqlite3_prepare_v2(raw, insert.c_str(), -1, &title, nullptr);
     sqlite3_prepare_v2(raw,
                        "INSERT INTO K_AUTORI(VALUE, TABLELNK, UNKLNK, FLDLNK) "
                        "VALUES(?, 'CATALOGO', ?, 'AUTORE')",
@@ -79,7 +84,12 @@ void Fill(const std::string& path, long rows) {
         sqlite3_bind_int64(title, 1, i);
         sqlite3_bind_text(title, 2, t.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(title, 3, a.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(title);
+        const std::string k = sortKey(t);
+        sqlite3_bind_text(title, 4, k.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(title) != SQLITE_DONE) {
+            std::fprintf(stderr, "fill: %s\n", sqlite3_errmsg(raw));
+            std::exit(1);
+        }
         sqlite3_reset(title);
         sqlite3_bind_text(key, 1, a.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(key, 2, i);
@@ -108,6 +118,15 @@ template <class F> double Average(int rounds, F&& f) {
 
 Figures Measure(const std::string& path, long rows, bool whole) {
     Figures figures;
+    std::string firstKey, sortColumn;
+    std::vector<std::string> middleKeys;
+    {
+        kora::test::SortKeyMaker sortKey(path, "CATALOGO", "TITOLO");
+        sortColumn = sortKey.Column();
+        firstKey = sortKey(Numbered("Titolo", 0));
+        for (int i = 0; i < 200; ++i)
+            middleKeys.push_back(sortKey(Numbered("Titolo", rows / 2 + i)));
+    }
     auto db = std::make_shared<kora::DbObj>();
     db->OpenDatabase(path);
     std::string set = db->OpenRecordset("LIST", "CATALOGO", 1, "TITOLO");
@@ -115,14 +134,36 @@ Figures Measure(const std::string& path, long rows, bool whole) {
     auto page = [&](std::int16_t action) {
         std::int16_t r = 20;
         std::int16_t a = action;
+        buf.clear();
         db->LoadRows(set, buf, r, a);
+        if (buf.empty()) {
+            std::fprintf(stderr, "a page of %ld rows came back empty\n", rows);
+            std::exit(1);
+        }
     };
+    // A page measured is a page of titles in key order: the first row's key
+    // is the smallest title's, the middle one starts where it was sought.
+    auto current = [&](const char* what, const std::string& expected) {
+        const std::string key = kora::VarText(db->GetRs(set)->Value(sortColumn));
+        if (key != expected) {
+            std::fprintf(stderr, "%s at %ld rows: key \"%s\", expected \"%s\"\n", what, rows,
+                         key.c_str(), expected.c_str());
+            std::exit(1);
+        }
+    };
+    db->MoveFirst(set);
+    current("first row", firstKey);
     figures.firstPage = Average(200, [&](int) {
         db->MoveFirst(set);
         page(8);
     });
+    if (db->RsSeek(set, {middleKeys[0]}, ">=")) {
+        std::fprintf(stderr, "the middle of %ld rows not found\n", rows);
+        std::exit(1);
+    }
+    current("middle row", middleKeys[0]);
     figures.middlePage = Average(200, [&](int i) {
-        db->RsSeek(set, {Numbered("Titolo", rows / 2 + i)}, ">=");
+        db->RsSeek(set, {middleKeys[i]}, ">=");
         page(8);
     });
     if (whole)

@@ -2,9 +2,12 @@
 // example definition, measured in one run: the time of one identification
 // (card seek, patron load, card checks) with 10^5 patrons within 2 x the
 // time with 10^3, and the share of the password comparison (a salted hash
-// on purpose slow) in an identification with a password.
+// on purpose slow) in an identification with a password. The two sizes run
+// in alternating rounds; each figure is a median. The target decides the
+// exit code at 10^5 patrons only: the small size CI runs says nothing of it.
 // Run by hand: build/bin/loans_bench (KORA_BENCH_ROWS sets the large size).
 
+#include "bench/Rounds.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
 #include "common/ErrorConvention.h"
@@ -14,12 +17,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,9 +107,9 @@ Figures Measure(const std::string& path, long patrons, long calls) {
             }
             return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
         };
-        run(false, 100); // warm the caches
+        run(false, 20); // warm the caches
         figures.plain = run(false, calls);
-        figures.password = run(true, 20);
+        figures.password = run(true, 4);
         loans.ShutDown();
     }
     kora::Loans::ShareDatabase(nullptr);
@@ -120,13 +125,25 @@ int main() {
     char pattern[] = "/tmp/loans-bench-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const std::filesystem::path root = pattern;
-    const Figures small = Measure(MakeCatalogue(root / "small", 1000), 1000, calls);
-    const Figures big = Measure(MakeCatalogue(root / "large", large), large, calls);
+    const std::string smallPath = MakeCatalogue(root / "small", 1000);
+    const std::string largePath = MakeCatalogue(root / "large", large);
+    // The two sizes in alternating rounds, the service opened afresh for each.
+    constexpr int rounds = 5;
+    auto side = [calls](const std::string& path, long patrons) {
+        return [=] {
+            const Figures f = Measure(path, patrons, std::max(1L, calls / rounds));
+            return std::vector<double>{f.plain, f.password};
+        };
+    };
+    const auto medians =
+        kora::bench::Interleaved(rounds, {side(smallPath, 1000), side(largePath, large)});
+    const Figures small{medians[0][0], medians[0][1]};
+    const Figures big{medians[1][0], medians[1][1]};
     std::printf(
         "identification, 10^3 patrons: %.1f us; %ld patrons: %.1f us; ratio %.2f (target <= 2)\n",
         small.plain, large, big.plain, big.plain / small.plain);
     std::printf("identification with password: %.1f us (%.1f x without)\n", big.password,
                 big.password / big.plain);
     std::filesystem::remove_all(root);
-    return big.plain / small.plain <= 2.0 ? 0 : 2;
+    return large < 100000 || big.plain / small.plain <= 2.0 ? 0 : 2;
 }

@@ -2,7 +2,8 @@
 // example definition, measured in one run:
 //   the key regeneration of every table over 10^5 catalogue records
 //     >= 0.25 x the rate of raw SQLite writing the same key rows and sort
-//     key, one transaction per record as the job commits
+//     key, one transaction per record as the job commits; the two sides run
+//     on twin catalogues and must leave the same rows, or the run fails
 //   the check of duplicate holdings over 10^5 records within 12 x its time
 //     over 10^4 (linear)
 // Run by hand: build/bin/maintenance_bench (KORA_BENCH_ROWS sets the large
@@ -15,15 +16,19 @@
 #include "maintenance/IntegrityChecks.h"
 #include "maintenance/KeyRegeneration.h"
 #include "platform/dao/sql/JetSql.h"
+#include "platform/vb/Strings.h"
+#include "tests/support/SortKeys.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,61 +113,139 @@ void Fill(const std::string& path, long rows, bool holdings) {
     sqlite3_close(raw);
 }
 
+// A field of the catalogue filed in a search-key table.
+struct Filed {
+    std::string field;
+    std::string keyTable;
+};
+
+// The catalogue's filed fields as the record layer sees them.
+std::vector<Filed> FiledFields(const std::string& path) {
+    auto db = std::make_shared<kora::DbObj>();
+    db->OpenDatabase(path);
+    std::string set = db->OpenRecordset("BENCH", "CATALOGO", 1, "PRIMARY");
+    std::vector<Filed> filed;
+    for (const kora::MaskFieldRef& f : *db->MFIELDS(set))
+        if (f && db->DoKTable(set, f->Fieldname))
+            filed.push_back({f->Fieldname, "K_" + vb::UCase(f->Table)});
+    db->CloseRecordset(set);
+    db->ShutDown();
+    return filed;
+}
+
 // The key rows of every record and its sort key written as the job writes
-// them: the record's old rows removed, the new ones inserted, one
-// transaction per record.
+// them: every key table emptied first, then per record each filed field's
+// old rows removed and its values inserted, and the title's sort key made by
+// the save's own routine, one transaction per record.
 double SecondsOfRawKeys(const std::string& path, long rows) {
+    const std::vector<Filed> filed = FiledFields(path);
+    kora::test::SortKeyMaker sortKey(path, "CATALOGO", "TITOLO");
     sqlite3* raw = Raw(path);
-    sqlite3_stmt *read = nullptr, *drop = nullptr, *key = nullptr, *sort = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT UNK, TITOLO, AUTORE, SOGGETTO FROM CATALOGO WHERE UNK = ?", -1,
-                       &read, nullptr);
+    std::string columns;
+    for (const Filed& f : filed)
+        columns += ", " + f.field;
+    sqlite3_stmt *read = nullptr, *sort = nullptr;
+    sqlite3_prepare_v2(raw, ("SELECT TITOLO" + columns + " FROM CATALOGO WHERE UNK = ?").c_str(),
+                       -1, &read, nullptr);
+    std::vector<sqlite3_stmt*> drops, inserts;
     const auto start = Clock::now();
-    for (const char* table : {"K_AUTORI", "K_SOGGETTI", "K_EDITORI", "K_COLLANE"})
-        Exec(raw, ("DELETE FROM " + std::string(table)).c_str());
-    sqlite3_prepare_v2(raw, "DELETE FROM K_AUTORI WHERE UNKLNK = ? AND TABLELNK = 'CATALOGO'", -1,
-                       &drop, nullptr);
-    sqlite3_prepare_v2(raw,
-                       "INSERT INTO K_AUTORI(VALUE, TABLELNK, UNKLNK, FLDLNK) "
-                       "VALUES(?, 'CATALOGO', ?, ?)",
-                       -1, &key, nullptr);
-    sqlite3_stmt* subject = nullptr;
-    sqlite3_prepare_v2(raw,
-                       "INSERT INTO K_SOGGETTI(VALUE, TABLELNK, UNKLNK, FLDLNK) "
-                       "VALUES(?, 'CATALOGO', ?, ?)",
-                       -1, &subject, nullptr);
-    sqlite3_prepare_v2(raw, "UPDATE CATALOGO SET TITOLOSORT = UPPER(TITOLO) WHERE UNK = ?", -1,
-                       &sort, nullptr);
+    std::vector<std::string> purged;
+    for (const Filed& f : filed) {
+        if (std::find(purged.begin(), purged.end(), f.keyTable) == purged.end()) {
+            Exec(raw, ("DELETE FROM " + f.keyTable).c_str());
+            purged.push_back(f.keyTable);
+        }
+        sqlite3_stmt *drop = nullptr, *insert = nullptr;
+        sqlite3_prepare_v2(raw,
+                           ("DELETE FROM " + f.keyTable +
+                            " WHERE UNKLNK = ? AND TABLELNK = 'CATALOGO' AND FLDLNK = ?")
+                               .c_str(),
+                           -1, &drop, nullptr);
+        sqlite3_prepare_v2(raw,
+                           ("INSERT INTO " + f.keyTable +
+                            "(VALUE, TABLELNK, UNKLNK, FLDLNK) VALUES(?, 'CATALOGO', ?, ?)")
+                               .c_str(),
+                           -1, &insert, nullptr);
+        drops.push_back(drop);
+        inserts.push_back(insert);
+    }
+    const std::string update = "UPDATE CATALOGO SET " + sortKey.Column() + " = ? WHERE UNK = ?";
+    sqlite3_prepare_v2(raw, update.c_str(), -1, &sort, nullptr);
+    auto text = [&](int column) {
+        const unsigned char* t = sqlite3_column_text(read, column);
+        return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    };
+    auto step = [&](sqlite3_stmt* st) {
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::fprintf(stderr, "raw keys: %s\n", sqlite3_errmsg(raw));
+            std::exit(1);
+        }
+        sqlite3_reset(st);
+    };
     for (long unk = 1; unk <= rows; ++unk) {
         Exec(raw, "BEGIN");
         sqlite3_bind_int64(read, 1, unk);
         if (sqlite3_step(read) == SQLITE_ROW) {
-            const std::string author = reinterpret_cast<const char*>(sqlite3_column_text(read, 2));
-            const std::string topic = reinterpret_cast<const char*>(sqlite3_column_text(read, 3));
-            sqlite3_bind_int64(drop, 1, unk);
-            sqlite3_step(drop);
-            sqlite3_reset(drop);
-            sqlite3_bind_text(key, 1, author.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(key, 2, unk);
-            sqlite3_bind_text(key, 3, "AUTORE", -1, SQLITE_STATIC);
-            sqlite3_step(key);
-            sqlite3_reset(key);
-            sqlite3_bind_text(subject, 1, topic.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int64(subject, 2, unk);
-            sqlite3_bind_text(subject, 3, "SOGGETTO", -1, SQLITE_STATIC);
-            sqlite3_step(subject);
-            sqlite3_reset(subject);
-            sqlite3_bind_int64(sort, 1, unk);
-            sqlite3_step(sort);
-            sqlite3_reset(sort);
+            const std::string key = sortKey(text(0));
+            for (std::size_t i = 0; i < filed.size(); ++i) {
+                const std::string value = vb::Trim(text(static_cast<int>(i) + 1));
+                sqlite3_bind_int64(drops[i], 1, unk);
+                sqlite3_bind_text(drops[i], 2, filed[i].field.c_str(), -1, SQLITE_STATIC);
+                step(drops[i]);
+                if (value.empty()) continue;
+                sqlite3_bind_text(inserts[i], 1, value.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(inserts[i], 2, unk);
+                sqlite3_bind_text(inserts[i], 3, filed[i].field.c_str(), -1, SQLITE_STATIC);
+                step(inserts[i]);
+            }
+            sqlite3_bind_text(sort, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(sort, 2, unk);
+            step(sort);
         }
         sqlite3_reset(read);
         Exec(raw, "COMMIT");
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    for (sqlite3_stmt* st : {read, drop, key, subject, sort})
+    for (sqlite3_stmt* st : drops)
         sqlite3_finalize(st);
+    for (sqlite3_stmt* st : inserts)
+        sqlite3_finalize(st);
+    sqlite3_finalize(read);
+    sqlite3_finalize(sort);
     sqlite3_close(raw);
     return seconds;
+}
+
+// The key rows and sort keys a catalogue holds, one text: the raw side and
+// the job must leave the same.
+std::string KeysWritten(const std::string& path) {
+    sqlite3* raw = Raw(path);
+    std::string all;
+    std::vector<std::string> tables;
+    for (const Filed& f : FiledFields(path))
+        if (std::find(tables.begin(), tables.end(), f.keyTable) == tables.end())
+            tables.push_back(f.keyTable);
+    tables.push_back("");
+    for (const std::string& table : tables) {
+        const std::string sql = table.empty()
+                                    ? "SELECT UNK, TITOLOSORT FROM CATALOGO ORDER BY UNK"
+                                    : "SELECT UNKLNK, TABLELNK, FLDLNK, VALUE FROM " + table +
+                                          " ORDER BY UNKLNK, TABLELNK, FLDLNK, VALUE";
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr);
+        all += table + "\n";
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const unsigned char* t = sqlite3_column_text(st, c);
+                all += t ? reinterpret_cast<const char*>(t) : "<Null>";
+                all += '|';
+            }
+            all += '\n';
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    return all;
 }
 
 template <class Job> double SecondsOf(Job job) {
@@ -182,10 +265,21 @@ int main() {
         return kora::MaintenanceOperator{"BENCH", true};
     });
 
+    // The two sides on twin catalogues, so that what each wrote can be compared.
+    const std::string rawKeys = MakeCatalogue(root / "rawkeys");
+    Fill(rawKeys, large, false);
+    const double raw = SecondsOfRawKeys(rawKeys, large);
     const std::string keys = MakeCatalogue(root / "keys");
     Fill(keys, large, false);
-    const double raw = SecondsOfRawKeys(keys, large);
     const double job = SecondsOf([&] { kora::DbMakeKey(keys, {true}); });
+    if (kora::ErrState().SavedNumber != 0) {
+        std::fprintf(stderr, "key regeneration failed: %s\n", kora::ErrState().Description.c_str());
+        return 1;
+    }
+    if (KeysWritten(rawKeys) != KeysWritten(keys)) {
+        std::fprintf(stderr, "the raw side did not write the key rows the job wrote\n");
+        return 1;
+    }
     std::printf("key regeneration, %ld records: job %.2f s, raw SQLite %.2f s, ratio %.2f "
                 "(target >= 0.25)\n",
                 large, job, raw, raw / job);

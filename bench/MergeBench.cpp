@@ -94,6 +94,13 @@ double Match(const std::string& base, int incoming, int archiveSize) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("  %d incoming against %d: %.3f s (%ld with candidates)\n", incoming, archiveSize,
                 seconds, found);
+    // Half the incoming records have a duplicate: a match that finds none
+    // measured nothing.
+    if (found < incoming / 2) {
+        std::fprintf(stderr, "only %ld of %d incoming records found their duplicate\n", found,
+                     incoming);
+        std::exit(1);
+    }
     return seconds;
 }
 

@@ -2,9 +2,11 @@
 // definition, measured in one run: a direct loan (request registered, slip
 // written to a file port) for a patron with 500 open loans against one with
 // none, and against a raw SQLite transaction inserting the same rows; and a
-// reminder run over 10^3 and 10^4 overdue loans (time per loan).
+// reminder run over 10^3 and 10^4 overdue loans (time per loan). The three
+// sides of the loan figures run in alternating rounds; each is a median.
 // Run by hand: build/bin/movements_bench.
 
+#include "bench/Rounds.h"
 #include "circulation/engine/LoanParameters.h"
 #include "circulation/engine/LoanState.h"
 #include "circulation/engine/Loans.h"
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,11 +113,7 @@ double DirectLoans(kora::Loans& loans, const char* patron, int count) {
 }
 
 // Seconds per transaction inserting one movement row with raw SQLite.
-double RawInserts(const std::string& path, int count) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    // The tables' text columns name the layer's collation.
-    dao::sql::RegisterJet(db);
+double RawInserts(sqlite3* db, int count) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Q_MOVIM (M_CODICE, M_FLAG, M_NINVENT, M_TIT, M_AUT, M_DESCR, "
@@ -131,7 +130,10 @@ double RawInserts(const std::string& path, int count) {
     }
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "raw begin failed: %s\n", sqlite3_errmsg(db));
+            std::exit(1);
+        }
         if (sqlite3_step(st) != SQLITE_DONE) {
             std::fprintf(stderr, "raw insert failed: %s\n", sqlite3_errmsg(db));
             std::exit(1);
@@ -141,11 +143,13 @@ double RawInserts(const std::string& path, int count) {
                      "UPDATE Q_UTENTI SET U_TOTPRE=COALESCE(U_TOTPRE,0)+1 WHERE "
                      "U_CODICE='00000001'",
                      nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "raw commit failed: %s\n", sqlite3_errmsg(db));
+            std::exit(1);
+        }
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count() / count;
     sqlite3_finalize(st);
-    sqlite3_close(db);
     return seconds;
 }
 
@@ -176,7 +180,7 @@ int main() {
         fs::temp_directory_path() / ("movements_bench_" + std::to_string(getpid()));
     const std::string path = MakeCatalogue(base / "loans");
     AddLoans(path, "00000002", 500, 47000);
-    double none = 0, busy = 0;
+    double none = 0, busy = 0, rawTransaction = 0;
     {
         Service service(path);
         service.loans->InitLoans();
@@ -186,11 +190,23 @@ int main() {
             std::ofstream(port, std::ios::app) << user.Cod << " " << user.Tit << "\r\n";
             return 0;
         });
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        // The tables' text columns name the layer's collation.
+        dao::sql::RegisterJet(raw);
+        sqlite3_busy_timeout(raw, 5000);
         DirectLoans(*service.loans, "00000001", 20); // warm up
-        none = DirectLoans(*service.loans, "00000004", 200);
-        busy = DirectLoans(*service.loans, "00000002", 200);
+        // The three sides in alternating rounds.
+        const auto medians = kora::bench::Interleaved(
+            10, {[&] { return std::vector<double>{DirectLoans(*service.loans, "00000004", 20)}; },
+                 [&] { return std::vector<double>{DirectLoans(*service.loans, "00000002", 20)}; },
+                 [&] { return std::vector<double>{RawInserts(raw, 20)}; }});
+        sqlite3_close(raw);
+        none = medians[0][0];
+        busy = medians[1][0];
+        rawTransaction = medians[2][0];
     }
-    const double raw = RawInserts(path, 200);
+    const double raw = rawTransaction;
     std::printf("direct loan, no open loans:   %.3f ms\n", none * 1e3);
     std::printf("direct loan, 500 open loans:  %.3f ms  (%.2f x, target <= 1.5 x)\n", busy * 1e3,
                 busy / none);

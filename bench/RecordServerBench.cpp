@@ -1,9 +1,11 @@
 // A record save through the record layer on a catalogue on a server against
 // raw libpq running the same rows' statements (prepared, one transaction
 // per record as RecUpdate commits), over the loopback to a private cluster
-// of its own; target at least 0.3 x raw.
+// of its own; target at least 0.3 x raw. The two sides run in alternating
+// rounds; each figure is a median.
 // Run by hand: build/bin/record_server_bench (KORA_BENCH_SAVES the number of saves).
 
+#include "bench/Rounds.h"
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/PrivateCluster.h"
@@ -11,12 +13,14 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -35,11 +39,11 @@ std::string Title(long i) {
     return buffer;
 }
 
-double SecondsOfSaves(kora::DbObj& db, long saves) {
+double SecondsOfSaves(kora::DbObj& db, long first, long saves) {
     std::string set = db.OpenRecordset("BENCH", "CATALOGO", 1, "TITOLO");
     std::shared_ptr<kora::MaskCollection> mask = db.MFIELDS(set);
     const auto start = Clock::now();
-    for (long i = 0; i < saves; ++i) {
+    for (long i = first; i < first + saves; ++i) {
         for (const kora::MaskFieldRef& f : *mask)
             f->FieldValue = vb::Variant(std::string());
         mask->Item(vb::Variant("TITOLO"))->FieldValue = vb::Variant("Salvato " + Title(i));
@@ -66,7 +70,7 @@ PGresult* Check(PGconn* raw, PGresult* result) {
 
 // The same rows with raw statements: the record with its stamps, then its
 // search-key rows, one transaction per record.
-double SecondsOfRawSaves(PGconn* raw, long saves) {
+void PrepareRawSaves(PGconn* raw) {
     PQclear(Check(raw, PQprepare(raw, "record",
                                  "INSERT INTO \"CATALOGO\"(\"TITOLO\", \"AUTORE\", \"SOGGETTO\", "
                                  "\"ANNO\", \"DATECREATION\", \"IDCREATOR\", \"DATELASTUPDATE\", "
@@ -80,8 +84,11 @@ double SecondsOfRawSaves(PGconn* raw, long saves) {
                                       "VALUES($1, $2, $3, $4)")
                                          .c_str(),
                                      0, nullptr)));
+}
+
+double SecondsOfRawSaves(PGconn* raw, long first, long saves) {
     const auto start = Clock::now();
-    for (long i = 0; i < saves; ++i) {
+    for (long i = first; i < first + saves; ++i) {
         PQclear(Check(raw, PQexec(raw, "BEGIN")));
         const std::string title = "Grezzo " + Title(i);
         const std::string first = "Autore " + std::to_string(i);
@@ -138,14 +145,9 @@ int main() {
             }
             db->ShutDown();
         }
-        const long saves = EnvLong("KORA_BENCH_SAVES", 1000);
-        double layer = 0;
-        {
-            auto db = std::make_shared<kora::DbObj>();
-            db->OpenDatabase((home / "CATALOGO.MDB").string());
-            layer = SecondsOfSaves(*db, saves);
-            db->ShutDown();
-        }
+        long saves = EnvLong("KORA_BENCH_SAVES", 1000);
+        auto db = std::make_shared<kora::DbObj>();
+        db->OpenDatabase((home / "CATALOGO.MDB").string());
         const std::string conninfo =
             "host=127.0.0.1 port=" + port + " dbname=postgres user=kora password=bench-62";
         PGconn* raw = PQconnectdb(conninfo.c_str());
@@ -154,8 +156,28 @@ int main() {
             return 1;
         }
         PQclear(Check(raw, PQexec(raw, "SET search_path TO \"CATALOGO\"")));
-        const double rawSeconds = SecondsOfRawSaves(raw, saves);
+        PrepareRawSaves(raw);
+        // The two sides in alternating rounds; the totals are the medians of
+        // the rounds scaled to every save.
+        constexpr long rounds = 10;
+        const long perRound = std::max(1L, saves / rounds);
+        long layerNext = 0, rawNext = 0;
+        const auto medians = kora::bench::Interleaved(
+            rounds, {[&] {
+                         const double t = SecondsOfSaves(*db, layerNext, perRound);
+                         layerNext += perRound;
+                         return std::vector<double>{t};
+                     },
+                     [&] {
+                         const double t = SecondsOfRawSaves(raw, rawNext, perRound);
+                         rawNext += perRound;
+                         return std::vector<double>{t};
+                     }});
         PQfinish(raw);
+        db->ShutDown();
+        const double layer = medians[0][0] * rounds;
+        const double rawSeconds = medians[1][0] * rounds;
+        saves = perRound * rounds;
         std::printf("record saves on the server: %ld through the record layer %.3f s, raw libpq "
                     "%.3f s, ratio %.2f (target >= 0.3)\n",
                     saves, layer, rawSeconds, rawSeconds / layer);

@@ -9,6 +9,7 @@
 #include "common/ErrorChain.h"
 #include "common/StringUtilities.h"
 #include "common/windows/MainWindow.h"
+#include "common/windows/MsgForm.h"
 #include "common/windows/WaitWindow.h"
 #include "common/windows/WindowPlacement.h"
 #include "data/access/DbObj.h"
@@ -246,11 +247,12 @@ TEST_F(ComponentTest, DeskStandsOnTopAndOwnsTheBoxesShownOverIt) {
                 boxOwned = desk && w->windowHandle() &&
                            w->windowHandle()->transientParent() == desk->Window()->windowHandle();
                 boxOnTop = IsTopMost(*form);
-                form->Hide();
+                // The operator answers No, which no default would give.
+                if (auto* box = dynamic_cast<MsgForm*>(form)) box->Command1(1).Click();
             }
         });
         // A box the desk shows: the operator is there to answer it.
-        answer = ShowMessage("Tessera scaduta");
+        answer = ShowMessage("Tessera scaduta", mb::YesNo);
         QTimer::singleShot(0, [desk] {
             if (auto* loan = dynamic_cast<Loan*>(desk)) loan->CloseDesk();
         });
@@ -262,7 +264,7 @@ TEST_F(ComponentTest, DeskStandsOnTopAndOwnsTheBoxesShownOverIt) {
     EXPECT_TRUE(deskOnTop);
     EXPECT_TRUE(boxOwned);
     EXPECT_TRUE(boxOnTop) << "brought to the front, the box stays above the desk";
-    EXPECT_NE(answer, -1);
+    EXPECT_EQ(answer, mb::IdNo) << "the answer is the button the operator pressed, not a default";
     EXPECT_EQ(MainWindow(), nullptr) << "the desk's unload clears the reference";
 }
 

@@ -151,8 +151,10 @@ TEST(Program, MessageBusAndEnabledButtons) {
     test::SaveScreenshot(w.Window(), "shell-main-disabled");
     w.EnabledButtons(2, 2);
     EXPECT_TRUE(w.HorizontalPan()->ButtonEnabled(BarPosition(w.MainBarItems(), "MASK")));
-    w.CloseCurrentDb();
-    ASSERT_TRUE(w.HorizontalPan() == nullptr || true);
+    EXPECT_FALSE(w.CloseCurrentDb()) << "nothing open refuses to close";
+    EXPECT_EQ(w.HorizontalPan(), nullptr) << "the catalogue's main bar goes with it";
+    EXPECT_EQ(w.VerticalPan(), nullptr);
+    EXPECT_EQ(w.DbName, "");
 }
 
 TEST(Program, ButtonBarLooksInTheMainWindow) {

@@ -106,8 +106,9 @@ def lend(w):
     w.screenshot("scheda")
     w.key("F4")
     answer_box(w, r"^S[iì]$", "conferma del prestito con etichetta")
-    w.wait_until("il prestito registrato", lambda s: movement(w) and movement(w)[0][0] == "4"
-                 or (s["modal"] and False), 20)
+    s = w.wait_until("il prestito registrato", lambda s: movement(w) and movement(w)[0][0] == "4"
+                     or s["modal"], 20)
+    w.check(not s["modal"], "un messaggio al posto del prestito: %r" % (s["modal"],))
     wait_desk(w, "il banco pronto dopo il prestito")
     w.screenshot("prestito registrato")
     rows = movement(w)
