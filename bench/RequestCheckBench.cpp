@@ -88,7 +88,9 @@ double Measure(kora::Loans& loans, std::string& handle, const std::string& patro
         user.tipo = "2";
         user.Bid = "BID0000001";
         user.Natura = "M";
-        user.Inv(std::string(static_cast<std::size_t>(kora::DbOptions().InventoryLen), '1'));
+        // An inventory of the demo's mask ("INV" and its digits).
+        user.Inv("INV" +
+                 std::string(static_cast<std::size_t>(kora::DbOptions().InventoryLen) - 3, '1'));
         user.Control = "D";
         const std::string data = user.TestDatiRic();
         bool prenoObb = false;

@@ -123,10 +123,12 @@ void PrintToFolders(const std::string& mdb) {
 }
 
 // The demo's files copied into a catalogue folder of the program.
-constexpr const char* DemoFiles[] = {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR",  "StopArt.LST",
-                                     "CATALOGO.MNU", "ALTRO.MNU",    "ETICHETTA.STP", "TESSERA.STP",
-                                     "SCHEDA.STP",   "CATALOGO.STP", "POSSEDUTO.STP", "AUTORI.STP",
-                                     "EDITORI.STP",  "SOGGETTI.STP", "COLLANE.STP",   "UTENTI.STP"};
+constexpr const char* DemoFiles[] = {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST",
+                                     "CATALOGO.MNU", "ALTRO.MNU", "ETICHETTA.STP", "TESSERA.STP",
+                                     "SCHEDA.STP", "CATALOGO.STP", "POSSEDUTO.STP", "AUTORI.STP",
+                                     "EDITORI.STP", "SOGGETTI.STP", "COLLANE.STP", "UTENTI.STP",
+                                     // The merge's word lists: words passed over, word ends.
+                                     "STOPWORD.LST", "ENDWORD.LST"};
 
 // The operator access code of the demo station, named in the README.
 constexpr const char* DemoAccessCode = "oper62";

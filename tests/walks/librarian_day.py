@@ -28,6 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
+from merge import close_box  # noqa: E402
 
 SKIP = set()
 
@@ -63,10 +64,19 @@ def skipped(name):
     return False
 
 
+def file_dialog(w, s):
+    """The file dialog showing (a window with a Save or Open button), or None."""
+    for x in w.windows(s):
+        if any(re.match(r"^&?(Salva|Save|Apri|Open)$", b["text"]) for b in x.get("buttons", [])):
+            return x
+    return None
+
+
 def message(w, s, *own):
     """The message box showing (a window with the buttons of one), or None."""
     for x in w.windows(s):
-        if x is w.main_window(s) or any(re.search(p, x["caption"]) for p in own):
+        if x is w.main_window(s) or any(re.search(p, x["caption"]) for p in own) or \
+                x is file_dialog(w, s):
             continue
         if any(b["text"] in ("OK", "Ok", "S\u00ec", "Si", "No", "Annulla")
                for b in x.get("buttons", [])):
@@ -277,7 +287,7 @@ def list_find_print(w):
     target = os.path.join(w.home, "elenco.prn")
     w.menu(LIST, "Azioni", "Stampa lista")
     answer_box(w, YES)  # "Stampa su file?"
-    w.wait_until("la scelta del file", lambda s: s["modal"] and message(w, s) is None)
+    w.wait_until("la scelta del file", lambda s: s["modal"] and file_dialog(w, s) is not None)
     w.screenshot("file della lista")
     w.key("ctrl+a")
     w.type(target)
@@ -420,6 +430,15 @@ def merge_the_archive(w):
     w.check(len(found) == len(SHIPPED), "candidati del merge: %r" % found)
     w.check(len(query_at(w, second, "SELECT UNK FROM CATALOGO")) == len(SHIPPED),
             "il merge ha aggiunto record")
+    # The merge's window closed by its close box, its questions answered.
+    close_box(w, "^Noverum Merge$")
+    s = w.wait_until("la chiusura del merge", lambda s: w.find_window(
+        dialog_pattern, s) is None or message(w, s, dialog_pattern, CARD), 30)
+    while message(w, s, dialog_pattern, CARD):
+        answer_box(w, YES)
+        s = w.wait_until("la chiusura del merge", lambda s: w.find_window(
+            dialog_pattern, s) is None or message(w, s, dialog_pattern, CARD), 30)
+    w.wait_idle("la scheda dopo il merge")
 
 
 def leave_cataloguing(w):

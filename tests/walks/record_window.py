@@ -53,6 +53,8 @@ def menus_and_access_keys(w):
     titles = [m["text"] for m in record_window(w)["menus"]]
     w.check("File" not in titles, "il menu «File» si vede con i prestiti: %r" % titles)
     w.check("Informazioni" in titles, "manca «Informazioni»: %r" % titles)
+    # The demo holds the shipped archive's titles: the walk counts its own.
+    shipped = w.query("SELECT COUNT(*) FROM CATALOGO")[0][0]
     w.key("alt+n")
     w.wait_idle("Nuovo")
     w.type("Prova dei tasti")
@@ -71,13 +73,14 @@ def menus_and_access_keys(w):
     if s["menu"]:
         w.key("Escape")
         w.wait_until("il menu chiuso", lambda s: not s["menu"], 5)
-    w.check(w.query("SELECT COUNT(*) FROM CATALOGO")[0][0] == 0, "qualcosa è stato salvato")
+    w.check(w.query("SELECT COUNT(*) FROM CATALOGO")[0][0] == shipped, "qualcosa è stato salvato")
     # Saved, the record is the one typed: nothing was copied over it.
     w.key("Return", "F2")
     w.wait_until("il record salvato",
-                 lambda s: w.query("SELECT COUNT(*) FROM CATALOGO")[0][0] == 1 or s["modal"])
+                 lambda s: w.query("SELECT COUNT(*) FROM CATALOGO")[0][0] == shipped + 1
+                 or s["modal"])
     w.wait_idle("il salvataggio")
-    rows = w.query("SELECT TITOLO, AUTORE, ANNO FROM CATALOGO")
+    rows = w.query("SELECT TITOLO, AUTORE, ANNO FROM CATALOGO WHERE TITOLO = 'Prova dei tasti'")
     w.check(rows == [("Prova dei tasti", None, None)] or
             (len(rows) == 1 and rows[0][0] == "Prova dei tasti" and not rows[0][1] and not rows[0][2]),
             "il record salvato non è quello scritto: %r" % rows)
