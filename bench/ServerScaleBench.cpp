@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Rounds.h"
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
@@ -31,16 +32,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using kora::bench::Median;
 using Clock = std::chrono::steady_clock;
 
 long EnvLong(const char* name, long fallback) {
     const char* text = std::getenv(name);
     return text && *text ? std::atol(text) : fallback;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 template <typename F> double Seconds(F&& body) {
