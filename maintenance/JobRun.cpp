@@ -136,8 +136,9 @@ std::string WriteCheckpoint(JobFrame& job,
 void MarkRunStarted(JobFrame& job, const std::vector<std::pair<std::string, vb::Variant>>& keys) {
     KeepErrorState keep;
     std::string failure;
-    for (const auto& [key, value] : keys)
-        if (!IgnoreErrors([&] { job.Write(key, value); }) && failure.empty()) failure = key;
+    for (const auto& entry : keys)
+        if (!IgnoreErrors([&] { job.Write(entry.first, entry.second); }) && failure.empty())
+            failure = entry.first;
     if (!IgnoreErrors([&] { job.Write("INTERRUPTED", vb::Variant(-1)); }) && failure.empty())
         failure = "INTERRUPTED";
     if (!failure.empty())
