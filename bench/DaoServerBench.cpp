@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCluster.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/PrivateCluster.h"
 #include "platform/dao/Schema.h"
@@ -81,14 +82,9 @@ int main() {
         std::printf("No server benchmark: %s\n", why.c_str());
         return 0;
     }
-    char pattern[] = "/tmp/kora-server-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const fs::path folder = pattern;
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-    dao::pg::PrivateCluster cluster(folder / "pg", dao::pg::FreePort());
     int rc = 0;
     try {
-        cluster.Create("kora", "bench-62");
+        kora::bench::BenchCluster cluster("kora-server-bench");
         cluster.Start();
         dao::pg::ServerAddress address;
         address.host = "127.0.0.1";
@@ -294,10 +290,5 @@ int main() {
         std::fprintf(stderr, "%s\n", error.what());
         rc = 1;
     }
-    try {
-        cluster.Stop();
-    } catch (...) {
-    }
-    fs::remove_all(folder);
     return rc;
 }

@@ -5,6 +5,7 @@
 // rounds; each figure is a median.
 // Run by hand: build/bin/record_server_bench (KORA_BENCH_SAVES the number of saves).
 
+#include "bench/BenchCluster.h"
 #include "bench/Rounds.h"
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
@@ -118,14 +119,10 @@ int main() {
         std::printf("No server benchmark: %s\n", why.c_str());
         return 0;
     }
-    char pattern[] = "/tmp/kora-record-server-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const fs::path folder = pattern;
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-    dao::pg::PrivateCluster cluster(folder / "pg", dao::pg::FreePort());
     int rc = 0;
     try {
-        cluster.Create("kora", "bench-62");
+        kora::bench::BenchCluster cluster("kora-record-server-bench");
+        const fs::path& folder = cluster.Folder();
         cluster.Start();
         const std::string port = std::to_string(cluster.Port());
         const fs::path home = folder / "home";
@@ -185,11 +182,5 @@ int main() {
         std::fprintf(stderr, "%s\n", e.what());
         rc = 1;
     }
-    try {
-        cluster.Stop();
-    } catch (...) {
-    }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     return rc;
 }

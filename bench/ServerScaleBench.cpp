@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCluster.h"
 #include "bench/Rounds.h"
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
@@ -281,15 +282,10 @@ int main() {
         std::printf("No server benchmark: %s\n", why.c_str());
         return 1;
     }
-    char pattern[] = "/tmp/kora-server-scale-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    const fs::path folder = pattern;
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-    dao::pg::PrivateCluster cluster(folder / "pg", dao::pg::FreePort());
     int rc = 0;
     try {
-        cluster.SetScratch(true);
-        cluster.Create("kora", "bench-62");
+        kora::bench::BenchCluster cluster("kora-server-scale-bench", true);
+        const fs::path& folder = cluster.Folder();
         cluster.Start();
         const std::string port = std::to_string(cluster.Port());
         const long rows = EnvLong("KORA_BENCH_ROWS", 100000);
@@ -353,11 +349,5 @@ int main() {
         std::fprintf(stderr, "%s\n", e.what());
         rc = 1;
     }
-    try {
-        cluster.Stop();
-    } catch (...) {
-    }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     return rc;
 }
