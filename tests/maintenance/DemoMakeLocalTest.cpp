@@ -1,7 +1,8 @@
 // The local database of a loan library built as one run (the extraction
 // from the legacy archive, then the books dump into the same file), killed
 // at its checkpoint in either step and resumed by the timer, or killed
-// between checkpoints and run again.
+// between checkpoints and run again; and killed at any moment of the whole
+// build, any number of times.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -137,6 +138,52 @@ TEST_F(DemoMakeLocalTest, KilledInEitherStepAndRunAgainGivesTheSameFile) {
         EXPECT_EQ(Ini("MAKELOCAL", "ADDED"), added);
         EXPECT_TRUE(Files("PART") == full) << "nothing skipped, nothing written twice";
     }
+}
+
+
+TEST_F(DemoMakeLocalTest, KilledAtAnyMomentOfTheWholeBuildAndResumedGivesTheSameFile) {
+    Parameters("FULL.DAT");
+    DbMakeLocal(true, ProgramLocalSubJobs());
+    ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+    const std::string full = Files("FULL");
+    const std::string added = Ini("MAKELOCAL", "ADDED");
+    const auto job = [] {
+        ClearNextAnswers();
+        DbMakeLocal(true, ProgramLocalSubJobs());
+    };
+    const auto fresh = [&] {
+        Parameters("PART.DAT");
+        test::WriteBytes(m_dir.file("PART.DAT"), "");
+        test::WriteBytes(m_dir.file("PART.NRE"), "");
+        ErrClear(true);
+    };
+    fresh();
+    const auto span = test::RunTime(job);
+    using K = test::KillRun;
+    // Steps 1-8 are the extraction's records, the books dump's come after.
+    const std::vector<std::vector<K>> plans{
+        {{K::Moment}},
+        {{K::Moment}, {K::Moment}},
+        {{K::Stop, 3}, {K::Step, 4}, {K::Step, 2}},
+        {{K::Checkpoint, 5}, {K::Moment}, {K::Moment}},
+        {{K::Stop, 9}, {K::Moment}, {K::Stop, 1}, {K::Moment}},
+        {{K::Step, 9}, {K::Step, 1}, {K::Moment}},
+        {{K::Moment}, {K::Moment}, {K::Moment}, {K::Moment}},
+    };
+    unsigned seed = 201;
+    int killed = 0;
+    for (const auto& plan : plans) {
+        SCOPED_TRACE(seed);
+        fresh();
+        killed += test::RunKillPlan(plan, job, span, seed++);
+        job(); // the timer's run resumes or starts afresh
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(Ini("MAKELOCAL", "INTERRUPTED"), "0");
+        EXPECT_EQ(Ini("MAKELOCAL", "PROCSTEP"), "3");
+        EXPECT_EQ(Ini("MAKELOCAL", "ADDED"), added);
+        EXPECT_TRUE(Files("PART") == full) << "nothing skipped, nothing written twice";
+    }
+    EXPECT_GT(killed, 0) << "no run was cut short";
 }
 
 } // namespace

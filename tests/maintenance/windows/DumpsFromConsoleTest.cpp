@@ -19,9 +19,9 @@ protected:
         DemoJobTest::TearDown();
     }
     // Stored as the export dialog stores it and read back as it hands it over.
-    ProcParms Procedure(const std::string& archive) {
+    ProcParms Procedure(const std::string& archive, const std::string& mdb = {}) {
         auto db = std::make_shared<DbObj>();
-        db->OpenDataBase(m_mdb);
+        db->OpenDataBase(mdb.empty() ? m_mdb : mdb);
         std::string main = db->OpenRecordset("TEST", "CATALOGO", 1, "PRIMARY", true);
         std::string holdings = db->OpenRecordset("TEST", "POSSEDUTO", 1, "PRIMARY", true);
         std::vector<ProcParms> list(1);
@@ -71,6 +71,64 @@ TEST_F(DumpsFromConsoleTest, TheDumpRunsWithTheChosenProcedure) {
     ExportProcedureDialogHook().Install([](DbObj&, bool) { return false; });
     RunConsoleJob("DbScarica30", call);
     EXPECT_FALSE(fs::exists(m_install.HomeFile("CATA.DAT")));
+}
+
+// The demo with its shipped titles and copies, as the first start leaves it,
+// whose holdings fields carry tags of the exchange format too: the 3.0 dump
+// started from the console writes every copy into the holdings file.
+TEST_F(DumpsFromConsoleTest, TheShippedDemoWithExchangeTagsOnItsHoldingsDumpsEveryCopy) {
+    struct Case {
+        const char* what;
+        const char *inv, *section, *shelfMark, *status;
+    } cases[] = {
+        {"the holdings tags of the exchange format", "43", "49", "45", "48"},
+        {"the holdings layout's own tags", "2", "10", "3", "9"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string home = m_install.HomeFile("tags330-" + std::to_string(++n));
+        fs::create_directories(home);
+        ASSERT_EQ(PrepareEditedDemo(home, home + "-examples",
+                                    [&](std::string& text) {
+                                        for (const auto& [field, tag] :
+                                             {std::pair{"INV/L=Inventario/", c.inv},
+                                              std::pair{"SEZIONE/L=Sezione/", c.section},
+                                              std::pair{"COLLOCAZIONE/L=Collocazione/",
+                                                        c.shelfMark},
+                                              std::pair{"STATUS/L=Stato/", c.status}}) {
+                                            const std::string at = std::string("\t\t") + field;
+                                            ASSERT_NE(text.find(at), std::string::npos) << at;
+                                            text.replace(text.find(at), at.size(),
+                                                         at + "330=" + tag + "/");
+                                        }
+                                    }),
+                  "");
+        const std::string mdb = home + "/CATALOGO.MDB";
+        // Copies whose owner is the catalogue record they hang from.
+        const int copies = std::stoi(Scalar(
+            mdb, "SELECT COUNT(*) FROM POSSEDUTO P JOIN CATALOGO C ON C.UNK = P.MAINUNK "
+                 "WHERE IFNULL(P.INV, '') <> ''"));
+        ASSERT_GT(copies, 0) << "the shipped demo has copies";
+        CurrentDbPath() = mdb;
+        DbIni().Path = home + "/CATALOGO.INI";
+        InitIni(DbIni(), DbIni().Path);
+        const ProcParms procedure = Procedure(home + "/CATA.DAT", mdb);
+        InitIni(DbIni(), DbIni().Path);
+        ExportProcedureDialogHook().Install([&](DbObj&, bool) {
+            ChosenProc() = procedure;
+            return true;
+        });
+        ConsoleCall call;
+        RunConsoleJob("DbScarica30", call);
+        ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+        EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
+        const std::string nre = test::ReadFile(home + "/CATA.NRE");
+        EXPECT_EQ(std::count(nre.begin(), nre.end(), '\n'), copies) << nre;
+        const std::string first = Scalar(mdb, "SELECT MIN(INV) FROM POSSEDUTO");
+        EXPECT_NE(nre.find("\"" + first + "\""), std::string::npos) << nre;
+        CurrentDbPath() = m_mdb;
+    }
 }
 
 } // namespace

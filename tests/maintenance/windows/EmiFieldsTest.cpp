@@ -3,9 +3,12 @@
 #include "maintenance/DemoJobSupport.h"
 
 #include <sys/wait.h>
+#include <cstdio>
 #include <unistd.h>
 
 #include "maintenance/EmiFields.h"
+#include "maintenance/FileJobs.h"
+#include "maintenance/KillConsoles.h"
 #include "platform/dao/drivers/DbfFile.h"
 
 using namespace kora;
@@ -38,7 +41,8 @@ protected:
         WriteEmi(m_dbf);
     }
     // The file with every column but those left out.
-    static void WriteEmi(const std::string& path, const std::set<std::string>& leftOut = {}) {
+    static void WriteEmi(const std::string& path, const std::set<std::string>& leftOut = {},
+                         const std::vector<std::vector<std::string>>& rows = {}) {
         using namespace dao::drivers;
         DbfTable table;
         std::vector<std::size_t> kept;
@@ -47,7 +51,11 @@ protected:
                 table.fields.push_back(EmiColumns[c]);
                 kept.push_back(c);
             }
-        for (const auto& values : EmiRows) {
+        std::vector<std::vector<std::string>> all = rows;
+        if (rows.empty())
+            for (const auto& values : EmiRows)
+                all.emplace_back(values.begin(), values.end());
+        for (const auto& values : all) {
             Row row;
             for (std::size_t c : kept)
                 row.push_back(Cell::Text(values[c]));
@@ -222,6 +230,82 @@ TEST_F(EmiFieldsTest, AKilledRunResumedEndsAsAnUninterruptedOne) {
     EXPECT_EQ(Changed(Rows(m_mdb, false), Rows(whole, false)), std::vector<std::string>{});
     EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
     EXPECT_EQ(Ini("SETEMIFIELD", "INTERRUPTED"), "0");
+}
+
+TEST_F(EmiFieldsTest, KilledAtAnyMomentAndResumedAnyNumberOfTimesEndsAsAnUninterruptedRun) {
+    for (int t = 1; t <= 10; ++t) {
+        std::vector<std::string> inventories;
+        for (int i = 1; i <= 4; ++i) {
+            char inv[16];
+            std::snprintf(inv, sizeof inv, "INV%06d", 4 * t + i);
+            inventories.push_back(inv);
+        }
+        AddTitle(m_mdb, "Titolo " + std::to_string(t), "Autore " + std::to_string(t), inventories);
+    }
+    // Some destinations empty, so that filling only empty ones has work.
+    Exec(m_mdb, "UPDATE POSSEDUTO SET COLLOCAZIONE = NULL, STATUS = NULL WHERE UNK % 3 = 0");
+    // Every holding named twice or more, some with an empty value and some
+    // unknown: the last value wins, or the first one into an empty field.
+    std::vector<std::vector<std::string>> rows;
+    const char* statuses[] = {"C", "", "P", "S", "D"};
+    for (int n = 0; n < 150; ++n) {
+        const int inv = 1 + (n * 7) % 48;
+        rows.push_back({"INV", std::to_string(n % 29 == 0 ? 900 + n : inv), statuses[n % 5],
+                        n % 4 == 0 ? "000" : std::to_string(800 + n) + "914",
+                        n % 3 == 0 ? "" : "C" + std::to_string(n), n % 6 == 0 ? "" : "R"});
+    }
+    WriteEmi(m_dbf, {}, rows);
+    const std::string ini = m_install.HomeFile("CATALOGO.INI");
+    fs::copy_file(m_mdb, m_mdb + ".orig");
+    const auto restore = [&](const std::string& to) {
+        fs::copy_file(m_mdb + ".orig", to, fs::copy_options::overwrite_existing);
+        fs::remove(m_install.HomeFile("CATALOGO.LDB"));
+        WriteIni("SETEMIFIELD", "INTERRUPTED", "0", DbIni());
+    };
+    using K = KillRun;
+    const std::vector<std::vector<K>> plans{
+        {{K::Moment}},
+        {{K::Stop, 40}, {K::Step, 70}},
+        {{K::Stop, 40}, {K::Step, 20}, {K::Step, 20}},
+        {{K::Checkpoint, 60}, {K::Moment}, {K::Moment}},
+        {{K::Moment}, {K::Stop, 10}, {K::Moment}, {K::Moment}},
+        {{K::Moment}, {K::Moment}, {K::Moment}, {K::Moment}},
+    };
+    const std::string whole = m_install.HomeFile("INTERO.MDB");
+    unsigned seed = 301;
+    int killed = 0;
+    for (const char* field : {"COLL", "STATUS"})
+        for (bool testEmpty : {false, true}) {
+            SCOPED_TRACE(std::string(field) + (testEmpty ? " only into empty ones" : ""));
+            const EmiParms parms{m_dbf, field, testEmpty};
+            restore(whole);
+            CurrentDbPath() = whole;
+            DbSetEmiField(true, parms);
+            CurrentDbPath() = m_mdb;
+            ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+            const Snapshot sound = Rows(whole, false);
+            ASSERT_NE(Changed(Rows(m_mdb + ".orig", false), sound), std::vector<std::string>{});
+            const auto job = [&] { DbSetEmiField(true, parms); };
+            restore(m_mdb);
+            const auto span = RunTime(job);
+            for (const auto& plan : plans) {
+                SCOPED_TRACE(seed);
+                restore(m_mdb);
+                // A killed station's lock file and record locks go as the
+                // operator frees them after a crash.
+                killed += RunKillPlan(plan, job, span, seed++, [&] {
+                    fs::remove(m_install.HomeFile("CATALOGO.LDB"));
+                    DbFreeLocks();
+                });
+                InitIni(DbIni(), ini);
+                DbSetEmiField(true, parms); // resumes, or runs again afresh
+                ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
+                EXPECT_EQ(Changed(Rows(m_mdb, false), sound), std::vector<std::string>{});
+                EXPECT_EQ(Ini("SETEMIFIELD", "INTERRUPTED"), "0");
+                EXPECT_EQ(IntegrityCheck(m_mdb), "ok");
+            }
+        }
+    EXPECT_GT(killed, 0) << "no run was cut short";
 }
 
 TEST_F(EmiFieldsTest, DeclinedResumesAndCancelledQuestionsSayWhatHappened) {
