@@ -140,7 +140,6 @@ TEST_F(DemoMakeLocalTest, KilledInEitherStepAndRunAgainGivesTheSameFile) {
     }
 }
 
-
 TEST_F(DemoMakeLocalTest, KilledAtAnyMomentOfTheWholeBuildAndResumedGivesTheSameFile) {
     Parameters("FULL.DAT");
     DbMakeLocal(true, ProgramLocalSubJobs());

@@ -4,6 +4,7 @@
 
 #include "exchange/ProcedureStore.h"
 #include "maintenance/ConsoleJobs.h"
+#include "platform/vb/Strings.h"
 
 using namespace kora;
 using namespace kora::test;
@@ -83,32 +84,33 @@ TEST_F(DumpsFromConsoleTest, TheShippedDemoWithExchangeTagsOnItsHoldingsDumpsEve
     } cases[] = {
         {"the holdings tags of the exchange format", "43", "49", "45", "48"},
         {"the holdings layout's own tags", "2", "10", "3", "9"},
+        {"without them", nullptr, nullptr, nullptr, nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string home = m_install.HomeFile("tags330-" + std::to_string(++n));
         fs::create_directories(home);
-        ASSERT_EQ(PrepareEditedDemo(home, home + "-examples",
-                                    [&](std::string& text) {
-                                        for (const auto& [field, tag] :
-                                             {std::pair{"INV/L=Inventario/", c.inv},
-                                              std::pair{"SEZIONE/L=Sezione/", c.section},
-                                              std::pair{"COLLOCAZIONE/L=Collocazione/",
-                                                        c.shelfMark},
-                                              std::pair{"STATUS/L=Stato/", c.status}}) {
-                                            const std::string at = std::string("\t\t") + field;
-                                            ASSERT_NE(text.find(at), std::string::npos) << at;
-                                            text.replace(text.find(at), at.size(),
-                                                         at + "330=" + tag + "/");
-                                        }
-                                    }),
+        ASSERT_EQ(PrepareEditedDemo(
+                      home, home + "-examples",
+                      [&](std::string& text) {
+                          if (!c.inv) return;
+                          for (const auto& [field, tag] :
+                               {std::pair{"INV/L=Inventario/", c.inv},
+                                std::pair{"SEZIONE/L=Sezione/", c.section},
+                                std::pair{"COLLOCAZIONE/L=Collocazione/", c.shelfMark},
+                                std::pair{"STATUS/L=Stato/", c.status}}) {
+                              const std::string at = std::string("\t\t") + field;
+                              ASSERT_NE(text.find(at), std::string::npos) << at;
+                              text.replace(text.find(at), at.size(), at + "330=" + tag + "/");
+                          }
+                      }),
                   "");
         const std::string mdb = home + "/CATALOGO.MDB";
         // Copies whose owner is the catalogue record they hang from.
-        const int copies = std::stoi(Scalar(
-            mdb, "SELECT COUNT(*) FROM POSSEDUTO P JOIN CATALOGO C ON C.UNK = P.MAINUNK "
-                 "WHERE IFNULL(P.INV, '') <> ''"));
+        const int copies = std::stoi(
+            Scalar(mdb, "SELECT COUNT(*) FROM POSSEDUTO P JOIN CATALOGO C ON C.UNK = P.MAINUNK "
+                        "WHERE IFNULL(P.INV, '') <> ''"));
         ASSERT_GT(copies, 0) << "the shipped demo has copies";
         CurrentDbPath() = mdb;
         DbIni().Path = home + "/CATALOGO.INI";
@@ -125,8 +127,13 @@ TEST_F(DumpsFromConsoleTest, TheShippedDemoWithExchangeTagsOnItsHoldingsDumpsEve
         EXPECT_EQ(LastShownMessage().text, "Elaborazione conclusa");
         const std::string nre = test::ReadFile(home + "/CATA.NRE");
         EXPECT_EQ(std::count(nre.begin(), nre.end(), '\n'), copies) << nre;
-        const std::string first = Scalar(mdb, "SELECT MIN(INV) FROM POSSEDUTO");
-        EXPECT_NE(nre.find("\"" + first + "\""), std::string::npos) << nre;
+        // Each copy on the line of its record.
+        const std::string pairs = Scalar(
+            mdb,
+            "SELECT group_concat(printf('\"CAT%07d\",\"%s\"', MAINUNK, INV), '|') FROM POSSEDUTO");
+        for (const std::string& pair : vb::Split(pairs, "|"))
+            EXPECT_NE(("\r\n" + nre).find("\r\n" + pair), std::string::npos) << pair << " in\n"
+                                                                             << nre;
         CurrentDbPath() = m_mdb;
     }
 }

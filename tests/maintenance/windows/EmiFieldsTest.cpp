@@ -2,8 +2,8 @@
 // the demo catalogue.
 #include "maintenance/DemoJobSupport.h"
 
-#include <sys/wait.h>
 #include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "maintenance/EmiFields.h"
