@@ -189,14 +189,23 @@ TEST_F(LocalDatabasesTest, AKilledRunResumedEndsWithTheFilesOfAnUninterruptedOne
     };
     const auto span = RunTime(build);
     using K = KillRun;
-    const std::vector<std::vector<K>> plans{{{K::Moment}}, {{K::Moment}, {K::Moment}}};
+    // Steps up to books + 1 are the books dump's, the conversion's follow.
+    const std::vector<std::vector<K>> plans{
+        {{K::Moment}},
+        {{K::Moment}, {K::Moment}},
+        {{K::Stop, 3}, {K::Step, 2}, {K::Step, books + 3}},
+        {{K::Checkpoint, books + 2}, {K::Moment}, {K::Moment}},
+        {{K::Step, books + 3}, {K::Stop, 1}, {K::Moment}},
+        {{K::Moment}, {K::Moment}, {K::Moment}, {K::Moment}},
+    };
     unsigned seed = 111;
+    int killed = 0;
     for (const auto& plan : plans) {
         SCOPED_TRACE(seed);
         restore();
         ErrClear(true);
-        RunKillPlan(plan, build, span, seed++,
-                    [&] { fs::remove(m_install.HomeFile("CATALOGO.LDB")); });
+        killed += RunKillPlan(plan, build, span, seed++,
+                              [&] { fs::remove(m_install.HomeFile("CATALOGO.LDB")); });
         build();
         ASSERT_EQ(ErrState().Number, 0) << ErrState().Description;
         EXPECT_EQ(Ini("MAKELOCAL40", "INTERRUPTED"), "0");
@@ -206,6 +215,7 @@ TEST_F(LocalDatabasesTest, AKilledRunResumedEndsWithTheFilesOfAnUninterruptedOne
             EXPECT_TRUE(resumed.at(name) == bytes) << name << " differs from the uninterrupted one";
         EXPECT_EQ(Changed(Rows(m_mdb, false), wholeRows), std::vector<std::string>{});
     }
+    EXPECT_GT(killed, 0) << "no run was cut short";
 }
 
 } // namespace
