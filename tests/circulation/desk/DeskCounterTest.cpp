@@ -4,6 +4,7 @@
 #include "DeskFixture.h"
 #include "common/IniProfile.h"
 #include "platform/vb/Ansi.h"
+#include "platform/vb/Clock.h"
 #include "support/ScratchDir.h"
 
 #include <filesystem>
@@ -223,7 +224,10 @@ TEST_F(DeskCounterTest, TwoSitesListTheirDepositsToSaveWithTheirOwnQuery) {
 
 TEST_F(DeskCounterTest, TheSlipsNatureMayChangeOnlyWhereTheRequestAllowsIt) {
     // A copy the catalogue does not know may be told a serial; once the
-    // catalogue describes it, its nature and description are locked.
+    // catalogue describes it, its nature and description are locked. A
+    // patron's request needs the service open: a weekday at noon.
+    vb::ManualClock clock;
+    vb::ScopedClock scoped(clock);
     desk::LoanDesk& d = Open("LOAN2");
     ToSlip("00000001", "1");
     EXPECT_TRUE(d.SlipShown().NatVisible);
