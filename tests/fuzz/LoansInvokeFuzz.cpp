@@ -1,18 +1,23 @@
 // The loans component's members as an outside client calls them: a member
 // name (one of the table's, changed in case, or any text), a call kind and
 // arguments of any type, each by reference, to a fresh `Loans` object with
-// the component's windows. Invoke answers or raises the program's error;
+// the component's windows, or to one object that keeps the demo catalogue
+// open, made again when a call shut it down. Invoke answers or raises the program's error;
 // an exception of another kind is a fault, and so is a call with more
 // arguments than its member takes that does not raise 450.
 
 #include "FuzzSupport.h"
+#include "circulation/engine/Loans.h"
 #include "lendwork/LoansObject.h"
 #include "lendwork/windows/ComponentWindows.h"
 #include "platform/com/Com.h"
 #include "platform/vb/Error.h"
+#include "shell/DemoCatalogue.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QTimer>
+#include <QWidget>
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cctype>
@@ -55,6 +60,22 @@ vb::Variant Argument(FuzzedDataProvider& in) {
     }
 }
 
+std::string& Catalogue() {
+    static std::string path;
+    return path;
+}
+
+// Kept to the end of the process, as a client keeps its object: never
+// destroyed after the component's own state at exit.
+LoansObject& Opened() {
+    static LoansObject* object = nullptr;
+    if (!object) object = new LoansObject();
+    if (!object->Living() || !object->Engine().Connected())
+        object->OpenDatabase(vb::Variant(Catalogue()), vb::Variant::Missing(),
+                             vb::Variant::Missing());
+    return *object;
+}
+
 std::size_t Takes(const Member& member) {
     std::size_t n = 0;
     for (const char* k = member.args; *k; ++k)
@@ -77,6 +98,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* lib = std::getenv("KORA62_LIBDIR");
     com::RegisterProgId("WaitObj.Wait", std::string(lib ? lib : ".") + "/libwaitobj.so");
     kora::lendwork::EnsureComponentWindows();
+    const std::string problem = kora::shell::PrepareDemoCatalogue(
+        (folder / "home").string(), std::string(KORA_SOURCE_DIR) + "/examples");
+    if (!problem.empty()) __builtin_trap();
+    Catalogue() = (folder / "home" / "CATALOGO.MDB").string();
+    // The desk and its boxes wait for an operator: this one closes each
+    // window that waits, as soon as it shows.
+    auto* operatorTimer = new QTimer();
+    QObject::connect(operatorTimer, &QTimer::timeout, [] {
+        if (QWidget* waiting = QApplication::activeModalWidget()) waiting->close();
+    });
+    operatorTimer->start(20);
     return 0;
 }
 
@@ -109,10 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (vb::Variant& v : values)
         args.push_back(&v);
 
-    auto object = std::make_unique<LoansObject>();
+    const bool fresh = in.ConsumeBool();
+    std::unique_ptr<LoansObject> made;
     bool raised = false;
     try {
-        object->Invoke(name, kind, args);
+        LoansObject& object = fresh ? *(made = std::make_unique<LoansObject>()) : Opened();
+        object.Invoke(name, kind, args);
     } catch (const vb::Error&) {
         raised = true;
     } catch (...) {
@@ -120,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The row's own member with more arguments than it takes.
     if (change == 0 && values.size() > Takes(row) && !raised) __builtin_trap();
-    kora::fuzz::Quietly([&] { object.reset(); });
+    kora::fuzz::Quietly([&] { made.reset(); });
     // The windows an object leaves are deleted by the event loop, which a
     // client runs and the fuzzer does not.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
