@@ -2,9 +2,9 @@
 // name (one of the table's, changed in case, or any text), a call kind and
 // arguments of any type, each by reference, to a fresh `Loans` object with
 // the component's windows, or to one object that keeps the demo catalogue
-// open, made again when a call shut it down. Invoke answers or raises the program's error;
-// an exception of another kind is a fault, and so is a call with more
-// arguments than its member takes that does not raise 450.
+// open, made again when a call shut it down. Invoke answers or raises the
+// program's error; an exception of another kind is a fault, and so is a
+// call with more arguments than its member takes that does not raise 450.
 
 #include "FuzzSupport.h"
 #include "circulation/engine/Loans.h"
