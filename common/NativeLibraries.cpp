@@ -23,6 +23,12 @@ void* LoadNative(const std::string& library) {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) candidates.push_back((exe.parent_path().parent_path() / "lib" / file).string());
+    // Beside the library this code is linked into (the loans component in
+    // an outside program): a bare name would be looked up through the
+    // sanitizer's dlopen, which knows nothing of the component's run path.
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&LoadNative), &self) && self.dli_fname)
+        candidates.push_back((std::filesystem::path(self.dli_fname).parent_path() / file).string());
     candidates.push_back(file);
     for (const auto& candidate : candidates) {
         if (candidate.find('/') != std::string::npos && !std::filesystem::exists(candidate, ec))

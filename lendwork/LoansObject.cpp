@@ -12,7 +12,9 @@
 #include "platform/vb/Error.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -25,61 +27,6 @@ std::vector<LoansObject*>& LivingList() {
     return objects;
 }
 
-// The arguments of one call, each by reference, checked as the typed
-// parameters of the member would check them.
-class Args {
-public:
-    Args(std::vector<vb::Variant*>& args, std::size_t required, std::size_t most) : m_args(args) {
-        if (args.size() > most) com::RaiseAutomationError(com::ErrWrongArguments);
-        for (std::size_t i = 0; i < required; ++i)
-            if (i >= args.size() || args[i]->IsMissing())
-                com::RaiseAutomationError(com::ErrWrongArguments);
-    }
-    bool Given(std::size_t i) const { return i < m_args.size() && !m_args[i]->IsMissing(); }
-    vb::Variant& At(std::size_t i) { return *m_args[i]; }
-
-    std::string Text(std::size_t i) {
-        const vb::Variant& v = *m_args[i];
-        if (v.IsObject() || v.IsArray() || v.IsError()) vb::Raise(13);
-        if (v.IsNull()) vb::Raise(94);
-        return v.ToString();
-    }
-    std::optional<std::string> OptText(std::size_t i) {
-        if (!Given(i)) return std::nullopt;
-        return Text(i);
-    }
-    std::int16_t Int(std::size_t i) {
-        const vb::Variant& v = *m_args[i];
-        if (v.IsObject() || v.IsArray() || v.IsError() || (v.IsString() && !v.IsNumeric()))
-            vb::Raise(13);
-        if (v.IsNull()) vb::Raise(94);
-        return v.ToInt();
-    }
-    std::int32_t Long(std::size_t i) {
-        const vb::Variant& v = *m_args[i];
-        if (v.IsObject() || v.IsArray() || v.IsError() || (v.IsString() && !v.IsNumeric()))
-            vb::Raise(13);
-        if (v.IsNull()) vb::Raise(94);
-        return v.ToLong();
-    }
-    bool OptBool(std::size_t i, bool fallback) {
-        if (!Given(i)) return fallback;
-        const vb::Variant& v = *m_args[i];
-        if (v.IsObject() || v.IsArray()) vb::Raise(13);
-        return v.ToBool();
-    }
-    vb::Variant OptValue(std::size_t i, const vb::Variant& fallback) {
-        return Given(i) ? *m_args[i] : fallback;
-    }
-    // Writes a by-reference argument back to the caller.
-    void Put(std::size_t i, vb::Variant value) {
-        if (i < m_args.size()) *m_args[i] = std::move(value);
-    }
-
-private:
-    std::vector<vb::Variant*>& m_args;
-};
-
 vb::Variant Integer(std::int32_t value) {
     return vb::Variant(static_cast<std::int16_t>(value));
 }
@@ -88,7 +35,128 @@ vb::Variant Flag(bool value) {
     return Integer(value ? -1 : 0);
 }
 
+// A test of the handle's context, its errors saved under the member's name.
+template <class Call, class Body> vb::Variant InContext(Call& c, const char* member, Body body) {
+    try {
+        ErrClear();
+        c.Text(0) = c.e.InitLoans(c.Text(0));
+        return Flag(body(c.e.Context(c.Text(0))));
+    } catch (...) {
+        ErrSaveCurrent(member);
+        ErrRaise();
+        throw;
+    }
+}
+
 } // namespace
+
+// The arguments of one call, each by reference, read as the member's row
+// says: a count outside the row is 450, a text or number that is none is
+// 13, a Null where a value is needed 94. What the call changes in a
+// capital argument goes back to the caller after it returns.
+class MemberCall {
+public:
+    MemberCall(LoansObject& object, const Member& member, std::vector<vb::Variant*>& args)
+        : self(object), e(object.Engine()), m_args(args) {
+        for (const char* k = member.args; *k; ++k)
+            if (*k != '|') m_slots.push_back(Slot{*k, {}});
+        const char* bar = std::strchr(member.args, '|');
+        const std::size_t required =
+            bar ? static_cast<std::size_t>(bar - member.args) : m_slots.size();
+        if (args.size() > m_slots.size()) com::RaiseAutomationError(com::ErrWrongArguments);
+        for (std::size_t i = 0; i < required; ++i)
+            if (i >= args.size() || args[i]->IsMissing())
+                com::RaiseAutomationError(com::ErrWrongArguments);
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (Given(i)) Read(m_slots[i], *args[i]);
+    }
+
+    LoansObject& self;
+    kora::Loans& e;
+    vb::Variant result;
+
+    bool Given(std::size_t i) const { return i < m_args.size() && !m_args[i]->IsMissing(); }
+    std::string& Text(std::size_t i) { return m_slots.at(i).text; }
+    std::optional<std::string> OptText(std::size_t i) {
+        if (!Given(i)) return std::nullopt;
+        return Text(i);
+    }
+    std::int16_t& Int(std::size_t i) { return m_slots.at(i).integer; }
+    std::int32_t& Long(std::size_t i) { return m_slots.at(i).wide; }
+    bool& Flag(std::size_t i) { return m_slots.at(i).flag; }
+    vb::Variant& Value(std::size_t i) { return m_slots.at(i).value; }
+    vb::Variant ValueOr(std::size_t i, const vb::Variant& fallback) {
+        return Given(i) ? Value(i) : fallback;
+    }
+
+    void WriteBack() {
+        for (std::size_t i = 0; i < m_slots.size(); ++i) {
+            Slot& slot = m_slots[i];
+            if (!std::isupper(static_cast<unsigned char>(slot.kind)) || !Given(i)) continue;
+            switch (slot.kind) {
+            case 'T':
+                *m_args[i] = vb::Variant(slot.text);
+                break;
+            case 'I':
+                *m_args[i] = vb::Variant(slot.integer);
+                break;
+            case 'L':
+                *m_args[i] = vb::Variant(slot.wide);
+                break;
+            case 'F':
+                *m_args[i] = vb::Variant(slot.flag);
+                break;
+            default:
+                *m_args[i] = slot.value;
+                break;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        char kind;
+        std::string text;
+        std::int16_t integer = 0;
+        std::int32_t wide = 0;
+        bool flag = false;
+        vb::Variant value = vb::Variant::Missing();
+    };
+
+    static void Read(Slot& slot, const vb::Variant& v) {
+        switch (std::tolower(static_cast<unsigned char>(slot.kind))) {
+        case 't':
+            if (v.IsObject() || v.IsArray() || v.IsError()) vb::Raise(13);
+            if (v.IsNull()) vb::Raise(94);
+            slot.text = v.ToString();
+            break;
+        case 'i':
+        case 'l':
+            if (v.IsObject() || v.IsArray() || v.IsError() || (v.IsString() && !v.IsNumeric()))
+                vb::Raise(13);
+            if (v.IsNull()) vb::Raise(94);
+            if (slot.kind == 'i' || slot.kind == 'I')
+                slot.integer = v.ToInt();
+            else
+                slot.wide = v.ToLong();
+            break;
+        case 'f':
+            if (v.IsObject() || v.IsArray()) vb::Raise(13);
+            slot.flag = v.ToBool();
+            break;
+        case 'o':
+            if (!v.IsObject()) vb::Raise(13);
+            slot.value = v;
+            break;
+        default:
+            slot.value = v;
+            break;
+        }
+    }
+
+    std::vector<vb::Variant*>& m_args;
+    std::vector<Slot> m_slots;
+};
 
 ComponentState& State() {
     static ComponentState& state = *new ComponentState();
@@ -188,467 +256,166 @@ void LoansObject::ShutDown() {
 }
 
 void LoansObject::DefineMembers() {
-    using V = vb::Variant;
-    using A = std::vector<vb::Variant*>;
-    kora::Loans& e = *m_loans;
-
-    Define("ErrNumber", com::PropertyGet, [&e](A& a) {
-        Args args(a, 0, 0);
-        return Integer(e.ErrNumber);
-    });
-    Define("ErrNumber", com::PropertyLet, [&e](A& a) {
-        Args args(a, 1, 1);
-        e.ErrNumber = args.Int(0);
-        return V();
-    });
-    Define("ErrDescription", com::PropertyGet, [&e](A& a) {
-        Args args(a, 0, 0);
-        return V(e.ErrDescription);
-    });
-    Define("ErrDescription", com::PropertyLet, [&e](A& a) {
-        Args args(a, 1, 1);
-        e.ErrDescription = args.Text(0);
-        return V();
-    });
-    Define("ErrSource", com::PropertyGet, [&e](A& a) {
-        Args args(a, 0, 0);
-        return V(e.ErrSource);
-    });
-    Define("ErrSource", com::PropertyLet, [&e](A& a) {
-        Args args(a, 1, 1);
-        e.ErrSource = args.Text(0);
-        return V();
-    });
-    Define("qObj", com::PropertyGet, [&e](A& a) {
-        Args args(a, 0, 0);
-        return V(e.qObj);
-    });
-    Define("qObj", com::PropertyLet | com::PropertySet, [&e](A& a) {
-        Args args(a, 1, 1);
-        const V& value = args.At(0);
-        if (!value.IsObject()) vb::Raise(13);
-        e.qObj = value.ToObject();
-        return V();
-    });
-    Define("ShowUser", com::Method, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        e.ShowUser(h, args.Text(1));
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("Posse", com::PropertyLet, [&e](A& a) {
-        Args args(a, 3, 3);
-        std::string h = args.Text(0);
-        e.Posse(h, args.Int(1), args.Text(2));
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("EndLoans", com::Method, [&e](A& a) {
-        Args args(a, 1, 1);
-        std::string h = args.Text(0);
-        e.EndLoans(h);
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("ClearLoans", com::Method, [&e](A& a) {
-        Args args(a, 1, 1);
-        std::string h = args.Text(0);
-        e.ClearLoans(h);
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("LastError", com::Method, [&e](A& a) {
-        Args args(a, 3, 3);
-        std::int32_t number = 0;
-        std::string description, source;
-        e.LastError(number, description, source);
-        const bool narrow = number >= std::numeric_limits<std::int16_t>::min() &&
-                            number <= std::numeric_limits<std::int16_t>::max();
-        args.Put(0, narrow ? Integer(number) : V(number));
-        args.Put(1, V(description));
-        args.Put(2, V(source));
-        return V();
-    });
-    Define("SaveQLibri", com::Method, [&e](A& a) {
-        Args args(a, 3, 4);
-        std::string h = args.Text(0);
-        e.SaveQLibri(h, args.Int(1), args.Int(2), args.OptBool(3, false));
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("SetPrenoD", com::Method, [&e](A& a) {
-        Args args(a, 1, 4);
-        std::string h = args.Text(0);
-        const bool immediate = args.OptBool(1, false);
-        const bool noFind = args.OptBool(2, false);
-        const std::int32_t unk = args.Given(3) ? args.Long(3) : 0;
-        V result(e.SetPrenoD(h, immediate, noFind, unk));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("GetFrm", com::Method, [&e](A& a) {
-        Args args(a, 1, 1);
-        e.GetFrm(args.Text(0));
-        return V();
-    });
-    Define("GetSale", com::Method, [&e](A& a) {
-        Args args(a, 1, 1);
-        std::string h = args.Text(0);
-        V result(e.GetSale(h));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("GetColls", com::Method, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        V result(e.GetColls(h, args.Int(1)));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("ReadPGen", com::Method, [&e](A& a) {
-        Args args(a, 0, 0);
-        return Integer(e.ReadPGen());
-    });
-    Define("SearchQLibri", com::Method, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        V result = Flag(e.SearchQLibri(h, args.Text(1)));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("InitLoans", com::Method, [&e](A& a) {
-        Args args(a, 0, 1);
-        return V(e.InitLoans(args.OptText(0)));
-    });
-    Define("ShortDispo", com::Method, [&e](A& a) {
-        Args args(a, 1, 3);
-        std::string h = args.Text(0);
-        V result(e.ShortDispo(h, args.OptText(1).value_or(""), args.OptText(2).value_or("")));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("ShutDown", com::Method, [this](A& a) {
-        Args args(a, 0, 0);
-        ShutDown();
-        return V();
-    });
-    Define("TestUteCod", com::Method, [&e](A& a) {
-        Args args(a, 1, 3);
-        std::string h = args.Text(0);
-        V result(e.TestUteCod(h, args.OptText(1), args.OptText(2)));
-        args.Put(0, V(h));
-        return result;
-    });
-    for (const char* name : {"TestDispo", "TestPausa", "TestCodBib"}) {
-        const std::string member = name;
-        Define(member, com::Method, [&e, member](A& a) {
-            Args args(a, 1, 1);
-            std::string h = args.Text(0);
-            V result;
-            if (member == "TestDispo")
-                result = V(e.TestDispo(h));
-            else if (member == "TestPausa")
-                result = V(e.TestPausa(h));
-            else
-                result = V(e.TestCodBib(h));
-            args.Put(0, V(h));
-            return result;
+    for (const Member& member : Members())
+        Define(member.name, member.kinds, [this, &member](std::vector<vb::Variant*>& args) {
+            MemberCall call(*this, member, args);
+            member.call(call);
+            call.WriteBack();
+            return call.result;
         });
-    }
-    Define("TestColl", com::Method, [&e](A& a) {
-        Args args(a, 3, 3);
-        std::string h = args.Text(0);
-        const std::string coll = args.Text(1);
-        std::string inv = args.Text(2);
-        V result;
-        try {
-            ErrClear();
-            h = e.InitLoans(h);
-            result = Flag(e.Context(h).TestColl(coll, inv));
-        } catch (...) {
-            ErrSaveCurrent("TestColl");
-            ErrRaise();
-            throw;
-        }
-        args.Put(0, V(h));
-        args.Put(2, V(inv));
-        return result;
-    });
-    Define("TestInv", com::Method, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        const std::string inv = args.Text(1);
-        V result;
-        try {
-            ErrClear();
-            h = e.InitLoans(h);
-            result = Flag(e.Context(h).TestInv(inv));
-        } catch (...) {
-            ErrSaveCurrent("TestInv");
-            ErrRaise();
-            throw;
-        }
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("PartsInv", com::Method, [&e](A& a) {
-        Args args(a, 0, 0);
-        return V(e.PartsInv());
-    });
-    Define("FormatInv", com::Method, [&e](A& a) {
-        Args args(a, 1, 1);
-        // The parts come as one text each: an array of texts, or one text
-        // with the parts separated by TAB.
-        std::vector<std::string> parts;
-        const V& buffer = args.At(0);
-        if (buffer.IsObject() || buffer.IsNull()) vb::Raise(13);
-        std::string whole = buffer.ToString();
-        std::size_t from = 0;
-        while (true) {
-            const std::size_t tab = whole.find('\t', from);
-            parts.push_back(whole.substr(from, tab == std::string::npos ? tab : tab - from));
-            if (tab == std::string::npos) break;
-            from = tab + 1;
-        }
-        V result(e.FormatInv(parts));
-        std::string back;
-        for (std::size_t i = 0; i < parts.size(); ++i)
-            back += (i ? "\t" : "") + parts[i];
-        args.Put(0, V(back));
-        return result;
-    });
-    Define("TestSegna", com::Method, [&e](A& a) {
-        Args args(a, 1, 5);
-        std::string h = args.Text(0);
-        bool noRigid = args.OptBool(3, false);
-        V result(e.TestSegna(h, args.OptText(1).value_or(""), args.OptText(2).value_or(""), noRigid,
-                             args.OptText(4).value_or("")));
-        args.Put(0, V(h));
-        if (args.Given(3)) args.Put(3, V(noRigid));
-        return result;
-    });
-    Define("TestDatiRic", com::Method, [&e](A& a) {
-        Args args(a, 1, 2);
-        std::string h = args.Text(0);
-        V result(e.TestDatiRic(h, args.OptText(1)));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("TestMaxNumRic", com::Method, [&e](A& a) {
-        Args args(a, 1, 3);
-        std::string h = args.Text(0);
-        bool prenoObb = args.OptBool(1, false);
-        std::int16_t permissive = args.Given(2) ? args.Int(2) : 0;
-        V result(e.TestMaxNumRic(h, prenoObb, permissive));
-        args.Put(0, V(h));
-        if (args.Given(1)) args.Put(1, V(prenoObb));
-        if (args.Given(2)) args.Put(2, V(permissive));
-        return result;
-    });
-    Define("UpDateTotals", com::Method, [&e](A& a) {
-        Args args(a, 4, 7);
-        std::string h = args.Text(0);
-        e.UpDateTotals(h, args.Text(1), args.Text(2), args.Text(3), args.OptValue(4, V()),
-                       args.OptValue(5, V(1)), args.OptValue(6, V(0)));
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("VisNre", com::Method, [&e](A& a) {
-        Args args(a, 3, 3);
-        std::string h = args.Text(0);
-        V result(e.VisNre(h, args.Text(1), args.Text(2)));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("CommitRequest", com::Method, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        V result(e.CommitRequest(h, args.Int(1)));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("MovOpera", com::Method, [&e](A& a) {
-        Args args(a, 3, 4);
-        std::string h = args.Text(0);
-        const std::int16_t action = args.Int(1);
-        const std::int32_t unk = args.Long(2);
-        const std::int16_t permissive = args.Given(3) ? args.Int(3) : 0;
-        V result(e.MovOpera(h, action, unk, permissive));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("StpScheda", com::Method, [&e](A& a) {
-        Args args(a, 1, 1);
-        std::string h = args.Text(0);
-        V result = Flag(e.StpScheda(h));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("ReadMovim", com::Method, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        V result(e.ReadMovim(h, args.Long(1)));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("SetPrenoA", com::Method, [&e](A& a) {
-        Args args(a, 2, 4);
-        std::string h = args.Text(0);
-        const std::int32_t unk = args.Long(1);
-        const std::int16_t action = args.Given(2) ? args.Int(2) : 0;
-        V result(e.SetPrenoA(h, unk, action, args.OptValue(3, V::Nothing())));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("CtrlPreno", com::Method, [&e](A& a) {
-        Args args(a, 1, 1);
-        std::string h = args.Text(0);
-        e.CtrlPreno(h);
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("Sollecita", com::Method, [&e](A& a) {
-        Args args(a, 2, 5);
-        std::string h = args.Text(0);
-        const std::int32_t unk = args.Long(1);
-        const std::string set = args.OptText(2).value_or("");
-        const std::int16_t action = args.Given(3) ? args.Int(3) : 0;
-        V result(e.Sollecita(h, unk, set, action, args.OptValue(4, V())));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("PrintSche", com::Method, [&e](A& a) {
-        Args args(a, 2, 4);
-        std::string h = args.Text(0);
-        const std::int32_t unk = args.Long(1);
-        const std::string set = args.OptText(2).value_or("");
-        const std::int16_t action = args.Given(3) ? args.Int(3) : 0;
-        V result(e.PrintSche(h, unk, set, action));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("OpenDatabase", com::Method, [this](A& a) {
-        Args args(a, 0, 3);
-        const V nome = args.OptValue(0, V::Missing());
-        if (nome.IsObject() || nome.IsArray()) vb::Raise(13);
-        OpenDatabase(nome, args.OptValue(1, V::Missing()), args.OptValue(2, V::Missing()));
-        return V();
-    });
-    Define("OpenUser", com::Method, [&e](A& a) {
-        Args args(a, 0, 0);
-        e.OpenUser();
-        return V();
-    });
-    Define("OpenMovim", com::Method, [&e](A& a) {
-        Args args(a, 0, 0);
-        e.OpenMovim();
-        return V();
-    });
-    Define("OpenTables", com::Method, [&e](A& a) {
-        Args args(a, 0, 0);
-        e.OpenTables();
-        return V();
-    });
-    Define("GestBuffer", com::PropertyGet, [&e](A& a) {
-        Args args(a, 1, 1);
-        std::string h = args.Text(0);
-        V result(e.GestBuffer(h));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("GestBuffer", com::PropertyLet, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        e.GestBuffer(h, args.Text(1));
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("LoanOption", com::PropertyGet, [&e](A& a) {
-        Args args(a, 1, 1);
-        std::string h = args.Text(0);
-        V result(e.LoanOption(h));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("LoanOption", com::PropertyLet, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        e.LoanOption(h, args.Text(1));
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("DatiRic", com::PropertyGet, [&e](A& a) {
-        Args args(a, 1, 1);
-        std::string h = args.Text(0);
-        V result(e.DatiRic(h));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("DatiRic", com::PropertyLet, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        e.DatiRic(h, args.Text(1));
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("Vars", com::PropertyGet, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        V result = e.Vars(h, args.Text(1));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("Vars", com::PropertyLet, [&e](A& a) {
-        Args args(a, 3, 3);
-        std::string h = args.Text(0);
-        e.Vars(h, args.Text(1), args.At(2));
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("PosseBuf", com::Method, [&e](A& a) {
-        Args args(a, 2, 2);
-        std::string h = args.Text(0);
-        e.PosseBuf(h, args.Int(1));
-        args.Put(0, V(h));
-        return V();
-    });
-    Define("LoanExecute", com::Method, [this, &e](A& a) {
-        Args args(a, 3, 3);
-        std::string h = args.Text(0);
-        const std::string info = args.Text(1);
-        const std::int16_t occ = args.Int(2);
-        Revive();
-        MakeCurrent(*this);
-        V result = Integer(e.LoanExecute(h, info, occ));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("LoanShow", com::Method, [this, &e](A& a) {
-        Args args(a, 1, 3);
-        std::string h = args.Text(0);
-        const std::optional<std::string> option = args.OptText(1);
-        const std::optional<std::string> caption = args.OptText(2);
-        Revive();
-        MakeCurrent(*this);
-        V result = Integer(e.LoanShow(h, option, caption));
-        args.Put(0, V(h));
-        return result;
-    });
-    Define("LoanClose", com::Method, [&e](A& a) {
-        Args args(a, 1, 1);
-        e.LoanClose(args.Text(0));
-        return V();
-    });
-    Define("NumPartsInv", com::Method, [&e](A& a) {
-        Args args(a, 0, 0);
-        return Integer(e.NumPartsInv());
-    });
-    Define("Test", com::Method, [&e](A& a) {
-        Args args(a, 0, 0);
-        e.Test();
-        return V();
-    });
+}
+
+const std::vector<Member>& LoansObject::Members() {
+    using V = vb::Variant;
+    using C = MemberCall;
+    constexpr int Get = com::PropertyGet, Let = com::PropertyLet, Set = com::PropertySet,
+                  Method = com::Method;
+    static const std::vector<Member> members = {
+        {"ErrNumber", Get, "", [](C& c) { c.result = Integer(c.e.ErrNumber); }},
+        {"ErrNumber", Let, "i", [](C& c) { c.e.ErrNumber = c.Int(0); }},
+        {"ErrDescription", Get, "", [](C& c) { c.result = V(c.e.ErrDescription); }},
+        {"ErrDescription", Let, "t", [](C& c) { c.e.ErrDescription = c.Text(0); }},
+        {"ErrSource", Get, "", [](C& c) { c.result = V(c.e.ErrSource); }},
+        {"ErrSource", Let, "t", [](C& c) { c.e.ErrSource = c.Text(0); }},
+        {"qObj", Get, "", [](C& c) { c.result = V(c.e.qObj); }},
+        {"qObj", Let | Set, "o", [](C& c) { c.e.qObj = c.Value(0).ToObject(); }},
+        {"ShowUser", Method, "Tt", [](C& c) { c.e.ShowUser(c.Text(0), c.Text(1)); }},
+        {"Posse", Let, "Tit", [](C& c) { c.e.Posse(c.Text(0), c.Int(1), c.Text(2)); }},
+        {"EndLoans", Method, "T", [](C& c) { c.e.EndLoans(c.Text(0)); }},
+        {"ClearLoans", Method, "T", [](C& c) { c.e.ClearLoans(c.Text(0)); }},
+        {"LastError", Method, "VVV",
+         [](C& c) {
+             std::int32_t number = 0;
+             std::string description, source;
+             c.e.LastError(number, description, source);
+             const bool narrow = number >= std::numeric_limits<std::int16_t>::min() &&
+                                 number <= std::numeric_limits<std::int16_t>::max();
+             c.Value(0) = narrow ? Integer(number) : V(number);
+             c.Value(1) = V(description);
+             c.Value(2) = V(source);
+         }},
+        {"SaveQLibri", Method, "Tii|f",
+         [](C& c) { c.e.SaveQLibri(c.Text(0), c.Int(1), c.Int(2), c.Flag(3)); }},
+        {"SetPrenoD", Method, "T|ffl",
+         [](C& c) { c.result = V(c.e.SetPrenoD(c.Text(0), c.Flag(1), c.Flag(2), c.Long(3))); }},
+        {"GetFrm", Method, "t", [](C& c) { c.e.GetFrm(c.Text(0)); }},
+        {"GetSale", Method, "T", [](C& c) { c.result = V(c.e.GetSale(c.Text(0))); }},
+        {"GetColls", Method, "Ti", [](C& c) { c.result = V(c.e.GetColls(c.Text(0), c.Int(1))); }},
+        {"ReadPGen", Method, "", [](C& c) { c.result = Integer(c.e.ReadPGen()); }},
+        {"SearchQLibri", Method, "Tt",
+         [](C& c) { c.result = Flag(c.e.SearchQLibri(c.Text(0), c.Text(1))); }},
+        {"InitLoans", Method, "|t", [](C& c) { c.result = V(c.e.InitLoans(c.OptText(0))); }},
+        {"ShortDispo", Method, "T|tt",
+         [](C& c) { c.result = V(c.e.ShortDispo(c.Text(0), c.Text(1), c.Text(2))); }},
+        {"ShutDown", Method, "", [](C& c) { c.self.ShutDown(); }},
+        {"TestUteCod", Method, "T|tt",
+         [](C& c) { c.result = V(c.e.TestUteCod(c.Text(0), c.OptText(1), c.OptText(2))); }},
+        {"TestDispo", Method, "T", [](C& c) { c.result = V(c.e.TestDispo(c.Text(0))); }},
+        {"TestPausa", Method, "T", [](C& c) { c.result = V(c.e.TestPausa(c.Text(0))); }},
+        {"TestCodBib", Method, "T", [](C& c) { c.result = V(c.e.TestCodBib(c.Text(0))); }},
+        {"TestColl", Method, "TtT",
+         [](C& c) {
+             c.result = InContext(c, "TestColl", [&](kora::User& context) {
+                 return context.TestColl(c.Text(1), c.Text(2));
+             });
+         }},
+        {"TestInv", Method, "Tt",
+         [](C& c) {
+             c.result = InContext(c, "TestInv",
+                                  [&](kora::User& context) { return context.TestInv(c.Text(1)); });
+         }},
+        {"PartsInv", Method, "", [](C& c) { c.result = V(c.e.PartsInv()); }},
+        {"FormatInv", Method, "V",
+         [](C& c) {
+             // The parts come as one text each: an array of texts, or one text
+             // with the parts separated by TAB.
+             std::vector<std::string> parts;
+             const V& buffer = c.Value(0);
+             if (buffer.IsObject() || buffer.IsNull()) vb::Raise(13);
+             std::string whole = buffer.ToString();
+             std::size_t from = 0;
+             while (true) {
+                 const std::size_t tab = whole.find('\t', from);
+                 parts.push_back(whole.substr(from, tab == std::string::npos ? tab : tab - from));
+                 if (tab == std::string::npos) break;
+                 from = tab + 1;
+             }
+             V result(c.e.FormatInv(parts));
+             std::string back;
+             for (std::size_t i = 0; i < parts.size(); ++i)
+                 back += (i ? "\t" : "") + parts[i];
+             c.Value(0) = V(back);
+             c.result = result;
+         }},
+        {"TestSegna", Method, "T|ttFt",
+         [](C& c) {
+             c.result = V(c.e.TestSegna(c.Text(0), c.Text(1), c.Text(2), c.Flag(3), c.Text(4)));
+         }},
+        {"TestDatiRic", Method, "T|t",
+         [](C& c) { c.result = V(c.e.TestDatiRic(c.Text(0), c.OptText(1))); }},
+        {"TestMaxNumRic", Method, "T|FI",
+         [](C& c) { c.result = V(c.e.TestMaxNumRic(c.Text(0), c.Flag(1), c.Int(2))); }},
+        {"UpDateTotals", Method, "Tttt|vvv",
+         [](C& c) {
+             c.e.UpDateTotals(c.Text(0), c.Text(1), c.Text(2), c.Text(3), c.ValueOr(4, V()),
+                              c.ValueOr(5, V(1)), c.ValueOr(6, V(0)));
+         }},
+        {"VisNre", Method, "Ttt",
+         [](C& c) { c.result = V(c.e.VisNre(c.Text(0), c.Text(1), c.Text(2))); }},
+        {"CommitRequest", Method, "Ti",
+         [](C& c) { c.result = V(c.e.CommitRequest(c.Text(0), c.Int(1))); }},
+        {"MovOpera", Method, "Til|i",
+         [](C& c) { c.result = V(c.e.MovOpera(c.Text(0), c.Int(1), c.Long(2), c.Int(3))); }},
+        {"StpScheda", Method, "T", [](C& c) { c.result = Flag(c.e.StpScheda(c.Text(0))); }},
+        {"ReadMovim", Method, "Tl",
+         [](C& c) { c.result = V(c.e.ReadMovim(c.Text(0), c.Long(1))); }},
+        {"SetPrenoA", Method, "Tl|iv",
+         [](C& c) {
+             c.result =
+                 V(c.e.SetPrenoA(c.Text(0), c.Long(1), c.Int(2), c.ValueOr(3, V::Nothing())));
+         }},
+        {"CtrlPreno", Method, "T", [](C& c) { c.e.CtrlPreno(c.Text(0)); }},
+        {"Sollecita", Method, "Tl|tiv",
+         [](C& c) {
+             c.result =
+                 V(c.e.Sollecita(c.Text(0), c.Long(1), c.Text(2), c.Int(3), c.ValueOr(4, V())));
+         }},
+        {"PrintSche", Method, "Tl|ti",
+         [](C& c) { c.result = V(c.e.PrintSche(c.Text(0), c.Long(1), c.Text(2), c.Int(3))); }},
+        {"OpenDatabase", Method, "|vvv",
+         [](C& c) {
+             if (c.Value(0).IsObject() || c.Value(0).IsArray()) vb::Raise(13);
+             c.self.OpenDatabase(c.Value(0), c.Value(1), c.Value(2));
+         }},
+        {"OpenUser", Method, "", [](C& c) { c.e.OpenUser(); }},
+        {"OpenMovim", Method, "", [](C& c) { c.e.OpenMovim(); }},
+        {"OpenTables", Method, "", [](C& c) { c.e.OpenTables(); }},
+        {"GestBuffer", Get, "T", [](C& c) { c.result = V(c.e.GestBuffer(c.Text(0))); }},
+        {"GestBuffer", Let, "Tt", [](C& c) { c.e.GestBuffer(c.Text(0), c.Text(1)); }},
+        {"LoanOption", Get, "T", [](C& c) { c.result = V(c.e.LoanOption(c.Text(0))); }},
+        {"LoanOption", Let, "Tt", [](C& c) { c.e.LoanOption(c.Text(0), c.Text(1)); }},
+        {"DatiRic", Get, "T", [](C& c) { c.result = V(c.e.DatiRic(c.Text(0))); }},
+        {"DatiRic", Let, "Tt", [](C& c) { c.e.DatiRic(c.Text(0), c.Text(1)); }},
+        {"Vars", Get, "Tt", [](C& c) { c.result = c.e.Vars(c.Text(0), c.Text(1)); }},
+        {"Vars", Let, "Ttv", [](C& c) { c.e.Vars(c.Text(0), c.Text(1), c.Value(2)); }},
+        {"PosseBuf", Method, "Ti", [](C& c) { c.e.PosseBuf(c.Text(0), c.Int(1)); }},
+        {"LoanExecute", Method, "Tti",
+         [](C& c) {
+             c.self.Revive();
+             MakeCurrent(c.self);
+             c.result = Integer(c.e.LoanExecute(c.Text(0), c.Text(1), c.Int(2)));
+         }},
+        {"LoanShow", Method, "T|tt",
+         [](C& c) {
+             c.self.Revive();
+             MakeCurrent(c.self);
+             c.result = Integer(c.e.LoanShow(c.Text(0), c.OptText(1), c.OptText(2)));
+         }},
+        {"LoanClose", Method, "t", [](C& c) { c.e.LoanClose(c.Text(0)); }},
+        {"NumPartsInv", Method, "", [](C& c) { c.result = Integer(c.e.NumPartsInv()); }},
+        {"Test", Method, "", [](C& c) { c.e.Test(); }},
+    };
+    return members;
 }
 
 } // namespace kora::lendwork

@@ -8,12 +8,27 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kora {
 class Loans;
 }
 
 namespace kora::lendwork {
+
+class MemberCall;
+
+// One member of `Loans`: its name, the kinds it answers (com::InvokeKind
+// bits), its arguments and the call. args has one letter an argument, in
+// order, those after '|' optional: t text, i int16, l int32, f flag, v any
+// value, o object; a capital letter is written back to the caller when
+// given (the context handle is "T").
+struct Member {
+    const char* name;
+    int kinds;
+    const char* args;
+    void (*call)(MemberCall& call);
+};
 
 class LoansObject : public com::DispatchObject {
 public:
@@ -29,6 +44,9 @@ public:
     void OpenDatabase(const vb::Variant& nome, const vb::Variant& onlyParms,
                       const vb::Variant& exclusive);
     void ShutDown();
+
+    // Every member, in the order of the interface.
+    static const std::vector<Member>& Members();
 
 private:
     void DefineMembers();

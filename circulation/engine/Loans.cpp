@@ -40,6 +40,12 @@ bool g_engineOpenedDb = false;
     vb::Raise(ErrGeneral, {}, message);
 }
 
+// A client may open the sets before it opens the database.
+DbObj& OpenedDb() {
+    if (!LoanDb()) Fail("Db non inizializzato");
+    return *LoanDb();
+}
+
 } // namespace
 
 Loans::Loans() {
@@ -191,7 +197,7 @@ void Loans::OpenDatabase(const std::optional<std::string>& nome, bool onlyParms,
 
 void Loans::OpenUser() {
     try {
-        OpenLoanSet(*LoanDb(), "USERS", "CODICE");
+        OpenLoanSet(OpenedDb(), "USERS", "CODICE");
     } catch (...) {
         ErrSaveCurrent("OpenUser");
         ErrRaise();
@@ -200,7 +206,7 @@ void Loans::OpenUser() {
 
 void Loans::OpenMovim() {
     try {
-        OpenLoanSet(*LoanDb(), "MOVIM", "CODICE UTENTE");
+        OpenLoanSet(OpenedDb(), "MOVIM", "CODICE UTENTE");
     } catch (...) {
         ErrSaveCurrent("OpenMovim");
         ErrRaise();
@@ -209,7 +215,7 @@ void Loans::OpenMovim() {
 
 void Loans::OpenTables() {
     try {
-        DbObj& db = *LoanDb();
+        DbObj& db = OpenedDb();
         const LoanParmsRecord& p = LoanParms();
         OpenLoanSet(db, "COLL", "SEGNATURA");
         OpenLoanSet(db, "MSG", "CODICE");

@@ -7,6 +7,7 @@
 #include "circulation/windows/Loan.h"
 #include "common/Dialogs.h"
 #include "common/ErrorChain.h"
+#include "common/ErrorNumbers.h"
 #include "common/StringUtilities.h"
 #include "common/windows/MainWindow.h"
 #include "common/windows/MsgForm.h"
@@ -266,6 +267,47 @@ TEST_F(ComponentTest, DeskStandsOnTopAndOwnsTheBoxesShownOverIt) {
     EXPECT_TRUE(boxOnTop) << "brought to the front, the box stays above the desk";
     EXPECT_EQ(answer, mb::IdNo) << "the answer is the button the operator pressed, not a default";
     EXPECT_EQ(MainWindow(), nullptr) << "the desk's unload clears the reference";
+}
+
+// Each row of the member table takes the count of arguments its letters
+// say: one more, or one required left out, is 450 before the engine runs.
+TEST_F(ComponentTest, EveryMemberRefusesACountOutsideItsRow) {
+    LoansObject loans;
+    for (const Member& member : LoansObject::Members()) {
+        const std::string letters = member.args;
+        const std::size_t bar = letters.find('|');
+        const std::size_t takes = letters.size() - (bar == std::string::npos ? 0 : 1);
+        const std::size_t required = bar == std::string::npos ? takes : bar;
+        const int kind = member.kinds & -member.kinds;
+        std::vector<std::size_t> counts = {takes + 1};
+        if (required > 0) counts.push_back(required - 1);
+        for (std::size_t count : counts) {
+            std::vector<vb::Variant> values(count, vb::Variant("1"));
+            std::vector<vb::Variant*> args;
+            for (vb::Variant& v : values)
+                args.push_back(&v);
+            try {
+                loans.Invoke(member.name, kind, args);
+                ADD_FAILURE() << member.name << " took " << count << " arguments";
+            } catch (const vb::Error& e) {
+                EXPECT_EQ(e.Number(), com::ErrWrongArguments) << member.name << " " << count;
+            }
+        }
+    }
+}
+
+// Opening the loan sets before the database is the client's mistake, not
+// the component's end.
+TEST_F(ComponentTest, SetsOpenedBeforeTheDatabaseAnswerAnError) {
+    LoansObject loans;
+    for (const char* member : {"OpenUser", "OpenMovim", "OpenTables", "ReadPGen"}) {
+        try {
+            Call(loans, member);
+            ADD_FAILURE() << member << " without a database";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.Number(), ErrGeneral) << member;
+        }
+    }
 }
 
 } // namespace
