@@ -65,14 +65,6 @@ protected:
         }
         return texts;
     }
-    void ToSlip(const std::string& card, const std::string& number) {
-        m_desk->TypeCard(card);
-        ASSERT_EQ(m_view.Panel(), "COLL");
-        m_desk->TypeInventory(0, number);
-        Key(KeyEnter);
-        ASSERT_EQ(m_view.Panel(), "SCHEDA");
-        m_desk->TypeSlipField("TIT", "Il nome della rosa");
-    }
 
     ScratchDir m_dir;
     IniProfile m_savedApp, m_savedDbIni;
