@@ -22,7 +22,7 @@ SECOND_COPY = "INV000002"
 
 def scan(w, text):
     """The reader: every key at 2 ms, the Enter after it."""
-    w.xdo("type", "--delay", "2", text + "\n")
+    w.xdo("type", "--delay", "2", text + "\n", releases=len(text) + 1)
 
 
 def on_slip(d):

@@ -179,7 +179,7 @@ class Walk:
                         return s
                 else:
                     hits = 0
-            time.sleep(0.1)
+            time.sleep(0.02)
         self.fail("tempo scaduto: " + what)
 
     def wait_window(self, pattern, timeout=20, mdi=None):
@@ -207,23 +207,48 @@ class Walk:
         return self.wait_until("programma pronto dopo: " + what, self.idle, timeout)
 
     # ---------------------------------------------------------- input
-    def xdo(self, *args):
+    def taken(self):
+        """How many key and button releases the program has taken so far."""
+        s = self.state()
+        return s.get("input", 0) if s else 0
+
+    def xdo(self, *args, releases=0):
+        """Sends X events; then, for the releases among them the program
+        counts, waits until it has taken them. X hands a client its events
+        in order, so what comes after waits behind them anyway."""
+        before = self.taken() if releases else 0
         subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True,
                        stdout=subprocess.DEVNULL)
-        time.sleep(0.15)
+        if not releases:
+            return
+        # A release can go to a window that has just closed, and a program
+        # that ends takes nothing more: give up waiting then, and go on.
+        deadline = time.time() + 1.5
+        while time.time() < deadline:
+            if self.program is None or self.program.poll() is not None:
+                return
+            if self.taken() >= before + releases:
+                return
+            time.sleep(0.01)
+
+    MODIFIERS = {"shift", "ctrl", "control", "alt", "super", "meta", "shift_l", "shift_r",
+                 "control_l", "control_r", "alt_l", "alt_r", "super_l", "super_r",
+                 "iso_level3_shift"}
 
     def key(self, *keys):
         for k in keys:
-            self.xdo("key", "--delay", "60", k)
+            # One counted release for the key itself, none for its modifiers.
+            counted = any(part.lower() not in self.MODIFIERS for part in k.split("+"))
+            self.xdo("key", "--delay", "60", k, releases=1 if counted else 0)
 
     def type(self, text):
-        self.xdo("type", "--delay", "40", text)
+        self.xdo("type", "--delay", "40", text, releases=len(text))
 
     def click(self, x, y):
         # The drawn bars follow the mouse: it arrives, then presses.
         self.xdo("mousemove", x + 3, y + 2)
         self.xdo("mousemove", x, y)
-        self.xdo("click", "1")
+        self.xdo("click", "1", releases=1)
 
     def button(self, window_pattern, text, timeout=10):
         """The button captioned text of the window whose caption matches."""
