@@ -46,17 +46,6 @@ def wait_desk(w, what, predicate=lambda d: True, timeout=20):
                         timeout)
 
 
-def answer_box(w, button_pattern, what):
-    s = w.wait_until("una finestra di messaggio: " + what, lambda s: s["modal"])
-    for win in s["windows"]:
-        for b in win.get("buttons", []):
-            if re.search(button_pattern, b["text"]) and b["enabled"]:
-                w.screenshot(what)
-                w.click(b["x"], b["y"])
-                return win
-    w.fail("nessun pulsante «%s» nella finestra di messaggio (%s)" % (button_pattern, what))
-
-
 def open_desk(w, caption):
     w.bar("Prestito")
     w.bar(caption)
@@ -75,7 +64,7 @@ def close_desk(w, caption, what):
                  or s["modal"])
     s = w.state()
     if s["modal"]:
-        answer_box(w, r"^S[iì]$", "chiusura del banco")
+        w.answer_box(r"^S[iì]$", "chiusura del banco")
     w.wait_until("il banco chiuso", lambda s: desk_window(w, s) is None)
     s = w.wait_idle("la chiusura del banco: " + what)
     w.check(w.main_window(s)["enabled"] and not s["hourglass"],
@@ -105,7 +94,7 @@ def lend(w):
     w.check(not w.state()["modal"], "un messaggio dopo l'inventario")
     w.screenshot("scheda")
     w.key("F4")
-    answer_box(w, r"^S[iì]$", "conferma del prestito con etichetta")
+    w.answer_box(r"^S[iì]$", "conferma del prestito con etichetta")
     s = w.wait_until("il prestito registrato", lambda s: movement(w) and movement(w)[0][0] == "4"
                      or s["modal"], 20)
     w.check(not s["modal"], "un messaggio al posto del prestito: %r" % (s["modal"],))
@@ -187,7 +176,7 @@ def by_name(w):
             "la scheda del nuovo utente non è in inserimento: %r" % grid.get("buttons"))
     # The librarian changes her mind: the new record is abandoned, the window closed.
     w.click_button(re.escape(grid["caption"]), "Annulla")
-    answer_box(w, r"^S[iì]$", "nuovo utente annullato")
+    w.answer_box(r"^S[iì]$", "nuovo utente annullato")
     # The abandoned new record closes its window: the list again.
     w.wait_until("la lista degli utenti dopo il nuovo utente annullato",
                  lambda s: patron_list(w, s) is not None and record_window(w, s) is None, 20)
@@ -404,7 +393,7 @@ def main(w):
     label_dialog(w)
     w.step("Uscita, confermata: il programma finisce")
     w.bar("Uscita")
-    answer_box(w, r"^S[iì]$", "uscita")
+    w.answer_box(r"^S[iì]$", "uscita")
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
 
 

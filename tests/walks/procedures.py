@@ -33,16 +33,6 @@ BROWSE_BUTTON = (60 + 8760 + 187, 900 + 510 + 187)
 OLD_FILTER = "TITOLO,,,,,,2,0,\"" + "Z" * 200 + "\""
 
 
-def answer_box(w, button_pattern):
-    s = w.wait_until("una finestra di messaggio", lambda s: s["modal"])
-    for win in s["windows"]:
-        for b in win.get("buttons", []):
-            if re.search(button_pattern, b["text"]) and b["enabled"]:
-                w.click(b["x"], b["y"])
-                return win
-    w.fail("nessun pulsante «%s» nella finestra di messaggio" % button_pattern)
-
-
 def query(path, sql, params=()):
     con = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=10)
     con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
@@ -75,7 +65,7 @@ def prepare(w):
     w.start_program()
     w.wait_idle("l'avvio", 60)
     w.bar("Uscita")
-    answer_box(w, YES)
+    w.answer_box(YES)
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
     path = os.path.join(w.home, "KORLIBRI.INI")
     text = open(path, newline="").read()
@@ -177,7 +167,7 @@ def main(w):
             continue
         w.check(answers < 10, "troppe domande dal caricatore")
         w.screenshot("domanda %d" % (answers + 1))
-        answer_box(w, r"^(S[iì]|OK)$")
+        w.answer_box(r"^(S[iì]|OK)$")
         answers += 1
         time.sleep(0.7)
     w.wait_idle("la fine del caricamento", 120)

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
-from loan_desk import answer_all, answer_box, close_desk, desk_window, open_desk, wait_desk  # noqa: E402
+from loan_desk import answer_all, close_desk, desk_window, open_desk, wait_desk  # noqa: E402
 
 CARD = "00000001"
 COPY = "INV000009"
@@ -56,7 +56,7 @@ def main(w):
     w.start_program()
     w.wait_idle("l'avvio", 60)
     w.bar("Uscita")
-    answer_box(w, r"^S[iì]$", "uscita")
+    w.answer_box(r"^S[iì]$", "uscita")
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
     add_review(w)
 

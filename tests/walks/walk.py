@@ -283,6 +283,43 @@ class Walk:
         self.wait_until("il pulsante «%s» della barra" % text, has, timeout)
         self.click(found["b"]["x"], found["b"]["y"])
 
+    def answer_box(self, button_pattern, what="", timeout=20):
+        """Presses the button of the message box now showing (the question
+        what, also the name of its screenshot) and waits for that box to go,
+        so that a box coming at once after it is not taken for it."""
+        found = {}
+
+        def has(s):
+            if not s["modal"]:
+                return False
+            for win in s["windows"]:
+                for b in win.get("buttons", []):
+                    if re.search(button_pattern, b["text"]) and b["enabled"]:
+                        found["win"], found["b"] = win, b
+                        return True
+            return False
+
+        self.wait_until("il pulsante «%s» di una finestra di messaggio%s"
+                        % (button_pattern, ": " + what if what else ""), has, timeout)
+        box = found["win"]
+        if what:
+            self.screenshot(what)
+        self.click(found["b"]["x"], found["b"]["y"])
+
+        def same(x):
+            return (x["caption"], x.get("labels"), x["x"], x["y"]) == (
+                box["caption"], box.get("labels"), box["x"], box["y"])
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            # The box may end the program ("Uscita"): then it is gone too.
+            if self.program.poll() is not None:
+                return box
+            s = self.state()
+            if s and not any(same(x) for x in s["windows"]):
+                return box
+            time.sleep(0.02)
+        self.fail("la finestra di messaggio «%s» non si chiude" % box["caption"])
+
     def menu(self, window_pattern, *path):
         """Opens a menu of the window's menu bar and clicks down its path."""
         found = {}
