@@ -46,6 +46,26 @@ def wait_desk(w, what, predicate=lambda d: True, timeout=20):
                         timeout)
 
 
+def on_copy_step(d):
+    """The desk has taken the patron and asks for the copy."""
+    texts = [b["text"] for b in d["buttons"]]
+    return (d["enabled"] and "Indietro [Esc]" in texts and "Avanti [Invio]" in texts
+            and any("UTENTE: " in label for label in d.get("labels", [])))
+
+
+def on_slip(d):
+    return d["enabled"] and any(b["text"] == "Prestito [F4]" for b in d["buttons"])
+
+
+def desk_step(w, what, step, timeout=20):
+    """Waits for the desk at a step; a message box in its place fails at once."""
+    s = w.wait_until(what, lambda s: s["modal"] or (
+        desk_window(w, s) is not None and not s["hourglass"] and step(desk_window(w, s))),
+        timeout)
+    w.check(not s["modal"], "un messaggio al posto di: " + what)
+    return s
+
+
 def open_desk(w, caption):
     w.bar("Prestito")
     w.bar(caption)
@@ -82,16 +102,11 @@ def lend(w):
     w.screenshot("banco aperto")
     w.type(CARD)
     w.key("Return")
-    wait_desk(w, "l'utente riconosciuto", timeout=20)
-    time.sleep(0.5)
-    s = w.state()
-    w.check(not s["modal"], "un messaggio dopo la tessera")
+    desk_step(w, "l'utente riconosciuto", on_copy_step)
     w.screenshot("utente")
     w.type(COPY)
     w.key("Return")
-    s = wait_desk(w, "la scheda della richiesta")
-    time.sleep(0.5)
-    w.check(not w.state()["modal"], "un messaggio dopo l'inventario")
+    desk_step(w, "la scheda della richiesta", on_slip)
     w.screenshot("scheda")
     w.key("F4")
     w.answer_box(r"^S[iì]$", "conferma del prestito con etichetta")
@@ -183,10 +198,8 @@ def by_name(w):
     rows = w.query("SELECT COUNT(*) FROM Q_UTENTI WHERE UPPER(TRIM(U_NOME)) = 'ROSSI'")
     w.check(rows == [(0,)], "il nuovo utente abbandonato è stato scritto: %r" % rows)
     w.click_button(r"^Q_UTENTI", "Conferma")
-    wait_desk(w, "il banco sull'inventario dopo la scelta",
-              lambda d: d["enabled"] and patron_list(w) is None)
-    time.sleep(0.5)
-    w.check(not w.state()["modal"], "un messaggio dopo la scelta dell'utente")
+    desk_step(w, "il banco sull'inventario dopo la scelta dell'utente",
+              lambda d: on_copy_step(d) and patron_list(w) is None)
     w.screenshot("utente scelto per cognome")
     rows = w.query("SELECT COUNT(*) FROM Q_MOVIM")
     w.check(rows == [(1,)], "la ricerca per cognome ha scritto: %r" % rows)
@@ -196,36 +209,47 @@ def by_name(w):
 def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
     """Answers every box the step raises, in turn, with the first button
     of prefer that it has; returns how many there were."""
+
+    def choice(s):
+        for pattern in prefer:
+            for win in s["windows"]:
+                if win["form"] == "Loan" or win["mdi"]:
+                    continue
+                for b in win.get("buttons", []):
+                    if re.search(pattern, b["text"]) and b["enabled"]:
+                        return win, b
+        return None
+
     answered = 0
     deadline = time.time() + timeout
+    unanswerable = None
     while time.time() < deadline:
         s = w.state()
         if s and s["modal"]:
-            time.sleep(0.3)
-            s = w.state()
             if any(x["form"] == "QList" for x in s["windows"]):
                 break
-            clicked = False
-            for pattern in prefer:
-                for win in s["windows"]:
-                    if win["form"] == "Loan" or win["mdi"]:
-                        continue
-                    for b in win.get("buttons", []):
-                        if re.search(pattern, b["text"]) and b["enabled"] and not clicked:
-                            answered += 1
-                            w.screenshot("%s %d" % (what, answered))
-                            w.click(b["x"], b["y"])
-                            clicked = True
-                if clicked:
-                    break
-            if not clicked:
-                w.fail("una finestra senza risposta prevista: " + what)
+            picked = choice(s)
+            if picked is None:
+                # Its buttons come with the next writes of the state file.
+                unanswerable = unanswerable or time.time() + 2
+                if time.time() > unanswerable:
+                    w.fail("una finestra senza risposta prevista: " + what)
+                time.sleep(0.02)
+                continue
+            unanswerable = None
+            box, button = picked
+            answered += 1
+            w.screenshot("%s %d" % (what, answered))
+            w.click(button["x"], button["y"])
+            w.wait_until("che si chiuda la finestra «%s»: %s" % (box["caption"], what),
+                         lambda s: not any((x["caption"], x.get("labels"), x["x"], x["y"]) == (
+                             box["caption"], box.get("labels"), box["x"], box["y"])
+                             for x in s["windows"]))
             deadline = time.time() + timeout
-            time.sleep(0.5)
         elif s and not s["hourglass"] and answered and time.time() > deadline - timeout + 1.5:
             break
         else:
-            time.sleep(0.2)
+            time.sleep(0.05)
     return answered
 
 
@@ -234,7 +258,7 @@ def refused(w):
     open_desk(w, "Consegna diretta")
     w.type(OTHER_CARD)
     w.key("Return")
-    wait_desk(w, "l'altro utente riconosciuto")
+    desk_step(w, "l'altro utente riconosciuto", on_copy_step)
     w.type(COPY)
     w.key("Return")
     # The copy is on loan: the desk says so before its slip (the reader's
@@ -269,8 +293,7 @@ def enquiry(w):
     open_desk(w, "Consegna diretta")
     w.type(CARD)
     w.key("Return")
-    wait_desk(w, "l'utente riconosciuto")
-    time.sleep(0.5)
+    desk_step(w, "l'utente riconosciuto", on_copy_step)
     w.key("F11")
     s = w.wait_until("la lista dei movimenti dell'utente", lambda s: the_list(w, s) is not None)
     listed = the_list(w, s)
@@ -365,8 +388,8 @@ def label_dialog(w):
     before = len(printed(w, "etichette"))
     w.bar("Prestito")
     w.bar("Stampa etichette")
-    w.wait_window(r"^Stampa etichette$")
-    time.sleep(0.5)
+    w.wait_until("la finestra «Stampa etichette» attiva", lambda s: (
+        w.find_window(r"^Stampa etichette$", s) or {}).get("active"))
     w.type("1")
     w.screenshot("stampa etichette")
     w.click_button(r"^Stampa etichette$", "Conferma")
