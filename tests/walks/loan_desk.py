@@ -206,9 +206,10 @@ def by_name(w):
     close_desk(w, "Consegna diretta", "la ricerca per cognome")
 
 
-def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
+def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8, until=None):
     """Answers every box the step raises, in turn, with the first button
-    of prefer that it has; returns how many there were."""
+    of prefer that it has; returns how many there were. With until, a state
+    that ends the step: no box up and until holds, the step is over."""
 
     def choice(s):
         for pattern in prefer:
@@ -246,6 +247,8 @@ def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
                              box["caption"], box.get("labels"), box["x"], box["y"])
                              for x in s["windows"]))
             deadline = time.time() + timeout
+        elif s and until is not None and not s["hourglass"] and until(s):
+            break
         elif s and not s["hourglass"] and answered and time.time() > deadline - timeout + 1.5:
             break
         else:
@@ -263,7 +266,8 @@ def refused(w):
     w.key("Return")
     # The copy is on loan: the desk says so before its slip (the reader's
     # Enter may have answered it already).
-    answer_all(w, "copia già in prestito", (r"^OK$",), timeout=3)
+    answer_all(w, "copia già in prestito", (r"^OK$",), timeout=3,
+               until=lambda s: desk_window(w, s) is not None and on_slip(desk_window(w, s)))
     wait_desk(w, "la scheda per l'altro utente",
               lambda d: any(b["text"] == "Prestito [F4]" for b in d["buttons"]))
     w.screenshot("copia in prestito")
@@ -348,7 +352,8 @@ def renew(w, before):
     w.screenshot("rinnovo")
     w.key("F4")
     # The days of the renewal as offered; no block on further renewals; no reprint.
-    answer_all(w, "rinnovo", (r"^OK$", r"^No$"))
+    answer_all(w, "rinnovo", (r"^OK$", r"^No$"),
+               until=lambda s: any(x["form"] == "QList" for x in s["windows"]))
     # The desk goes back to the copy's movements: Esc leaves the list.
     w.wait_until("la lista dei movimenti dopo il rinnovo", lambda s: any(
         x["form"] == "QList" for x in s["windows"]))
@@ -373,7 +378,8 @@ def take_back(w):
     w.screenshot("restituzione")
     w.key("F7")
     before = len(printed(w, "etichette"))
-    answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$"))
+    answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$"), until=lambda s: (
+        [r[0] for r in movement(w)] == ["0"] and len(printed(w, "etichette")) == before + 1))
     wait_desk(w, "il banco pronto dopo la restituzione", lambda d: d["enabled"])
     w.check(len(printed(w, "etichette")) == before + 1,
             "la restituzione non ha stampato l'etichetta")
