@@ -373,14 +373,11 @@ def import_the_archive(w):
     w.wait_no_window("^Noverum Import$")
     answers = 0
     while True:
-        s = w.wait_until("una domanda o la fine del caricamento",
-                         lambda s: s["modal"] or w.idle(s), 120)
+        # The end: the program ready again with the archive's titles in.
+        s = w.wait_until("una domanda o la fine del caricamento", lambda s: s["modal"] or (
+            w.idle(s) and loaded(w, second)), 120)
         if not s["modal"]:
-            time.sleep(1.5)
-            s = w.state()
-            if s and not s["modal"] and w.idle(s):
-                break
-            continue
+            break
         w.check(answers < 10, "troppe domande dal caricatore")
         w.answer_box(r"^(S[iì]|OK)$")
         answers += 1
@@ -389,6 +386,11 @@ def import_the_archive(w):
     rows = query_at(w, second, "SELECT TITOLO, AUTORE, ANNO FROM CATALOGO")
     for title in SHIPPED:
         w.check(titled(rows, title), "«%s» non caricato: %r" % (title, rows))
+
+
+def loaded(w, catalogue):
+    rows = query_at(w, catalogue, "SELECT TITOLO, AUTORE, ANNO FROM CATALOGO")
+    return all(titled(rows, title) for title in SHIPPED)
 
 
 def merge_the_archive(w):
@@ -406,7 +408,6 @@ def merge_the_archive(w):
                  and not s["hourglass"], 30)
     w.screenshot("procedura di merge")
     at(w, dialog, START_BUTTON)
-    time.sleep(1)
     s = w.wait_until("la fine del merge", lambda s: not s["hourglass"] and (
         message(w, s, dialog_pattern, CARD) or w.find_window(dialog_pattern, s)["enabled"]), 120)
     w.check(message(w, s, dialog_pattern, CARD) is None, "un messaggio durante il merge")

@@ -195,7 +195,6 @@ def main(w):
 
     w.step("Avvia: il merge automatico trova i doppioni")
     at(w, dialog, START_BUTTON)
-    time.sleep(1)
     s = w.wait_until("la fine del merge", lambda s: dialog_enabled(w, s) or message(w, s), 120)
     if message(w, s):
         w.screenshot("messaggio del merge")
@@ -340,7 +339,6 @@ def merge_shipped_archive(w):
         w.fail("un messaggio all'apertura del merge dell'archivio dimostrativo")
     w.screenshot("procedura sull'archivio dimostrativo")
     at(w, dialog, START_BUTTON)
-    time.sleep(1)
     s = w.wait_until("la fine del merge", lambda s: dialog_enabled(w, s) or message(w, s), 120)
     if message(w, s):
         w.screenshot("messaggio del merge dell'archivio")

@@ -154,29 +154,29 @@ def main(w):
     # Four questions (validations, long fields cut, missing authorities
     # added, existence tested: all yes), the start record (the one offered),
     # then the run's end.
+    titles = ("Fontamara", "Senilita", "Ossi di seppia", "Marcovaldo", "Palomar",
+              "Canne al vento", "Lessico famigliare")
+
+    def loaded():
+        return query(cataloguing(w), "SELECT TITOLO, AUTORE, ANNO FROM CATALOGO WHERE TITOLO "
+                     "IN (%s)" % ",".join("?" * len(titles)), titles)
+
     answers = 0
     while True:
-        s = w.wait_until("una domanda o la fine del caricamento",
-                         lambda s: s["modal"] or w.idle(s), 120)
+        # Between two questions the program may stand idle a moment: the end
+        # is the program ready with the archive's titles in the catalogue.
+        s = w.wait_until("una domanda o la fine del caricamento", lambda s: s["modal"] or (
+            w.idle(s) and len(loaded()) == len(titles)), 120)
         if not s["modal"]:
-            # Between two questions the program may stand idle a moment.
-            time.sleep(1.5)
-            s = w.state()
-            if s and not s["modal"] and w.idle(s):
-                break
-            continue
+            break
         w.check(answers < 10, "troppe domande dal caricatore")
         w.screenshot("domanda %d" % (answers + 1))
         w.answer_box(r"^(S[iì]|OK)$")
         answers += 1
-        time.sleep(0.7)
     w.wait_idle("la fine del caricamento", 120)
     w.screenshot("caricamento concluso")
     w.check(answers >= 5, "il caricatore ha fatto %d domande" % answers)
-    titles = ("Fontamara", "Senilita", "Ossi di seppia", "Marcovaldo", "Palomar",
-              "Canne al vento", "Lessico famigliare")
-    rows = query(cataloguing(w), "SELECT TITOLO, AUTORE, ANNO FROM CATALOGO WHERE TITOLO IN (%s)"
-                 % ",".join("?" * len(titles)), titles)
+    rows = loaded()
     w.check(len(rows) == len(titles), "titoli dell'archivio nel catalogo: %r" % rows)
     for title, author, year in rows:
         w.check(author and year, "%s senza autore o anno: %r" % (title, (author, year)))
