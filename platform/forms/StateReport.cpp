@@ -185,7 +185,8 @@ void WriteState(const QString& file) {
 // handled it: a driver waits for its input to be taken, not a fixed time.
 class InputCounter : public QObject {
 public:
-    explicit InputCounter(QString file, QObject* parent) : QObject(parent), m_file(std::move(file)) {}
+    explicit InputCounter(QString file, QObject* parent)
+        : QObject(parent), m_file(std::move(file)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {

@@ -127,11 +127,15 @@ const struct {
     void (*write)(const std::string&);
     std::vector<const char*> suffixes;
 } KeptArchives[] = {
-    {"DEMO", fs::path(test::ExampleFile("archivio")) / "DEMO", WriteDemoArchive,
+    {"DEMO",
+     fs::path(test::ExampleFile("archivio")) / "DEMO",
+     WriteDemoArchive,
      {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996"}},
-    {"FONDO", fs::path(KORA_SOURCE_DIR) / "tests/walks/fondo/FONDO", WriteMergeArchive,
-     {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996", "_I.001",
-      "_L.001", "_I.006", "_L.006", "_I.015", "_L.015"}},
+    {"FONDO",
+     fs::path(KORA_SOURCE_DIR) / "tests/walks/fondo/FONDO",
+     WriteMergeArchive,
+     {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996", "_I.001", "_L.001",
+      "_I.006", "_L.006", "_I.015", "_L.015"}},
 };
 
 TEST(DemoArchive, TheArchivesKeptInTheTreeAreTheOnesTheWriterMakes) {
