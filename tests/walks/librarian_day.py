@@ -448,7 +448,7 @@ def maintenance_job(w):
         # own profile: the maintenance profile logs in each time.
         w.step("il login del profilo di manutenzione (%d)" % run)
         w.bar("Login")
-        w.wait_window("^LOGIN$")
+        w.wait_window("^LOGIN$", active=True)
         w.type("manutenzione")
         w.key("Return")
         w.wait_until("la password", lambda s: s["modal"])

@@ -182,9 +182,13 @@ class Walk:
             time.sleep(0.02)
         self.fail("tempo scaduto: " + what)
 
-    def wait_window(self, pattern, timeout=20, mdi=None):
-        s = self.wait_until("la finestra «%s»" % pattern,
-                            lambda s: self.find_window(pattern, s, mdi) is not None, timeout)
+    def wait_window(self, pattern, timeout=20, mdi=None, active=False):
+        """The window, once shown (and with active, once it takes the keys)."""
+        def shown(s):
+            x = self.find_window(pattern, s, mdi)
+            return x is not None and (x["active"] or not active)
+        s = self.wait_until("la finestra «%s»%s" % (pattern, " attiva" if active else ""),
+                            shown, timeout)
         return self.find_window(pattern, s, mdi)
 
     def wait_no_window(self, pattern, timeout=20):
@@ -231,6 +235,24 @@ class Walk:
                 return
             time.sleep(0.01)
 
+    def keyboard_ready(self, s):
+        """With a modal window up, keys reach it once it is the active window:
+        a new dialog may show before X gives it the keys."""
+        if not s["modal"]:
+            return True
+        return any(not x["mdi"] and not x["blocked"] and x["caption"] == s.get("activeWindow")
+                   for x in s["windows"])
+
+    def await_keyboard(self):
+        deadline = time.time() + 3
+        while time.time() < deadline:
+            if self.program is None or self.program.poll() is not None:
+                return
+            s = self.state()
+            if s is None or self.keyboard_ready(s):
+                return
+            time.sleep(0.02)
+
     MODIFIERS = {"shift", "ctrl", "control", "alt", "super", "meta", "shift_l", "shift_r",
                  "control_l", "control_r", "alt_l", "alt_r", "super_l", "super_r",
                  "iso_level3_shift"}
@@ -239,9 +261,11 @@ class Walk:
         for k in keys:
             # One counted release for the key itself, none for its modifiers.
             counted = any(part.lower() not in self.MODIFIERS for part in k.split("+"))
+            self.await_keyboard()
             self.xdo("key", "--delay", "60", k, releases=1 if counted else 0)
 
     def type(self, text):
+        self.await_keyboard()
         self.xdo("type", "--delay", "40", text, releases=len(text))
 
     def click(self, x, y):
