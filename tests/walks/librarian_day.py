@@ -409,7 +409,8 @@ def merge_the_archive(w):
     w.screenshot("procedura di merge")
     at(w, dialog, START_BUTTON)
     s = w.wait_until("la fine del merge", lambda s: not s["hourglass"] and (
-        message(w, s, dialog_pattern, CARD) or w.find_window(dialog_pattern, s)["enabled"]), 120)
+        message(w, s, dialog_pattern, CARD) or (w.find_window(dialog_pattern, s) or {}).get(
+            "enabled")), 120)
     w.check(message(w, s, dialog_pattern, CARD) is None, "un messaggio durante il merge")
     w.screenshot("merge concluso")
     qmerge = os.path.join(w.home, "catalogazione", "QMERGE.MDB")
