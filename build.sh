@@ -66,7 +66,7 @@ run_sanitized_tests() {
   cmake --build "$ASAN_DIR" -j "$JOBS"
   mkdir -p "$ASAN_DIR/testtmp"
   (cd "$ASAN_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" --timeout 900 \
-    --repeat until-pass:2 ${SANITIZE_EXCLUDE:+-E "$SANITIZE_EXCLUDE"})
+    ${SANITIZE_EXCLUDE:+-E "$SANITIZE_EXCLUDE"})
 }
 
 run_fuzz() {
@@ -83,10 +83,7 @@ run_fuzz() {
 
 run_tests() {
   mkdir -p "$BUILD_DIR/testtmp"
-  # A test that fails once is run once more: the walks and the kill tables
-  # keep time with a machine that every suite loads at once; a fault fails twice.
-  (cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" --timeout 600 \
-    --repeat until-pass:2)
+  (cd "$BUILD_DIR" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" --timeout 600)
 }
 
 run_program() {

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -161,23 +162,72 @@ std::string StateReportText() {
     return QJsonDocument(state).toJson(QJsonDocument::Indented).toStdString();
 }
 
+namespace {
+
+unsigned long g_sequence = 0;
+unsigned long g_input = 0;
+
+void WriteState(const QString& file) {
+    std::string text = StateReportText();
+    // The sequence tells a reader that the loop is still turning; input, how
+    // many key and button releases the program has taken.
+    std::string head = "{\n    \"sequence\": " + std::to_string(++g_sequence) +
+                       ",\n    \"input\": " + std::to_string(g_input) + ",";
+    text.replace(0, 1, head);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return;
+    out.write(text.data(), static_cast<qint64>(text.size()));
+    out.commit();
+}
+
+// Counts each release of a key (not a modifier) or a mouse button once, where
+// it reaches its window, and writes the state as soon as the program has
+// handled it: a driver waits for its input to be taken, not a fixed time.
+class InputCounter : public QObject {
+public:
+    explicit InputCounter(QString file, QObject* parent)
+        : QObject(parent), m_file(std::move(file)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWindowType() || !event->spontaneous()) return false;
+        bool counted = event->type() == QEvent::MouseButtonRelease;
+        if (event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const int k = key->key();
+            counted = !key->isAutoRepeat() && k != Qt::Key_Shift && k != Qt::Key_Control &&
+                      k != Qt::Key_Alt && k != Qt::Key_AltGr && k != Qt::Key_Meta &&
+                      k != Qt::Key_Super_L && k != Qt::Key_Super_R;
+        }
+        if (counted) {
+            ++g_input;
+            if (!m_pending) {
+                m_pending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_pending = false;
+                    WriteState(m_file);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    QString m_file;
+    bool m_pending = false;
+};
+
+} // namespace
+
 void StartStateReport() {
     const char* path = std::getenv("KORA62_STATE_FILE");
     if (!path || !*path || !QCoreApplication::instance()) return;
     static QString file = QString::fromLocal8Bit(path);
-    static unsigned long sequence = 0;
     auto* timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, [] {
-        std::string text = StateReportText();
-        // The sequence tells a reader that the loop is still turning.
-        std::string head = "{\n    \"sequence\": " + std::to_string(++sequence) + ",";
-        text.replace(0, 1, head);
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly)) return;
-        out.write(text.data(), static_cast<qint64>(text.size()));
-        out.commit();
-    });
+    QObject::connect(timer, &QTimer::timeout, [] { WriteState(file); });
     timer->start(100);
+    QCoreApplication::instance()->installEventFilter(
+        new InputCounter(file, QCoreApplication::instance()));
 }
 
 } // namespace forms

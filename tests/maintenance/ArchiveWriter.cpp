@@ -5,7 +5,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "maintenance/ArchiveKeys.h"
 #include "platform/win/CodePage.h"
 
 namespace kora::test {
@@ -56,13 +55,86 @@ std::string ArchiveWriter::KeyTable() {
 
 namespace {
 
+// The index order of the archive format, computed here on its own: sort-only
+// groups out, then the sort-key steps of the flag word. Fixtures must not be
+// sorted by the routine the readers use, or a fault of it would go unseen.
+std::string WithoutSortOnlyGroups(const std::string& key) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < key.size()) {
+        std::size_t open = key.find("\\\\", at);
+        if (open == std::string::npos) break;
+        std::size_t close = key.find('\\', open + 2);
+        // A closing backslash followed by another opens a group of its own.
+        while (close != std::string::npos && close + 1 < key.size() && key[close + 1] == '\\') {
+            open = close;
+            close = key.find('\\', open + 2);
+        }
+        if (close == std::string::npos) break;
+        out += key.substr(at, open - at);
+        at = close + 1;
+    }
+    return out + key.substr(at);
+}
+
+// Every masked segment "\display\sort\" in its sort form, from the start again each time.
+std::string MaskSortForm(std::string text) {
+    for (;;) {
+        std::size_t a = text.find('\\');
+        if (a == std::string::npos) return text;
+        std::size_t b = text.find('\\', a + 1);
+        if (b == std::string::npos) return text;
+        std::size_t c = text.find('\\', b + 1);
+        if (c == std::string::npos) return text;
+        text = text.substr(0, a) + text.substr(b + 1, c - b - 1) + text.substr(c + 1);
+    }
+}
+
+std::string FormatKey(const std::string& stored, std::int16_t flags, const std::string& table) {
+    if (flags & ~0x67) throw std::invalid_argument("key flags the test writer does not know");
+    std::string key = WithoutSortOnlyGroups(stored);
+    const std::size_t room = std::min<std::size_t>(512, key.size() + 256);
+    if (flags & 0x20) key = MaskSortForm(key);
+    // Only the letters of ASCII change case; accented letters keep theirs.
+    if (flags & 0x02)
+        for (char& ch : key)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (flags & 0x01)
+        for (char& ch : key)
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    if (!(flags & 0x04)) return key;
+    std::string translated;
+    for (char ch : key) {
+        char to = table[static_cast<unsigned char>(ch)];
+        if (to != '\0') translated += to;
+    }
+    if (flags & 0x40) return translated;
+    // Numbers of 1 to 11 digits right-aligned in 12 places; a 0 never starts one.
+    std::string padded;
+    std::size_t p = 0;
+    while (p < translated.size()) {
+        if (translated[p] < '1' || translated[p] > '9') {
+            padded += translated[p++];
+            continue;
+        }
+        std::size_t end = p;
+        while (end < translated.size() && translated[end] >= '0' && translated[end] <= '9')
+            ++end;
+        if (end - p >= 12 || padded.size() + (translated.size() - p) + 12 - (end - p) > room)
+            return padded + translated.substr(p);
+        padded += std::string(12 - (end - p), ' ') + translated.substr(p, end - p);
+        p = end;
+    }
+    return padded;
+}
+
 // One index pair from keys given as stored OEM texts.
 void WritePair(const std::string& base, int number, std::int16_t flags,
                const std::vector<std::pair<std::string, std::vector<std::int32_t>>>& storedKeys) {
     std::string table = ArchiveWriter::KeyTable();
     std::vector<std::pair<std::string, std::size_t>> order;
     for (std::size_t i = 0; i < storedKeys.size(); ++i)
-        order.emplace_back(ArchiveEntryKey(storedKeys[i].first, flags, table), i);
+        order.emplace_back(FormatKey(storedKeys[i].first, flags, table), i);
     std::stable_sort(order.begin(), order.end());
     std::string l;
     std::string i = I32(static_cast<std::int32_t>(order.size())) + I16(flags);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "common/TextUtilities.h"
 #include "platform/vb/Strings.h"
@@ -118,44 +119,40 @@ std::string Bytes(const fs::path& path) {
     return s.str();
 }
 
-TEST(DemoArchive, TheShippedArchiveIsTheOneTheWriterMakes) {
-    const fs::path shipped = fs::path(test::ExampleFile("archivio")) / "DEMO";
-    if (std::getenv("KORA_WRITE_DEMO_ARCHIVE")) {
-        fs::create_directories(shipped.parent_path());
-        WriteDemoArchive(shipped.string());
-    }
-    test::ScratchDir dir;
-    WriteDemoArchive(dir.file("DEMO"));
-    for (const char* suffix :
-         {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996"}) {
-        SCOPED_TRACE(suffix);
-        const std::string made = Bytes(dir.file(std::string("DEMO") + suffix));
-        ASSERT_FALSE(made.empty());
-        EXPECT_EQ(Bytes(shipped.string() + suffix), made);
-    }
-}
+// The archives kept in the tree, each with the writer that makes it and the
+// files it has.
+const struct {
+    const char* name;
+    fs::path kept;
+    void (*write)(const std::string&);
+    std::vector<const char*> suffixes;
+} KeptArchives[] = {
+    {"DEMO",
+     fs::path(test::ExampleFile("archivio")) / "DEMO",
+     WriteDemoArchive,
+     {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996"}},
+    {"FONDO",
+     fs::path(KORA_SOURCE_DIR) / "tests/walks/fondo/FONDO",
+     WriteMergeArchive,
+     {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996", "_I.001", "_L.001",
+      "_I.006", "_L.006", "_I.015", "_L.015"}},
+};
 
-} // namespace
-} // namespace kora
-
-namespace kora {
-namespace {
-
-TEST(DemoArchive, TheMergeWalksArchiveIsTheOneTheWriterMakes) {
-    const fs::path kept = fs::path(KORA_SOURCE_DIR) / "tests/walks/fondo/FONDO";
-    if (std::getenv("KORA_WRITE_DEMO_ARCHIVE")) {
-        fs::create_directories(kept.parent_path());
-        WriteMergeArchive(kept.string());
-    }
-    test::ScratchDir dir;
-    WriteMergeArchive(dir.file("FONDO"));
-    for (const char* suffix :
-         {".DBI", ".DBR", ".DBG", ".FLR", "_I.000", "_L.000", "_I.996", "_L.996", "_I.001",
-          "_L.001", "_I.006", "_L.006", "_I.015", "_L.015"}) {
-        SCOPED_TRACE(suffix);
-        const std::string made = Bytes(dir.file(std::string("FONDO") + suffix));
-        ASSERT_FALSE(made.empty());
-        EXPECT_EQ(Bytes(kept.string() + suffix), made);
+TEST(DemoArchive, TheArchivesKeptInTheTreeAreTheOnesTheWriterMakes) {
+    for (const auto& archive : KeptArchives) {
+        SCOPED_TRACE(archive.name);
+        if (std::getenv("KORA_WRITE_DEMO_ARCHIVE")) {
+            fs::create_directories(archive.kept.parent_path());
+            archive.write(archive.kept.string());
+        }
+        test::ScratchDir dir;
+        archive.write(dir.file(archive.name));
+        for (const char* suffix : archive.suffixes) {
+            SCOPED_TRACE(suffix);
+            const std::string made = Bytes(dir.file(std::string(archive.name) + suffix));
+            ASSERT_FALSE(made.empty());
+            EXPECT_EQ(Bytes(archive.kept.string() + suffix), made);
+        }
     }
 }
 

@@ -49,14 +49,22 @@ TEST_F(RecordLoaderKillTest, KilledAtAnyMomentAndResumedAnyNumberOfTimesEndsWith
     int killed = 0;
     unsigned seed = 101;
     for (const auto& plan : plans) {
-        SCOPED_TRACE(seed);
-        fresh();
-        killed += test::RunKillPlan(plan, run, span, seed++);
-        run();
-        const auto got = Tables(m_folder.Mdb());
-        for (const auto& [table, rows] : reference)
-            EXPECT_EQ(got.count(table) ? got.at(table) : std::vector<std::string>{}, rows) << table;
-        EXPECT_EQ(got.size(), reference.size());
+        // A run timed under a burst of load is longer than the runs after it,
+        // and a moment past a run's end cuts nothing: a plan that cut nothing
+        // is run again on moments drawn from half that time.
+        int cut = 0;
+        for (auto within = span; cut == 0 && within >= span / 16; within /= 2) {
+            SCOPED_TRACE(seed);
+            fresh();
+            cut = test::RunKillPlan(plan, run, within, seed++);
+            run();
+            const auto got = Tables(m_folder.Mdb());
+            for (const auto& [table, rows] : reference)
+                EXPECT_EQ(got.count(table) ? got.at(table) : std::vector<std::string>{}, rows)
+                    << table;
+            EXPECT_EQ(got.size(), reference.size());
+        }
+        killed += cut;
     }
     EXPECT_GT(killed, 0) << "no run was cut short";
 }

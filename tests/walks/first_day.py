@@ -13,7 +13,6 @@ on this branch yet: meno, virgola, editore, unklnk."""
 import os
 import re
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
@@ -43,17 +42,6 @@ def gated(name):
 def record_window(w, caption):
     return w.wait_until("la scheda «%s»" % caption, lambda s: any(
         x["form"] == "RecGrid" and x["caption"].startswith(caption) for x in s["windows"]))
-
-
-def answer_box(w, button_pattern):
-    """Presses the button of the message box now showing."""
-    s = w.wait_until("una finestra di messaggio", lambda s: s["modal"])
-    for win in s["windows"]:
-        for b in win.get("buttons", []):
-            if re.search(button_pattern, b["text"]) and b["enabled"]:
-                w.click(b["x"], b["y"])
-                return win
-    w.fail("nessun pulsante «%s» nella finestra di messaggio" % button_pattern)
 
 
 def no_message(w, what):
@@ -223,7 +211,7 @@ def print_the_label(w):
 def leave(w):
     w.step("Uscita, confermata: il programma finisce")
     w.bar("Uscita")
-    answer_box(w, YES)
+    w.answer_box(YES)
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
 
 

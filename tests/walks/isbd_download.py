@@ -5,29 +5,13 @@ list's order, each ended by its line of dashes. A second download into the
 same file, kept, adds both cards after the first ones."""
 
 import os
-import re
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
 
 BOOKS = ["Zibaldone di prova", "Antologia di prova"]
 RULE = b"-" * 50 + b"\r\n"
-
-
-def answer_box(w, what, button_pattern):
-    """Presses the button of the message box now showing (the question what)."""
-    s = w.wait_until("la domanda «%s»" % what, lambda s: s["modal"] and any(
-        re.search(button_pattern, b["text"]) for x in s["windows"] for b in x.get("buttons", [])))
-    for win in s["windows"]:
-        for b in win.get("buttons", []):
-            if re.search(button_pattern, b["text"]) and b["enabled"]:
-                w.click(b["x"], b["y"])
-                # The next box comes at once: the state file must show it first.
-                time.sleep(0.6)
-                return
-    w.fail("nessun pulsante «%s» per «%s»" % (button_pattern, what))
 
 
 def catalogue(w, title):
@@ -49,9 +33,9 @@ def download(w, path, keep=None):
     w.type(path)
     w.key("Return")
     if keep is not None:
-        answer_box(w, "presente", keep)
+        w.answer_box(keep, "presente")
     for question in ("Abstract", "legami", "posseduto"):
-        answer_box(w, question, "^No$")
+        w.answer_box("^No$", question)
     s = w.wait_idle("lo scarico")
     w.check(not s["modal"], "un messaggio dopo lo scarico")
 
@@ -95,7 +79,7 @@ def main(w):
 
     w.step("Uscita")
     w.bar("Uscita")
-    answer_box(w, "", r"^S[iì]$")
+    w.answer_box(r"^S[iì]$", "")
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
 
 

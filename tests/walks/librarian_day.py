@@ -84,17 +84,6 @@ def message(w, s, *own):
     return None
 
 
-def answer_box(w, button_pattern, timeout=20):
-    """Presses the button of the message box now showing."""
-    s = w.wait_until("una finestra di messaggio", lambda s: s["modal"], timeout)
-    for win in s["windows"]:
-        for b in win.get("buttons", []):
-            if re.search(button_pattern, b["text"]) and b["enabled"]:
-                w.click(b["x"], b["y"])
-                return win
-    w.fail("nessun pulsante «%s» nella finestra di messaggio" % button_pattern)
-
-
 def no_message(w, what, timeout=20):
     s = w.wait_idle(what, timeout)
     w.check(not s["modal"], "un messaggio inatteso dopo: " + what)
@@ -286,7 +275,7 @@ def list_find_print(w):
     w.step("la lista stampata su file")
     target = os.path.join(w.home, "elenco.prn")
     w.menu(LIST, "Azioni", "Stampa lista")
-    answer_box(w, YES)  # "Stampa su file?"
+    w.answer_box(YES)  # "Stampa su file?"
     w.wait_until("la scelta del file", lambda s: s["modal"] and file_dialog(w, s) is not None)
     w.screenshot("file della lista")
     w.key("ctrl+a")
@@ -384,23 +373,24 @@ def import_the_archive(w):
     w.wait_no_window("^Noverum Import$")
     answers = 0
     while True:
-        s = w.wait_until("una domanda o la fine del caricamento",
-                         lambda s: s["modal"] or w.idle(s), 120)
+        # The end: the program ready again with the archive's titles in.
+        s = w.wait_until("una domanda o la fine del caricamento", lambda s: s["modal"] or (
+            w.idle(s) and loaded(w, second)), 120)
         if not s["modal"]:
-            time.sleep(1.5)
-            s = w.state()
-            if s and not s["modal"] and w.idle(s):
-                break
-            continue
+            break
         w.check(answers < 10, "troppe domande dal caricatore")
-        answer_box(w, r"^(S[iì]|OK)$")
+        w.answer_box(r"^(S[iì]|OK)$")
         answers += 1
-        time.sleep(0.7)
     w.wait_idle("la fine del caricamento", 120)
     w.screenshot("caricamento concluso")
     rows = query_at(w, second, "SELECT TITOLO, AUTORE, ANNO FROM CATALOGO")
     for title in SHIPPED:
         w.check(titled(rows, title), "«%s» non caricato: %r" % (title, rows))
+
+
+def loaded(w, catalogue):
+    rows = query_at(w, catalogue, "SELECT TITOLO, AUTORE, ANNO FROM CATALOGO")
+    return all(titled(rows, title) for title in SHIPPED)
 
 
 def merge_the_archive(w):
@@ -418,9 +408,9 @@ def merge_the_archive(w):
                  and not s["hourglass"], 30)
     w.screenshot("procedura di merge")
     at(w, dialog, START_BUTTON)
-    time.sleep(1)
     s = w.wait_until("la fine del merge", lambda s: not s["hourglass"] and (
-        message(w, s, dialog_pattern, CARD) or w.find_window(dialog_pattern, s)["enabled"]), 120)
+        message(w, s, dialog_pattern, CARD) or (w.find_window(dialog_pattern, s) or {}).get(
+            "enabled")), 120)
     w.check(message(w, s, dialog_pattern, CARD) is None, "un messaggio durante il merge")
     w.screenshot("merge concluso")
     qmerge = os.path.join(w.home, "catalogazione", "QMERGE.MDB")
@@ -435,7 +425,7 @@ def merge_the_archive(w):
     s = w.wait_until("la chiusura del merge", lambda s: w.find_window(
         dialog_pattern, s) is None or message(w, s, dialog_pattern, CARD), 30)
     while message(w, s, dialog_pattern, CARD):
-        answer_box(w, YES)
+        w.answer_box(YES)
         s = w.wait_until("la chiusura del merge", lambda s: w.find_window(
             dialog_pattern, s) is None or message(w, s, dialog_pattern, CARD), 30)
     w.wait_idle("la scheda dopo il merge")
@@ -459,7 +449,7 @@ def maintenance_job(w):
         # own profile: the maintenance profile logs in each time.
         w.step("il login del profilo di manutenzione (%d)" % run)
         w.bar("Login")
-        w.wait_window("^LOGIN$")
+        w.wait_window("^LOGIN$", active=True)
         w.type("manutenzione")
         w.key("Return")
         w.wait_until("la password", lambda s: s["modal"])
@@ -503,8 +493,7 @@ def maintenance_job(w):
             else:
                 pick = r"^O[Kk]$"
             answers.append(pick)
-            answer_box(w, pick)
-            time.sleep(0.5)
+            w.answer_box(pick)
         w.check(os.path.exists(backup), "nessuna copia di salvataggio al giro %d: %r"
                 % (run, answers))
         w.check(query_at(w, backup, "SELECT COUNT(*) FROM CATALOGO")[0][0]
@@ -542,7 +531,7 @@ def walk_main_caption(w):
 def leave(w):
     w.step("Uscita, confermata: il programma finisce")
     w.bar("Uscita")
-    answer_box(w, YES)
+    w.answer_box(YES)
     w.check(w.program_ended(20), "il programma non è terminato dopo «Uscita»")
 
 

@@ -46,15 +46,24 @@ def wait_desk(w, what, predicate=lambda d: True, timeout=20):
                         timeout)
 
 
-def answer_box(w, button_pattern, what):
-    s = w.wait_until("una finestra di messaggio: " + what, lambda s: s["modal"])
-    for win in s["windows"]:
-        for b in win.get("buttons", []):
-            if re.search(button_pattern, b["text"]) and b["enabled"]:
-                w.screenshot(what)
-                w.click(b["x"], b["y"])
-                return win
-    w.fail("nessun pulsante «%s» nella finestra di messaggio (%s)" % (button_pattern, what))
+def on_copy_step(d):
+    """The desk has taken the patron and asks for the copy."""
+    texts = [b["text"] for b in d["buttons"]]
+    return (d["enabled"] and "Indietro [Esc]" in texts and "Avanti [Invio]" in texts
+            and any("UTENTE: " in label for label in d.get("labels", [])))
+
+
+def on_slip(d):
+    return d["enabled"] and any(b["text"] == "Prestito [F4]" for b in d["buttons"])
+
+
+def desk_step(w, what, step, timeout=20):
+    """Waits for the desk at a step; a message box in its place fails at once."""
+    s = w.wait_until(what, lambda s: s["modal"] or (
+        desk_window(w, s) is not None and not s["hourglass"] and step(desk_window(w, s))),
+        timeout)
+    w.check(not s["modal"], "un messaggio al posto di: " + what)
+    return s
 
 
 def open_desk(w, caption):
@@ -75,7 +84,7 @@ def close_desk(w, caption, what):
                  or s["modal"])
     s = w.state()
     if s["modal"]:
-        answer_box(w, r"^S[iì]$", "chiusura del banco")
+        w.answer_box(r"^S[iì]$", "chiusura del banco")
     w.wait_until("il banco chiuso", lambda s: desk_window(w, s) is None)
     s = w.wait_idle("la chiusura del banco: " + what)
     w.check(w.main_window(s)["enabled"] and not s["hourglass"],
@@ -93,19 +102,14 @@ def lend(w):
     w.screenshot("banco aperto")
     w.type(CARD)
     w.key("Return")
-    wait_desk(w, "l'utente riconosciuto", timeout=20)
-    time.sleep(0.5)
-    s = w.state()
-    w.check(not s["modal"], "un messaggio dopo la tessera")
+    desk_step(w, "l'utente riconosciuto", on_copy_step)
     w.screenshot("utente")
     w.type(COPY)
     w.key("Return")
-    s = wait_desk(w, "la scheda della richiesta")
-    time.sleep(0.5)
-    w.check(not w.state()["modal"], "un messaggio dopo l'inventario")
+    desk_step(w, "la scheda della richiesta", on_slip)
     w.screenshot("scheda")
     w.key("F4")
-    answer_box(w, r"^S[iì]$", "conferma del prestito con etichetta")
+    w.answer_box(r"^S[iì]$", "conferma del prestito con etichetta")
     s = w.wait_until("il prestito registrato", lambda s: movement(w) and movement(w)[0][0] == "4"
                      or s["modal"], 20)
     w.check(not s["modal"], "un messaggio al posto del prestito: %r" % (s["modal"],))
@@ -187,56 +191,68 @@ def by_name(w):
             "la scheda del nuovo utente non è in inserimento: %r" % grid.get("buttons"))
     # The librarian changes her mind: the new record is abandoned, the window closed.
     w.click_button(re.escape(grid["caption"]), "Annulla")
-    answer_box(w, r"^S[iì]$", "nuovo utente annullato")
+    w.answer_box(r"^S[iì]$", "nuovo utente annullato")
     # The abandoned new record closes its window: the list again.
     w.wait_until("la lista degli utenti dopo il nuovo utente annullato",
                  lambda s: patron_list(w, s) is not None and record_window(w, s) is None, 20)
     rows = w.query("SELECT COUNT(*) FROM Q_UTENTI WHERE UPPER(TRIM(U_NOME)) = 'ROSSI'")
     w.check(rows == [(0,)], "il nuovo utente abbandonato è stato scritto: %r" % rows)
     w.click_button(r"^Q_UTENTI", "Conferma")
-    wait_desk(w, "il banco sull'inventario dopo la scelta",
-              lambda d: d["enabled"] and patron_list(w) is None)
-    time.sleep(0.5)
-    w.check(not w.state()["modal"], "un messaggio dopo la scelta dell'utente")
+    desk_step(w, "il banco sull'inventario dopo la scelta dell'utente",
+              lambda d: on_copy_step(d) and patron_list(w) is None)
     w.screenshot("utente scelto per cognome")
     rows = w.query("SELECT COUNT(*) FROM Q_MOVIM")
     w.check(rows == [(1,)], "la ricerca per cognome ha scritto: %r" % rows)
     close_desk(w, "Consegna diretta", "la ricerca per cognome")
 
 
-def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8):
+def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8, until=None):
     """Answers every box the step raises, in turn, with the first button
-    of prefer that it has; returns how many there were."""
+    of prefer that it has; returns how many there were. With until, a state
+    that ends the step: no box up and until holds, the step is over."""
+
+    def choice(s):
+        for pattern in prefer:
+            for win in s["windows"]:
+                if win["form"] == "Loan" or win["mdi"]:
+                    continue
+                for b in win.get("buttons", []):
+                    if re.search(pattern, b["text"]) and b["enabled"]:
+                        return win, b
+        return None
+
     answered = 0
     deadline = time.time() + timeout
+    unanswerable = None
     while time.time() < deadline:
         s = w.state()
         if s and s["modal"]:
-            time.sleep(0.3)
-            s = w.state()
             if any(x["form"] == "QList" for x in s["windows"]):
                 break
-            clicked = False
-            for pattern in prefer:
-                for win in s["windows"]:
-                    if win["form"] == "Loan" or win["mdi"]:
-                        continue
-                    for b in win.get("buttons", []):
-                        if re.search(pattern, b["text"]) and b["enabled"] and not clicked:
-                            answered += 1
-                            w.screenshot("%s %d" % (what, answered))
-                            w.click(b["x"], b["y"])
-                            clicked = True
-                if clicked:
-                    break
-            if not clicked:
-                w.fail("una finestra senza risposta prevista: " + what)
+            picked = choice(s)
+            if picked is None:
+                # Its buttons come with the next writes of the state file.
+                unanswerable = unanswerable or time.time() + 2
+                if time.time() > unanswerable:
+                    w.fail("una finestra senza risposta prevista: " + what)
+                time.sleep(0.02)
+                continue
+            unanswerable = None
+            box, button = picked
+            answered += 1
+            w.screenshot("%s %d" % (what, answered))
+            w.click(button["x"], button["y"])
+            w.wait_until("che si chiuda la finestra «%s»: %s" % (box["caption"], what),
+                         lambda s: not any((x["caption"], x.get("labels"), x["x"], x["y"]) == (
+                             box["caption"], box.get("labels"), box["x"], box["y"])
+                             for x in s["windows"]))
             deadline = time.time() + timeout
-            time.sleep(0.5)
+        elif s and until is not None and not s["hourglass"] and until(s):
+            break
         elif s and not s["hourglass"] and answered and time.time() > deadline - timeout + 1.5:
             break
         else:
-            time.sleep(0.2)
+            time.sleep(0.05)
     return answered
 
 
@@ -245,12 +261,13 @@ def refused(w):
     open_desk(w, "Consegna diretta")
     w.type(OTHER_CARD)
     w.key("Return")
-    wait_desk(w, "l'altro utente riconosciuto")
+    desk_step(w, "l'altro utente riconosciuto", on_copy_step)
     w.type(COPY)
     w.key("Return")
     # The copy is on loan: the desk says so before its slip (the reader's
     # Enter may have answered it already).
-    answer_all(w, "copia già in prestito", (r"^OK$",), timeout=3)
+    answer_all(w, "copia già in prestito", (r"^OK$",), timeout=3,
+               until=lambda s: desk_window(w, s) is not None and on_slip(desk_window(w, s)))
     wait_desk(w, "la scheda per l'altro utente",
               lambda d: any(b["text"] == "Prestito [F4]" for b in d["buttons"]))
     w.screenshot("copia in prestito")
@@ -280,8 +297,7 @@ def enquiry(w):
     open_desk(w, "Consegna diretta")
     w.type(CARD)
     w.key("Return")
-    wait_desk(w, "l'utente riconosciuto")
-    time.sleep(0.5)
+    desk_step(w, "l'utente riconosciuto", on_copy_step)
     w.key("F11")
     s = w.wait_until("la lista dei movimenti dell'utente", lambda s: the_list(w, s) is not None)
     listed = the_list(w, s)
@@ -336,7 +352,8 @@ def renew(w, before):
     w.screenshot("rinnovo")
     w.key("F4")
     # The days of the renewal as offered; no block on further renewals; no reprint.
-    answer_all(w, "rinnovo", (r"^OK$", r"^No$"))
+    answer_all(w, "rinnovo", (r"^OK$", r"^No$"),
+               until=lambda s: any(x["form"] == "QList" for x in s["windows"]))
     # The desk goes back to the copy's movements: Esc leaves the list.
     w.wait_until("la lista dei movimenti dopo il rinnovo", lambda s: any(
         x["form"] == "QList" for x in s["windows"]))
@@ -361,7 +378,8 @@ def take_back(w):
     w.screenshot("restituzione")
     w.key("F7")
     before = len(printed(w, "etichette"))
-    answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$"))
+    answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$"), until=lambda s: (
+        [r[0] for r in movement(w)] == ["0"] and len(printed(w, "etichette")) == before + 1))
     wait_desk(w, "il banco pronto dopo la restituzione", lambda d: d["enabled"])
     w.check(len(printed(w, "etichette")) == before + 1,
             "la restituzione non ha stampato l'etichetta")
@@ -376,8 +394,8 @@ def label_dialog(w):
     before = len(printed(w, "etichette"))
     w.bar("Prestito")
     w.bar("Stampa etichette")
-    w.wait_window(r"^Stampa etichette$")
-    time.sleep(0.5)
+    w.wait_until("la finestra «Stampa etichette» attiva", lambda s: (
+        w.find_window(r"^Stampa etichette$", s) or {}).get("active"))
     w.type("1")
     w.screenshot("stampa etichette")
     w.click_button(r"^Stampa etichette$", "Conferma")
@@ -404,7 +422,7 @@ def main(w):
     label_dialog(w)
     w.step("Uscita, confermata: il programma finisce")
     w.bar("Uscita")
-    answer_box(w, r"^S[iì]$", "uscita")
+    w.answer_box(r"^S[iì]$", "uscita")
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
 
 

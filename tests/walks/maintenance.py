@@ -53,7 +53,7 @@ def main(w):
 
     w.step("il login del profilo di manutenzione")
     w.bar("Login")
-    w.wait_window("^LOGIN$")
+    w.wait_window("^LOGIN$", active=True)
     w.type("manutenzione")
     w.key("Return")
     w.wait_until("la password", lambda s: s["modal"])

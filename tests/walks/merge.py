@@ -30,7 +30,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
-from procedures import YES, answer_box, at, code_setting  # noqa: E402
+from procedures import YES, at, code_setting  # noqa: E402
 
 CODE = "7391"
 CARD = "^Scheda catalografica$"
@@ -62,7 +62,7 @@ def prepare(w):
     w.start_program()
     w.wait_idle("l'avvio", 60)
     w.bar("Uscita")
-    answer_box(w, YES)
+    w.answer_box(YES)
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
     path = os.path.join(w.home, "KORLIBRI.INI")
     text = open(path, newline="").read()
@@ -195,7 +195,6 @@ def main(w):
 
     w.step("Avvia: il merge automatico trova i doppioni")
     at(w, dialog, START_BUTTON)
-    time.sleep(1)
     s = w.wait_until("la fine del merge", lambda s: dialog_enabled(w, s) or message(w, s), 120)
     if message(w, s):
         w.screenshot("messaggio del merge")
@@ -211,7 +210,7 @@ def main(w):
         confirm(w, title)
     s = w.wait_until("la fine della convalida", lambda s: message(w, s), 30)
     w.screenshot("fine della convalida")
-    answer_box(w, r"^O[Kk]$")
+    w.answer_box(r"^O[Kk]$")
     w.wait_until("il dialogo in attesa", lambda s: dialog_enabled(w, s), 30)
 
     w.step("chiusura: la finestra principale di nuovo attiva")
@@ -219,7 +218,7 @@ def main(w):
     s = w.wait_until("la chiusura del merge",
                      lambda s: w.find_window(DIALOG, s) is None or message(w, s), 30)
     while message(w, s):
-        answer_box(w, YES)
+        w.answer_box(YES)
         s = w.wait_until("la chiusura del merge",
                          lambda s: w.find_window(DIALOG, s) is None or message(w, s), 30)
     s = w.wait_idle("la scheda dopo il merge")
@@ -304,7 +303,7 @@ def procedure_value(w, name, key):
 def merge_shipped_archive(w):
     w.step("l'archivio dimostrativo: uscita, due suoi libri nel catalogo, la sua procedura")
     w.bar("Uscita")
-    answer_box(w, YES)
+    w.answer_box(YES)
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
     archive = os.path.join(w.home, "archivio", "DEMO.DBR")
     w.check(os.path.exists(os.path.join(w.home, "archivio", "DEMO_I.002")),
@@ -340,7 +339,6 @@ def merge_shipped_archive(w):
         w.fail("un messaggio all'apertura del merge dell'archivio dimostrativo")
     w.screenshot("procedura sull'archivio dimostrativo")
     at(w, dialog, START_BUTTON)
-    time.sleep(1)
     s = w.wait_until("la fine del merge", lambda s: dialog_enabled(w, s) or message(w, s), 120)
     if message(w, s):
         w.screenshot("messaggio del merge dell'archivio")

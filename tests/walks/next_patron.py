@@ -12,7 +12,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
-from loan_desk import answer_all, close_desk, desk_window, open_desk, wait_desk  # noqa: E402
+from loan_desk import (answer_all, close_desk, desk_step, desk_window, on_copy_step,  # noqa: E402
+                       open_desk, wait_desk)
 
 FIRST = "00000001"
 SECOND = "00000004"
@@ -22,7 +23,7 @@ SECOND_COPY = "INV000002"
 
 def scan(w, text):
     """The reader: every key at 2 ms, the Enter after it."""
-    w.xdo("type", "--delay", "2", text + "\n")
+    w.xdo("type", "--delay", "2", text + "\n", releases=len(text) + 1)
 
 
 def on_slip(d):
@@ -40,11 +41,14 @@ def loans_of(w, copy):
 def lend_on_slip(w, copy, what):
     # What the desk tells of the copy first (a copy just given back by the
     # same patron, ...).
-    answer_all(w, "la copia: " + what, (r"^OK$",), timeout=3)
+    answer_all(w, "la copia: " + what, (r"^OK$",), timeout=3,
+               until=lambda s: desk_window(w, s) is not None and on_slip(desk_window(w, s)))
     s = wait_desk(w, "la scheda: " + what, on_slip)
     w.screenshot("scheda " + what)
     w.key("F4")
-    answer_all(w, what, (r"^S[iì]$", r"^OK$"))
+    answer_all(w, what, (r"^S[iì]$", r"^OK$"), until=lambda s: (
+        any(r[0] == "4" for r in loans_of(w, copy)) and desk_window(w, s) is not None
+        and on_card_step(desk_window(w, s))))
     w.wait_until("il prestito registrato: " + what,
                  lambda s: any(r[0] == "4" for r in loans_of(w, copy)), 20)
     wait_desk(w, "il banco di nuovo alla tessera dopo: " + what, on_card_step)
@@ -60,8 +64,7 @@ def main(w):
     open_desk(w, "Consegna diretta")
     w.type(FIRST)
     w.key("Return")
-    wait_desk(w, "il primo utente riconosciuto", lambda d: d["enabled"])
-    time.sleep(0.5)
+    desk_step(w, "il primo utente riconosciuto", on_copy_step)
     w.type(FIRST_COPY)
     w.key("Return")
     lend_on_slip(w, FIRST_COPY, "primo utente")
@@ -86,7 +89,8 @@ def main(w):
     wait_desk(w, "la scheda della restituzione",
               lambda d: any(b["text"] == "Reso [F7]" for b in d["buttons"]))
     w.key("F7")
-    answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$", r"^No$"))
+    answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$", r"^No$"),
+               until=lambda s: all(r[0] == "0" for r in loans_of(w, FIRST_COPY)))
     w.wait_until("la copia restituita",
                  lambda s: all(r[0] == "0" for r in loans_of(w, FIRST_COPY)), 20)
     wait_desk(w, "il banco pronto dopo la restituzione", lambda d: d["enabled"])

@@ -33,16 +33,6 @@ BROWSE_BUTTON = (60 + 8760 + 187, 900 + 510 + 187)
 OLD_FILTER = "TITOLO,,,,,,2,0,\"" + "Z" * 200 + "\""
 
 
-def answer_box(w, button_pattern):
-    s = w.wait_until("una finestra di messaggio", lambda s: s["modal"])
-    for win in s["windows"]:
-        for b in win.get("buttons", []):
-            if re.search(button_pattern, b["text"]) and b["enabled"]:
-                w.click(b["x"], b["y"])
-                return win
-    w.fail("nessun pulsante «%s» nella finestra di messaggio" % button_pattern)
-
-
 def query(path, sql, params=()):
     con = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=10)
     con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
@@ -75,7 +65,7 @@ def prepare(w):
     w.start_program()
     w.wait_idle("l'avvio", 60)
     w.bar("Uscita")
-    answer_box(w, YES)
+    w.answer_box(YES)
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
     path = os.path.join(w.home, "KORLIBRI.INI")
     text = open(path, newline="").read()
@@ -164,29 +154,29 @@ def main(w):
     # Four questions (validations, long fields cut, missing authorities
     # added, existence tested: all yes), the start record (the one offered),
     # then the run's end.
+    titles = ("Fontamara", "Senilita", "Ossi di seppia", "Marcovaldo", "Palomar",
+              "Canne al vento", "Lessico famigliare")
+
+    def loaded():
+        return query(cataloguing(w), "SELECT TITOLO, AUTORE, ANNO FROM CATALOGO WHERE TITOLO "
+                     "IN (%s)" % ",".join("?" * len(titles)), titles)
+
     answers = 0
     while True:
-        s = w.wait_until("una domanda o la fine del caricamento",
-                         lambda s: s["modal"] or w.idle(s), 120)
+        # Between two questions the program may stand idle a moment: the end
+        # is the program ready with the archive's titles in the catalogue.
+        s = w.wait_until("una domanda o la fine del caricamento", lambda s: s["modal"] or (
+            w.idle(s) and len(loaded()) == len(titles)), 120)
         if not s["modal"]:
-            # Between two questions the program may stand idle a moment.
-            time.sleep(1.5)
-            s = w.state()
-            if s and not s["modal"] and w.idle(s):
-                break
-            continue
+            break
         w.check(answers < 10, "troppe domande dal caricatore")
         w.screenshot("domanda %d" % (answers + 1))
-        answer_box(w, r"^(S[iì]|OK)$")
+        w.answer_box(r"^(S[iì]|OK)$")
         answers += 1
-        time.sleep(0.7)
     w.wait_idle("la fine del caricamento", 120)
     w.screenshot("caricamento concluso")
     w.check(answers >= 5, "il caricatore ha fatto %d domande" % answers)
-    titles = ("Fontamara", "Senilita", "Ossi di seppia", "Marcovaldo", "Palomar",
-              "Canne al vento", "Lessico famigliare")
-    rows = query(cataloguing(w), "SELECT TITOLO, AUTORE, ANNO FROM CATALOGO WHERE TITOLO IN (%s)"
-                 % ",".join("?" * len(titles)), titles)
+    rows = loaded()
     w.check(len(rows) == len(titles), "titoli dell'archivio nel catalogo: %r" % rows)
     for title, author, year in rows:
         w.check(author and year, "%s senza autore o anno: %r" % (title, (author, year)))

@@ -7,7 +7,6 @@ list closes; "Blocca stazione" from its "Informazioni" locks the station,
 which only the demo's staff card and its password open again."""
 
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,16 +19,6 @@ STAFF_PASSWORD = "ABCD"
 
 def record_window(w):
     return w.find_window(CARD)
-
-
-def answer_box(w, button_pattern):
-    s = w.wait_until("una finestra di messaggio", lambda s: s["modal"])
-    for win in s["windows"]:
-        for b in win.get("buttons", []):
-            if re.search(button_pattern, b["text"]) and b["enabled"]:
-                w.click(b["x"], b["y"])
-                return win
-    w.fail("nessun pulsante «%s» nella finestra di messaggio" % button_pattern)
 
 
 def controls_inside(w, win):
@@ -159,7 +148,7 @@ def main(w):
     size_after_a_maximised_list(w)
     lock_and_unlock(w)
     w.bar("Uscita")
-    answer_box(w, r"^S[iì]$")
+    w.answer_box(r"^S[iì]$")
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
 
 

@@ -16,7 +16,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
-from loan_desk import answer_all, answer_box, close_desk, desk_window, open_desk, wait_desk  # noqa: E402
+from loan_desk import (answer_all, close_desk, desk_step, desk_window, on_copy_step,  # noqa: E402
+                       open_desk, wait_desk)
 
 CARD = "00000001"
 COPY = "INV000009"
@@ -56,7 +57,7 @@ def main(w):
     w.start_program()
     w.wait_idle("l'avvio", 60)
     w.bar("Uscita")
-    answer_box(w, r"^S[iì]$", "uscita")
+    w.answer_box(r"^S[iì]$", "uscita")
     w.check(w.program_ended(15), "il programma non è terminato dopo «Uscita»")
     add_review(w)
 
@@ -66,8 +67,7 @@ def main(w):
     open_desk(w, "Consegna diretta")
     w.type(CARD)
     w.key("Return")
-    wait_desk(w, "l'utente riconosciuto", lambda d: d["enabled"])
-    time.sleep(0.5)
+    desk_step(w, "l'utente riconosciuto", on_copy_step)
     w.type(COPY)
     w.key("Return")
     answer_all(w, "la copia della rivista", (r"^OK$",), timeout=3)
@@ -91,7 +91,8 @@ def main(w):
     w.type(NOTE)
     w.screenshot("numero e nota")
     w.key("F4")
-    answer_all(w, "prestito del periodico", (r"^S[iì]$", r"^OK$"))
+    answer_all(w, "prestito del periodico", (r"^S[iì]$", r"^OK$"), until=lambda s: w.query(
+        "SELECT COUNT(*) FROM Q_MOVIM WHERE M_NINVENT = ? AND M_FLAG = '4'", (COPY,)) == [(1,)])
     w.wait_until("il prestito del numero registrato", lambda s: w.query(
         "SELECT COUNT(*) FROM Q_MOVIM WHERE M_NINVENT = ? AND M_FLAG = '4'", (COPY,)) == [(1,)], 20)
     rows = w.query("SELECT M_CODICE, M_NATURA, M_ANNO, M_DAY, M_PERIOD, M_NOTE FROM Q_MOVIM "

@@ -179,12 +179,16 @@ class Walk:
                         return s
                 else:
                     hits = 0
-            time.sleep(0.1)
+            time.sleep(0.02)
         self.fail("tempo scaduto: " + what)
 
-    def wait_window(self, pattern, timeout=20, mdi=None):
-        s = self.wait_until("la finestra «%s»" % pattern,
-                            lambda s: self.find_window(pattern, s, mdi) is not None, timeout)
+    def wait_window(self, pattern, timeout=20, mdi=None, active=False):
+        """The window, once shown (and with active, once it takes the keys)."""
+        def shown(s):
+            x = self.find_window(pattern, s, mdi)
+            return x is not None and (x["active"] or not active)
+        s = self.wait_until("la finestra «%s»%s" % (pattern, " attiva" if active else ""),
+                            shown, timeout)
         return self.find_window(pattern, s, mdi)
 
     def wait_no_window(self, pattern, timeout=20):
@@ -207,23 +211,68 @@ class Walk:
         return self.wait_until("programma pronto dopo: " + what, self.idle, timeout)
 
     # ---------------------------------------------------------- input
-    def xdo(self, *args):
+    def taken(self):
+        """How many key and button releases the program has taken so far."""
+        s = self.state()
+        return s.get("input", 0) if s else 0
+
+    def xdo(self, *args, releases=0):
+        """Sends X events; then, for the releases among them the program
+        counts, waits until it has taken them. X hands a client its events
+        in order, so what comes after waits behind them anyway."""
+        before = self.taken() if releases else 0
         subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True,
                        stdout=subprocess.DEVNULL)
-        time.sleep(0.15)
+        if not releases:
+            return
+        # A release can go to a window that has just closed, and a program
+        # that ends takes nothing more: give up waiting then, and go on.
+        deadline = time.time() + 1.5
+        while time.time() < deadline:
+            if self.program is None or self.program.poll() is not None:
+                return
+            if self.taken() >= before + releases:
+                return
+            time.sleep(0.01)
+
+    def keyboard_ready(self, s):
+        """With a modal window up, keys reach it once it is the active window:
+        a new dialog may show before X gives it the keys."""
+        if not s["modal"]:
+            return True
+        return any(not x["mdi"] and not x["blocked"] and x["caption"] == s.get("activeWindow")
+                   for x in s["windows"])
+
+    def await_keyboard(self):
+        deadline = time.time() + 3
+        while time.time() < deadline:
+            if self.program is None or self.program.poll() is not None:
+                return
+            s = self.state()
+            if s is None or self.keyboard_ready(s):
+                return
+            time.sleep(0.02)
+
+    MODIFIERS = {"shift", "ctrl", "control", "alt", "super", "meta", "shift_l", "shift_r",
+                 "control_l", "control_r", "alt_l", "alt_r", "super_l", "super_r",
+                 "iso_level3_shift"}
 
     def key(self, *keys):
         for k in keys:
-            self.xdo("key", "--delay", "60", k)
+            # One counted release for the key itself, none for its modifiers.
+            counted = any(part.lower() not in self.MODIFIERS for part in k.split("+"))
+            self.await_keyboard()
+            self.xdo("key", "--delay", "60", k, releases=1 if counted else 0)
 
     def type(self, text):
-        self.xdo("type", "--delay", "40", text)
+        self.await_keyboard()
+        self.xdo("type", "--delay", "40", text, releases=len(text))
 
     def click(self, x, y):
         # The drawn bars follow the mouse: it arrives, then presses.
         self.xdo("mousemove", x + 3, y + 2)
         self.xdo("mousemove", x, y)
-        self.xdo("click", "1")
+        self.xdo("click", "1", releases=1)
 
     def button(self, window_pattern, text, timeout=10):
         """The button captioned text of the window whose caption matches."""
@@ -257,6 +306,43 @@ class Walk:
 
         self.wait_until("il pulsante «%s» della barra" % text, has, timeout)
         self.click(found["b"]["x"], found["b"]["y"])
+
+    def answer_box(self, button_pattern, what="", timeout=20):
+        """Presses the button of the message box now showing (the question
+        what, also the name of its screenshot) and waits for that box to go,
+        so that a box coming at once after it is not taken for it."""
+        found = {}
+
+        def has(s):
+            if not s["modal"]:
+                return False
+            for win in s["windows"]:
+                for b in win.get("buttons", []):
+                    if re.search(button_pattern, b["text"]) and b["enabled"]:
+                        found["win"], found["b"] = win, b
+                        return True
+            return False
+
+        self.wait_until("il pulsante «%s» di una finestra di messaggio%s"
+                        % (button_pattern, ": " + what if what else ""), has, timeout)
+        box = found["win"]
+        if what:
+            self.screenshot(what)
+        self.click(found["b"]["x"], found["b"]["y"])
+
+        def same(x):
+            return (x["caption"], x.get("labels"), x["x"], x["y"]) == (
+                box["caption"], box.get("labels"), box["x"], box["y"])
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            # The box may end the program ("Uscita"): then it is gone too.
+            if self.program.poll() is not None:
+                return box
+            s = self.state()
+            if s and not any(same(x) for x in s["windows"]):
+                return box
+            time.sleep(0.02)
+        self.fail("la finestra di messaggio «%s» non si chiude" % box["caption"])
 
     def menu(self, window_pattern, *path):
         """Opens a menu of the window's menu bar and clicks down its path."""

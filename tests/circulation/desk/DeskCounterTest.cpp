@@ -7,6 +7,7 @@
 #include "platform/vb/Clock.h"
 #include "support/ScratchDir.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,14 +66,6 @@ protected:
             texts.push_back(text.str());
         }
         return texts;
-    }
-    void ToSlip(const std::string& card, const std::string& number) {
-        m_desk->TypeCard(card);
-        ASSERT_EQ(m_view.Panel(), "COLL");
-        m_desk->TypeInventory(0, number);
-        Key(KeyEnter);
-        ASSERT_EQ(m_view.Panel(), "SCHEDA");
-        m_desk->TypeSlipField("TIT", "Il nome della rosa");
     }
 
     ScratchDir m_dir;
@@ -223,6 +216,12 @@ TEST_F(DeskCounterTest, TwoSitesListTheirDepositsToSaveWithTheirOwnQuery) {
 }
 
 TEST_F(DeskCounterTest, TheSlipsNatureMayChangeOnlyWhereTheRequestAllowsIt) {
+    // A patron's request needs the service open: today, within the demo's hours.
+    vb::ManualClock clock(std::floor(vb::CurrentClock().Now()) + 10.0 / 24);
+    vb::SetClock(&clock);
+    struct Restore {
+        ~Restore() { vb::SetClock(nullptr); }
+    } restore;
     // A copy the catalogue does not know may be told a serial; once the
     // catalogue describes it, its nature and description are locked. A
     // patron's request needs the service open: a weekday at noon.

@@ -198,6 +198,17 @@ protected:
         m_desk->KeyDown(code);
         m_desk->KeyUp(code, shift);
     }
+    // A patron scans a card, the operator types the copy's number and
+    // confirms: the slip of a direct delivery waits.
+    void ToSlip(const std::string& card, const std::string& number) {
+        m_desk->TypeCard(card);
+        ASSERT_EQ(m_view.Panel(), "COLL");
+        m_desk->TypeInventory(0, number);
+        Key(desk::KeyEnter);
+        ASSERT_EQ(m_view.Panel(), "SCHEDA");
+        // Without the catalogue server the operator types the title.
+        m_desk->TypeSlipField("TIT", "Il nome della rosa");
+    }
     vb::Variant Value(const std::string& sql) {
         dao::RecordsetPtr rs = LoanDb()->WorkDb()->OpenRecordset(sql, dao::dbOpenSnapshot);
         vb::Variant v = rs->Eof() ? vb::Variant() : rs->Fields(0)->Value();

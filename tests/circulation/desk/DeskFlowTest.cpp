@@ -13,17 +13,6 @@ constexpr int KeyF2 = 113, KeyF4 = 115, KeyF7 = 118;
 
 class DeskFlowTest : public DeskTest {
 protected:
-    // A patron scans a card, the operator types the copy's number and
-    // confirms: the slip of a direct delivery waits.
-    void ToSlip(const std::string& card, const std::string& number) {
-        m_desk->TypeCard(card);
-        ASSERT_EQ(m_view.Panel(), "COLL");
-        m_desk->TypeInventory(0, number);
-        Key(KeyEnter);
-        ASSERT_EQ(m_view.Panel(), "SCHEDA");
-        // Without the catalogue server the operator types the title.
-        m_desk->TypeSlipField("TIT", "Il nome della rosa");
-    }
     // A loan of copy INV000001 to patron 00000001, made at the desk.
     void Lend() {
         Open("LOAN2");

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -94,33 +95,35 @@ TEST_F(DbObjSaveTest, NestedTransactionsReachTheDatabaseOnce) {
     EXPECT_EQ(m_db->FlagTrans("SCONOSCIUTO"), 0);
 }
 
-TEST_F(DbObjSaveTest, StrayTransactionIsRolledBackNotCommitted) {
-    dao::WorkspacePtr ws = m_db->FormArea("F1")->MyWorkSpace;
-    ws->BeginTrans();
-    dao::RecordsetPtr raw = m_db->FormArea("F1")->MyDb->OpenRecordset("CATALOGO", dao::dbOpenTable);
-    raw->AddNew();
-    raw->SetValue("TITOLO", vb::Variant("Nessuno"));
-    raw->Update();
-    raw->Close();
-    EXPECT_EQ(ErrorOf([&] { m_db->BeginTrans("F1"); }), ErrTransState);
-    EXPECT_EQ(ws->TransactionDepth(), 0);
-    EXPECT_EQ(m_db->RecordCount(m_set), 0) << "the uncounted work was not committed";
-}
-
-TEST_F(DbObjSaveTest, CommitOfWorkTheAreaNeverCountedRollsItBack) {
-    dao::WorkspacePtr ws = m_db->FormArea("F1")->MyWorkSpace;
-    ws->BeginTrans();
-    dao::RecordsetPtr raw = m_db->FormArea("F1")->MyDb->OpenRecordset("CATALOGO", dao::dbOpenTable);
-    raw->AddNew();
-    raw->SetValue("TITOLO", vb::Variant("Nessuno"));
-    raw->Update();
-    raw->Close();
-    EXPECT_EQ(ErrorOf([&] { m_db->CommitTrans("F1", true); }), ErrTransState);
-    EXPECT_NE(m_lastError.find("TRANSAZIONE ANOMALA (TRANS=0, FORCEFLAG=TRUE)"), std::string::npos)
-        << m_lastError;
-    EXPECT_EQ(ws->TransactionDepth(), 0);
-    EXPECT_EQ(m_db->FlagTrans("F1"), 0);
-    EXPECT_EQ(m_db->RecordCount(m_set), 0);
+// Work begun on the area's workspace behind its count: the next transaction
+// call refuses it and rolls it back, never commits it.
+TEST_F(DbObjSaveTest, WorkTheAreaNeverCountedIsRolledBackNotCommitted) {
+    const struct {
+        const char* call;
+        std::function<void(DbObj&)> run;
+        const char* message; // in the error text, or empty
+    } cases[] = {
+        {"BeginTrans", [](DbObj& db) { db.BeginTrans("F1"); }, ""},
+        {"CommitTrans forced", [](DbObj& db) { db.CommitTrans("F1", true); },
+         "TRANSAZIONE ANOMALA (TRANS=0, FORCEFLAG=TRUE)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        dao::WorkspacePtr ws = m_db->FormArea("F1")->MyWorkSpace;
+        ws->BeginTrans();
+        dao::RecordsetPtr raw =
+            m_db->FormArea("F1")->MyDb->OpenRecordset("CATALOGO", dao::dbOpenTable);
+        raw->AddNew();
+        raw->SetValue("TITOLO", vb::Variant("Nessuno"));
+        raw->Update();
+        raw->Close();
+        m_lastError.clear();
+        EXPECT_EQ(ErrorOf([&] { c.run(*m_db); }), ErrTransState);
+        EXPECT_NE(m_lastError.find(c.message), std::string::npos) << m_lastError;
+        EXPECT_EQ(ws->TransactionDepth(), 0);
+        EXPECT_EQ(m_db->FlagTrans("F1"), 0);
+        EXPECT_EQ(m_db->RecordCount(m_set), 0) << "the uncounted work was not committed";
+    }
 }
 
 TEST_F(DbObjSaveTest, OneValueJoinsTheCallersTransaction) {

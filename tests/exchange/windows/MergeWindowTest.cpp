@@ -37,6 +37,18 @@ void After(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, [fn = std::move(fn)] { fn(); });
 }
 
+// Runs fn once ready holds, looked at every 10 ms while events run; after
+// 10 s it runs fn anyway, whose checks then fail with what is shown. A busy
+// machine may take longer than any fixed pause to get there.
+void When(std::function<bool()> ready, std::function<void()> fn, int waited = 0) {
+    QTimer::singleShot(10, [ready = std::move(ready), fn = std::move(fn), waited]() mutable {
+        if (ready() || waited >= 10000)
+            fn();
+        else
+            When(std::move(ready), std::move(fn), waited + 10);
+    });
+}
+
 void Replace(std::string& text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
@@ -56,6 +68,11 @@ std::string RowTexts(const std::string& label) {
         if (v.DbLab(j).Caption() == label && v.FoundLab(j).Caption() == label)
             return v.DbTxt(j).Text() + "|" + v.FoundTxt(j).Text();
     return "<no row " + label + ">";
+}
+
+// The view stands on the betrothed's candidate.
+bool BetrothedShown() {
+    return CurrentMergeView() && RowTexts("Titolo").rfind("I promessi sposi", 0) == 0;
 }
 
 ProcedureDialog* MergeWindow() {
@@ -249,7 +266,7 @@ TEST_F(MergeWindowTest, ACandidateConfirmedInTheViewIsSavedByTheEditorAndTheRunG
         if (window->Mode() == 4) form.Form_Activate();
     });
     bool pausedOnView = false;
-    After(100, [&] {
+    When(BetrothedShown, [&] {
         seen.push_back(RowTexts("Titolo"));
         Click(window->MenuButt(6)); // " Sospendi "
         pausedOnView = window->Mode() == 3 && View().Visible() && !View().DbButt(1).Enabled();
@@ -335,7 +352,7 @@ TEST_F(MergeWindowTest, TheCandidatesOfAnAutomaticRunAreConfirmedOrDiscardedReco
     forms::QueueModalAction([&](forms::Form& form) {
         if (window->Mode() == 4) form.Form_Activate();
     });
-    After(100, [&] {
+    When(BetrothedShown, [&] {
         seen.push_back(RowTexts("Titolo"));
         SetNextAnswer(mb::IdYes);
         Click(View().DbButt(3)); // "Scarta"

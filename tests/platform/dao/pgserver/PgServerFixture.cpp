@@ -4,8 +4,11 @@
 // Where no server can run, start says why and leaves no port file: the
 // server run's tests then fail with that reason.
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,24 @@
 
 #include "platform/dao/PrivateCluster.h"
 #include "support/PgTestServer.h"
+
+namespace {
+
+// SIGQUIT to the server named by its pid file, then its end awaited.
+bool StoppedAtOnce(const std::filesystem::path& pidFile) {
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    if (!(in >> pid) || pid <= 0 || ::kill(pid, SIGQUIT) != 0) return false;
+    for (int i = 0; i < 600; ++i) {
+        // The server takes its pid file away as it ends; no one may reap it soon.
+        if (!std::filesystem::exists(pidFile) || (::kill(pid, 0) != 0 && errno == ESRCH))
+            return true;
+        ::usleep(100000);
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -40,7 +61,12 @@ int main(int argc, char** argv) {
         if (verb == "stop") {
             std::ifstream portFile(folder / "port");
             int port = 0;
-            if (portFile >> port) dao::pg::PrivateCluster(folder / "pg", port).Stop();
+            if (portFile >> port) {
+                dao::pg::PrivateCluster cluster(folder / "pg", port);
+                // The cluster goes with its folder: an immediate shutdown
+                // spares the checkpoint a clean stop writes for the next start.
+                if (!StoppedAtOnce(folder / "pg" / "data" / "postmaster.pid")) cluster.Stop();
+            }
             std::filesystem::remove_all(folder);
             return 0;
         }
