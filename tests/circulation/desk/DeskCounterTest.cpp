@@ -7,7 +7,6 @@
 #include "platform/vb/Clock.h"
 #include "support/ScratchDir.h"
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -216,12 +215,6 @@ TEST_F(DeskCounterTest, TwoSitesListTheirDepositsToSaveWithTheirOwnQuery) {
 }
 
 TEST_F(DeskCounterTest, TheSlipsNatureMayChangeOnlyWhereTheRequestAllowsIt) {
-    // A patron's request needs the service open: today, within the demo's hours.
-    vb::ManualClock clock(std::floor(vb::CurrentClock().Now()) + 10.0 / 24);
-    vb::SetClock(&clock);
-    struct Restore {
-        ~Restore() { vb::SetClock(nullptr); }
-    } restore;
     // A copy the catalogue does not know may be told a serial; once the
     // catalogue describes it, its nature and description are locked. A
     // patron's request needs the service open: a weekday at noon.
