@@ -7,6 +7,7 @@
 #include "catalogue/editor/EditorButtons.h"
 #include "catalogue/editor/FieldValidation.h"
 #include "catalogue/editor/GridShape.h"
+#include "catalogue/windows/EditorWindow.h"
 #include "common/Hook.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Menu.h"
@@ -67,7 +68,7 @@ Hook<void(const std::string& verb)>& MainMailboxHook();
 
 class EditorParts {
 public:
-    explicit EditorParts(RecGrid& window);
+    explicit EditorParts(EditorWindow& window);
     ~EditorParts();
     EditorParts(const EditorParts&) = delete;
     EditorParts& operator=(const EditorParts&) = delete;
@@ -134,6 +135,7 @@ private:
     bool LinkedCards(RecordCardTexts& texts);
     void MergeFailed();
     RecGrid* Father() const;
+    EditorWindow& m_view;
     RecGrid& m_window;
     std::unique_ptr<ValidationHost> m_host;
     std::unique_ptr<FieldValidation> m_validation;

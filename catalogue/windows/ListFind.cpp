@@ -2,8 +2,10 @@
 
 #include "catalogue/lists/ListSource.h"
 #include "catalogue/windows/ButtonFiring.h"
+#include "common/Dialogs.h"
 #include "common/ErrorChain.h"
 #include "common/StringUtilities.h"
+#include "common/windows/TextMeasuring.h"
 #include "data/access/DbObj.h"
 #include "data/definition/Areas.h"
 #include "data/definition/ListField.h"
@@ -11,6 +13,7 @@
 #include "data/definition/ValueMasks.h"
 #include "platform/dao/Index.h"
 #include "platform/dao/TableDef.h"
+#include "platform/forms/Application.h"
 #include "platform/vb/Strings.h"
 
 #include <algorithm>
@@ -84,6 +87,38 @@ std::vector<std::string> TList::SeekKeys(std::string answer, const dao::TableDef
         }
     }
     return keys;
+}
+
+void TList::FindInList(const std::string& text) {
+    if (!m_db || !m_engine) return;
+    std::string answer;
+    std::string label;
+    if (!AskFindAnswer(answer, text, tipo == 1, false, label)) return;
+    // The guide list checks a shelf mark instead of seeking it.
+    if (!answer.empty() && Tag() == "SEGNA" && SameTextTrimmed(BareFieldName(label), "KEYROW")) {
+        CheckSegna(answer);
+        return;
+    }
+    if (answer.empty()) {
+        ShowMessage("NESSUN ORDINAMENTO ATTIVO");
+        return;
+    }
+    BeginWait();
+    try {
+        const std::vector<std::string> keys =
+            tipo == 1 ? SeekKeys(answer, m_db->TableDef(MySet)) : std::vector<std::string>{answer};
+        const bool exact = MatchesExactly(*m_db, MySet, keys);
+        m_db->RsSeek(MySet, keys, ">=");
+        m_engine->LoadRecs(PageAction::Reordered);
+        ShowPage();
+        // The list has no status line of its own: the main window's says it.
+        SetStatusText(exact ? std::string() : NearestKeyText(answer));
+        if (!exact) forms::Beep();
+    } catch (...) {
+        ErrSaveCurrent("FindInList");
+    }
+    EndWait();
+    ShowError(true);
 }
 
 } // namespace kora::lists

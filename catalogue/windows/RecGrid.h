@@ -8,6 +8,7 @@
 #include "catalogue/editor/GridRows.h"
 #include "catalogue/editor/GridShape.h"
 #include "catalogue/windows/EditorParts.h"
+#include "catalogue/windows/EditorWindow.h"
 #include "common/Hook.h"
 #include "common/windows/ChildWindow.h"
 #include "data/definition/MaskField.h"
@@ -78,7 +79,7 @@ Hook<bool(RecGrid& window, const std::string& entry)>& FileMenuHook();
 // shown modally (the record-list subsystem installs it).
 Hook<void(RecGrid& window)>& TableStructureHook();
 
-class RecGrid : public forms::Form, public ChildWindow {
+class RecGrid : public forms::Form, public ChildWindow, public EditorWindow {
 public:
     RecGrid();
     ~RecGrid() override;
@@ -119,6 +120,27 @@ public:
     void SetFatherForm(forms::Form* form) override { m_father = form; }
     int Mode() const override { return m_mode; }
     void SetMode(int mode) override { m_mode = mode; }
+
+    // ---- EditorWindow ----
+    RecGrid& Self() override { return *this; }
+    forms::Form& EditorForm() override { return *this; }
+    std::unique_ptr<ValidationHost> MakeChecksHost() override;
+    forms::CommandButton& IsbdButton() override { return CmdIsbd; }
+    forms::Menu& PrintMenu() override { return MnuPrint; }
+    EditorWindow* FatherEditor() const override { return dynamic_cast<RecGrid*>(m_father); }
+    std::shared_ptr<forms::Form> OpenChild() const override { return ChildForm; }
+    DbObj* Database() const override { return Db; }
+    const std::string& RecordSet() const override { return MySet; }
+    const std::string& TableName() const override { return SetName; }
+    MaskCollection* EditedMask() override { return m_mask.get(); }
+    GridRows& EditedRows() override { return m_rows; }
+    void KeepRow(int row) override { m_currentRow = row; }
+    bool RecordNoEditable() const override { return Rules.NoEditable; }
+    bool FirstInit() const override { return m_firstInit; }
+    void SetLinkState(bool on) override { m_linkState = on; }
+    void EndEditing() override { mbAddNewFlag = mbEditFlag = false; }
+    void RecordUnchanged() override { m_recordChanged = false; }
+    void SetStatusCaption(const std::string& text) override { lblStatus.SetCaption(text); }
 
     // ---- events ----
     void Form_Load() override;
@@ -169,13 +191,13 @@ public:
     // Follows the link of that position in the link collection (from 1).
     void FollowLink(int index);
     // Whether the father list shows all records.
-    bool ShowAll() const;
+    bool ShowAll() const override;
     // The text of the current record's field for a link query.
     std::string CurrentFieldText(const std::string& field);
     std::shared_ptr<forms::Form> ChildForm;
     // The list over this window's set that its list command keeps.
     std::shared_ptr<forms::Form> LinkedForm;
-    bool LinkState() const { return m_linkState; }
+    bool LinkState() const override { return m_linkState; }
     // After an acquisition is stored: the holdings window of its record,
     // started on a new record with the remembered holdings values. 0 when
     // there was nothing to do or the window is up, -1 when it is not.
@@ -204,7 +226,7 @@ public:
     // Lays the mask out for the record in it (levels, visibility rules).
     void GridInit();
     // Places the edit box over the current row.
-    void SetText();
+    void SetText() override;
     // The mask of the shelf-mark guide set in the guide's windows.
     MaskCollection* GuideMask() { return m_guideMask.get(); }
     bool IsMainTable() const { return m_isMainTable; }
@@ -218,15 +240,15 @@ public:
         std::string VerifyIndex;
     };
     const TableOptions& Options() const { return m_tableOptions; }
-    int CurrentRow() const { return m_currentRow; }
+    int CurrentRow() const override { return m_currentRow; }
     void SetCurrentRow(int row);
     const EditorButtons& Buttons() const { return m_buttons; }
-    bool Editing() const { return mbAddNewFlag || mbEditFlag; }
+    bool Editing() const override { return mbAddNewFlag || mbEditFlag; }
     bool RulesOverride() const { return m_rulesOverride; }
     // The edit box text goes into the current row (as typing does).
     void PutCurrentText(const std::string& text);
-    void DisplayRefresh();
-    void EnabledButtons();
+    void DisplayRefresh() override;
+    void EnabledButtons() override;
     void ShutDown();
     // The record copy buffer of "&Memorizza": each field's name, value, tag
     // and holdings position.

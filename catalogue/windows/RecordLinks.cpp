@@ -14,6 +14,10 @@
 
 namespace kora::editor {
 
+RecGrid* EditorParts::Father() const {
+    return dynamic_cast<RecGrid*>(m_window.m_father);
+}
+
 void EditorParts::CmdDelLnk_Click() {
     RecGrid& w = m_window;
     RecGrid* father = Father();
