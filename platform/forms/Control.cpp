@@ -60,14 +60,14 @@ void Control::Fire(const std::function<void()>& handler) {
 }
 
 Control::Control(Form& form, std::string name, Control* container, int index)
-    : m_backColor(LightGrey), m_form(form), m_name(std::move(name)), m_container(container),
-      m_index(index), m_guard(std::make_unique<ControlEvents>(this)) {
+    : m_backColor(LightGrey), m_form(form), m_host(form), m_name(std::move(name)),
+      m_container(container), m_index(index), m_guard(std::make_unique<ControlEvents>(this)) {
     m_font = form.GetFont();
-    form.RegisterControl(this);
+    m_host.RegisterControl(this);
 }
 
 Control::~Control() {
-    m_form.UnregisterControl(this);
+    m_host.UnregisterControl(this);
     if (m_widget) {
         m_widget->setProperty(kControlProperty, QVariant());
         m_widget->hide();
@@ -216,7 +216,7 @@ void Control::SetForeColor(std::int32_t colour) {
 void Control::SetTabIndex(int index) {
     if (!m_widget) vb::Raise(438);
     m_tabIndex = index;
-    m_form.ApplyTabOrder();
+    m_host.ApplyTabOrder();
 }
 
 void Control::SetTabStop(bool on) {

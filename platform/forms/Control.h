@@ -15,6 +15,7 @@
 namespace forms {
 
 class Form;
+class ControlHost;
 
 enum class ControlKind {
     Label,
@@ -145,6 +146,8 @@ private:
     void RequireGeometry() const;
 
     Form& m_form;
+    // The window as its controls reach it.
+    ControlHost& m_host;
     std::string m_name;
     Control* m_container;
     int m_index;

@@ -3,6 +3,7 @@
 // virtual members, modeless or modal show, and unload with its question.
 
 #include "platform/forms/Control.h"
+#include "platform/forms/ControlHost.h"
 #include "platform/forms/Font.h"
 
 #include <QMdiSubWindow>
@@ -40,7 +41,9 @@ inline constexpr int UnloadFromControlMenu = 0;
 inline constexpr int UnloadFromCode = 1;
 inline constexpr int UnloadFromMdiForm = 4; // a child, as the main window closes
 
-class Form : public FontProperties<Form>, public std::enable_shared_from_this<Form> {
+class Form : public FontProperties<Form>,
+             public ControlHost,
+             public std::enable_shared_from_this<Form> {
 public:
     explicit Form(std::string name = "Form1");
     virtual ~Form();
@@ -172,11 +175,11 @@ public:
     // not: an access key then only ever opens a menu, never runs a command
     // behind the operator's back.
     Menu* AccessKeyMenu(const QKeyEvent* event) const;
-    void RegisterControl(Control* control);
-    void UnregisterControl(Control* control);
+    void RegisterControl(Control* control) override;
+    void UnregisterControl(Control* control) override;
     void RegisterMenu(Menu* menu);
     void UnregisterMenu(Menu* menu);
-    void ApplyTabOrder();
+    void ApplyTabOrder() override;
     void WindowEvent(int type);
     QWidget* FrameWidget() const;
     bool HostedInMdi() const { return m_subWindow != nullptr; }
