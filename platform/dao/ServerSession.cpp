@@ -231,8 +231,12 @@ void Session::Connect() {
               Describe(m_address) + vb::Ansi(": il server non chiede la password (TRUSTED=YES nel "
                                              "testo di connessione per accettarlo)"));
     }
+    // A statement is planned once per connection: the engine's statements
+    // are index ranges whatever their values, and planning the text keys'
+    // function costs more than most of them take to run.
     Exec("SET lock_timeout = " + std::to_string(kLockMilliseconds) +
-         "; SET standard_conforming_strings = on; SET client_min_messages = warning; LISTEN " +
+         "; SET standard_conforming_strings = on; SET client_min_messages = warning; SET "
+         "plan_cache_mode = force_generic_plan; LISTEN " +
          kSchemaChannel);
     m_listening = false;
     for (const auto& setting : m_kept)
