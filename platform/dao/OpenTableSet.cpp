@@ -18,8 +18,8 @@ void Recordset::OpenTable(const TableInfo& table) {
     m_keyDescending.clear();
     m_stored.assign(m_columns.size(), vb::Variant::Null());
     m_values = m_stored;
-    TableFirst(true);
-    if (m_position != Position::Row) m_position = Position::Bof;
+    m_position = Position::Bof;
+    m_firstPending = true;
 }
 
 } // namespace dao

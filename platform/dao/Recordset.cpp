@@ -131,10 +131,22 @@ void Recordset::BuildFields() {
 
 // ---------------------------------------------------------------- state
 
-void Recordset::CheckOpen() const {
+void Recordset::CheckAlive() const {
     if (!m_open) Raise(3420, "Recordset", m_source.name);
     auto database = m_database.lock();
     if (!database || !database->IsOpen()) Raise(3420, "Recordset", m_source.name);
+}
+
+void Recordset::CheckOpen() const {
+    CheckAlive();
+    // A read of the set's state settles the row it stands on first.
+    if (m_firstPending) const_cast<Recordset*>(this)->TakeFirstRow();
+}
+
+void Recordset::TakeFirstRow() {
+    m_firstPending = false;
+    TableFirst(true);
+    if (m_position != Position::Row) m_position = Position::Bof;
 }
 
 Connection& Recordset::Conn() const {
@@ -148,7 +160,7 @@ void Recordset::CheckCurrent() const {
 }
 
 void Recordset::CheckWritable() const {
-    CheckOpen();
+    CheckAlive();
     auto database = m_database.lock();
     if (!m_updatable) Raise(3027, "Recordset", m_source.name);
     database->CheckWritable();
@@ -472,7 +484,7 @@ bool Recordset::TableStep(bool forward) {
 }
 
 void Recordset::SetIndex(std::string_view name) {
-    CheckOpen();
+    CheckAlive();
     if (m_type != dbOpenTable) Raise(3251, "Recordset");
     DropEdit();
     auto database = OwnerDatabase();
@@ -496,12 +508,11 @@ void Recordset::SetIndex(std::string_view name) {
     } else {
         m_indexName.clear();
     }
-    TableFirst(true);
-    if (m_position != Position::Row) m_position = Position::Bof;
+    m_firstPending = true;
 }
 
 void Recordset::Seek(std::string_view op, std::vector<vb::Variant> keys) {
-    CheckOpen();
+    CheckAlive();
     if (m_type != dbOpenTable || m_keyColumns.empty()) Raise(3251, "Recordset");
     if (keys.empty() || keys.size() > m_keyColumns.size()) Raise(3251, "Recordset", "Seek");
     DropEdit();
@@ -514,19 +525,22 @@ void Recordset::Seek(std::string_view op, std::vector<vb::Variant> keys) {
         }
         if (keys[i].IsDate()) keys[i] = vb::Variant(keys[i].ToDate());
     }
-    bool found = false;
-    if (op == "=")
-        found = TableFetch(keys, true, kFetchEqual, std::nullopt);
-    else if (op == ">=")
-        found = TableFetch(keys, true, kFetchEqualOrAfter, std::nullopt);
+    bool forward = true;
+    int mode = kFetchEqual;
+    if (op == ">=")
+        mode = kFetchEqualOrAfter;
     else if (op == ">")
-        found = TableFetch(keys, true, kFetchAfter, std::nullopt);
-    else if (op == "<=")
-        found = TableFetch(keys, false, kFetchEqualOrAfter, std::nullopt);
-    else if (op == "<")
-        found = TableFetch(keys, false, kFetchAfter, std::nullopt);
-    else
+        mode = kFetchAfter;
+    else if (op == "<=") {
+        forward = false;
+        mode = kFetchEqualOrAfter;
+    } else if (op == "<") {
+        forward = false;
+        mode = kFetchAfter;
+    } else if (op != "=")
         Raise(3001, "Recordset", op);
+    m_firstPending = false;
+    const bool found = TableFetch(keys, forward, mode, std::nullopt);
     m_noMatch = !found;
     if (!found) {
         // As in Jet, a failed Seek leaves no current record.
@@ -677,9 +691,10 @@ void Recordset::FindPrevious(std::string_view criteria) {
 // ---------------------------------------------------------------- moving
 
 void Recordset::MoveFirst() {
-    CheckOpen();
+    CheckAlive();
     DropEdit();
     if (m_type == dbOpenTable) {
+        m_firstPending = false;
         TableFirst(true);
         if (m_position != Position::Row) Raise(3021, "Recordset");
         return;
@@ -690,9 +705,10 @@ void Recordset::MoveFirst() {
 }
 
 void Recordset::MoveLast() {
-    CheckOpen();
+    CheckAlive();
     DropEdit();
     if (m_type == dbOpenTable) {
+        m_firstPending = false;
         TableFirst(false);
         if (m_position != Position::Row) Raise(3021, "Recordset");
         return;
@@ -1145,11 +1161,10 @@ RecordsetPtr Recordset::Clone() {
 }
 
 void Recordset::Requery() {
-    CheckOpen();
+    CheckAlive();
     DropEdit();
     if (m_type == dbOpenTable) {
-        TableFirst(true);
-        if (m_position != Position::Row) m_position = Position::Bof;
+        TakeFirstRow();
         return;
     }
     auto database = OwnerDatabase();

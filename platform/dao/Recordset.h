@@ -143,7 +143,11 @@ private:
     void OpenSnapshot();
     void BuildFields();
     int ColumnOf(std::string_view field);
+    // Open, with a table set's first row taken if it is still to be read.
     void CheckOpen() const;
+    // Open, leaving a first row still to be read as it is.
+    void CheckAlive() const;
+    void TakeFirstRow();
     void CheckCurrent() const;
     void CheckWritable() const;
     void DropEdit();
@@ -233,6 +237,9 @@ private:
     std::vector<bool> m_keyDescending;
     std::vector<vb::Variant> m_key; // key of the current (or last) row
     bool m_keyPending = false;      // taken from the row when first needed
+    // The first row in index order is read when something looks at the
+    // set, not at the open or SetIndex: a Seek goes straight to its row.
+    bool m_firstPending = false;
     // The seek and step statements, by fetch mode, direction, key length
     // and Null keys; dropped with the index.
     struct FetchLevel {

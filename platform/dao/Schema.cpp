@@ -401,8 +401,18 @@ void Schema::Load(Connection& connection) {
 void Schema::RefreshIfChanged(Connection& connection) {
     std::int64_t version = -1;
     if (pg::Session* server = connection.Server()) {
-        if (pg::SchemaVersion(*server) != m_schemaVersion) Load(connection);
-        return;
+        switch (server->TakeSchemaNews()) {
+        case pg::Session::SchemaNews::None:
+            return;
+        case pg::Session::SchemaNews::Changed:
+            // The version moves when a change begins, the notice comes at its
+            // commit: only reading again sees what committed.
+            Load(connection);
+            return;
+        case pg::Session::SchemaNews::Unknown:
+            if (pg::SchemaVersion(*server) != m_schemaVersion) Load(connection);
+            return;
+        }
     }
     {
         auto st = connection.Prepare("PRAGMA schema_version");

@@ -192,6 +192,13 @@ void CreateServerIndex(Session& session, const TableInfo& table, const IndexInfo
             OrderExpression(*field) + (part.descending ? " DESC NULLS LAST" : " NULLS FIRST");
     }
     const bool unique = index.unique || index.primary;
+    // Rows of equal keys follow the row identity in a table set's order: with
+    // it in the index the server walks them in order instead of sorting each
+    // run of equal keys (a unique index has no such runs to speak of).
+    bool keyed = unique;
+    for (const auto& part : index.fields)
+        keyed = keyed || ServerName(part.name) == RowKeyColumn(table);
+    if (!keyed) columns += ", " + RowKeyColumn(table) + " NULLS FIRST";
     SchemaChanged(session);
     session.Exec(std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
                  ServerName(table.name + "_" + index.name) + " ON " + ServerName(table.name) +
@@ -199,7 +206,9 @@ void CreateServerIndex(Session& session, const TableInfo& table, const IndexInfo
 }
 
 void SchemaChanged(Session& session) {
-    session.Run("SELECT nextval('kora_schema_version')");
+    // The notice reaches the other stations when the change commits.
+    session.Run("SELECT nextval('kora_schema_version'), pg_notify($1, '')",
+                {vb::Variant(std::string(Session::kSchemaChannel))});
 }
 
 std::int64_t SchemaVersion(Session& session) {

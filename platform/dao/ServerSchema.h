@@ -45,8 +45,8 @@ void OpenCatalogue(Session& session, const std::string& schema);
 void DropCatalogue(Session& session, const std::string& schema, CatalogueMade made);
 
 // Every station's definitions change with the schema's version: each change
-// of a table or index moves it, and a station that sees it moved reads the
-// definitions again.
+// of a table or index moves it and, at its commit, tells the listening
+// stations, which read the definitions again.
 void SchemaChanged(Session& session);
 std::int64_t SchemaVersion(Session& session);
 

@@ -231,10 +231,30 @@ void Session::Connect() {
               Describe(m_address) + vb::Ansi(": il server non chiede la password (TRUSTED=YES nel "
                                              "testo di connessione per accettarlo)"));
     }
+    // A statement is planned once per connection: the engine's statements
+    // are index ranges whatever their values, and planning the text keys'
+    // function costs more than most of them take to run.
     Exec("SET lock_timeout = " + std::to_string(kLockMilliseconds) +
-         "; SET standard_conforming_strings = on; SET client_min_messages = warning");
+         "; SET standard_conforming_strings = on; SET client_min_messages = warning; SET "
+         "plan_cache_mode = force_generic_plan; LISTEN " +
+         kSchemaChannel);
+    m_listening = false;
     for (const auto& setting : m_kept)
         Exec(setting);
+}
+
+Session::SchemaNews Session::TakeSchemaNews() {
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK || !PQconsumeInput(m_conn))
+        return SchemaNews::Unknown;
+    bool changed = false;
+    while (PGnotify* news = PQnotifies(m_conn)) {
+        changed = true;
+        PQfreemem(news);
+    }
+    const bool heard = m_listening;
+    m_listening = true;
+    if (changed) return SchemaNews::Changed;
+    return heard && m_depth == 0 ? SchemaNews::None : SchemaNews::Unknown;
 }
 
 void Session::EnsureConnected() {

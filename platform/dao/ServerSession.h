@@ -92,6 +92,15 @@ public:
     // commits (the busy error after the lock wait, as for any lock).
     void HoldWriter();
 
+    // What the session heard of definition changes (any station's, sent at
+    // their commit) since it last asked: none, so the definitions it holds
+    // are current; a change, so they are read again; or unknown (a new
+    // connection, or a transaction, inside which the news is held back),
+    // so the schema version is asked.
+    enum class SchemaNews { None, Changed, Unknown };
+    SchemaNews TakeSchemaNews();
+    static constexpr const char* kSchemaChannel = "kora_schema_version";
+
     // How long a statement waits on another station's lock before the busy error.
     static constexpr int kLockMilliseconds = 300;
 
@@ -103,6 +112,7 @@ private:
     bool m_lost = false;   // the server went away inside a transaction
     std::unordered_map<std::string, std::string> m_prepared; // text -> statement name
     int m_names = 0;
+    bool m_listening = false; // the schema news of this connection were asked once
     std::vector<std::string> m_kept;
     void Connect();
     void EnsureConnected();

@@ -25,10 +25,20 @@ void AppendEscaped(std::string& out, char32_t cp) {
 } // namespace
 
 std::string TextKeyFunction(const std::string& schema) {
+    // translate() looks each letter up along the list: the letters of
+    // ordinary text come first, so most lookups end within a few steps.
+    const std::string letters = "etaoinsrlcdumphgbfvzqkyjxw";
+    std::string order = " " + letters;
+    for (char c : letters)
+        order += static_cast<char>(c - 'a' + 'A');
+    order += "0123456789.,'-";
+    for (int c = 1; c < 256; ++c)
+        if (order.find(static_cast<char>(c)) == std::string::npos) order += static_cast<char>(c);
     std::string from, primary, accent;
-    for (int c = 1; c < 256; ++c) {
-        const auto weight = win::CollationWeightOf(static_cast<unsigned char>(c));
-        AppendEscaped(from, vb::AnsiToCodePoint(static_cast<unsigned char>(c)));
+    for (char letter : order) {
+        const auto c = static_cast<unsigned char>(letter);
+        const auto weight = win::CollationWeightOf(c);
+        AppendEscaped(from, vb::AnsiToCodePoint(c));
         AppendEscaped(primary, WeightPoint(weight.primary));
         AppendEscaped(accent, WeightPoint(weight.secondary));
     }

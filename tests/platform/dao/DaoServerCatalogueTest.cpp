@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "DaoTestSupport.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/ServerConnect.h"
+#include "platform/dao/ServerSchema.h"
 #include "platform/dao/ServerSession.h"
 #include "platform/dao/sql/DaoError.h"
 #include "support/PgTestServer.h"
@@ -196,6 +200,27 @@ TEST_F(ServerCatalogue, SeeksAndJoinsFetchOnlyTheRowsTheyNeed) {
     EXPECT_EQ(found, 20);
     EXPECT_LT(byJoin, 200u) << "rows fetched for ten titles and their names";
     station->Close();
+}
+
+TEST_F(ServerCatalogue, ATableAnotherStationMakesIsSeenOnceItsTransactionCommits) {
+    dao::pg::Session rival(serverAddress);
+    rival.Exec("SET search_path TO \"BIBLIO\"");
+    dao::TableInfo table;
+    table.name = "NUOVA";
+    table.fields.push_back({});
+    table.fields.back().name = "NOME";
+    rival.Begin();
+    dao::pg::CreateServerTable(rival, table);
+    // Read while the change is still open: the definitions are those before it.
+    EXPECT_EQ(ErrorOf([&] { dbs[1]->OpenRecordset("LIBRI", dao::dbOpenSnapshot); }), 0);
+    EXPECT_EQ(ErrorOf([&] { dbs[1]->OpenRecordset("NUOVA", dao::dbOpenTable); }), 3078);
+    rival.Commit();
+    int answer = -1;
+    for (int tries = 0; tries < 100 && answer != 0; ++tries) {
+        answer = ErrorOf([&] { dbs[1]->OpenRecordset("NUOVA", dao::dbOpenTable); });
+        if (answer != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(answer, 0) << "the committed table is found";
 }
 
 TEST_F(ServerCatalogue, ARolledBackTransactionLeavesNothingAndDuplicatesAnswer3022) {
