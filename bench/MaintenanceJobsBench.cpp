@@ -305,6 +305,9 @@ int main() {
                 "(target >= 0.25)\n",
                 large, job, raw, raw / job);
 
+    // The other console job that commits per record, on the regenerated catalogue.
+    Report("unique keys (DbMakeUniqueKeys)", large, [&] { kora::DbMakeUniqueKeys(keys, {true}); });
+
     const std::string few = MakeCatalogue(root / "few");
     Fill(few, small, true);
     const double tSmall = SecondsOf([&] { kora::DbVerify(few, {true}); });
