@@ -268,8 +268,8 @@ template <class Job> double Report(const char* what, long records, Job job) {
     const double cpu0 = CpuSeconds();
     const double wall = SecondsOf(job);
     const double cpu = CpuSeconds() - cpu0;
-    std::printf("%s, %ld records: %.2f s, %.0f records/s, CPU %.3f ms per record\n", what,
-                records, wall, static_cast<double>(records) / wall,
+    std::printf("%s, %ld records: %.2f s, %.0f records/s, CPU %.3f ms per record\n", what, records,
+                wall, static_cast<double>(records) / wall,
                 cpu * 1000.0 / static_cast<double>(records));
     return wall;
 }
@@ -291,8 +291,8 @@ int main() {
     const double raw = SecondsOfRawKeys(rawKeys, large);
     const std::string keys = MakeCatalogue(root / "keys");
     Fill(keys, large, false);
-    const double job = Report("key regeneration (DbMakeKey)", large,
-                              [&] { kora::DbMakeKey(keys, {true}); });
+    const double job =
+        Report("key regeneration (DbMakeKey)", large, [&] { kora::DbMakeKey(keys, {true}); });
     if (kora::ErrState().SavedNumber != 0) {
         std::fprintf(stderr, "key regeneration failed: %s\n", kora::ErrState().Description.c_str());
         return 1;

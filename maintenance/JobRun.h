@@ -18,7 +18,7 @@
 namespace dao {
 class Database;
 class ExclusiveHold;
-}
+} // namespace dao
 
 namespace kora {
 

@@ -275,8 +275,8 @@ void Connection::Sync() {
         const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
         if (rc != SQLITE_OK) Fail(rc, "sync");
     }
-    const int rc = sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                             nullptr);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) Fail(rc);
 }
 

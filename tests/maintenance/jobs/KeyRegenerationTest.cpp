@@ -3,9 +3,9 @@
 // run killed at its checkpoint and resumed.
 
 #include "maintenance/KeyRegeneration.h"
+#include "data/definition/Owners.h"
 #include "maintenance/DemoJobSupport.h"
 #include "maintenance/FileJobs.h"
-#include "data/definition/Owners.h"
 #include "platform/dao/Connection.h"
 #include "platform/dao/Database.h"
 

@@ -340,8 +340,7 @@ TEST_F(TwoUsers, OnlyAJobsConnectionCommitsWithoutSyncAndItsSyncPutsTheWorkInThe
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM Q_MOVIM WHERE M_CODICE = 'J1'", -1, &st,
-                       nullptr);
+    sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM Q_MOVIM WHERE M_CODICE = 'J1'", -1, &st, nullptr);
     EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st, 0), 1);
     sqlite3_finalize(st);
