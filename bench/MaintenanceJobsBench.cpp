@@ -6,6 +6,8 @@
 //     on twin catalogues and must leave the same rows, or the run fails
 //   the check of duplicate holdings over 10^5 records within 12 x its time
 //     over 10^4 (linear)
+// and, for the key regeneration and the unique-key regeneration (the jobs
+// that commit per record), records per second and CPU ms per record.
 // Run by hand: build/bin/maintenance_bench (KORA_BENCH_ROWS sets the large
 // size).
 
