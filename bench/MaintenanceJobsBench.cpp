@@ -6,6 +6,8 @@
 //     on twin catalogues and must leave the same rows, or the run fails
 //   the check of duplicate holdings over 10^5 records within 12 x its time
 //     over 10^4 (linear)
+// and, for the key regeneration and the unique-key regeneration (the jobs
+// that commit per record), records per second and CPU ms per record.
 // Run by hand: build/bin/maintenance_bench (KORA_BENCH_ROWS sets the large
 // size).
 
@@ -20,6 +22,7 @@
 #include "tests/support/SortKeys.h"
 
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -254,6 +257,25 @@ template <class Job> double SecondsOf(Job job) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The process's CPU seconds, user and system.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Wall and CPU seconds of a job over `records` records, printed as rate
+// and CPU per record.
+template <class Job> double Report(const char* what, long records, Job job) {
+    const double cpu0 = CpuSeconds();
+    const double wall = SecondsOf(job);
+    const double cpu = CpuSeconds() - cpu0;
+    std::printf("%s, %ld records: %.2f s, %.0f records/s, CPU %.3f ms per record\n", what, records,
+                wall, static_cast<double>(records) / wall,
+                cpu * 1000.0 / static_cast<double>(records));
+    return wall;
+}
+
 } // namespace
 
 int main() {
@@ -271,7 +293,8 @@ int main() {
     const double raw = SecondsOfRawKeys(rawKeys, large);
     const std::string keys = MakeCatalogue(root / "keys");
     Fill(keys, large, false);
-    const double job = SecondsOf([&] { kora::DbMakeKey(keys, {true}); });
+    const double job =
+        Report("key regeneration (DbMakeKey)", large, [&] { kora::DbMakeKey(keys, {true}); });
     if (kora::ErrState().SavedNumber != 0) {
         std::fprintf(stderr, "key regeneration failed: %s\n", kora::ErrState().Description.c_str());
         return 1;
@@ -283,6 +306,9 @@ int main() {
     std::printf("key regeneration, %ld records: job %.2f s, raw SQLite %.2f s, ratio %.2f "
                 "(target >= 0.25)\n",
                 large, job, raw, raw / job);
+
+    // The other console job that commits per record, on the regenerated catalogue.
+    Report("unique keys (DbMakeUniqueKeys)", large, [&] { kora::DbMakeUniqueKeys(keys, {true}); });
 
     const std::string few = MakeCatalogue(root / "few");
     Fill(few, small, true);

@@ -11,6 +11,7 @@
 #include "data/definition/StoredProperties.h"
 #include "maintenance/ArchiveFill.h"
 #include "maintenance/ArchiveReaders.h"
+#include "maintenance/JobRun.h"
 #include "maintenance/MaskedLoads.h"
 #include "maintenance/TagBuffers.h"
 #include "platform/vb/Conversion.h"
@@ -53,6 +54,7 @@ AuthorityLoadReport LoadAuthorities(const RecordLoadSource& source, RecordLoadHo
         GetFileName(std::string("Database Noverum|????.Dbr"), 1, lastFile, win::ProgramFolder(),
                     std::string("Caricamento authorities"));
     if (chosen.empty()) return report;
+    LoadCommits commits(db, source.FormId);
     const int answer = ShowMessage("Tronco campi troppo lunghi?", mb::YesNoCancel | mb::Question);
     int policy = answer == mb::IdYes ? TruncateAlways : TruncateAsk;
 
@@ -156,6 +158,7 @@ AuthorityLoadReport LoadAuthorities(const RecordLoadSource& source, RecordLoadHo
     }
     if (loading) IgnoreErrors([&] { host.Loading(false); });
     IgnoreErrors([&] {
+        commits.Sync();
         WriteIni(Section, "LASTREC", vb::Variant(counter), DbIni());
         report.LastRec = counter;
     });

@@ -5,6 +5,7 @@
 
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
+#include "data/access/DbObj.h"
 
 namespace kora {
 
@@ -39,6 +40,9 @@ std::int64_t JobFrame::ReadLong(const std::string& key) const {
 }
 
 void JobFrame::Write(const std::string& key, const vb::Variant& value) const {
+    // The jobs' commits wait for no disk: a checkpoint must not run ahead
+    // of what a power failure would keep.
+    DbObj::SyncJobInstances();
     WriteIni(m_section, key, value, m_ini);
 }
 
@@ -55,6 +59,7 @@ bool JobFrame::WriteQuietly(const std::string& key, const vb::Variant& value) co
 void JobFrame::WriteOther(const std::string& section, const std::string& key,
                           const vb::Variant& value) const {
     try {
+        DbObj::SyncJobInstances();
         WriteIni(section, key, value, m_ini);
     } catch (...) {
         ErrClear();

@@ -6,6 +6,9 @@
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "data/definition/DbOpen.h"
+#include "data/definition/Owners.h"
+#include "platform/dao/Connection.h"
+#include "platform/dao/Database.h"
 #include "platform/dao/LockFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
@@ -91,6 +94,7 @@ JobDatabase::JobDatabase(const std::string& path, bool exclusive)
         if (!native.empty() && std::filesystem::is_regular_file(native, ec))
             m_hold = std::make_unique<dao::ExclusiveHold>(native);
     }
+    m_db->JobCommits(true);
     m_db->OpenDatabase(path, false);
     SetCurrentDbObj(m_db.get());
 }
@@ -101,6 +105,34 @@ JobDatabase::~JobDatabase() {
         IgnoreErrors([&] { m_db->CloseRecordset(*set); });
     IgnoreErrors([&] { m_db->ShutDown(); });
     SetCurrentDbObj(m_previous);
+}
+
+LoadCommits::LoadCommits(DbObj& db, const std::string& formId) {
+    IgnoreErrors([&] {
+        std::shared_ptr<Owners> area = db.FormArea(formId);
+        if (!area || !area->MyDb) return;
+        area->MyDb->Conn().CommitWithoutSync();
+        m_db = area->MyDb;
+    });
+}
+
+LoadCommits::LoadCommits(std::shared_ptr<dao::Database> db) {
+    IgnoreErrors([&] {
+        if (!db) return;
+        db->Conn().CommitWithoutSync();
+        m_db = std::move(db);
+    });
+}
+
+LoadCommits::~LoadCommits() {
+    if (!m_db) return;
+    KeepErrorState keep;
+    IgnoreErrors([&] { m_db->Conn().Sync(); });
+    IgnoreErrors([&] { m_db->Conn().CommitWithoutSync(false); });
+}
+
+void LoadCommits::Sync() {
+    if (m_db) m_db->Conn().Sync();
 }
 
 std::string& JobDatabase::Keep(std::string set) {

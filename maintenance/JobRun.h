@@ -16,8 +16,9 @@
 #include "platform/vb/Variant.h"
 
 namespace dao {
+class Database;
 class ExclusiveHold;
-}
+} // namespace dao
 
 namespace kora {
 
@@ -86,6 +87,24 @@ private:
     std::shared_ptr<DbObj> m_db;
     DbObj* m_previous;
     std::vector<std::unique_ptr<std::string>> m_sets;
+};
+
+// A loader's commits on the connection of the form area it loads through
+// (the editor's own) wait for no disk while it lives, as a job's do; at its
+// end the file is synced and the connection waits again. Never raises.
+class LoadCommits {
+public:
+    LoadCommits(DbObj& db, const std::string& formId);
+    // A job's own database opened outside a database object.
+    explicit LoadCommits(std::shared_ptr<dao::Database> db);
+    ~LoadCommits();
+    LoadCommits(const LoadCommits&) = delete;
+    LoadCommits& operator=(const LoadCommits&) = delete;
+    // Before the load's checkpoint is written: what it counts is on the disk.
+    void Sync();
+
+private:
+    std::shared_ptr<dao::Database> m_db;
 };
 
 // Writes the checkpoint keys in order and then "INTERRUPTED" -1; answers ""

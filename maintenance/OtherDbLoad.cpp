@@ -121,6 +121,7 @@ void DbLoadKora() {
     bool cancelled = false;
     bool pastEnd = false;
     try {
+        target->JobCommits(true);
         target->OpenDatabase(CurrentDbPath());
         SetCurrentDbObj(target.get());
         if (target->MainTableName().empty()) {

@@ -18,6 +18,7 @@
 #include "exchange/SiteKeys.h"
 #include "exchange/TestFilter.h"
 #include "maintenance/ArchiveFill.h"
+#include "maintenance/JobRun.h"
 #include "maintenance/MaskedLoads.h"
 #include "maintenance/TagBuffers.h"
 #include "maintenance/TagsToFields.h"
@@ -1133,6 +1134,7 @@ RecordLoadReport Execute(const RecordLoadSource& source, const ProcParms& proc,
     RecordLoadReport report;
     report.StartRec = proc.StartRec;
     RecordLoad load(source, proc, options, host, report);
+    LoadCommits commits(*source.Db, source.FormId);
     bool loading = false;
     try {
         try {
@@ -1159,8 +1161,9 @@ RecordLoadReport Execute(const RecordLoadSource& source, const ProcParms& proc,
     IgnoreErrors([&] { EndWait(); });
     if (report.Started) report.StartRec = load.Next();
     IgnoreErrors([&] {
-        if (!proc.Key.empty())
-            WriteIni(proc.Key + " Files", "STARTREC", vb::Variant(report.StartRec), DbIni());
+        if (proc.Key.empty()) return;
+        commits.Sync();
+        WriteIni(proc.Key + " Files", "STARTREC", vb::Variant(report.StartRec), DbIni());
     });
     IgnoreErrors([&] {
         if (report.Started) {

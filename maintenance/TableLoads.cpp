@@ -14,6 +14,7 @@
 #include "data/access/DbObj.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/JobFrame.h"
+#include "maintenance/JobRun.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Strings.h"
 #include "platform/win/Folders.h"
@@ -105,6 +106,8 @@ void DbLoadDb() {
     JobFrame job("LOADDB", DbIni());
     dao::DatabasePtr source;
     dao::DatabasePtr target;
+    // The loaded rows are on the disk before the target closes.
+    std::unique_ptr<LoadCommits> commits;
     std::string onlyTable;
     std::string message;
     bool started = false;
@@ -112,6 +115,7 @@ void DbLoadDb() {
         source = OpenSource(onlyTable);
         if (!source) return;
         target = dao::engine().OpenDatabase(CurrentDbPath(), true, false);
+        commits = std::make_unique<LoadCommits>(target);
         std::string sourceTable = onlyTable;
         std::string destination;
         std::string filter;
@@ -165,6 +169,7 @@ void DbLoadDb() {
             !MaintenanceGranted("Caricamento da DB con azzeramento"))
             cancelled = true;
         if (cancelled) {
+            commits.reset();
             CloseQuietly(source);
             CloseQuietly(target);
             return;
@@ -221,6 +226,7 @@ void DbLoadDb() {
     } catch (...) {
         ErrSaveCurrent("DbLoadDb");
     }
+    commits.reset();
     CloseQuietly(source);
     CloseQuietly(target);
     if (started) job.Finish();

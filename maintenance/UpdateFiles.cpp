@@ -400,6 +400,7 @@ void DbLoadAggio() {
     std::string unfinished;
     try {
         auto db = std::make_shared<DbObj>();
+        db->JobCommits(true);
         db->OpenDatabase(CurrentDbPath());
         SetCurrentDbObj(db.get());
         // Every update file of the folder, in the order of their names; the

@@ -107,6 +107,11 @@ void DbObj::OpenDatabase(const std::string& dbName, bool exclusive, bool readOnl
     }
 }
 
+void DbObj::SyncJobInstances() {
+    for (DbObj* db : OpenInstances())
+        if (db->JobCommits()) db->SyncToDisk();
+}
+
 std::int32_t DbObj::Owner() const {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(vb::Val(m_myId)));
 }

@@ -62,6 +62,9 @@ public:
     // Closes everything the instance owns; never raises; a second call finds
     // nothing left.
     void ShutDown() override;
+    // Puts on the disk what the open job instances (JobCommits) committed:
+    // a job's checkpoint is written only after the work it counts.
+    static void SyncJobInstances();
     // InitForm and FormTerminate come with the definition half.
     // The form id of a set, read without changing the active set; 5 for an
     // unknown handle.

@@ -188,6 +188,12 @@ public:
     // Non-zero when the database was opened exclusively.
     std::int16_t Exclusive() const { return m_exclusive; }
     void Exclusive(std::int16_t value) { m_exclusive = value; }
+    // A batch job's instance: the connections it opens from then on commit
+    // without waiting for the disk, and SyncToDisk makes the work durable.
+    bool JobCommits() const { return m_jobCommits; }
+    void JobCommits(bool value) { m_jobCommits = value; }
+    // Puts on the disk what every connection of the instance committed.
+    void SyncToDisk();
     // The instance id: marks lock entries, unique keys and temporary queries.
     const std::string& MyID() const { return m_myId; }
     // Where the stations keep their locks and journal for the open database.
@@ -205,6 +211,7 @@ protected:
     StringsCollection m_mainTables;
     StringsCollection m_workTables;
     std::int16_t m_exclusive = 0;
+    bool m_jobCommits = false;
     std::string m_myId;
     vb::BasicCollection<std::shared_ptr<Owners>> m_areas;
     bool m_tookFirstSlot = false;

@@ -16,6 +16,7 @@
 #include "data/definition/StationStore.h"
 #include "data/definition/StoredProperties.h"
 #include "data/definition/SystemFields.h"
+#include "platform/dao/Connection.h"
 #include "platform/dao/ServerConnect.h"
 #include "platform/vb/Conversion.h"
 #include "platform/vb/Err.h"
@@ -143,6 +144,7 @@ void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool 
         m_exclusive = exclusive ? -1 : 0;
         CatalogueServerConnect(dbName);
         m_workDb = dao::engine().Workspaces(0)->OpenDatabase(dbName, exclusive, readOnly);
+        if (m_jobCommits) m_workDb->Conn().CommitWithoutSync();
         SetDbPath(m_workDb->Name());
         WriteLog("OPENDATABASE " + m_workDb->Name());
         InitDb();
@@ -185,8 +187,20 @@ void DbDefinition::InitLock(bool create) {
     }
 }
 
+void DbDefinition::SyncToDisk() {
+    // The form areas' connections share the work file's log, the work
+    // database's included; each is synced, being cheap once the first did.
+    for (std::int32_t i = 1; i <= m_areas.Count(); ++i) {
+        const std::shared_ptr<Owners>& area = m_areas.Item(vb::Variant(i));
+        if (area && area->MyDb) area->MyDb->Conn().Sync();
+    }
+    if (m_workDb) m_workDb->Conn().Sync();
+}
+
 void DbDefinition::ShutDown() {
     ErrLockGuard quiet;
+    // A job's end: its work is on the disk before the files close.
+    if (m_jobCommits) IgnoreErrors([&] { SyncToDisk(); });
     IgnoreErrors([&] {
         if (!m_sets.empty()) {
             WriteLog("DB SHUTDOWN : RECORDSETS OPEN=" + std::to_string(m_sets.size()));

@@ -8,6 +8,7 @@
 #include "data/definition/DbDefinition.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/KeyedCollections.h"
+#include "platform/dao/Connection.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Err.h"
 
@@ -35,6 +36,7 @@ void Owners::FormId(const std::string& formId) {
     MyWorkSpace = engine.Workspaces(formId);
     const std::string file = Father->WorkDb()->Name();
     MyDb = MyWorkSpace->OpenDatabase(file, Father->Exclusive() != 0, false);
+    if (Father->JobCommits()) MyDb->Conn().CommitWithoutSync();
     WriteLog("OPENDATABASE " + file);
     if (DbOptions().Export330) {
         TbExport = OpenServiceTable(MyDb, "TBEXPORT");

@@ -259,6 +259,27 @@ Connection::Connection(const std::string& path, bool readOnly, bool create) : m_
         sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
 }
 
+void Connection::CommitWithoutSync(bool on) {
+    // A server's catalogue and a read-only file commit nothing here.
+    if (!m_db || m_server || m_readOnly || on == m_noSync) return;
+    RawExec(on ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+    m_noSync = on;
+}
+
+void Connection::Sync() {
+    if (!m_db || m_server || m_readOnly) return;
+    // The log's own sync: a checkpoint held back by a reader syncs nothing.
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK &&
+        log && log->pMethods) {
+        const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+        if (rc != SQLITE_OK) Fail(rc, "sync");
+    }
+    const int rc =
+        sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED) Fail(rc);
+}
+
 Connection::Connection(const pg::ServerAddress& address, const std::string& schema, bool create)
     : Connection(":memory:", false, true) {
     m_server = std::make_unique<pg::Session>(address);

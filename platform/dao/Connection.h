@@ -112,6 +112,16 @@ public:
     void SetMade(std::optional<pg::CatalogueMade> made) { m_made = made; }
     bool ReadOnly() const { return m_readOnly; }
 
+    // A batch job's connection: its commits do not wait for the disk
+    // (synchronous NORMAL under WAL; the log stays in the system's cache
+    // through a kill of the program). The other connections keep FULL;
+    // `on` false gives this one FULL back.
+    void CommitWithoutSync(bool on = true);
+    bool CommitsWithoutSync() const { return m_noSync; }
+    // Puts on the disk what was committed to the file so far: the log is
+    // synced, then checkpointed as far as the readers allow.
+    void Sync();
+
     // A cached statement for this (UTF-8) text; the object names the source of errors.
     // The cache keeps the most recently used texts, up to kCachedStatements.
     Statement Prepare(const std::string& sql);
@@ -176,6 +186,7 @@ private:
     void ServerOpen(const std::string& name);
     void ServerClose(bool commit);
     bool m_readOnly = false;
+    bool m_noSync = false;
     int m_depth = 0; // levels begun
     int m_open = 0;  // levels SQLite holds
     struct RowCount {

@@ -3,8 +3,11 @@
 // run killed at its checkpoint and resumed.
 
 #include "maintenance/KeyRegeneration.h"
+#include "data/definition/Owners.h"
 #include "maintenance/DemoJobSupport.h"
 #include "maintenance/FileJobs.h"
+#include "platform/dao/Connection.h"
+#include "platform/dao/Database.h"
 
 namespace kora {
 namespace {
@@ -189,6 +192,52 @@ TEST_F(KeyRegenerationTest, KilledAtAnyMomentAndResumedAnyNumberOfTimesEndsAsARu
         EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
     }
     EXPECT_GT(killed, 0) << "no run was cut short";
+}
+
+TEST_F(KeyRegenerationTest, AKillRightAfterAnyRecordsCommitLosesNoneOfTheCommittedWork) {
+    // The job's commits wait for no disk: what a kill must not lose is in
+    // the system's cache. Step k is reached once records 1 to k-1 are done.
+    for (int killAt : {2, 3, 5}) {
+        SCOPED_TRACE(killAt);
+        WriteIni("MAKEKEY", "INTERRUPTED", 0, DbIni());
+        KillAtStepIn([&] { DbMakeKey(m_mdb, {true}); }, killAt);
+        EXPECT_EQ(test::Count(m_mdb, "SELECT COUNT(DISTINCT UNKLNK) FROM K_AUTORI "
+                                     "WHERE TABLELNK = 'CATALOGO'"),
+                  killAt - 1);
+        EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+        DbFreeLocks();
+    }
+    WriteIni("MAKEKEY", "INTERRUPTED", 0, DbIni());
+    DbMakeKey(m_mdb, {true});
+    EXPECT_EQ(test::Differences(m_sound, test::TakeSnapshot(m_mdb, {"K_*.UNK"})), "");
+}
+
+// What the connections of the running job and of the program wait for at
+// a commit, seen at the job's first record.
+class CommitWaits : public JobConsole {
+public:
+    void OnStep(std::int64_t) override {
+        if (seen) return;
+        seen = true;
+        DbObj* job = CurrentDbObj();
+        jobArea = job->FormArea(JobFormId)->MyDb->Conn().CommitsWithoutSync();
+        jobWork = job->WorkDb()->Conn().CommitsWithoutSync();
+        program = programDb->FormArea("DEMO")->MyDb->Conn().CommitsWithoutSync();
+    }
+    DbObj* programDb = nullptr;
+    bool seen = false, jobArea = false, jobWork = false, program = true;
+};
+
+TEST_F(KeyRegenerationTest, OnlyTheJobsOwnConnectionsCommitWithoutWaitingForTheDisk) {
+    Set("CATALOGO");
+    CommitWaits console;
+    console.programDb = &Open();
+    JobConsoleHook().Install(ServiceOf<JobConsole>(console));
+    DbMakeKey(m_mdb, {true}, "CATALOGO");
+    ASSERT_TRUE(console.seen);
+    EXPECT_TRUE(console.jobArea);
+    EXPECT_TRUE(console.jobWork);
+    EXPECT_FALSE(console.program) << "the program's own saves keep waiting";
 }
 
 TEST_F(KeyRegenerationTest, ARunKilledBeforeAnyCheckpointIsOfferedToBeResumed) {

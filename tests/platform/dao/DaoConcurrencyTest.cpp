@@ -8,7 +8,13 @@
 #include <unistd.h>
 
 #include "DaoTestSupport.h"
+#include "platform/dao/Connection.h"
 #include "platform/dao/LockFile.h"
+#include "platform/dao/sql/JetSql.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
 
 using kora::test::ErrorOf;
 
@@ -310,6 +316,41 @@ TEST_F(TwoUsers, ReadOnlyOpenRefusesWrites) {
     EXPECT_EQ(ErrorOf([&] { ro->Edit(); }), 3027);
     reader->Close();
     EXPECT_EQ(db1->OpenRecordset("Q_MOVIM")->RecordCount(), 3);
+}
+
+// PRAGMA synchronous of a database's connection: 1 NORMAL, 2 FULL.
+int Synchronous(const dao::DatabasePtr& db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db->Conn().Handle(), "PRAGMA synchronous", -1, &st, nullptr);
+    const int value = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return value;
+}
+
+TEST_F(TwoUsers, OnlyAJobsConnectionCommitsWithoutSyncAndItsSyncPutsTheWorkInTheFile) {
+    if (db2->Conn().Server()) GTEST_SKIP() << "a server's catalogue commits on the server";
+    ASSERT_EQ(Synchronous(db1), 2);
+    ASSERT_EQ(Synchronous(db2), 2);
+    db2->Conn().CommitWithoutSync();
+    EXPECT_EQ(Synchronous(db2), 1);
+    EXPECT_EQ(Synchronous(db1), 2) << "the other connection on the file keeps waiting";
+    db2->Execute("INSERT INTO Q_MOVIM (M_CODICE) VALUES ('J1')");
+    db2->Conn().Sync();
+    // Checkpointed: the main file alone, without its log, holds the commit.
+    const std::string copy = dir.file("alone.mdb");
+    std::filesystem::copy_file(path, copy);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    dao::sql::RegisterJet(raw);
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM Q_MOVIM", -1, &st, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 4);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    db2->Conn().CommitWithoutSync(false);
+    EXPECT_EQ(Synchronous(db2), 2);
 }
 
 // Opens the file in a child process; the exit code says how it went
