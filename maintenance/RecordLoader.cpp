@@ -441,7 +441,9 @@ private:
             else
                 StoreNormal(e, level, holdings, outcome);
         }();
-        m_family.push_back({StatusText(rec, level, outcome.Reason), outcome, CopyMask(mask),
+        // Only a rejected record's values go to the log.
+        m_family.push_back({StatusText(rec, level, outcome.Reason), outcome,
+                            outcome.Rejected ? CopyMask(mask) : nullptr,
                             std::move(holdings), e, state.Unk});
         m_host.Status(m_family.back().status);
         if (volume && !outcome.Rejected && outcome.Written) {
