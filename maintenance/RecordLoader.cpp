@@ -443,8 +443,8 @@ private:
         }();
         // Only a rejected record's values go to the log.
         m_family.push_back({StatusText(rec, level, outcome.Reason), outcome,
-                            outcome.Rejected ? CopyMask(mask) : nullptr,
-                            std::move(holdings), e, state.Unk});
+                            outcome.Rejected ? CopyMask(mask) : nullptr, std::move(holdings), e,
+                            state.Unk});
         m_host.Status(m_family.back().status);
         if (volume && !outcome.Rejected && outcome.Written) {
             // The volume is stored again as its own first child, in the child

@@ -62,8 +62,10 @@ TEST_F(DbObjSetsTest, SeekAndLoadRecord) {
         bool counted;
         const char* status;
         const char* title;
-    } loads[] = {{5, false, "", "Cuore"}, {3, true, "3 records", "Cuore"},
-                 {2, false, "", "Ambra"}, {0, false, "", "Ambra"}};
+    } loads[] = {{5, false, "", "Cuore"},
+                 {3, true, "3 records", "Cuore"},
+                 {2, false, "", "Ambra"},
+                 {0, false, "", "Ambra"}};
     for (const auto& l : loads) {
         EXPECT_EQ(m_db->LoadRecord(set, *mask, l.action, nullptr, std::nullopt, nullptr, l.counted),
                   l.status)
