@@ -9,8 +9,8 @@
 //   alone) at N within 1.5 x of that at N/10
 //   the record loader storing N archive records, each with two holdings
 //   and its search keys, one transaction a record
-//       >= 0.25 x the rate of raw SQLite inserts of the same rows in the
-//       same transactions
+//       >= 0.5 x the rate of raw SQLite inserts of the same rows in the
+//       same transactions, and >= 5000 records/s
 // Built by CI, run by hand: build/bin/archive_bench [N] [load] (default
 // 100000; "load" runs the record loader's figure alone).
 
@@ -346,6 +346,8 @@ double RawLoad(const std::string& mdb, int records) {
     sqlite3_open(mdb.c_str(), &raw);
     dao::sql::RegisterJet(raw);
     sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    // A job's own connection commits without waiting for the disk.
+    sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_exec(
         raw,
         "CREATE TABLE IF NOT EXISTS LOADMARKS(ARCHIVE TEXT, PROCKEY TEXT, FIRSTREC INTEGER, "
@@ -451,9 +453,10 @@ void LoaderFigure(const std::string& folder, int records) {
                      report.Error.c_str());
         std::exit(1);
     }
-    std::printf("record loader: %d records with %d holdings; raw inserts %.3f s, loader %.3f s; "
-                "rate ratio %.2f (target >= 0.25)\n",
-                report.Inserted, report.HoldingsWritten, raw, loaded, raw / loaded);
+    std::printf("record loader: %d records with %d holdings; raw inserts %.3f s, loader %.3f s "
+                "(%.0f records/s, target >= 5000); rate ratio %.2f (target >= 0.5)\n",
+                report.Inserted, report.HoldingsWritten, raw, loaded, records / loaded,
+                raw / loaded);
 }
 
 } // namespace

@@ -442,8 +442,10 @@ private:
             else
                 StoreNormal(e, level, holdings, outcome);
         }();
-        m_family.push_back({StatusText(rec, level, outcome.Reason), outcome, CopyMask(mask),
-                            std::move(holdings), e, state.Unk});
+        // Only a rejected record's values go to the log.
+        m_family.push_back({StatusText(rec, level, outcome.Reason), outcome,
+                            outcome.Rejected ? CopyMask(mask) : nullptr, std::move(holdings), e,
+                            state.Unk});
         m_host.Status(m_family.back().status);
         if (volume && !outcome.Rejected && outcome.Written) {
             // The volume is stored again as its own first child, in the child
@@ -556,7 +558,7 @@ private:
     bool PassesFilters(const std::string& set, MaskCollection& mask) {
         if (m_proc.NoFilter || m_proc.Filters.empty()) return true;
         std::shared_ptr<MaskCollection> stored = CopyMask(mask);
-        m_db.LoadRecord(set, *stored);
+        m_db.LoadRecord(set, *stored, 0, nullptr, std::nullopt, nullptr, false);
         return TestFilter(m_proc, *stored);
     }
 
@@ -794,7 +796,7 @@ private:
                 // changes.
                 if (h.Present && !recordNew && m_proc.NoPosse &&
                     !m_db.RsSeek(m_holdSet, {h.Key}, "="))
-                    m_db.LoadRecord(m_holdSet, mask);
+                    m_db.LoadRecord(m_holdSet, mask, 0, nullptr, std::nullopt, nullptr, false);
                 DeriveFromKey(mask, h.Key, recordNew, moveTo24);
             }
             // The owner, its table and the main record over it.
@@ -892,7 +894,7 @@ private:
             state.Unk = owner;
             m_entries[ownerEntry].Unk = owner;
             if (PassesFilters(other.Set, target)) {
-                m_db.LoadRecord(other.Set, target);
+                m_db.LoadRecord(other.Set, target, 0, nullptr, std::nullopt, nullptr, false);
                 for (const MaskFieldRef& f : mask) {
                     if (SameText(f->Fieldname, "UNK") || SameText(f->Fieldname, "UNKLNK") ||
                         SameText(f->Fieldname, "TABLELNK"))

@@ -247,9 +247,11 @@ void CopyValues(MaskCollection& fieldSet, bool holdingsMode, int areaFlags) {
     for (std::int32_t f = 1; f <= fieldSet.Count(); ++f) {
         MaskField& field = *fieldSet.Item(f);
         if (field.NoInMask != 0 || field.ForceNoWrite != 0) continue;
-        field.FieldValue = field.Default();
+        // The default is worked out once a field: a date default parses a date.
+        const std::string defaultText = field.Default();
+        field.FieldValue = defaultText;
         for (int i = 1;; ++i) {
-            std::string text = field.Default();
+            std::string text = defaultText;
             int occ = i;
             if (holdingsMode)
                 GetPosseTag(field.FieldTag, text, occ);

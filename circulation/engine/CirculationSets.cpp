@@ -61,7 +61,8 @@ void CloseLoanSets() {
 }
 
 void LoadRecord(CirculationSet& set) {
-    if (set.Mask && LoanDb()) LoanDb()->LoadRecord(set.Handle, *set.Mask);
+    if (set.Mask && LoanDb())
+        LoanDb()->LoadRecord(set.Handle, *set.Mask, 0, nullptr, std::nullopt, nullptr, false);
 }
 
 bool SeekLoanSet(CirculationSet& set, const vb::Variant& key) {

@@ -156,11 +156,13 @@ public:
     }
     // Action: 0 stay, 1 back to the last bookmark, 2 first, 3 last, 4 previous,
     // 5 next. Returns the status text ("[Empty]", "<n> records", "(BOF) di <n>",
-    // "(EOF) di <n>").
+    // "(EOF) di <n>"); `counted` false leaves a table-type set's count out
+    // (the table is not counted: "", "(BOF)", "(EOF)") for a caller that
+    // shows no status.
     std::string LoadRecord(const std::string& workSet, MaskCollection& mfields,
                            std::int16_t action = 0, StringsCollection* tags = nullptr,
                            std::optional<bool> shortLoad = std::nullopt,
-                           const dao::RecordsetPtr& myRs = nullptr);
+                           const dao::RecordsetPtr& myRs = nullptr, bool counted = true);
     dao::FieldPtr Field(const std::string& workSet, const vb::Variant& fld);
     bool FieldExist(const std::string& tbName, const std::string& tbFld);
     std::int16_t FieldsCount(const std::string& workSet);

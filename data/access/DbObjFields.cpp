@@ -211,7 +211,8 @@ void DbObj::FieldValue(const std::string& workSet, const std::string& fld,
 
 std::string DbObj::LoadRecord(const std::string& workSet, MaskCollection& mfields,
                               std::int16_t action, StringsCollection* tags,
-                              std::optional<bool> shortLoad, const dao::RecordsetPtr& myRs) {
+                              std::optional<bool> shortLoad, const dao::RecordsetPtr& myRs,
+                              bool counted) {
     if (workSet.empty()) return {};
     std::string status;
     bool failed = false;
@@ -265,15 +266,21 @@ std::string DbObj::LoadRecord(const std::string& workSet, MaskCollection& mfield
             default:
                 vb::Raise(5, "LoadRecord");
             }
-            const std::int32_t count = rs->Type() == dao::dbOpenTable
-                                           ? static_cast<std::int32_t>(rs->RecordCount())
-                                           : RsCount(rs);
+            // Counting a table-type set reads the whole table after every
+            // save. Another set is counted anyway: the count reads it to its
+            // end, and its callers go on from a set read whole.
+            const bool table = rs->Type() == dao::dbOpenTable;
+            counted = counted || !table;
+            const std::string count = !counted ? std::string()
+                                      : table  ? std::to_string(rs->RecordCount())
+                                               : std::to_string(RsCount(rs));
+            const std::string of = counted ? " di " + count : std::string();
             if (rs->Bof())
-                status = "(BOF) di " + std::to_string(count);
+                status = "(BOF)" + of;
             else if (rs->Eof())
-                status = "(EOF) di " + std::to_string(count);
+                status = "(EOF)" + of;
             else
-                status = std::to_string(count) + " records";
+                status = counted ? count + " records" : std::string();
             if (!myRs) FinishPositioning(set);
         }
         if (!isShort) FieldsInit(mfields);

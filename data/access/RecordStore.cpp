@@ -203,9 +203,10 @@ void DbObj::UpdateField(const std::string& workSet, MaskCollection& mfields,
 bool DbObj::DoKTable(const std::string& workSet, const std::string& fldName) {
     if (workSet.empty()) return false;
     if (workSet != m_activeSet) LetActiveSet(workSet);
-    if (TbGeneral(workSet, "NOKTABLE", m_activeRecs->SetName).Flag) return false;
+    // The field first: most have no table, and the table's switches are parsed text.
     MaskFieldRef* f = m_activeRecs->MFIELDS->Find(fldName);
     if (!f || (*f)->Table.empty() || (*f)->GetDbg) return false;
+    if (TbGeneral(workSet, "NOKTABLE", m_activeRecs->SetName).Flag) return false;
     return HasKTable((*f)->Table);
 }
 

@@ -56,6 +56,22 @@ TEST_F(DbObjSetsTest, SeekAndLoadRecord) {
     EXPECT_EQ(mask->Item(vb::Variant("TITOLO"))->FieldValue.ToString(), "Ambra");
     EXPECT_EQ(m_db->LoadRecord(set, *mask, 5), "3 records");
     EXPECT_EQ(mask->Item(vb::Variant("TITOLO"))->FieldValue.ToString(), "Bosco");
+    // A load whose status nobody shows reads the record without the count.
+    const struct {
+        std::int16_t action;
+        bool counted;
+        const char* status;
+        const char* title;
+    } loads[] = {{5, false, "", "Cuore"},
+                 {3, true, "3 records", "Cuore"},
+                 {2, false, "", "Ambra"},
+                 {0, false, "", "Ambra"}};
+    for (const auto& l : loads) {
+        EXPECT_EQ(m_db->LoadRecord(set, *mask, l.action, nullptr, std::nullopt, nullptr, l.counted),
+                  l.status)
+            << l.action;
+        EXPECT_EQ(mask->Item(vb::Variant("TITOLO"))->FieldValue.ToString(), l.title) << l.action;
+    }
     m_db->CloseRecordset(set);
 }
 

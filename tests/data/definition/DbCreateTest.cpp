@@ -4,7 +4,9 @@
 #include "DbTestSupport.h"
 
 #include "data/definition/StoredProperties.h"
+#include "platform/dao/Connection.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/sql/JetSql.h"
 #include "platform/vb/Strings.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,29 @@ TEST_F(DbCreateTest, ExampleDefinitionBuildsTheCatalogue) {
               "CATALOGO.UNK=POSSEDUTO.UNKLNK@@@ WHERE (POSSEDUTO.UNK=$UNK$<< OR "
               "POSSEDUTO.UNK=$$>>)@@@ ORDER BY "
               "CATALOGO.TITOLOSORT#");
+    db->Close();
+}
+
+// The demo's stored queries read their rows in an index's order: none sorts
+// the whole catalogue at each run.
+TEST_F(DbCreateTest, TheDemoQueriesSortOnAnIndex) {
+    ExampleFolder folder;
+    ASSERT_EQ(Create(folder.Fld()), "");
+    dao::DatabasePtr db = dao::engine().OpenDatabase(folder.Mdb());
+    const std::string queries = GetDbProperty(db, "Queries");
+    const std::size_t at = queries.find("RECENTI/");
+    ASSERT_NE(at, std::string::npos) << queries;
+    const std::size_t from = queries.find(',', at) + 1;
+    const std::string jet = queries.substr(from, queries.find('#', from) - from);
+    ASSERT_NE(jet.find("ORDER BY CATALOGO.DATECREATION DESC"), std::string::npos) << jet;
+    std::string steps;
+    {
+        auto plan = db->Conn().Prepare("EXPLAIN QUERY PLAN " + dao::sql::Translate(jet, *db).sql);
+        while (plan.Step())
+            steps += plan.Text(3) + "\n";
+    }
+    EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << steps;
+    EXPECT_NE(steps.find("INDEX"), std::string::npos) << steps;
     db->Close();
 }
 
