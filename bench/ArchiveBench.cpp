@@ -25,18 +25,18 @@
 
 #include <sqlite3.h>
 
-#include "ArchiveWriter.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "data/access/DbObj.h"
-#include "maintenance/ArchiveReaders.h"
+#include "exchange/import/RecordLoader.h"
 #include "maintenance/DbObjCatalogueDump40.h"
-#include "maintenance/Dump30.h"
-#include "maintenance/RecordLoader.h"
-#include "maintenance/TagBuffers.h"
 #include "maintenance/TagConversion.h"
+#include "maintenance/formats/ArchiveReaders.h"
+#include "maintenance/formats/Dump30.h"
+#include "maintenance/formats/TagBuffers.h"
 #include "platform/dao/sql/JetSql.h"
+#include "support/ArchiveWriter.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ArchiveWriter.h"
 #include "common/Neighbours.h"
 #include "common/WordSplit.h"
-#include "maintenance/MergeMatch.h"
+#include "exchange/merge/MergeMatch.h"
+#include "support/ArchiveWriter.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "common/Paths.h"
-#include "maintenance/Dump30.h"
 #include "maintenance/JobFrame.h"
-#include "maintenance/TagBuffers.h"
-#include "maintenance/UnitFile.h"
+#include "maintenance/formats/Dump30.h"
+#include "maintenance/formats/TagBuffers.h"
+#include "maintenance/formats/UnitFile.h"
 #include "platform/vb/Error.h"
 #include "platform/vb/Strings.h"
 

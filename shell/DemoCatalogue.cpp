@@ -10,7 +10,7 @@
 #include "data/definition/StoredProperties.h"
 #include "data/definition/SystemFields.h"
 #include "exchange/ProcParms.h"
-#include "maintenance/RecordLoader.h"
+#include "exchange/import/RecordLoader.h"
 #include "platform/dao/Dao.h"
 #include "platform/outside/CatalogueSecret.h"
 #include "platform/vb/Ansi.h"

@@ -4,9 +4,12 @@
 Floors, from the bottom:
 
     platform < native < common < data
-      < the subsystems' logic: circulation/engine, exchange
-          < printing, the catalogue's logic (catalogue/editor, catalogue/lists)
-          < maintenance, lendwork
+      < the subsystems' logic: circulation/engine, exchange (the stored
+        procedures and their filters)
+          < printing, the catalogue's logic (catalogue/editor, catalogue/lists),
+            the legacy formats (maintenance/formats)
+          < import and merge (exchange/import, exchange/merge), maintenance,
+            lendwork
       < the subsystems' windows (every subsystem's windows/ folder, the desk)
       < shell < app (the program: main and the wiring)
 
@@ -27,8 +30,9 @@ import pathlib
 import re
 import sys
 
-# Top folder -> floor. A folder
-# named windows below a subsystem is on the windows floor (WINDOWS_FLOOR).
+# Folder -> floor; a folder not named here has the floor of the nearest
+# folder above it that is. A folder named windows below a subsystem is on
+# the windows floor (WINDOWS_FLOOR).
 FLOORS = {
     "platform": 0,
     "native": 1,
@@ -38,6 +42,9 @@ FLOORS = {
     "exchange": 4,
     "printing": 5,
     "catalogue": 5,
+    "maintenance/formats": 5,
+    "exchange/import": 6,
+    "exchange/merge": 6,
     "maintenance": 6,
     "lendwork": 6,
     "shell": 8,
@@ -79,14 +86,21 @@ def is_window_code(path: str) -> bool:
     return "windows" in folder.split("/")[1:]
 
 
+def _named_folder(path: str):
+    """The deepest folder of FLOORS that holds the path, or None."""
+    held = [folder for folder in FLOORS if _under(path, folder)]
+    return max(held, key=len) if held else None
+
+
 def floor_of(path: str):
     """The floor of a path of the tree, or None for a path outside it."""
     top = _top(path)
-    if top not in FLOORS:
+    folder = _named_folder(path)
+    if folder is None:
         return None
     if is_window_code(path) and top not in OWN_FLOOR_WINDOWS and not _under(path, "platform"):
         return WINDOWS_FLOOR
-    return FLOORS[top]
+    return FLOORS[folder]
 
 
 def folder_of(path: str) -> str:

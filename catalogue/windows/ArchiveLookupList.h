@@ -5,8 +5,8 @@
 
 #include "catalogue/lists/ArchiveLookup.h"
 #include "catalogue/lists/ArchivePaging.h"
-#include "maintenance/ArchiveFile.h"
-#include "maintenance/ArchiveLookup.h"
+#include "exchange/import/ArchiveLookup.h"
+#include "maintenance/formats/ArchiveFile.h"
 #include "platform/vb/Variant.h"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 
 #include "catalogue/lists/ArchivePaging.h"
 #include "catalogue/windows/TList.h"
-#include "maintenance/ArchiveFile.h"
+#include "maintenance/formats/ArchiveFile.h"
 #include "platform/dao/DaoTypes.h"
 
 #include <cstdint>

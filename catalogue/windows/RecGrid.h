@@ -13,7 +13,7 @@
 #include "common/windows/ChildWindow.h"
 #include "data/definition/MaskField.h"
 #include "exchange/ProcParms.h"
-#include "maintenance/ArchiveLookup.h"
+#include "exchange/import/ArchiveLookup.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/MoreControls.h"

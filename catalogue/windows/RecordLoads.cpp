@@ -10,10 +10,10 @@
 #include "common/Passwords.h"
 #include "common/StringUtilities.h"
 #include "data/access/DbObj.h"
-#include "maintenance/ArchiveFill.h"
-#include "maintenance/ArchiveLookup.h"
-#include "maintenance/AuthorityLoader.h"
-#include "maintenance/RecordLoader.h"
+#include "exchange/import/ArchiveFill.h"
+#include "exchange/import/ArchiveLookup.h"
+#include "exchange/import/AuthorityLoader.h"
+#include "exchange/import/RecordLoader.h"
 #include "platform/vb/DoEvents.h"
 
 namespace kora::editor {

@@ -8,7 +8,7 @@
 #include "common/Neighbours.h"
 #include "common/TextKeys.h"
 #include "data/definition/Areas.h"
-#include "maintenance/ArchiveFill.h"
+#include "exchange/import/ArchiveFill.h"
 
 namespace kora {
 

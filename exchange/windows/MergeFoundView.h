@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/definition/MaskField.h"
-#include "maintenance/BitIndexCalls.h"
-#include "maintenance/MergeValidation.h"
+#include "exchange/merge/MergeValidation.h"
+#include "maintenance/formats/BitIndexCalls.h"
 #include "platform/forms/Forms.h"
 
 namespace kora {

@@ -13,10 +13,10 @@
 #include "common/StringUtilities.h"
 #include "data/access/DbObj.h"
 #include "data/definition/DbOptions.h"
+#include "exchange/import/ArchiveFill.h"
+#include "exchange/merge/MergeSession.h"
 #include "exchange/windows/MergeFoundView.h"
 #include "exchange/windows/ProcedureDialog.h"
-#include "maintenance/ArchiveFill.h"
-#include "maintenance/MergeSession.h"
 #include "platform/vb/DoEvents.h"
 
 namespace kora {

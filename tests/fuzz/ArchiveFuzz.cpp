@@ -4,8 +4,8 @@
 
 #include "FuzzSupport.h"
 #include "common/ErrorConvention.h"
-#include "maintenance/ArchiveFile.h"
-#include "maintenance/ArchiveReaders.h"
+#include "maintenance/formats/ArchiveFile.h"
+#include "maintenance/formats/ArchiveReaders.h"
 #include "platform/vb/Err.h"
 #include "printing/RecordTagBuffer.h"
 

@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "common/ErrorConvention.h"
-#include "maintenance/Dump30.h"
+#include "maintenance/formats/Dump30.h"
 #include "platform/vb/Err.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

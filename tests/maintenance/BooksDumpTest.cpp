@@ -14,14 +14,14 @@
 #include <filesystem>
 #include <set>
 
-#include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "common/StringUtilities.h"
 #include "maintenance/JobFrame.h"
-#include "maintenance/TagBuffers.h"
+#include "maintenance/formats/TagBuffers.h"
+#include "support/ArchiveWriter.h"
 #include "support/ScopedEnv.h"
 
 namespace kora {

@@ -11,13 +11,13 @@
 
 #include <map>
 
-#include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "maintenance/JobFrame.h"
-#include "maintenance/TagBuffers.h"
+#include "maintenance/formats/TagBuffers.h"
+#include "support/ArchiveWriter.h"
 
 namespace kora {
 namespace {

@@ -10,10 +10,10 @@
 
 #include <cstdio>
 
-#include "ArchiveWriter.h"
 #include "DemoDumpSupport.h"
 #include "maintenance/ConsoleState.h"
 #include "maintenance/LocalDatabases.h"
+#include "support/ArchiveWriter.h"
 
 namespace kora {
 namespace {

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
@@ -20,6 +19,7 @@
 #include "maintenance/JobFrame.h"
 #include "maintenance/KillConsoles.h"
 #include "platform/vb/Error.h"
+#include "support/ArchiveWriter.h"
 #include "support/ScopedEnv.h"
 
 namespace kora {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "RecordLoaderSupport.h"
 #include "exchange/ProcedureStore.h"
+#include "exchange/import/RecordLoaderSupport.h"
 #include "maintenance/DbObjCatalogueDump30.h"
 #include "platform/vb/Strings.h"
 

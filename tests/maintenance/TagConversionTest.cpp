@@ -10,15 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ArchiveWriter.h"
 #include "TestSupport.h"
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "common/FileAccess.h"
 #include "common/IniProfile.h"
 #include "common/StringUtilities.h"
-#include "maintenance/Dump30.h"
 #include "maintenance/JobFrame.h"
+#include "maintenance/formats/Dump30.h"
+#include "support/ArchiveWriter.h"
 #include "support/ScopedEnv.h"
 
 namespace kora {

@@ -4,7 +4,7 @@
 #include "catalogue/windows/ArchiveLookupList.h"
 #include "catalogue/windows/QList.h"
 #include "common/ErrorConvention.h"
-#include "maintenance/TagBuffers.h"
+#include "maintenance/formats/TagBuffers.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Form.h"
 #include "platform/outside/CatalogueSecret.h"

@@ -8,8 +8,8 @@
 #include "catalogue/windows/RecGrid.h"
 #include "common/windows/ChildWindows.h"
 #include "common/windows/OptionWindows.h"
-#include "maintenance/ArchiveLookup.h"
-#include "maintenance/ArchiveReaders.h"
+#include "exchange/import/ArchiveLookup.h"
+#include "maintenance/formats/ArchiveReaders.h"
 #include "platform/forms/Form.h"
 
 namespace kora::test {

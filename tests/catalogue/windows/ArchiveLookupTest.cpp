@@ -2,7 +2,6 @@
 // the catalogue server's result, opened as the record editor's archive
 // lookup opens it: keys and clicks on the offscreen platform, the record
 // card of the chosen entry, and damaged files.
-#include "ArchiveWriter.h"
 #include "ListTestSupport.h"
 #include "catalogue/windows/ArchiveLookupList.h"
 #include "catalogue/windows/ListWindows.h"
@@ -12,12 +11,13 @@
 #include "common/ErrorConvention.h"
 #include "common/FileAccess.h"
 #include "common/StringUtilities.h"
-#include "maintenance/ArchiveReaders.h"
-#include "maintenance/TagBuffers.h"
+#include "maintenance/formats/ArchiveReaders.h"
+#include "maintenance/formats/TagBuffers.h"
 #include "platform/com/Com.h"
 #include "platform/forms/Application.h"
 #include "platform/vb/Err.h"
 #include "platform/vb/Strings.h"
+#include "support/ArchiveWriter.h"
 #include "support/ListWindowHooks.h"
 #include "support/ScratchDir.h"
 

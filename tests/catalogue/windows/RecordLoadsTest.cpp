@@ -12,9 +12,9 @@
 #include "shell/ShellWindowSupport.h"
 #include "support/RecordWindowDriver.h"
 
-#include "ArchiveWriter.h"
 #include "data/access/DbObj.h"
 #include "platform/dao/Dao.h"
+#include "support/ArchiveWriter.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>

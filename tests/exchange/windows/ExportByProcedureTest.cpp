@@ -2,8 +2,8 @@
 // saved, reopened after the database was closed, started, and the dump it
 // drives read back.
 
-#include "DemoDumpSupport.h"
 #include "ProcedureDialogSupport.h"
+#include "maintenance/DemoDumpSupport.h"
 
 #include "exchange/windows/ToolButtFrm.h"
 #include "maintenance/DbObjCatalogueDump30.h"

@@ -5,7 +5,6 @@
 // paused on and the run ended; then the window closed.
 
 #include "exchange/windows/MergeWindow.h"
-#include "ArchiveWriter.h"
 #include "ProcedureDialogSupport.h"
 #include "app/RecGridRegistration.h"
 #include "catalogue/windows/EditorParts.h"
@@ -22,6 +21,7 @@
 #include "platform/dao/Database.h"
 #include "platform/vb/Conversion.h"
 #include "shell/ShellWindowSupport.h"
+#include "support/ArchiveWriter.h"
 #include "support/RecordWindowDriver.h"
 
 #include <QTimer>

@@ -18,9 +18,9 @@
 #include "common/SharedResults.h"
 #include "common/StringUtilities.h"
 #include "data/access/DbObj.h"
-#include "maintenance/ArchiveFill.h"
-#include "maintenance/ArchiveLookup.h"
-#include "maintenance/RecordLoader.h"
+#include "exchange/import/ArchiveFill.h"
+#include "exchange/import/ArchiveLookup.h"
+#include "exchange/import/RecordLoader.h"
 #include "platform/dao/Dao.h"
 
 namespace kora {
