@@ -408,15 +408,25 @@ def merge_the_archive(w):
                  and not s["hourglass"], 30)
     w.screenshot("procedura di merge")
     at(w, dialog, START_BUTTON)
+
+    def qmerge():
+        path = os.path.join(w.home, "catalogazione", "QMERGE.MDB")
+        return path if os.path.exists(path) else os.path.join(w.home, "QMERGE.MDB")
+
+    def merged():
+        # The dialog stays enabled while the run lets events through between
+        # records: the end is every shipped book found.
+        try:
+            return len(query_at(w, qmerge(), "SELECT UNK FROM CATALOGO_MAIN")) >= len(SHIPPED)
+        except sqlite3.Error:
+            return False
+
     s = w.wait_until("la fine del merge", lambda s: not s["hourglass"] and (
-        message(w, s, dialog_pattern, CARD) or (w.find_window(dialog_pattern, s) or {}).get(
-            "enabled")), 120)
+        message(w, s, dialog_pattern, CARD) or ((w.find_window(dialog_pattern, s) or {}).get(
+            "enabled") and merged())), 120)
     w.check(message(w, s, dialog_pattern, CARD) is None, "un messaggio durante il merge")
     w.screenshot("merge concluso")
-    qmerge = os.path.join(w.home, "catalogazione", "QMERGE.MDB")
-    if not os.path.exists(qmerge):
-        qmerge = os.path.join(w.home, "QMERGE.MDB")
-    found = query_at(w, qmerge, "SELECT UNK FROM CATALOGO_MAIN")
+    found = query_at(w, qmerge(), "SELECT UNK FROM CATALOGO_MAIN")
     w.check(len(found) == len(SHIPPED), "candidati del merge: %r" % found)
     w.check(len(query_at(w, second, "SELECT UNK FROM CATALOGO")) == len(SHIPPED),
             "il merge ha aggiunto record")

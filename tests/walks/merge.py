@@ -97,12 +97,20 @@ def candidates(w):
     path = os.path.join(w.home, "QMERGE.MDB")
     if not os.path.exists(path):
         return []
-    con = sqlite3.connect(path)
+    con = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=10)
     con.create_collation("JETTEXT", lambda a, b: (a.lower() > b.lower()) - (a.lower() < b.lower()))
     try:
         return con.execute("SELECT UNK FROM CATALOGO_MAIN ORDER BY UNK").fetchall()
     finally:
         con.close()
+
+
+def found_at_least(w, count):
+    """True once the run has written count candidates (False while it cannot be read)."""
+    try:
+        return len(candidates(w)) >= count
+    except sqlite3.Error:
+        return False
 
 
 class _ClientMessage(ctypes.Structure):
@@ -195,7 +203,10 @@ def main(w):
 
     w.step("Avvia: il merge automatico trova i doppioni")
     at(w, dialog, START_BUTTON)
-    s = w.wait_until("la fine del merge", lambda s: dialog_enabled(w, s) or message(w, s), 120)
+    # The dialog stays enabled while the run lets events through between
+    # records: the end is both doubles found.
+    s = w.wait_until("la fine del merge", lambda s: message(w, s) or (
+        dialog_enabled(w, s) and found_at_least(w, 2)), 120)
     if message(w, s):
         w.screenshot("messaggio del merge")
         w.fail("un messaggio durante il merge")
@@ -338,16 +349,18 @@ def merge_shipped_archive(w):
         w.screenshot("messaggio all'apertura del merge dell'archivio")
         w.fail("un messaggio all'apertura del merge dell'archivio dimostrativo")
     w.screenshot("procedura sull'archivio dimostrativo")
+    records = w.query("SELECT COUNT(*) FROM CATALOGO")[0][0]
+    name = "Fusione dell'archivio dimostrativo"
     at(w, dialog, START_BUTTON)
-    s = w.wait_until("la fine del merge", lambda s: dialog_enabled(w, s) or message(w, s), 120)
+    # The end: the run's count of records examined saved with the procedure.
+    s = w.wait_until("la fine del merge", lambda s: message(w, s) or (
+        dialog_enabled(w, s) and procedure_value(w, name, "QREADS") == str(records)), 120)
     if message(w, s):
         w.screenshot("messaggio del merge dell'archivio")
         w.fail("un messaggio durante il merge dell'archivio dimostrativo: %r"
                % [t.get("text") for t in message(w, s).get("labels", [])])
     w.screenshot("merge dell'archivio concluso")
     # Every catalogue record examined, the run at the end of the set.
-    records = w.query("SELECT COUNT(*) FROM CATALOGO")[0][0]
-    name = "Fusione dell'archivio dimostrativo"
     w.check(procedure_value(w, name, "QREADS") == str(records),
             "record esaminati: %r di %d" % (procedure_value(w, name, "QREADS"), records))
     w.check(procedure_value(w, name, "QSUNK") == str(records),
