@@ -180,8 +180,8 @@ public:
         const std::string bytes = Serialise(entries);
         const int fresh = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fresh >= 0) {
-            const bool whole = ::write(fresh, bytes.data(), bytes.size()) ==
-                               static_cast<ssize_t>(bytes.size());
+            const bool whole =
+                ::write(fresh, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
             if (::close(fresh) == 0 && whole) return true;
             std::filesystem::remove(path, ec);
             return false;
