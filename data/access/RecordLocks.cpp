@@ -138,22 +138,15 @@ void DbObj::InitId(bool remove) {
 namespace {
 
 // Entries of stations that stopped without shutting down: an instance id
-// no longer registered, or an entry older than the limit.
+// no longer registered, or an entry older than the limit. The ids are
+// opened at the first entry asked about: an empty table needs none.
 class StaleTest {
 public:
-    StaleTest(const dao::DatabasePtr& db, double hours) : m_hours(hours) {
-        try {
-            if (db && db->TableDefs().Find("@IDUSERS")) {
-                m_ids = db->OpenRecordset("@IDUSERS", dao::dbOpenTable, dao::dbReadOnly);
-                m_ids->SetIndex("PRIMARY");
-            }
-        } catch (...) {
-            m_ids.reset();
-        }
-    }
+    StaleTest(const dao::DatabasePtr& db, double hours) : m_db(db), m_hours(hours) {}
     ~StaleTest() { CloseRs(m_ids); }
     bool operator()(const LockEntry& e) {
         if (m_hours > 0 && vb::Now() - e.LockTime > m_hours / 24.0) return true;
+        OpenIds();
         if (!m_ids) return false;
         try {
             const double id = vb::Val(e.MyID);
@@ -167,6 +160,20 @@ public:
     }
 
 private:
+    void OpenIds() {
+        if (m_opened) return;
+        m_opened = true;
+        try {
+            if (m_db && m_db->TableDefs().Find("@IDUSERS")) {
+                m_ids = m_db->OpenRecordset("@IDUSERS", dao::dbOpenTable, dao::dbReadOnly);
+                m_ids->SetIndex("PRIMARY");
+            }
+        } catch (...) {
+            m_ids.reset();
+        }
+    }
+    dao::DatabasePtr m_db;
+    bool m_opened = false;
     dao::RecordsetPtr m_ids;
     double m_hours;
 };

@@ -11,6 +11,9 @@
 #include "platform/vb/Error.h"
 #include "platform/win/SharedFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -166,6 +169,7 @@ public:
     std::vector<LockEntry> ReadLocks() override { return Parse(ReadAll(m_base + ".LCK")); }
     // Through a temporary file renamed over the old one, so that a failed
     // write never loses the other stations' entries; no entry: no file.
+    // With no file there are no entries to lose: it is made in place.
     bool WriteLocks(const std::vector<LockEntry>& entries) override {
         const std::string path = m_base + ".LCK";
         std::error_code ec;
@@ -173,11 +177,20 @@ public:
             std::filesystem::remove(path, ec);
             return !ec;
         }
+        const std::string bytes = Serialise(entries);
+        const int fresh = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fresh >= 0) {
+            const bool whole =
+                ::write(fresh, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            if (::close(fresh) == 0 && whole) return true;
+            std::filesystem::remove(path, ec);
+            return false;
+        }
+        if (errno != EEXIST) return false;
         const std::string temp = path + ".tmp" + std::to_string(UniqueTick());
         {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
             if (!out) return false;
-            const std::string bytes = Serialise(entries);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             out.flush();
             if (!out) {

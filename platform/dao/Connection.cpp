@@ -263,6 +263,10 @@ void Connection::CommitWithoutSync(bool on) {
     // A server's catalogue and a read-only file commit nothing here.
     if (!m_db || m_server || m_readOnly || on == m_noSync) return;
     RawExec(on ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
+    // Each automatic checkpoint syncs the file; the job syncs before its own
+    // checkpoints anyway, so the log may grow further before one (bounded).
+    RawExec(on ? "PRAGMA wal_autocheckpoint=" + std::to_string(kJobCheckpointPages)
+               : std::string("PRAGMA wal_autocheckpoint=1000"));
     m_noSync = on;
 }
 

@@ -118,6 +118,8 @@ public:
     // `on` false gives this one FULL back.
     void CommitWithoutSync(bool on = true);
     bool CommitsWithoutSync() const { return m_noSync; }
+    // The log pages after which such a connection checkpoints by itself.
+    static constexpr int kJobCheckpointPages = 10000;
     // Puts on the disk what was committed to the file so far: the log is
     // synced, then checkpointed as far as the readers allow.
     void Sync();
