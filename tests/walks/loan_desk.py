@@ -69,9 +69,13 @@ def desk_step(w, what, step, timeout=20):
 def open_desk(w, caption):
     w.bar("Prestito")
     w.bar(caption)
-    d = wait_desk(w, "la finestra del banco «%s»" % caption)
-    w.check(not w.state()["modal"], "un messaggio all'apertura del banco")
-    return d
+    wait_desk(w, "la finestra del banco «%s»" % caption)
+    # Keys typed before the desk's input box has the focus are lost.
+    s = w.wait_until("il banco «%s» pronto a ricevere" % caption, lambda s: s["modal"] or (
+        desk_window(w, s) is not None and desk_window(w, s).get("active")
+        and s.get("focus") == "TBox"))
+    w.check(not s["modal"], "un messaggio all'apertura del banco")
+    return desk_window(w, s)
 
 
 def close_desk(w, caption, what):
