@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/dao/drivers/DriverSupport.h"
 #include "platform/dao/sql/DaoError.h"
@@ -29,6 +31,30 @@
 namespace dao::drivers {
 
 namespace {
+
+// The form a name takes under the text comparison: two names are the same
+// for SameNoCase exactly when their keys are equal.
+std::string NameKey(const std::string& name) {
+    static const std::array<char, 256> canonical = [] {
+        std::array<char, 256> table{};
+        for (int x = 0; x < 256; ++x) {
+            const char cx = static_cast<char>(x);
+            table[x] = cx;
+            for (int y = 0; y < x; ++y) {
+                const char cy = static_cast<char>(y);
+                if (SameNoCase(std::string_view(&cx, 1), std::string_view(&cy, 1))) {
+                    table[x] = cy;
+                    break;
+                }
+            }
+        }
+        return table;
+    }();
+    std::string key(name.size(), '\0');
+    for (std::size_t i = 0; i < name.size(); ++i)
+        key[i] = canonical[static_cast<unsigned char>(name[i])];
+    return key;
+}
 
 struct Sheet {
     ExternalTable table;
@@ -76,6 +102,8 @@ public:
                 continue;
             Sheet sheet;
             sheet.table.name = vb::Utf8ToAnsi(name) + "$";
+            // Folded column name -> the columns bearing it, in order.
+            std::unordered_map<std::string, std::vector<std::size_t>> byName;
             std::vector<std::vector<FreeXL_CellValue>> cells(rows);
             for (unsigned int r = 0; r < rows; ++r) {
                 cells[r].resize(columns);
@@ -89,8 +117,21 @@ public:
                                  cells[0][c].type == FREEXL_CELL_SST_TEXT))
                     f.name = vb::Utf8ToAnsi(cells[0][c].value.text_value);
                 if (f.name.empty()) f.name = "F" + std::to_string(c + 1);
-                for (const auto& other : sheet.table.fields)
-                    if (SameNoCase(other.name, f.name)) f.name += "_" + std::to_string(c + 1);
+                // A name met again among the earlier columns, in their order, takes
+                // the column's number; found through the names' folded forms, so a
+                // sheet of thousands of columns is not compared pair by pair.
+                const std::string suffix = "_" + std::to_string(c + 1);
+                std::size_t from = 0;
+                for (;;) {
+                    const auto same = byName.find(NameKey(f.name));
+                    if (same == byName.end()) break;
+                    const auto at =
+                        std::lower_bound(same->second.begin(), same->second.end(), from);
+                    if (at == same->second.end()) break;
+                    f.name += suffix;
+                    from = *at + 1;
+                }
+                byName[NameKey(f.name)].push_back(sheet.table.fields.size());
                 // Numbers, dates or text, as the column's values say.
                 int kind = 0;
                 for (unsigned int r = 1; r < rows; ++r) {

@@ -58,8 +58,10 @@ std::string Xf(unsigned format) {
         0x00E0, Bytes().U16(0).U16(format).U16(0x0001).U8(0x20).U8(0).U32(0).U32(0).U32(0).U16(0));
 }
 
-std::string Workbook() {
-    const std::vector<std::string> strings = {"CODICE", "PREZZO", "DATA", "A1", "B2"};
+std::string Workbook(const std::vector<std::string>& headers = {"CODICE", "PREZZO", "DATA"}) {
+    std::vector<std::string> strings = headers;
+    strings.push_back("A1");
+    strings.push_back("B2");
     std::string globals = Bof(0x0005) + Record(0x0042, Bytes().U16(1252)) +
                           Record(0x0022, Bytes().U16(0)) + Xf(0) + Xf(14) + Xf(22);
     Bytes sst;
@@ -168,6 +170,29 @@ TEST(DriverExcel, SheetsAreReadOnlyTables) {
     EXPECT_EQ(ErrorOf([&] { source->SaveFrom(db.db(), "Foglio1$", "F"); }), 3027);
     EXPECT_EQ(ErrorOf([&] { source->CreateTable("Nuovo$", {{"A", 10, 10, 0}}); }), 3027);
     EXPECT_EQ(ErrorOf([&] { source->LoadInto(db.db(), "Foglio9$", "F"); }), 3078);
+}
+
+TEST(DriverExcel, AHeaderMetAgainTakesItsColumnsNumberForEachEarlierColumnOfThatName) {
+    struct Case {
+        std::vector<std::string> headers;
+        std::vector<std::string> names;
+    } cases[] = {
+        {{"CODICE", "codice", "CODICE_2"}, {"CODICE", "codice_2", "CODICE_2_3"}},
+        {{"A", "A", "A"}, {"A", "A_2", "A_3"}},
+        {{"\xC8", "\xE8", "E"}, {"\xC8", "\xE8_2", "E"}},
+    };
+    for (const Case& c : cases) {
+        kora::test::ScratchDir dir;
+        const std::string path = dir.file("NOMI.XLS");
+        std::ofstream(path, std::ios::binary) << CompoundFile(Workbook(c.headers));
+        const auto source = dao::drivers::OpenExternal("Excel 5.0;", path, true);
+        const auto tables = source->Tables();
+        ASSERT_EQ(tables.size(), 1u);
+        std::vector<std::string> names;
+        for (const auto& f : tables[0].fields)
+            names.push_back(f.name);
+        EXPECT_EQ(names, c.names) << c.headers[0] << "," << c.headers[1] << "," << c.headers[2];
+    }
 }
 
 TEST(DriverExcel, WorkbookUnderAccentedFolderInAnyCase) {
