@@ -14,8 +14,10 @@
 #include "data/access/DbObj.h"
 #include "data/definition/DbOptions.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/sql/JetSql.h"
 #include "platform/vb/DateTime.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,6 +106,41 @@ double Measure(kora::Loans& loans, std::string& handle, const std::string& patro
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls;
 }
 
+// The engine's count of a patron's open movements (a loan request's flags,
+// the example definition's switches), straight on the file: what reading
+// those index entries costs SQLite itself.
+double MeasureRaw(sqlite3* raw, const std::string& patron, long calls) {
+    const std::string t = std::to_string(static_cast<long>(std::floor(vb::Today())));
+    const std::string x = std::to_string(static_cast<long>(std::floor(vb::Today())) - 6);
+    const std::string notLapsed = "(M_SOLLE IS NULL OR M_SOLLE <> 'A' OR (M_DATASOLL IS NOT NULL "
+                                  "AND M_DATASOLL >= " + x + ") OR (M_DATASOLL IS NULL AND (M_DATA "
+                                  "IS NULL OR M_DATA >= " + x + ")))";
+    const std::string sql =
+        "SELECT M_FLAG, SUM((M_DATARES IS NULL OR M_DATARES < " + t +
+        ")) AS LATE, COUNT(*) AS N FROM Q_MOVIM WHERE M_CODICE = ? AND M_FLAG IN ('4', '2', '8') "
+        "AND (M_FLAG = '4' OR M_FLAG = '2' AND (M_DATA >= " + t + " AND " + notLapsed +
+        ") OR M_FLAG = '8' AND (" + notLapsed + ")) GROUP BY M_FLAG";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "raw prepare failed: %s\n", sqlite3_errmsg(raw));
+        std::exit(1);
+    }
+    long rows = 0;
+    const auto start = Clock::now();
+    for (long i = 0; i < calls; ++i) {
+        sqlite3_bind_text(st, 1, patron.c_str(), -1, SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) rows += sqlite3_column_int(st, 2);
+        sqlite3_reset(st);
+    }
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    sqlite3_finalize(st);
+    if (patron.rfind("BUSY", 0) == 0 && rows == 0) {
+        std::fprintf(stderr, "raw count found no movements\n");
+        std::exit(1);
+    }
+    return us / calls;
+}
+
 } // namespace
 
 int main() {
@@ -136,9 +173,24 @@ int main() {
     }
     kora::Loans::ShareDatabase(nullptr);
     db->ShutDown();
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    dao::sql::RegisterJet(raw); // the text columns name the layer's collation
+    double rawIdle = 1e300, rawBusy = 1e300;
+    MeasureRaw(raw, "BUSY0001", 100);
+    for (int r = 0; r < 5; ++r) {
+        rawIdle = std::min(rawIdle, MeasureRaw(raw, "IDLE0001", calls / 5));
+        rawBusy = std::min(rawBusy, MeasureRaw(raw, "BUSY0001", calls / 5));
+    }
+    sqlite3_close(raw);
     std::printf("request check, no open movements: %.1f us; %ld open movements: %.1f us; ratio "
                 "%.2f (target <= 1.5)\n",
                 idle, movements, busy, busy / idle);
+    // The check's extra cost for the busy patron against SQLite's own cost
+    // of reading that patron's counted entries.
+    std::printf("raw SQLite, the count query alone: no open movements %.1f us, %ld open "
+                "movements %.1f us; extra %.1f us (the check's extra %.1f us)\n",
+                rawIdle, movements, rawBusy, rawBusy - rawIdle, busy - idle);
     std::filesystem::remove_all(root);
     return movements < 500 || busy / idle <= 1.5 ? 0 : 2;
 }
