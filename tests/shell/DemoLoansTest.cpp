@@ -13,6 +13,7 @@
 #include "data/access/DbObj.h"
 #include "data/definition/SupportRoutines.h"
 #include "platform/dao/Dao.h"
+#include "platform/vb/Clock.h"
 #include "platform/vb/DateTime.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,8 @@ TEST_F(DemoLoansTest, ACopyOutIsNeitherLentNorDeliveredAgain) {
 }
 
 TEST_F(DemoLoansTest, ALentCopyIsReservedByAPatronsOwnRequestAndNoticedOnItsReturn) {
+    vb::ManualClock clock; // a weekday at noon: the service is open
+    vb::ScopedClock scoped(clock);
     // An outside program lends the copy, then serves the other patrons.
     Loans& loans = Outside();
     std::string lent;
