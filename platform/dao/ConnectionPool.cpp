@@ -1,5 +1,6 @@
 #include "platform/dao/ConnectionPool.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +147,9 @@ void ConnectionPool::Park(const FileKey& file, IdleConnection idle) {
         if (!Clean(connection)) return;
         // A job's commits do not wait for the disk; a window's must.
         connection.CommitWithoutSync(false);
+        // Its page cache goes, as at a close: only the definitions and the
+        // prepared statements are worth keeping.
+        sqlite3_db_release_memory(connection.Handle());
     } catch (const vb::Error&) {
         return;
     }
