@@ -163,7 +163,8 @@ void ConnectionPool::Park(const FileKey& file, IdleConnection idle) {
         bool used = false;
         for (const User& user : state.users)
             used = used || (Mine(user.pid) && user.file.SameFile(file));
-        // Nobody else has the file open: it is closed as before.
+        // No open of the file counts any more: it is closed as before (the
+        // last one's Leave that follows closes it otherwise).
         if (!used) return;
         std::size_t count = 0;
         auto oldest = state.idle.end();
