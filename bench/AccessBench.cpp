@@ -5,6 +5,8 @@
 //     transaction per record as RecUpdate commits
 //   open a named set, RsSeek, LoadRecord: the time at 10^6 records within
 //     2 x the time at 10^3
+// and, for reading, how much of that the record count and the opening and
+// closing of the set in its form take.
 // Run by hand: build/bin/access_bench (KORA_BENCH_ROWS sets the large size,
 // KORA_BENCH_SAVES the number of saves).
 
@@ -201,6 +203,17 @@ double SecondsOfOpenSeekLoad(kora::DbObj& db, const std::string& path, long rows
     return std::chrono::duration<double>(Clock::now() - start).count() / rounds;
 }
 
+// Mean seconds of opening and closing the set alone: the form's own
+// workspace on the file and the set's mask, list and links.
+double SecondsOfOpenClose(kora::DbObj& db, int rounds) {
+    const auto start = Clock::now();
+    for (int r = 0; r < rounds; ++r) {
+        std::string set = db.OpenRecordset("OPEN", "CATALOGO", 1, "TITOLO");
+        db.CloseRecordset(set);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count() / rounds;
+}
+
 // Mean seconds of the record count alone, which the load's status text
 // carries: the engine counts a table's rows one by one.
 double SecondsOfRecordCount(kora::DbObj& db, int rounds) {
@@ -232,6 +245,7 @@ int main() {
     double layerSeekBig = 0;
     double countSmall = 0;
     double countBig = 0;
+    double openBig = 0;
     {
         auto db = std::make_shared<kora::DbObj>();
         db->OpenDatabase(small);
@@ -248,6 +262,7 @@ int main() {
         SecondsOfOpenSeekLoad(*db, big, bigRows, 20);
         layerSeekBig = SecondsOfOpenSeekLoad(*db, big, bigRows, 300);
         countBig = SecondsOfRecordCount(*db, 50);
+        openBig = SecondsOfOpenClose(*db, 300);
         db->ShutDown();
     }
 
@@ -260,6 +275,8 @@ int main() {
                 layerSeekBig / layerSeekSmall);
     std::printf("of which the record count: %.1f us at 1000 rows, %.1f us at %ld rows\n",
                 countSmall * 1e6, countBig * 1e6, bigRows);
+    std::printf("of which opening and closing the set in its form: %.1f us at %ld rows\n",
+                openBig * 1e6, bigRows);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     return 0;

@@ -380,6 +380,15 @@ void Connection::Evict() {
     }
 }
 
+bool Connection::Quiet() const {
+    if (!m_db || m_depth > 0 || m_guards > 0 || !sqlite3_get_autocommit(m_db)) return false;
+    for (const CachedStatement& entry : m_lru)
+        if (entry.inUse) return false;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(m_db, nullptr); st; st = sqlite3_next_stmt(m_db, st))
+        if (sqlite3_stmt_busy(st)) return false;
+    return true;
+}
+
 void Connection::ForgetStatements(std::string_view part) {
     for (auto it = m_lru.begin(); it != m_lru.end();) {
         if (it->inUse || it->sql.find(part) == std::string::npos) {

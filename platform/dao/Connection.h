@@ -131,6 +131,9 @@ public:
     // table about to go), unless in use.
     void ForgetStatements(std::string_view part);
     std::size_t CachedStatements() const { return m_cache.size(); }
+    // No transaction, no statement running or held by a caller: nothing of
+    // a former user that a later one could meet.
+    bool Quiet() const;
     static constexpr std::size_t kCachedStatements = 300;
     // What moves whenever this or another connection may have changed the
     // file, as far as the statements run so far saw it: no statement runs.

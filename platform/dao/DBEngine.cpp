@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/dao/Connection.h"
+#include "platform/dao/ConnectionPool.h"
 #include "platform/dao/Database.h"
 #include "platform/dao/LockFile.h"
 #include "platform/dao/Salvage.h"
@@ -108,6 +109,12 @@ namespace {
 
 constexpr const char* kCompactSuffix = ".compact";
 
+// Connections other opens of this process left to the file (inside a hold
+// of the file) go before the file is copied or replaced.
+void DropIdleConnections(const std::string& nativePath) {
+    if (auto file = ConnectionPool::KeyOf(nativePath)) ConnectionPool::Instance().Drop(*file);
+}
+
 // The copy under way beside its destination: "~NAME.<pid>.compact", so that a
 // later compaction to the same name knows a dead process's leftovers.
 std::filesystem::path CompactWorkName(const std::filesystem::path& destination) {
@@ -179,6 +186,7 @@ void DBEngine::CompactDatabase(const std::string& givenSource, const std::string
         Raise(3204, "DBEngine", win::ProgramPath(destination));
     // Nobody may have the source open while it is copied.
     LockFile lock(source, true);
+    DropIdleConnections(source);
     Connection connection(source, false, false);
     // The copy grows under a name of its own in the destination's folder and
     // takes the destination's name only when whole: a compaction cut short
@@ -216,6 +224,7 @@ void DBEngine::CompactInPlace(const std::string& givenPath) {
     if (path.empty() || !std::filesystem::exists(path, ec))
         Raise(3024, "DBEngine", win::ProgramPath(path));
     LockFile lock(path, true);
+    DropIdleConnections(path);
     // The copy grows beside the database under a name that tells the next
     // compaction whose it was, should this process be killed.
     RemoveStaleWork(std::filesystem::path(path).parent_path(),
@@ -259,6 +268,7 @@ std::vector<RepairLoss> DBEngine::RepairDatabase(const std::string& givenPath) {
     if (path.empty() || !std::filesystem::exists(path, ec))
         Raise(3024, "DBEngine", win::ProgramPath(path));
     LockFile lock(path, true);
+    DropIdleConnections(path);
     {
         Connection connection(path, false, false);
         bool healthy = false;

@@ -166,7 +166,27 @@ DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& giv
         if (native.empty() || !std::filesystem::exists(native, ec)) Raise(3024, "Workspace", path);
         if (std::filesystem::is_directory(native, ec)) Raise(3044, "Workspace", path);
         database->m_lock = std::make_unique<LockFile>(native, exclusive);
-        database->m_connection = std::make_shared<Connection>(native, readOnly, false);
+        ConnectionPool& pool = ConnectionPool::Instance();
+        std::optional<FileKey> file = ConnectionPool::KeyOf(native);
+        std::optional<IdleConnection> idle;
+        if (file && exclusive) pool.Drop(*file);
+        // Only a shared, writable open takes a connection another open left.
+        if (file && !exclusive && !readOnly) idle = pool.Take(*file);
+        if (idle) {
+            database->m_connection = std::move(idle->connection);
+            database->m_schema = std::move(idle->definitions);
+        } else {
+            database->m_connection = std::make_shared<Connection>(native, readOnly, false);
+        }
+        if (file) {
+            pool.Join(*file);
+            database->m_file = std::move(file);
+        }
+        if (idle) {
+            database->Init();
+            database->m_reusable = true;
+            return database;
+        }
         if (!readOnly) {
             try {
                 Schema::EnsureSystemTables(*database->m_connection);
@@ -178,6 +198,7 @@ DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& giv
     }
     database->m_schema.Load(*database->m_connection);
     database->Init();
+    database->m_reusable = !exclusive && !readOnly && !external;
     return database;
 }
 
@@ -238,7 +259,8 @@ void Database::Init() {
         auto database = self.lock();
         if (!database || !database->IsOpen()) return;
         // Refresh shows what other users changed in the definitions too.
-        database->m_schema.Load(*database->m_connection);
+        if (!database->m_schema.Current(*database->m_connection))
+            database->m_schema.Load(*database->m_connection);
         for (const TableInfo* table : database->m_schema.Tables()) {
             auto def = TableDef::Create(table->name);
             def->AttachTo(database);
@@ -272,7 +294,8 @@ void Database::Init() {
     m_queryDefs.SetLoader([self](std::vector<QueryDefPtr>& list) {
         auto database = self.lock();
         if (!database || !database->IsOpen()) return;
-        database->m_schema.Load(*database->m_connection);
+        if (!database->m_schema.Current(*database->m_connection))
+            database->m_schema.Load(*database->m_connection);
         for (const auto& name : database->m_schema.QueryNames()) {
             auto query = std::make_shared<QueryDef>(name, database);
             query->m_sql = *database->m_schema.FindQuery(name);
@@ -381,14 +404,31 @@ void Database::Close() {
             failure = std::current_exception();
         }
     }
-    m_connection->RollbackAll();
-    m_connection.reset();
+    RollbackAll();
+    std::shared_ptr<Connection> connection = std::move(m_connection);
     m_scratch.reset();
     sql::ForgetTranslations(*this);
+    if (m_file) {
+        ConnectionPool& pool = ConnectionPool::Instance();
+        if (m_reusable)
+            pool.Park(*m_file, IdleConnection{std::move(connection), std::move(m_schema)});
+        m_schema = Schema();
+        connection.reset();
+        // The last close of the file in this process closes what was parked.
+        pool.Leave(*m_file);
+        m_file.reset();
+    }
+    connection.reset();
     m_lock.reset();
     m_external.reset();
     if (auto workspace = m_workspace.lock()) workspace->Forget(this);
     if (failure) std::rethrow_exception(failure);
+}
+
+void Database::RollbackAll() {
+    if (!m_connection) return;
+    if (m_connection->Depth() > 0) m_reusable = false;
+    m_connection->RollbackAll();
 }
 
 void Database::CheckOpen() const {

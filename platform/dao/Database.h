@@ -6,10 +6,12 @@
 // written back table by table when it changed.
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dao/ConnectionPool.h"
 #include "platform/dao/DaoTypes.h"
 #include "platform/dao/Property.h"
 #include "platform/dao/QueryDef.h"
@@ -62,6 +64,9 @@ public:
     PropertyPtr CreateProperty(const std::string& name = {}, int type = dbText,
                                const vb::Variant& value = vb::Variant());
     void Close();
+    // Rolls back what is pending on the connection; a connection whose
+    // definitions may have changed with it is not handed to another open.
+    void RollbackAll();
     bool IsOpen() const { return m_connection != nullptr; }
     // A catalogue on a PostgreSQL server (its tables are the server's).
     bool OnServer() const;
@@ -115,6 +120,9 @@ private:
     std::weak_ptr<Workspace> m_workspace;
     std::unique_ptr<LockFile> m_lock;
     std::shared_ptr<Connection> m_connection;
+    // A file database: the file its connection may go back to the pool of.
+    std::optional<FileKey> m_file;
+    bool m_reusable = false;
     std::shared_ptr<Connection> m_scratch;
     Schema m_schema;
     std::unique_ptr<drivers::ExternalSource> m_external;

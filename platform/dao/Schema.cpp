@@ -285,6 +285,14 @@ void Schema::Touch() {
 void Schema::Load(Connection& connection) {
     // Tables another station made since: declared here before they are read.
     std::int64_t serverVersion = -1;
+    m_dataVersion = -1;
+    std::int64_t dataVersion = -1;
+    if (!connection.Server()) {
+        // Read first: a commit of another connection during the reading
+        // makes the next look read again.
+        auto st = connection.Prepare("PRAGMA data_version");
+        dataVersion = st.Step() ? st.Int(0) : -1;
+    }
     if (pg::Session* server = connection.Server()) {
         try {
             serverVersion = pg::SchemaVersion(*server);
@@ -394,8 +402,17 @@ void Schema::Load(Connection& connection) {
     } else {
         auto st = connection.Prepare("PRAGMA schema_version");
         m_schemaVersion = st.Step() ? st.Int(0) : -1;
+        m_dataVersion = dataVersion;
     }
     Touch();
+}
+
+bool Schema::Current(Connection& connection) const {
+    if (connection.Server() || m_dataVersion < 0) return false;
+    auto data = connection.Prepare("PRAGMA data_version");
+    if (!data.Step() || data.Int(0) != m_dataVersion) return false;
+    auto schema = connection.Prepare("PRAGMA schema_version");
+    return schema.Step() && schema.Int(0) == m_schemaVersion;
 }
 
 void Schema::RefreshIfChanged(Connection& connection) {

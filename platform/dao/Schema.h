@@ -95,6 +95,11 @@ public:
     std::uint64_t Generation() const { return m_generation; }
     // Reloads when another connection changed SQLite's schema.
     void RefreshIfChanged(Connection& connection);
+    // True when, as far as this connection can tell, nothing changed the
+    // file since the description was read but the connection's own writes
+    // (which it holds already): reading it again would give the same. A
+    // catalogue on a server never tells.
+    bool Current(Connection& connection) const;
 
     // Definition changes, each atomic and reflected in memory at once.
     void CreateTable(Connection& connection, const TableInfo& table);
@@ -134,6 +139,8 @@ private:
     std::map<std::string, std::pair<std::string, std::string>> m_queries; // key -> (name, sql)
     std::uint64_t m_generation = 0;
     std::int64_t m_schemaVersion = -1;
+    // The file's data version when the description was read; -1 unknown.
+    std::int64_t m_dataVersion = -1;
 };
 
 } // namespace dao

@@ -82,7 +82,7 @@ void Workspace::Close() {
     if (!m_open) return;
     // Jet rolls back what is pending when a workspace closes.
     for (auto& database : m_databases)
-        database->Conn().RollbackAll();
+        database->RollbackAll();
     m_depth = 0;
     auto databases = m_databases.Items();
     for (auto& database : databases)
