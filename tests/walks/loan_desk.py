@@ -62,6 +62,23 @@ def at_first_step(d):
     return d["enabled"] and any(b["text"] == "Chiudi [Esc]" for b in d["buttons"])
 
 
+def enter_after_copy(w):
+    """The Enter after a copy's number typed: the whole number opens the
+    copy's movements at once, and the Enter, for the list then, goes once
+    the list has the keys (one the desk takes in its place belongs to the
+    number read, and is dropped)."""
+    def ready(s):
+        if s["hourglass"]:
+            return False
+        for x in s["windows"]:
+            if x["form"] == "QList":
+                return s.get("activeWindow") == x["caption"] and s.get("focus") == "List1"
+        d = desk_window(w, s)
+        return not s["modal"] and d is not None and d["active"] and s.get("focus") == "TBox"
+    w.wait_until("il banco o l'elenco dei movimenti pronti all'Invio", ready)
+    w.key("Return")
+
+
 def desk_step(w, what, step, timeout=20):
     """Waits for the desk at a step; a message box in its place fails at once."""
     s = w.wait_until(what, lambda s: s["modal"] or (
@@ -366,7 +383,7 @@ def renew(w, before):
     w.step("rinnovo del prestito dalla copia")
     open_desk(w, "Rinnovi")
     w.type(COPY)
-    w.key("Return")
+    enter_after_copy(w)
     wait_desk(w, "la scheda del rinnovo",
               lambda d: any(b["text"] == "Rinnova [F4]" for b in d["buttons"]))
     w.screenshot("rinnovo")
@@ -391,7 +408,7 @@ def take_back(w):
     w.step("restituzione dalla copia")
     open_desk(w, "Restituzione")
     w.type(COPY)
-    w.key("Return")
+    enter_after_copy(w)
     # One loan of the copy: the desk goes straight to its slip.
     wait_desk(w, "la scheda della restituzione",
               lambda d: any(b["text"] == "Reso [F7]" for b in d["buttons"]))

@@ -11,8 +11,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
-from loan_desk import (answer_all, close_desk, desk_step, desk_window, on_copy_step,  # noqa: E402
-                       open_desk, wait_desk)
+from loan_desk import (answer_all, close_desk, desk_step, desk_window,  # noqa: E402
+                       enter_after_copy, on_copy_step, open_desk, wait_desk)
 
 FIRST = "00000001"
 SECOND = "00000004"
@@ -21,8 +21,13 @@ SECOND_COPY = "INV000002"
 
 
 def scan(w, text):
-    """The reader: every key at 2 ms, the Enter after it."""
-    w.xdo("type", "--delay", "2", text + "\n", releases=len(text) + 1)
+    """The reader: every key at 2 ms, the Enter after it. A number read
+    whole may raise a box at once, which the Enter, coming before X gives
+    that box the keys, does not reach: the reading is taken then without it."""
+    before = w.taken()
+    w.xdo("type", "--delay", "2", text + "\n")
+    w.wait_until("la lettura di %s presa" % text, lambda s: s["input"] >= before + len(text) + 1
+                 or (s["input"] >= before + len(text) and s["modal"]))
 
 
 def on_slip(d):
@@ -82,7 +87,7 @@ def main(w):
     close_desk(w, "Consegna diretta", "i due prestiti")
     open_desk(w, "Restituzione")
     w.type(FIRST_COPY)
-    w.key("Return")
+    enter_after_copy(w)
     wait_desk(w, "la scheda della restituzione",
               lambda d: any(b["text"] == "Reso [F7]" for b in d["buttons"]))
     w.key("F7")
