@@ -185,7 +185,7 @@ void WriteState(const QString& file) {
 // program has handled it: a driver waits for its input to be taken, not a
 // fixed time. A key's release is no use for this: the key that closes a
 // window sends its release to no window of ours. Nor is the auto-repeat
-// flag: two presses of one key within a millisecond are taken for a repeat.
+// flag: a key typed twice, its events queued together, is taken for a repeat.
 class InputCounter : public QObject {
 public:
     explicit InputCounter(QString file, QObject* parent)

@@ -176,7 +176,8 @@ def confirm(w, title):
     left = len(candidates(w))
     w.key("F2")
     # Saved: the dialog comes back on the next candidate, or says there is none.
-    w.wait_until("il dialogo dopo il salvataggio di «%s»" % title, lambda s: message(w, s) or dialog_enabled(w, s), 30)
+    w.wait_until("il dialogo dopo il salvataggio di «%s»" % title,
+                 lambda s: message(w, s) or dialog_enabled(w, s), 30)
     w.check(len(candidates(w)) == left - 1, "il candidato di «%s» è rimasto: %r"
             % (title, candidates(w)))
 
