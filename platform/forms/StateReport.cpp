@@ -170,7 +170,7 @@ unsigned long g_input = 0;
 void WriteState(const QString& file) {
     std::string text = StateReportText();
     // The sequence tells a reader that the loop is still turning; input, how
-    // many key and button releases the program has taken.
+    // many keys and button releases the program has taken.
     std::string head = "{\n    \"sequence\": " + std::to_string(++g_sequence) +
                        ",\n    \"input\": " + std::to_string(g_input) + ",";
     text.replace(0, 1, head);
@@ -180,9 +180,12 @@ void WriteState(const QString& file) {
     out.commit();
 }
 
-// Counts each release of a key (not a modifier) or a mouse button once, where
-// it reaches its window, and writes the state as soon as the program has
-// handled it: a driver waits for its input to be taken, not a fixed time.
+// Counts each key (not a modifier) at its press and each mouse button at its
+// release, where it reaches its window, and writes the state as soon as the
+// program has handled it: a driver waits for its input to be taken, not a
+// fixed time. A key's release is no use for this: the key that closes a
+// window sends its release to no window of ours. Nor is the auto-repeat
+// flag: a key typed twice, its events queued together, is taken for a repeat.
 class InputCounter : public QObject {
 public:
     explicit InputCounter(QString file, QObject* parent)
@@ -192,12 +195,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!watched->isWindowType() || !event->spontaneous()) return false;
         bool counted = event->type() == QEvent::MouseButtonRelease;
-        if (event->type() == QEvent::KeyRelease) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const int k = key->key();
-            counted = !key->isAutoRepeat() && k != Qt::Key_Shift && k != Qt::Key_Control &&
-                      k != Qt::Key_Alt && k != Qt::Key_AltGr && k != Qt::Key_Meta &&
-                      k != Qt::Key_Super_L && k != Qt::Key_Super_R;
+        if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            counted = k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt &&
+                      k != Qt::Key_AltGr && k != Qt::Key_Meta && k != Qt::Key_Super_L &&
+                      k != Qt::Key_Super_R;
         }
         if (counted) {
             ++g_input;

@@ -167,8 +167,9 @@ MainWindow::MainWindow() : forms::MdiForm("MDIfrm") {
                 if (!pan->ButtonVisible(i) || pan->ButtonCaption(i).empty()) continue;
                 QPoint centre = pic.Widget()->mapToGlobal(QPoint(
                     pan->ButtonLeft(i) + width / 2, pan->ButtonTop(i) + pan->ButtonHeight / 2));
-                items.push_back(
-                    {pan->ButtonCaption(i), centre.x(), centre.y(), pan->ButtonEnabled(i)});
+                // A command at work disables the bar itself: its clicks are lost.
+                items.push_back({pan->ButtonCaption(i), centre.x(), centre.y(),
+                                 pan->ButtonEnabled(i) && pic.Widget()->isEnabled()});
             }
         };
         add(HPic, m_hPan.get());

@@ -24,7 +24,6 @@ import os
 import re
 import sqlite3
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
@@ -481,8 +480,13 @@ def maintenance_job(w):
         answers = []
 
         def console_free(s):
-            return ((w.find_window(CONSOLE, s) or {}).get("enabled") and not s["hourglass"]
-                    and message(w, s, CONSOLE) is None)
+            # The job over: the console has its own caption back (the job's
+            # name while it runs) and its buttons again.
+            console = w.find_window("^Manutenzione Db$", s)
+            return (console is not None and console["enabled"] and not s["hourglass"]
+                    and message(w, s, CONSOLE) is None
+                    and any(b["text"] == "Rigenerazione Chiavi" and b["enabled"]
+                            for b in console["buttons"]))
 
         while True:
             # The console itself is modal: a question is a message box on it.
@@ -490,11 +494,7 @@ def maintenance_job(w):
                 w, s, CONSOLE) is not None or console_free(s), 120)
             box = message(w, s, CONSOLE)
             if box is None:
-                time.sleep(1.5)
-                s = w.state()
-                if s and console_free(s):
-                    break
-                continue
+                break
             w.check(len(answers) < 12, "domande: %r" % answers)
             texts = [b["text"] for b in box["buttons"]]
             w.screenshot("domanda %d-%d" % (run, len(answers) + 1))

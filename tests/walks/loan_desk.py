@@ -57,6 +57,28 @@ def on_slip(d):
     return d["enabled"] and any(b["text"] == "Prestito [F4]" for b in d["buttons"])
 
 
+def at_first_step(d):
+    """The desk done with an operation, back at its first step."""
+    return d["enabled"] and any(b["text"] == "Chiudi [Esc]" for b in d["buttons"])
+
+
+def enter_after_copy(w):
+    """The Enter after a copy's number typed: the whole number opens the
+    copy's movements at once, and the Enter, for the list then, goes once
+    the list has the keys (one the desk takes in its place belongs to the
+    number read, and is dropped)."""
+    def ready(s):
+        if s["hourglass"]:
+            return False
+        for x in s["windows"]:
+            if x["form"] == "QList":
+                return s.get("activeWindow") == x["caption"] and s.get("focus") == "List1"
+        d = desk_window(w, s)
+        return not s["modal"] and d is not None and d["active"] and s.get("focus") == "TBox"
+    w.wait_until("il banco o l'elenco dei movimenti pronti all'Invio", ready)
+    w.key("Return")
+
+
 def desk_step(w, what, step, timeout=20):
     """Waits for the desk at a step; a message box in its place fails at once."""
     s = w.wait_until(what, lambda s: s["modal"] or (
@@ -210,10 +232,12 @@ def by_name(w):
     close_desk(w, "Consegna diretta", "la ricerca per cognome")
 
 
-def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8, until=None):
+def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), *, until, least=0,
+               timeout=20):
     """Answers every box the step raises, in turn, with the first button
-    of prefer that it has; returns how many there were. With until, a state
-    that ends the step: no box up and until holds, the step is over."""
+    of prefer that it has, until the step is over: at least least boxes
+    answered, then no box up, no hourglass and until holds, twice in a row.
+    Returns how many boxes there were."""
 
     def choice(s):
         for pattern in prefer:
@@ -228,18 +252,26 @@ def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8, 
     answered = 0
     deadline = time.time() + timeout
     unanswerable = None
+    last_sequence, hits = None, 0
     while time.time() < deadline:
         s = w.state()
-        if s and s["modal"]:
+        if not s or s.get("sequence") == last_sequence:
+            time.sleep(0.02)
+            continue
+        last_sequence = s.get("sequence")
+        if w.program.poll() is not None:
+            w.fail("il programma è terminato (codice %s) durante: %s"
+                   % (w.program.returncode, what))
+        if s["modal"]:
+            hits = 0
             if any(x["form"] == "QList" for x in s["windows"]):
-                break
+                return answered
             picked = choice(s)
             if picked is None:
                 # Its buttons come with the next writes of the state file.
                 unanswerable = unanswerable or time.time() + 2
                 if time.time() > unanswerable:
                     w.fail("una finestra senza risposta prevista: " + what)
-                time.sleep(0.02)
                 continue
             unanswerable = None
             box, button = picked
@@ -251,13 +283,13 @@ def answer_all(w, what, prefer=(r"^OK$", r"^Conferma", r"^S[iì]$"), timeout=8, 
                              box["caption"], box.get("labels"), box["x"], box["y"])
                              for x in s["windows"]))
             deadline = time.time() + timeout
-        elif s and until is not None and not s["hourglass"] and until(s):
-            break
-        elif s and not s["hourglass"] and answered and time.time() > deadline - timeout + 1.5:
-            break
+        elif answered >= least and not s["hourglass"] and until(s):
+            hits += 1
+            if hits >= 2:
+                return answered
         else:
-            time.sleep(0.05)
-    return answered
+            hits = 0
+    w.fail("tempo scaduto: la fine di «%s» dopo %d finestre" % (what, answered))
 
 
 def refused(w):
@@ -270,7 +302,7 @@ def refused(w):
     w.key("Return")
     # The copy is on loan: the desk says so before its slip (the reader's
     # Enter may have answered it already).
-    answer_all(w, "copia già in prestito", (r"^OK$",), timeout=3,
+    answer_all(w, "copia già in prestito", (r"^OK$",),
                until=lambda s: desk_window(w, s) is not None and on_slip(desk_window(w, s)))
     wait_desk(w, "la scheda per l'altro utente",
               lambda d: any(b["text"] == "Prestito [F4]" for b in d["buttons"]))
@@ -278,7 +310,8 @@ def refused(w):
     w.key("F4")
     # His card may not ask for this material: the operator goes on; then the
     # copy on loan to the first patron refuses the delivery.
-    answer_all(w, "copia in prestito", (r"^OK$", r"^S[iì]$"))
+    answer_all(w, "copia in prestito", (r"^OK$", r"^S[iì]$"), least=1,
+               until=lambda s: desk_window(w, s) is not None and on_slip(desk_window(w, s)))
     s = wait_desk(w, "il banco di nuovo sulla scheda",
                   lambda d: d["enabled"] and any(b["text"] == "Prestito [F4]"
                                                   for b in d["buttons"]))
@@ -350,7 +383,7 @@ def renew(w, before):
     w.step("rinnovo del prestito dalla copia")
     open_desk(w, "Rinnovi")
     w.type(COPY)
-    w.key("Return")
+    enter_after_copy(w)
     wait_desk(w, "la scheda del rinnovo",
               lambda d: any(b["text"] == "Rinnova [F4]" for b in d["buttons"]))
     w.screenshot("rinnovo")
@@ -375,7 +408,7 @@ def take_back(w):
     w.step("restituzione dalla copia")
     open_desk(w, "Restituzione")
     w.type(COPY)
-    w.key("Return")
+    enter_after_copy(w)
     # One loan of the copy: the desk goes straight to its slip.
     wait_desk(w, "la scheda della restituzione",
               lambda d: any(b["text"] == "Reso [F7]" for b in d["buttons"]))
@@ -383,7 +416,7 @@ def take_back(w):
     w.key("F7")
     before = len(printed(w, "etichette"))
     answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$"), until=lambda s: (
-        [r[0] for r in movement(w)] == ["0"] and len(printed(w, "etichette")) == before + 1))
+        desk_window(w, s) is not None and at_first_step(desk_window(w, s))))
     wait_desk(w, "il banco pronto dopo la restituzione", lambda d: d["enabled"])
     w.check(len(printed(w, "etichette")) == before + 1,
             "la restituzione non ha stampato l'etichetta")

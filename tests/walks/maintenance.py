@@ -33,13 +33,16 @@ def answer(w, text, timeout=20):
     s = w.wait_until("il pulsante «%s» di un messaggio" % text, has, timeout)
     said = [x.get("labels") for x in w.windows(s) if x["form"] == "MsgForm"]
     w.click(found["b"]["x"], found["b"]["y"])
-    # Answered: that box goes before the next question is looked for.
+    # Answered: that box goes before the next question is looked for ("Uscita"
+    # ends the program with it).
     deadline = time.time() + timeout
-    while said and w.program.poll() is None and time.time() < deadline:
+    while said and w.program.poll() is None:
         now = w.state()
         if now and [x.get("labels") for x in w.windows(now) if x["form"] == "MsgForm"] != said:
-            break
-        time.sleep(0.1)
+            return
+        if time.time() > deadline:
+            w.fail("il messaggio con «%s» non si chiude" % text)
+        time.sleep(0.02)
 
 
 def main(w):

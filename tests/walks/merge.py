@@ -26,7 +26,6 @@ import shutil
 import sqlite3
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
@@ -174,8 +173,13 @@ def confirm(w, title):
                  lambda s: w.find_window(DIALOG, s) is None and w.find_window(CARD, s)["enabled"]
                  and not s["hourglass"] and message(w, s) is None, 30)
     w.screenshot("scheda di %s dall'archivio" % title)
+    left = len(candidates(w))
     w.key("F2")
-    time.sleep(1.5)
+    # Saved: the dialog comes back on the next candidate, or says there is none.
+    w.wait_until("il dialogo dopo il salvataggio di «%s»" % title,
+                 lambda s: message(w, s) or dialog_enabled(w, s), 30)
+    w.check(len(candidates(w)) == left - 1, "il candidato di «%s» è rimasto: %r"
+            % (title, candidates(w)))
 
 
 def main(w):

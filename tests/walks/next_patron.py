@@ -8,12 +8,11 @@ from the slip: the card read after it is the one the desk goes on with."""
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
-from loan_desk import (answer_all, close_desk, desk_step, desk_window, on_copy_step,  # noqa: E402
-                       open_desk, wait_desk)
+from loan_desk import (answer_all, close_desk, desk_step, desk_window,  # noqa: E402
+                       enter_after_copy, on_copy_step, open_desk, wait_desk)
 
 FIRST = "00000001"
 SECOND = "00000004"
@@ -22,8 +21,13 @@ SECOND_COPY = "INV000002"
 
 
 def scan(w, text):
-    """The reader: every key at 2 ms, the Enter after it."""
-    w.xdo("type", "--delay", "2", text + "\n", releases=len(text) + 1)
+    """The reader: every key at 2 ms, the Enter after it. A number read
+    whole may raise a box at once, which the Enter, coming before X gives
+    that box the keys, does not reach: the reading is taken then without it."""
+    before = w.taken()
+    w.xdo("type", "--delay", "2", text + "\n")
+    w.wait_until("la lettura di %s presa" % text, lambda s: s["input"] >= before + len(text) + 1
+                 or (s["input"] >= before + len(text) and s["modal"]))
 
 
 def on_slip(d):
@@ -41,17 +45,15 @@ def loans_of(w, copy):
 def lend_on_slip(w, copy, what):
     # What the desk tells of the copy first (a copy just given back by the
     # same patron, ...).
-    answer_all(w, "la copia: " + what, (r"^OK$",), timeout=3,
+    answer_all(w, "la copia: " + what, (r"^OK$",),
                until=lambda s: desk_window(w, s) is not None and on_slip(desk_window(w, s)))
     s = wait_desk(w, "la scheda: " + what, on_slip)
     w.screenshot("scheda " + what)
     w.key("F4")
     answer_all(w, what, (r"^S[iì]$", r"^OK$"), until=lambda s: (
-        any(r[0] == "4" for r in loans_of(w, copy)) and desk_window(w, s) is not None
-        and on_card_step(desk_window(w, s))))
-    w.wait_until("il prestito registrato: " + what,
-                 lambda s: any(r[0] == "4" for r in loans_of(w, copy)), 20)
-    wait_desk(w, "il banco di nuovo alla tessera dopo: " + what, on_card_step)
+        desk_window(w, s) is not None and on_card_step(desk_window(w, s))))
+    w.check(any(r[0] == "4" for r in loans_of(w, copy)),
+            "il prestito non è registrato: %s: %r" % (what, loans_of(w, copy)))
     return s
 
 
@@ -85,15 +87,14 @@ def main(w):
     close_desk(w, "Consegna diretta", "i due prestiti")
     open_desk(w, "Restituzione")
     w.type(FIRST_COPY)
-    w.key("Return")
+    enter_after_copy(w)
     wait_desk(w, "la scheda della restituzione",
               lambda d: any(b["text"] == "Reso [F7]" for b in d["buttons"]))
     w.key("F7")
     answer_all(w, "restituzione", (r"^OK$", r"^S[iì]$", r"^No$"),
-               until=lambda s: all(r[0] == "0" for r in loans_of(w, FIRST_COPY)))
-    w.wait_until("la copia restituita",
-                 lambda s: all(r[0] == "0" for r in loans_of(w, FIRST_COPY)), 20)
-    wait_desk(w, "il banco pronto dopo la restituzione", lambda d: d["enabled"])
+               until=lambda s: desk_window(w, s) is not None and on_card_step(desk_window(w, s)))
+    rows = loans_of(w, FIRST_COPY)
+    w.check(rows and all(r[0] == "0" for r in rows), "la copia non è restituita: %r" % rows)
     close_desk(w, "Restituzione", "la restituzione")
     open_desk(w, "Consegna diretta")
     scan(w, SECOND)

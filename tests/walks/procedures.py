@@ -13,7 +13,6 @@ import os
 import re
 import sqlite3
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
@@ -121,9 +120,10 @@ def main(w):
     w.wait_until("la scelta del file", lambda s: len(w.windows(s)) > 3 and s["modal"])
     w.type(os.path.join(w.home, "archivio", "DEMO.DBR"))
     w.key("Return")
-    # The name box's completer may take the first Return for its choice.
-    time.sleep(1)
-    if w.find_window("^Archivio di origine|^Apri"):
+    # The name box's completer may take the first Return for its choice: the
+    # dialog, still there once the key is taken, takes the next.
+    s = w.wait_until("la scelta del file dopo Invio", lambda s: not s["hourglass"])
+    if w.find_window("^Archivio di origine|^Apri", s):
         w.key("Return")
     w.wait_no_window("^Archivio di origine|^Apri")
     w.screenshot("nuova procedura")

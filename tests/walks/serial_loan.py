@@ -12,12 +12,11 @@ import os
 import re
 import sqlite3
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import walk  # noqa: E402
-from loan_desk import (answer_all, close_desk, desk_step, desk_window, on_copy_step,  # noqa: E402
-                       open_desk, wait_desk)
+from loan_desk import (answer_all, at_first_step, close_desk, desk_step, desk_window,  # noqa: E402
+                       on_copy_step, open_desk, wait_desk)
 
 CARD = "00000001"
 COPY = "INV000009"
@@ -52,6 +51,11 @@ def issue_button(d, caption):
     return [b for b in d.get("buttons", []) if b["text"] == caption and b["enabled"]]
 
 
+def on_serial_slip(d):
+    return (d["enabled"] and issue_button(d, "NUMERO")
+            and any(b["text"] == "Prestito [F4]" for b in d["buttons"]))
+
+
 def main(w):
     w.step("prima partenza: il catalogo dimostrativo, poi Uscita")
     w.start_program()
@@ -70,10 +74,9 @@ def main(w):
     desk_step(w, "l'utente riconosciuto", on_copy_step)
     w.type(COPY)
     w.key("Return")
-    answer_all(w, "la copia della rivista", (r"^OK$",), timeout=3)
-    s = wait_desk(w, "la scheda del periodico col pulsante NUMERO",
-                  lambda d: d["enabled"] and issue_button(d, "NUMERO")
-                  and any(b["text"] == "Prestito [F4]" for b in d["buttons"]))
+    answer_all(w, "la copia della rivista", (r"^OK$",),
+               until=lambda s: desk_window(w, s) is not None and on_serial_slip(desk_window(w, s)))
+    s = wait_desk(w, "la scheda del periodico col pulsante NUMERO", on_serial_slip)
     w.screenshot("scheda del periodico")
 
     w.step("NUMERO: il numero scelto nella finestra del periodico")
@@ -86,21 +89,22 @@ def main(w):
         b["text"] == "&CONFERMA" for b in picker(w, s).get("buttons", [])) else "CONFERMA")
     s = wait_desk(w, "il numero sulla scheda", lambda d: d["enabled"] and picker(w) is None
                   and issue_button(d, "CANCELLA"))
-    time.sleep(0.5)
+    # The note is typed once the desk has the keys back from the picker.
+    w.wait_until("il banco pronto per la nota", lambda s: not s["modal"]
+                 and (desk_window(w, s) or {}).get("active") and s.get("focus") == "TBox"
+                 and s.get("activeWindow") == (w.main_window(s) or {}).get("caption"))
     w.step("la nota del numero, poi il prestito")
     w.type(NOTE)
     w.screenshot("numero e nota")
     w.key("F4")
-    answer_all(w, "prestito del periodico", (r"^S[iì]$", r"^OK$"), until=lambda s: w.query(
-        "SELECT COUNT(*) FROM Q_MOVIM WHERE M_NINVENT = ? AND M_FLAG = '4'", (COPY,)) == [(1,)])
-    w.wait_until("il prestito del numero registrato", lambda s: w.query(
-        "SELECT COUNT(*) FROM Q_MOVIM WHERE M_NINVENT = ? AND M_FLAG = '4'", (COPY,)) == [(1,)], 20)
-    rows = w.query("SELECT M_CODICE, M_NATURA, M_ANNO, M_DAY, M_PERIOD, M_NOTE FROM Q_MOVIM "
-                   "WHERE M_NINVENT = ?", (COPY,))
+    answer_all(w, "prestito del periodico", (r"^S[iì]$", r"^OK$"), until=lambda s: (
+        desk_window(w, s) is not None and at_first_step(desk_window(w, s))))
+    rows = w.query("SELECT M_CODICE, M_NATURA, M_ANNO, M_DAY, M_PERIOD, M_NOTE, M_FLAG "
+                   "FROM Q_MOVIM WHERE M_NINVENT = ?", (COPY,))
     year = str(datetime.date.today().year)
     w.check(len(rows) == 1, "i movimenti del periodico: %r" % rows)
-    code, nature, issue_year, day, period, note = rows[0]
-    w.check(code == CARD and nature == "S" and str(issue_year).strip() == year
+    code, nature, issue_year, day, period, note, flag = rows[0]
+    w.check(flag == "4" and code == CARD and nature == "S" and str(issue_year).strip() == year
             and str(day).strip() == "1" and period == "M",
             "il movimento non è del numero di gennaio: %r" % (rows,))
     w.check(note is not None and NOTE in str(note).upper(),

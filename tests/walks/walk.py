@@ -212,26 +212,29 @@ class Walk:
 
     # ---------------------------------------------------------- input
     def taken(self):
-        """How many key and button releases the program has taken so far."""
+        """How many keys (at their press) and button releases the program
+        has taken so far."""
         s = self.state()
         return s.get("input", 0) if s else 0
 
-    def xdo(self, *args, releases=0):
-        """Sends X events; then, for the releases among them the program
-        counts, waits until it has taken them. X hands a client its events
-        in order, so what comes after waits behind them anyway."""
-        before = self.taken() if releases else 0
+    def xdo(self, *args, inputs=0):
+        """Sends X events; then, for the inputs among them the program
+        counts (keys, button releases), waits until it has taken them. X
+        hands a client its events in order, so what comes after waits
+        behind them anyway."""
+        before = self.taken() if inputs else 0
         subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True,
                        stdout=subprocess.DEVNULL)
-        if not releases:
+        if not inputs:
             return
-        # A release can go to a window that has just closed, and a program
-        # that ends takes nothing more: give up waiting then, and go on.
+        # A key can go to a window X has not given the keys yet (a box just
+        # shown), and a program that ends takes nothing more: give up
+        # waiting then, and go on.
         deadline = time.time() + 1.5
         while time.time() < deadline:
             if self.program is None or self.program.poll() is not None:
                 return
-            if self.taken() >= before + releases:
+            if self.taken() >= before + inputs:
                 return
             time.sleep(0.01)
 
@@ -259,20 +262,20 @@ class Walk:
 
     def key(self, *keys):
         for k in keys:
-            # One counted release for the key itself, none for its modifiers.
+            # One counted input for the key itself, none for its modifiers.
             counted = any(part.lower() not in self.MODIFIERS for part in k.split("+"))
             self.await_keyboard()
-            self.xdo("key", "--delay", "60", k, releases=1 if counted else 0)
+            self.xdo("key", "--delay", "60", k, inputs=1 if counted else 0)
 
     def type(self, text):
         self.await_keyboard()
-        self.xdo("type", "--delay", "40", text, releases=len(text))
+        self.xdo("type", "--delay", "40", text, inputs=len(text))
 
     def click(self, x, y):
         # The drawn bars follow the mouse: it arrives, then presses.
         self.xdo("mousemove", x + 3, y + 2)
         self.xdo("mousemove", x, y)
-        self.xdo("click", "1", releases=1)
+        self.xdo("click", "1", inputs=1)
 
     def button(self, window_pattern, text, timeout=10):
         """The button captioned text of the window whose caption matches."""
