@@ -80,7 +80,9 @@ CopyOfTemplateCatalogue(const fs::path& folder, const std::string& name, const s
     {
         dao::pg::Session admin(server.Address());
         // One process of the run makes it; the others wait for it. The lock
-        // goes with the session, one that dies while making it included.
+        // goes with the session, one that dies while making it included. A
+        // making takes seconds: longer than the engine's wait for a lock.
+        admin.Exec("SET lock_timeout = 0");
         admin.Run("SELECT pg_advisory_lock(hashtext($1))", {vb::Variant(templateDb)});
         if (admin
                 .Run("SELECT count(*) FROM pg_database WHERE datname = $1",
