@@ -3,7 +3,9 @@
 // server back end it is a copy of the run's template made by the same
 // creation (ServerCatalogueTemplate.h), then opened once the program's way:
 // this process then holds what the creation leaves it too (the options read
-// from the catalogue and its side files, the database path).
+// from the catalogue and its side files, the database path). The copy is a
+// database of its own, where the test's later file databases go too: it
+// comes before any other of the test's.
 
 #include <filesystem>
 #include <functional>
