@@ -58,6 +58,8 @@ public:
     // server of this connect text instead, a schema for each path ("" ends it).
     void SetFileServer(std::string connect) { m_fileServer = std::move(connect); }
     const std::string& FileServer() const { return m_fileServer; }
+    // The server catalogue a file path stands for ("" when on a file).
+    std::string FileServerConnect(const std::string& path) const;
 
     // A catalogue whose path stays in the installation's folder (its INI and
     // side files beside it) while its tables are on the server of this

@@ -109,10 +109,11 @@ std::string ServerSchemaOf(const pg::ServerAddress& address, const std::string& 
     return vb::UCase(address.database);
 }
 
-// The server catalogue standing for a file path under the test seam.
-std::string FileServerConnect(const std::string& path) {
-    if (std::string mapped = engine().ServerCatalogue(path); !mapped.empty()) return mapped;
-    const std::string& server = engine().FileServer();
+} // namespace
+
+std::string DBEngine::FileServerConnect(const std::string& path) const {
+    if (std::string mapped = ServerCatalogue(path); !mapped.empty()) return mapped;
+    const std::string& server = m_fileServer;
     if (server.empty() || path.empty() || path == ":memory:") return {};
     std::string key = vb::LCase(path);
     for (auto& c : key)
@@ -123,12 +124,11 @@ std::string FileServerConnect(const std::string& path) {
     return server + ";SCHEMA=" + schema;
 }
 
-} // namespace
-
 DatabasePtr Database::Open(const WorkspacePtr& workspace, const std::string& givenPath,
                            bool exclusive, bool readOnly, const std::string& connect) {
     std::shared_ptr<Database> database(new Database());
-    const std::string redirected = connect.empty() ? FileServerConnect(givenPath) : std::string();
+    const std::string redirected =
+        connect.empty() ? engine().FileServerConnect(givenPath) : std::string();
     if (!redirected.empty() || pg::IsServerConnect(connect)) {
         // A catalogue on a server: no file, no lock file; the server keeps
         // the stations apart.
@@ -219,7 +219,7 @@ DatabasePtr Database::Create(const WorkspacePtr& workspace, const std::string& p
         database->m_connection->SetMade(made);
         return database;
     }
-    if (const std::string redirected = FileServerConnect(path); !redirected.empty()) {
+    if (const std::string redirected = engine().FileServerConnect(path); !redirected.empty()) {
         const auto address = pg::ParseServerConnect(redirected);
         std::optional<pg::CatalogueMade> made;
         {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dao/PrivateCluster.h"
 #include "platform/dao/ServerConnect.h"
@@ -45,18 +46,39 @@ public:
         return address;
     }
 
-    // A new empty database of the cluster, its name this process's own.
-    std::string NewDatabase() {
+    // A new database of the cluster, its name this process's own: empty, or
+    // a copy of the template database given.
+    std::string NewDatabase(const std::string& from = {}) {
         const std::string name =
             "t" + std::to_string(getpid()) + "_" + std::to_string(++m_databases);
         dao::pg::Session admin(Address());
         admin.Exec("DROP DATABASE IF EXISTS " + name);
-        admin.Exec("CREATE DATABASE " + name);
+        admin.Exec("CREATE DATABASE " + name + (from.empty() ? "" : " TEMPLATE " + from));
+        m_made.push_back(name);
         return name;
+    }
+
+    // The folder of the cluster's files: the run's, or this process's own.
+    std::filesystem::path Folder() const {
+        if (const char* shared = std::getenv("KORA_TEST_PGSERVER"); m_shared && shared)
+            return shared;
+        return m_dir.path();
     }
 
     // The cluster is the whole run's (KORA_TEST_PGSERVER): never stopped here.
     bool Shared() const { return m_shared; }
+
+    // Drops the databases this process made, its connections to them
+    // included: on the run's cluster else the stop removes those of every
+    // test process at once. Before the exit: the server's client library
+    // cannot connect any more while the process ends.
+    void DropDatabases() {
+        if (!Available() || m_made.empty()) return;
+        dao::pg::Session admin(Address());
+        for (const auto& name : m_made)
+            admin.Exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        m_made.clear();
+    }
 
     ~PgTestServer() {
         if (!m_cluster || m_shared) return;
@@ -100,6 +122,7 @@ private:
     std::unique_ptr<dao::pg::PrivateCluster> m_cluster;
     std::string m_reason;
     int m_databases = 0;
+    std::vector<std::string> m_made;
     bool m_shared = false;
 };
 

@@ -13,16 +13,27 @@
 
 namespace kora::test {
 
+// The connect text of a database of the test server.
+inline std::string SeamConnectText(const dao::pg::ServerAddress& address) {
+    return "ODBC;DRIVER=PostgreSQL;SERVER=" + address.host + ";PORT=" + address.port +
+           ";DATABASE=" + address.database + ";UID=" + address.user + ";PWD=" + address.password;
+}
+
 class ServerBackEnd : public ::testing::Environment {
 public:
     void SetUp() override {
         auto& server = PgTestServer::Instance();
         // Where no server can run every test is skipped with the reason.
         if (!server.Available()) GTEST_SKIP() << server.Reason();
-        const auto address = server.Address(server.NewDatabase());
-        dao::engine().SetFileServer("ODBC;DRIVER=PostgreSQL;SERVER=" + address.host +
-                                    ";PORT=" + address.port + ";DATABASE=" + address.database +
-                                    ";UID=" + address.user + ";PWD=" + address.password);
+        dao::engine().SetFileServer(SeamConnectText(server.Address(server.NewDatabase())));
+    }
+    void TearDown() override {
+        dao::engine().SetFileServer({});
+        try {
+            PgTestServer::Instance().DropDatabases();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
     }
 };
 

@@ -16,6 +16,7 @@
 #include "data/definition/DbOptions.h"
 #include "platform/dao/Dao.h"
 #include "platform/vb/Err.h"
+#include "support/ExampleCatalogue.h"
 #include "support/ServerBackEnd.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ template <class F> std::string ErrorOf(F&& fn) {
 class DemoDatabase : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        if (s_master) return;
+        // On the server each test makes its own (no schema copies as a file).
+        if (s_master || OnServerBackEnd()) return;
         s_master = std::make_unique<ScratchDir>();
         for (const char* f : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
             std::filesystem::copy_file(ExampleFile(f), s_master->file(f));
@@ -58,15 +60,12 @@ protected:
         vb::Err().Clear();
         ClearNextAnswers();
         if (OnServerBackEnd()) {
-            // A schema cannot be copied as a file: each test makes its own.
+            // A schema cannot be copied as a file: each test makes its own, a
+            // copy of the run's template made the same way.
             for (const char* f : {"CATALOGO.Fld", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
                 std::filesystem::copy_file(ExampleFile(f), m_dir.file(f),
                                            std::filesystem::copy_options::overwrite_existing);
-            auto db = std::make_shared<DbObj>();
-            db->CreateDataBase(m_dir.file("CATALOGO.Fld"));
-            ASSERT_EQ(ErrState().SavedNumber, 0) << ErrState().Description;
-            db->ShutDown();
-            ErrClear(true);
+            ASSERT_EQ(MakeCatalogue(m_dir.file("CATALOGO.Fld"), "DbObj", CreateWithDbObj), "");
         } else {
             for (const char* f : {"CATALOGO.MDB", "CATALOGO.INI", "CATALOGO.FLR", "StopArt.LST"})
                 std::filesystem::copy_file(s_master->file(f), m_dir.file(f),
@@ -83,6 +82,17 @@ protected:
         ClearNextAnswers();
         ErrClear(true);
         vb::Err().Clear();
+    }
+
+    // The program's creation through its database object.
+    static std::string CreateWithDbObj(const std::string& fld) {
+        ErrClear(true);
+        auto db = std::make_shared<DbObj>();
+        db->CreateDataBase(fld);
+        const std::string error = ErrState().SavedNumber ? ErrState().Description : std::string();
+        db->ShutDown();
+        ErrClear(true);
+        return error;
     }
 
     std::string Mdb() const { return m_dir.file("CATALOGO.MDB"); }

@@ -5,6 +5,7 @@
 
 #include "DbTestSupport.h"
 #include "DefinitionTestSupport.h"
+#include "tests/support/ExampleCatalogue.h"
 #include "tests/support/SortKeys.h"
 
 #include "data/access/DbObj.h"
@@ -22,7 +23,9 @@ class AccessTest : public DefinitionTest {
 protected:
     void SetUp() override {
         DefinitionTest::SetUp();
-        ASSERT_EQ(Create(m_folder.Fld()), "");
+        ASSERT_EQ(MakeCatalogue(m_folder.Fld(), "DbDefinition",
+                                [](const std::string& fld) { return Create(fld); }),
+                  "");
     }
     void TearDown() override {
         if (m_db) m_db->ShutDown();

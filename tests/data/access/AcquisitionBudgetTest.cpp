@@ -74,7 +74,9 @@ protected:
         std::string tables = AcquisitionTables;
         if (text.find("\r\n") != std::string::npos) tables = vb::Replace(tables, "\n", "\r\n");
         m_folder.SetText(Edited(text, "BEGIN TABLE POSSEDUTO", tables + "BEGIN TABLE POSSEDUTO"));
-        ASSERT_EQ(Create(m_folder.Fld()), "");
+        ASSERT_EQ(MakeCatalogue(m_folder.Fld(), "DbDefinition",
+                                [](const std::string& fld) { return Create(fld); }),
+                  "");
         Open();
     }
     // Stores the acquisition through a set of its own, as a new record or

@@ -22,7 +22,9 @@ protected:
         const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
         m_folder.SetText(Edited(text, "0,PREZZO,5" + eol,
                                 "0,PREZZO,5" + eol + "\t\t961,TABLELNK,[TXT],40" + eol));
-        ASSERT_EQ(Create(m_folder.Fld()), "");
+        ASSERT_EQ(MakeCatalogue(m_folder.Fld(), "DbDefinition",
+                                [](const std::string& fld) { return Create(fld); }),
+                  "");
         AddTitles({{"Cuore", "1886"}});
         Open();
     }

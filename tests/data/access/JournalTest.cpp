@@ -107,7 +107,14 @@ protected:
             ASSERT_NE(at, std::string::npos);
             text.insert(at + general.size(), "QLOG=S\r\n");
             f->SetText(text);
-            ASSERT_EQ(Create(f->Fld()), "");
+            // On a server the first is a template's copy, in a database of its
+            // own; the second is made beside it.
+            if (f == &m_one)
+                ASSERT_EQ(MakeCatalogue(f->Fld(), "DbDefinition",
+                                        [](const std::string& fld) { return Create(fld); }),
+                          "");
+            else
+                ASSERT_EQ(Create(f->Fld()), "");
         }
     }
     void TearDown() override {
