@@ -113,13 +113,16 @@ double MeasureRaw(sqlite3* raw, const std::string& patron, long calls) {
     const std::string t = std::to_string(static_cast<long>(std::floor(vb::Today())));
     const std::string x = std::to_string(static_cast<long>(std::floor(vb::Today())) - 6);
     const std::string notLapsed = "(M_SOLLE IS NULL OR M_SOLLE <> 'A' OR (M_DATASOLL IS NOT NULL "
-                                  "AND M_DATASOLL >= " + x + ") OR (M_DATASOLL IS NULL AND (M_DATA "
-                                  "IS NULL OR M_DATA >= " + x + ")))";
+                                  "AND M_DATASOLL >= " +
+                                  x +
+                                  ") OR (M_DATASOLL IS NULL AND (M_DATA "
+                                  "IS NULL OR M_DATA >= " +
+                                  x + ")))";
     const std::string sql =
         "SELECT M_FLAG, SUM((M_DATARES IS NULL OR M_DATARES < " + t +
         ")) AS LATE, COUNT(*) AS N FROM Q_MOVIM WHERE M_CODICE = ? AND M_FLAG IN ('4', '2', '8') "
-        "AND (M_FLAG = '4' OR M_FLAG = '2' AND (M_DATA >= " + t + " AND " + notLapsed +
-        ") OR M_FLAG = '8' AND (" + notLapsed + ")) GROUP BY M_FLAG";
+        "AND (M_FLAG = '4' OR M_FLAG = '2' AND (M_DATA >= " +
+        t + " AND " + notLapsed + ") OR M_FLAG = '8' AND (" + notLapsed + ")) GROUP BY M_FLAG";
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "raw prepare failed: %s\n", sqlite3_errmsg(raw));
@@ -129,7 +132,8 @@ double MeasureRaw(sqlite3* raw, const std::string& patron, long calls) {
     const auto start = Clock::now();
     for (long i = 0; i < calls; ++i) {
         sqlite3_bind_text(st, 1, patron.c_str(), -1, SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW) rows += sqlite3_column_int(st, 2);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            rows += sqlite3_column_int(st, 2);
         sqlite3_reset(st);
     }
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
