@@ -137,8 +137,25 @@ void DropCatalogue(Session& session, const std::string& schema, CatalogueMade ma
 }
 
 void OpenCatalogue(Session& session, const std::string& schema) {
-    if (!CatalogueExists(session, schema)) Raise(3024, "Database", schema);
+    const Rows found = session.Run(
+        "SELECT (SELECT p.prosrc FROM pg_catalog.pg_proc p WHERE p.pronamespace = n.oid AND "
+        "p.proname = 'jet_key' AND p.pronargs = 1 LIMIT 1) FROM pg_catalog.pg_namespace n WHERE "
+        "n.nspname = $1 AND EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.relnamespace = "
+        "n.oid AND c.relname = 'msysfields')",
+        {vb::Variant(schema)});
+    if (found.Count() == 0) Raise(3024, "Database", schema);
     session.Keep("SET search_path TO " + ServerName(schema));
+    // A catalogue made by an earlier build has a key function of the same
+    // keys that the server cannot inline: it is made anew (its indexes stay
+    // valid). Where this station may not (not the owner, another station
+    // at it), the old one goes on giving the same keys, only slower.
+    if (session.Depth() == 0 && !found.IsNull(0, 0) &&
+        std::string_view(found.Raw(0, 0)) != TextKeyBody()) {
+        try {
+            session.Exec(TextKeyFunction(vb::AnsiToUtf8(vb::UCase(schema))));
+        } catch (const dao::Error&) {
+        }
+    }
 }
 
 std::string ServerColumn(const FieldInfo& field) {

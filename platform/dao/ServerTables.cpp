@@ -366,11 +366,16 @@ int Filter(sqlite3_vtab_cursor* base, int, const char* plan, int argc, sqlite3_v
         return Failed(base->pVtab, error);
     }
     cursor->at = 0;
-    vtab->lastRows = cursor->rows;
     vtab->lastRowAt.clear();
-    if (cursor->rows->Count() <= 64)
+    // Only a short read is kept for the writes' check: a long one would stay
+    // in memory until the table's next read, which then paid for freeing it.
+    if (cursor->rows->Count() <= 64) {
+        vtab->lastRows = cursor->rows;
         for (int row = 0; row < cursor->rows->Count(); ++row)
             vtab->lastRowAt[cursor->rows->Int(row, 0)] = row;
+    } else {
+        vtab->lastRows.reset();
+    }
     return SQLITE_OK;
 }
 

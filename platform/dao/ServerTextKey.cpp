@@ -24,7 +24,7 @@ void AppendEscaped(std::string& out, char32_t cp) {
 
 } // namespace
 
-std::string TextKeyFunction(const std::string& schema) {
+std::string TextKeyBody() {
     // translate() looks each letter up along the list: the letters of
     // ordinary text come first, so most lookups end within a few steps.
     const std::string letters = "etaoinsrlcdumphgbfvzqkyjxw";
@@ -42,18 +42,44 @@ std::string TextKeyFunction(const std::string& schema) {
         AppendEscaped(primary, WeightPoint(weight.primary));
         AppendEscaped(accent, WeightPoint(weight.secondary));
     }
+    // The text's UTF-8 bytes through decode(..., 'escape') with its
+    // backslashes doubled: convert_to() is only stable, and a function
+    // whose body is not immutable throughout is never inlined, so each
+    // call site of every statement would plan the body again.
+    auto bytes = [&](const std::string& to) {
+        return "decode(replace(translate($1, U&'" + from + "' UESCAPE '\\', U&'" + to +
+               "' UESCAPE '\\'), '\\', '\\\\'), 'escape')";
+    };
+    // translate() walks its list for every letter, a few microseconds a
+    // text: the texts of the ASCII letters whose primary weight is the
+    // letter in lower case and that carry no accent take a shorter way.
+    std::string plain;
+    for (int c = 1; c < 128; ++c) {
+        const auto weight = win::CollationWeightOf(static_cast<unsigned char>(c));
+        const int lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+        if (weight.secondary != 0 || weight.primary != static_cast<std::uint32_t>(lower)) continue;
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
+        plain += buffer;
+    }
+    return " SELECT CASE WHEN $1 COLLATE \"C\" ~ '^[" + plain +
+           "]*$' THEN decode(replace(lower($1 COLLATE \"C\"), '\\', '\\\\'), 'escape') || "
+           "'\\x00'::bytea || decode(repeat('\\001', length($1)), 'escape') ELSE " +
+           bytes(primary) + " || '\\x00'::bytea || " + bytes(accent) + " END ";
+}
+
+std::string TextKeyFunction(const std::string& schema) {
     std::string quoted = "\"";
     for (char c : schema) {
         if (c == '"') quoted += '"';
         quoted += c;
     }
     quoted += '"';
+    // Not STRICT: the server inlines no CASE into a strict function (a Null
+    // gives Null all the same).
     return "CREATE OR REPLACE FUNCTION " + quoted +
-           ".jet_key(text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $k$ "
-           "SELECT convert_to(translate($1, U&'" +
-           from + "' UESCAPE '\\', U&'" + primary +
-           "' UESCAPE '\\'), 'UTF8') || '\\x00'::bytea || convert_to(translate($1, U&'" + from +
-           "' UESCAPE '\\', U&'" + accent + "' UESCAPE '\\'), 'UTF8') $k$";
+           ".jet_key(text) RETURNS bytea LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $k$" +
+           TextKeyBody() + "$k$";
 }
 
 std::string TextKey(const std::string& ansi) {

@@ -9,6 +9,10 @@
 
 namespace dao::pg {
 
+// The body of jet_key(): an expression the server inlines into each
+// statement (no call of a function of ours per value).
+std::string TextKeyBody();
+
 // The statement that makes <schema>.jet_key(text) RETURNS bytea, an
 // immutable SQL function (indexes may use it). The schema is quoted here.
 std::string TextKeyFunction(const std::string& schema);

@@ -13,6 +13,7 @@
 #include "platform/dao/ServerConnect.h"
 #include "platform/dao/ServerSchema.h"
 #include "platform/dao/ServerSession.h"
+#include "platform/dao/ServerTextKey.h"
 #include "platform/dao/sql/DaoError.h"
 #include "support/PgTestServer.h"
 
@@ -37,6 +38,25 @@ std::string Listed(const dao::RecordsetPtr& rs, const char* field) {
         out += (value.IsNull() ? std::string("Null") : vb::AnsiToUtf8(value.ToString())) + "|";
     }
     return out;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The key function as an earlier build made it: the same keys through
+// convert_to(), which the server never inlines.
+std::string EarlierKeyFunction(const std::string& schema) {
+    const std::string body = dao::pg::TextKeyBody();
+    const auto from = body.find(" ELSE ") + 6;
+    std::string keys = body.substr(from, body.rfind(" END") - from);
+    ReplaceAll(keys, "decode(replace(translate(", "convert_to(translate(");
+    ReplaceAll(keys, "), '\\', '\\\\'), 'escape')", "), 'UTF8')");
+    return "CREATE OR REPLACE FUNCTION \"" + schema +
+           "\".jet_key(text) RETURNS bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $k$ "
+           "SELECT " +
+           keys + " $k$";
 }
 
 class ServerCatalogue : public ::testing::Test {
@@ -200,6 +220,68 @@ TEST_F(ServerCatalogue, SeeksAndJoinsFetchOnlyTheRowsTheyNeed) {
     EXPECT_EQ(found, 20);
     EXPECT_LT(byJoin, 200u) << "rows fetched for ten titles and their names";
     station->Close();
+}
+
+// A catalogue made by an earlier build keeps its indexes: the open makes its
+// key function anew, or where it cannot (another station holds it) goes on
+// with the earlier one; the answers are the file's either way.
+TEST_F(ServerCatalogue, ACatalogueOfAnEarlierKeyFunctionAnswersAsTheFileBeforeAndAfterItsOpen) {
+    const std::string earlier = EarlierKeyFunction("BIBLIO");
+    ASSERT_EQ(earlier.find("decode"), std::string::npos);
+    ASSERT_NE(earlier.find("convert_to(translate("), std::string::npos);
+    dao::pg::Session raw(serverAddress);
+    raw.Exec(earlier);
+    auto keyBody = [&] {
+        return std::string(raw.Run("SELECT p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+                                   "p.pronamespace WHERE n.nspname = 'BIBLIO' AND p.proname = "
+                                   "'jet_key'")
+                               .Raw(0, 0));
+    };
+    const std::string made = keyBody();
+    ASSERT_NE(made, dao::pg::TextKeyBody());
+
+    auto answers = [](const dao::DatabasePtr& db) {
+        std::string out;
+        for (const char* sql :
+             {"SELECT TITOLO FROM LIBRI ORDER BY AUTORE, ANNO DESC",
+              "SELECT TITOLO FROM LIBRI WHERE AUTORE = 'ELAN' ORDER BY TITOLO",
+              "SELECT TITOLO FROM LIBRI WHERE AUTORE >= 'ebano' ORDER BY TITOLO",
+              "SELECT AUTORE FROM LIBRI WHERE TITOLO Like 'il*' ORDER BY 1, ANNO"})
+            out += Listed(db->OpenRecordset(sql, dao::dbOpenSnapshot),
+                          sql[7] == 'T' ? "TITOLO" : "AUTORE") +
+                   "\n";
+        auto rs = db->OpenRecordset("LIBRI", dao::dbOpenTable);
+        rs->SetIndex("AUTOREANNO");
+        for (const char* author : {"ÉLAN", "ebano", "ECO", "f"}) {
+            rs->Seek(">=", {vb::Variant(vb::Ansi(author))});
+            out += rs->NoMatch() ? std::string("-") : rs->Value("TITOLO").ToString();
+            out += "|";
+        }
+        return out;
+    };
+    const std::string onFile = answers(dbs[0]);
+    auto station = [&](const char* name) {
+        auto workspace = dao::engine().CreateWorkspace(name, "admin", "");
+        auto db = workspace->OpenDatabase("BIBLIO", false, false, connect);
+        const std::string got = answers(db);
+        workspace->Close();
+        return got;
+    };
+    dao::pg::Session rival(serverAddress);
+    rival.Begin();
+    rival.Exec(earlier);
+    EXPECT_EQ(station("held"), onFile);
+    rival.Rollback();
+    EXPECT_EQ(keyBody(), made) << "left as it was while another station held it";
+
+    EXPECT_EQ(station("migrating"), onFile);
+    EXPECT_EQ(keyBody(), dao::pg::TextKeyBody());
+    // Keys written through the new function meet those the earlier one indexed.
+    for (auto& db : dbs)
+        db->Execute(vb::Ansi("INSERT INTO LIBRI (AUTORE, ANNO, TITOLO) VALUES ('ébano', 2002, "
+                             "'Quattro')"));
+    EXPECT_EQ(answers(dbs[1]), answers(dbs[0]));
+    EXPECT_EQ(station("after"), answers(dbs[0]));
 }
 
 TEST_F(ServerCatalogue, ATableAnotherStationMakesIsSeenOnceItsTransactionCommits) {

@@ -315,8 +315,27 @@ TEST_F(Server, TheTextKeyOrdersAndComparesExactlyAsTheEmbeddedOrder) {
     std::vector<std::string> words;
     for (int c = 1; c < 256; ++c)
         words.emplace_back(1, static_cast<char>(c));
-    for (const char* word : {"zeta", "élan", "Eva", "ebano", "elan", "Èneide", "fico", "ELAN",
-                             "élans", "elan ", "El an", "Œuvre", "oeuvre", "straße", "strasse"})
+    for (const char* word : {"zeta",
+                             "élan",
+                             "Eva",
+                             "ebano",
+                             "elan",
+                             "Èneide",
+                             "fico",
+                             "ELAN",
+                             "élans",
+                             "elan ",
+                             "El an",
+                             "Œuvre",
+                             "oeuvre",
+                             "straße",
+                             "strasse",
+                             "",
+                             "C:\\KORA\\[62]^-_{x}",
+                             "Dell'Orto",
+                             "ABC\\",
+                             "Abc\x7f",
+                             "d'Été"})
         words.push_back(vb::Ansi(word));
     std::mt19937 random(62);
     const std::string alphabet = vb::Ansi("aAeEéÉèiIoOöuUsšßzž -'0192._");
