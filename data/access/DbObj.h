@@ -158,7 +158,7 @@ public:
     // 5 next. Returns the status text ("[Empty]", "<n> records", "(BOF) di <n>",
     // "(EOF) di <n>"); `counted` false leaves a table-type set's count out
     // (the table is not counted: "", "(BOF)", "(EOF)") for a caller that
-    // shows no status.
+    // shows no status or keeps a count of its own.
     std::string LoadRecord(const std::string& workSet, MaskCollection& mfields,
                            std::int16_t action = 0, StringsCollection* tags = nullptr,
                            std::optional<bool> shortLoad = std::nullopt,
