@@ -194,7 +194,8 @@ public:
     // stamps, 512 keeps the budget, 2048 no system columns).
     void RecSave(const std::string& workSet, std::int32_t mode = 0,
                  std::optional<bool> mainUnk = std::nullopt);
-    void RecUndo(const std::string& workSet);
+    // `saved`: called by the save, which has just put the set on its record.
+    void RecUndo(const std::string& workSet, bool saved = false);
     void RecDelete(const std::string& workSet, bool noLogDb = false);
     // Stores a whole mask as a new record (flagNew) or into the current one,
     // with search keys, in one transaction. On failure index is the mask
