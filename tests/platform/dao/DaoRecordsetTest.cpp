@@ -254,6 +254,7 @@ TEST_F(Books, EditBufferAddNewAndLastModified) {
 // An edit writes the columns whose values it changed and no other, so a
 // record stored again as it was rewrites none of its indexes.
 TEST_F(Books, AnUpdateWritesOnlyTheColumnsItChanged) {
+    if (db->Conn().Server()) GTEST_SKIP() << "a server's table writes through its own rows";
     sqlite3* raw = db->Conn().Handle();
     ASSERT_EQ(sqlite3_exec(raw,
                            "CREATE TABLE WRITTEN(COL TEXT);"
