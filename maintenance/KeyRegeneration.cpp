@@ -8,6 +8,9 @@
 #include "maintenance/RecordPass.h"
 #include "platform/vb/Strings.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace kora {
 
 namespace {
@@ -206,8 +209,20 @@ JobResult DbMakeKey(const std::string& dbPath, JobArgs args, std::string table) 
                 if (allTables) db.TbPurge(JobFormId, keys);
             }
             if (!filed && !copies) return {};
-            return [&job, &db, &set, mask](const RecordPass& pass) {
-                std::string status = db.LoadRecord(set, *mask, 0);
+            // Counting a table reads the whole of it: the total shown is
+            // counted again only when the progress moves, at most a hundred
+            // times a table.
+            auto counted = std::make_shared<std::pair<std::string, std::int64_t>>("", -1);
+            return [&job, &db, &set, mask, counted](const RecordPass& pass) {
+                const std::int64_t percent =
+                    pass.Total > 0 ? std::min<std::int64_t>(100, pass.Count * 100 / pass.Total) : 0;
+                const bool recount = counted->second != percent;
+                std::string status =
+                    db.LoadRecord(set, *mask, 0, nullptr, std::nullopt, nullptr, recount);
+                if (recount)
+                    *counted = {status, percent};
+                else if (status.empty())
+                    status = counted->first;
                 job.Status(std::to_string(pass.Count) + "/" + status);
                 db.RecUpdate(set, *mask, false, RestoreMode, nullptr, true);
             };

@@ -10,7 +10,8 @@ std::int64_t CurrentUnk(DbObj& db, const std::string& set) {
 }
 
 PassEnd RecordPass::Run(std::int64_t start, const std::function<void()>& work) {
-    Job.SetTotal(Db.RecordCount(Set));
+    Total = Db.RecordCount(Set);
+    Job.SetTotal(Total);
     bool end = false;
     if (start >= 2) {
         if (Db.RsSeek(Set, {std::to_string(start)}, ">=")) return PassEnd::NoneLeft;

@@ -26,6 +26,8 @@ struct RecordPass {
     // number in the count of the table, 1 for the first.
     std::int64_t Current = 0;
     std::int64_t Count = 1;
+    // The record total of the set when the pass began.
+    std::int64_t Total = 0;
 
     // Runs work on every record from start on (start below 2: from the
     // first record, counting from 1; else counting on from Count).

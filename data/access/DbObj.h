@@ -158,7 +158,7 @@ public:
     // 5 next. Returns the status text ("[Empty]", "<n> records", "(BOF) di <n>",
     // "(EOF) di <n>"); `counted` false leaves a table-type set's count out
     // (the table is not counted: "", "(BOF)", "(EOF)") for a caller that
-    // shows no status.
+    // shows no status or keeps a count of its own.
     std::string LoadRecord(const std::string& workSet, MaskCollection& mfields,
                            std::int16_t action = 0, StringsCollection* tags = nullptr,
                            std::optional<bool> shortLoad = std::nullopt,
@@ -194,7 +194,8 @@ public:
     // stamps, 512 keeps the budget, 2048 no system columns).
     void RecSave(const std::string& workSet, std::int32_t mode = 0,
                  std::optional<bool> mainUnk = std::nullopt);
-    void RecUndo(const std::string& workSet);
+    // `saved`: called by the save, which has just put the set on its record.
+    void RecUndo(const std::string& workSet, bool saved = false);
     void RecDelete(const std::string& workSet, bool noLogDb = false);
     // Stores a whole mask as a new record (flagNew) or into the current one,
     // with search keys, in one transaction. On failure index is the mask

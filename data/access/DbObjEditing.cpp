@@ -53,7 +53,7 @@ void DbObj::MakeTmpSet(std::optional<std::int32_t> unk) {
     }
 }
 
-void DbObj::RecUndo(const std::string& workSet) {
+void DbObj::RecUndo(const std::string& workSet, bool saved) {
     if (workSet.empty()) return;
     bool unlockFailed = false;
     try {
@@ -94,7 +94,16 @@ void DbObj::RecUndo(const std::string& workSet) {
                              [](const PendingLock& l) { return l.Unk > 0; }))
                 m_budgetLocks.clear();
             vb::Variant b = set.LastBookMark;
-            if (!b.IsNull()) RsSetBookmark(set.Rs, &b);
+            // A save leaves the set on its record, read again there: going
+            // back to it would read the row twice more, through a clone.
+            const bool there = saved && !b.IsNull() && !set.Rs->Eof() && !set.Rs->Bof() && [&] {
+                try {
+                    return set.Rs->Bookmark().SameAs(b);
+                } catch (const vb::Error&) {
+                    return false;
+                }
+            }();
+            if (!b.IsNull() && !there) RsSetBookmark(set.Rs, &b);
             set.LastBookMark = RsIsEmpty(set.Rs) || set.Rs->Eof() || set.Rs->Bof()
                                    ? vb::Variant::Null()
                                    : set.Rs->Bookmark();
@@ -384,7 +393,7 @@ void DbObj::RecSave(const std::string& workSet, std::int32_t mode, std::optional
             }
         }
         edited.reset();
-        RecUndo(workSet);
+        RecUndo(workSet, true);
         if (set.Rs->Type() == dao::dbOpenTable && set.Rs->Index().empty() && !set.Indice.empty())
             Order(workSet, set.Indice);
         if (retries >= 2)

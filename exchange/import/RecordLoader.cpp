@@ -10,9 +10,11 @@
 #include "common/ErrorConvention.h"
 #include "common/IniProfile.h"
 #include "common/Paths.h"
+#include "common/RecordsetHolder.h"
 #include "data/access/AutoInsert.h"
 #include "data/access/DbObj.h"
 #include "data/access/FormTransaction.h"
+#include "data/definition/DaoHelpers.h"
 #include "data/definition/DbOptions.h"
 #include "data/definition/Strings.h"
 #include "exchange/SiteKeys.h"
@@ -171,10 +173,28 @@ public:
         return found;
     }
     // Written on the connection of the set's form, so inside its transaction.
+    // The set stays open on the row, which is written once a record.
     void Write(const std::string& archive, const std::string& key, std::int32_t first,
                std::int32_t next) {
-        dao::RecordsetPtr rs = Database()->OpenRecordset(LoadMarksTable, dao::dbOpenTable);
-        if (Position(rs, archive, key)) {
+        dao::DatabasePtr database = Database();
+        if (!m_rs || m_rsDb != database || !m_rs->IsOpen()) {
+            m_rs = database->OpenRecordset(LoadMarksTable, dao::dbOpenTable);
+            m_rsDb = database;
+            m_row = vb::Variant::Null();
+        }
+        const dao::RecordsetPtr& rs = m_rs.Get();
+        // The row last written, unless a rollback took it away since.
+        bool found = false;
+        if (!m_row.IsNull()) {
+            try {
+                rs->SetBookmark(m_row);
+                found = Matches(rs, archive, key);
+            } catch (const vb::Error&) {
+                found = false;
+            }
+        }
+        if (!found) found = Position(rs, archive, key);
+        if (found) {
             rs->Edit();
         } else {
             rs->AddNew();
@@ -184,7 +204,7 @@ public:
         rs->SetValue("FIRSTREC", vb::Variant(first));
         rs->SetValue("NEXTREC", vb::Variant(next));
         rs->Update();
-        rs->Close();
+        m_row = found ? rs->Bookmark() : rs->LastModified();
     }
 
 private:
@@ -192,17 +212,23 @@ private:
         m_db.GetDb(m_set);
         return SharedDb();
     }
+    static bool Matches(const dao::RecordsetPtr& rs, const std::string& archive,
+                        const std::string& key) {
+        return SameText(Text(rs->Value("ARCHIVE")), archive) &&
+               SameText(Text(rs->Value("PROCKEY")), key);
+    }
     static bool Position(const dao::RecordsetPtr& rs, const std::string& archive,
                          const std::string& key) {
-        if (rs->Eof()) return false;
+        if (RsIsEmpty(rs)) return false;
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-            if (SameText(Text(rs->Value("ARCHIVE")), archive) &&
-                SameText(Text(rs->Value("PROCKEY")), key))
-                return true;
+            if (Matches(rs, archive, key)) return true;
         return false;
     }
     DbObj& m_db;
     std::string m_set;
+    RecordsetHolder m_rs;
+    dao::DatabasePtr m_rsDb;
+    vb::Variant m_row = vb::Variant::Null();
 };
 
 std::string ArchiveBase(const std::string& archiveFile, std::string* name = nullptr) {

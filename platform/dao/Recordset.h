@@ -263,7 +263,7 @@ private:
     // INSERT and UPDATE texts by the set of columns written.
     std::map<std::vector<bool>, std::string> m_insertSql;
     std::map<std::vector<bool>, std::string> m_updateSql;
-    std::vector<bool> m_written; // the key of the INSERT being made
+    std::vector<bool> m_written; // the key of the INSERT or UPDATE being made
     std::pair<const std::vector<bool>, std::string>* m_lastInsert = nullptr;
     std::string m_checkSql;  // the row as Edit read it
     std::string m_anyRowSql; // whether the table has a row

@@ -199,12 +199,18 @@ std::int64_t Recordset::WriteRow(bool adding) {
                 Raise(3197, "Recordset");
             }
     }
-    if (std::find(m_changed.begin(), m_changed.end(), true) == m_changed.end()) return m_rowid;
-    std::string& sqlText = m_updateSql[m_changed];
+    // A column given the value it already holds is not written: rewriting
+    // it would rewrite every index it is in for nothing.
+    std::vector<bool>& written = m_written;
+    written.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i)
+        written[i] = m_changed[i] && !m_buffer[i].SameAs(m_original[i]);
+    if (std::find(written.begin(), written.end(), true) == written.end()) return m_rowid;
+    std::string& sqlText = m_updateSql[written];
     if (sqlText.empty()) {
         std::string sets;
         for (std::size_t i = 0; i < n; ++i) {
-            if (!m_changed[i]) continue;
+            if (!written[i]) continue;
             sets += (sets.empty() ? "" : ",") + Quote(m_columns[i].sqlName) + "=?";
         }
         sqlText = "UPDATE " + Quote(m_baseTable) + " SET " + sets + " WHERE rowid=?";
@@ -212,7 +218,7 @@ std::int64_t Recordset::WriteRow(bool adding) {
     auto st = connection.Prepare(sqlText);
     int at = 0;
     for (std::size_t i = 0; i < n; ++i)
-        if (m_changed[i]) st.Bind(++at, m_buffer[i]);
+        if (written[i]) st.Bind(++at, m_buffer[i]);
     st.BindInt(++at, m_rowid);
     st.Run();
     return m_rowid;

@@ -9,6 +9,9 @@
 #include "platform/dao/Connection.h"
 #include "platform/dao/Database.h"
 
+#include <cctype>
+#include <filesystem>
+
 namespace kora {
 namespace {
 
@@ -51,6 +54,8 @@ TEST_F(KeyRegenerationTest, EveryTableRegeneratedGivesBackTheSoundCatalogue) {
     EXPECT_EQ(test::Differences(m_sound, test::TakeSnapshot(m_mdb, {"K_*.UNK"})), "");
     EXPECT_EQ(Ini("MAKEKEY", "INTERRUPTED"), "0");
     EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
+    EXPECT_FALSE(std::filesystem::exists(m_install.HomeFile("CATALOGO.LCK")))
+        << "the job's emptied lock file goes at its end";
 }
 
 TEST_F(KeyRegenerationTest, OneTableRegeneratedRewritesItsRowsWithoutEmptyingTheKeyTables) {
@@ -104,6 +109,48 @@ public:
 private:
     std::string m_table;
 };
+
+// The record labels of a table's pass, and a raw insert into the table at
+// the step given, as another station's would be.
+class RecordLabels : public JobConsole {
+public:
+    RecordLabels(std::string mdb, int insertAt) : m_mdb(std::move(mdb)), m_insertAt(insertAt) {}
+    void SetStatus(const std::string& text) override {
+        if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
+            Labels.push_back(text);
+    }
+    void OnStep(std::int64_t) override {
+        if (++m_steps == m_insertAt)
+            test::Exec(m_mdb, "INSERT INTO CATALOGO (TITOLO) VALUES ('Aggiunto da un altro')");
+    }
+    std::vector<std::string> Labels;
+
+private:
+    std::string m_mdb;
+    int m_insertAt;
+    int m_steps = 0;
+};
+
+TEST_F(KeyRegenerationTest, EachRecordsLabelIsItsCountOverTheTablesTotal) {
+    for (int i = 1; i <= 145; ++i)
+        Store("CATALOGO", {{"TITOLO", "Titolo " + std::to_string(i)}});
+    Close();
+    const std::string start = CopyOf("START.MDB");
+    RecordLabels straight(m_mdb, 0);
+    JobConsoleHook().Install(ServiceOf<JobConsole>(straight));
+    DbMakeKey(m_mdb, {true});
+    ASSERT_EQ(straight.Labels.size(), 150u);
+    for (std::size_t i = 0; i < straight.Labels.size(); ++i)
+        EXPECT_EQ(straight.Labels[i], std::to_string(i + 1) + "/150 records");
+    // A record added while the pass runs is counted by the end.
+    Restore(start);
+    RecordLabels added(m_mdb, 120);
+    JobConsoleHook().Install(ServiceOf<JobConsole>(added));
+    DbMakeKey(m_mdb, {true});
+    ASSERT_EQ(added.Labels.size(), 151u);
+    EXPECT_EQ(added.Labels.front(), "1/150 records");
+    EXPECT_EQ(added.Labels.back(), "151/151 records");
+}
 
 TEST_F(KeyRegenerationTest, AResumeGoesOnFromItsRecordPastATableWithoutKeys) {
     for (int i = 1; i <= 7; ++i)

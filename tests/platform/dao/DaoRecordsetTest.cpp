@@ -5,6 +5,10 @@
 
 #include "DaoTestSupport.h"
 
+#include "platform/dao/Connection.h"
+
+#include <sqlite3.h>
+
 using kora::test::ErrorOf;
 
 namespace {
@@ -245,6 +249,83 @@ TEST_F(Books, EditBufferAddNewAndLastModified) {
     auto snapshot = db->OpenRecordset("TITOLI", dao::dbOpenSnapshot);
     EXPECT_FALSE(snapshot->Updatable());
     EXPECT_EQ(ErrorOf([&] { snapshot->Edit(); }), 3027);
+}
+
+// An edit writes the columns whose values it changed and no other, so a
+// record stored again as it was rewrites none of its indexes.
+TEST_F(Books, AnUpdateWritesOnlyTheColumnsItChanged) {
+    if (db->Conn().Server()) GTEST_SKIP() << "a server's table writes through its own rows";
+    sqlite3* raw = db->Conn().Handle();
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE WRITTEN(COL TEXT);"
+                           "CREATE TRIGGER W1 AFTER UPDATE OF TITOLO ON TITOLI BEGIN "
+                           "INSERT INTO WRITTEN VALUES('TITOLO'); END;"
+                           "CREATE TRIGGER W2 AFTER UPDATE OF AUTORE ON TITOLI BEGIN "
+                           "INSERT INTO WRITTEN VALUES('AUTORE'); END;"
+                           "CREATE TRIGGER W3 AFTER UPDATE OF ANNO ON TITOLI BEGIN "
+                           "INSERT INTO WRITTEN VALUES('ANNO'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto written = [&] {
+        std::string columns;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT COL FROM WRITTEN ORDER BY rowid", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            columns += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + ";";
+        sqlite3_finalize(st);
+        sqlite3_exec(raw, "DELETE FROM WRITTEN", nullptr, nullptr, nullptr);
+        return columns;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, vb::Variant>> values;
+        const char* written;
+        const char* title; // the title read back
+        int year;          // the year read back
+    } cases[] = {
+        {"every value as it was",
+         {{"TITOLO", "Il nome della rosa"}, {"AUTORE", "ECO"}, {"ANNO", 1980}},
+         "",
+         "Il nome della rosa",
+         1980},
+        {"one value changed among the same",
+         {{"TITOLO", "Il nome della rosa"}, {"AUTORE", "ECO"}, {"ANNO", 1981}},
+         "ANNO;",
+         "Il nome della rosa",
+         1981},
+        {"changed and put back", {{"ANNO", 1999}, {"ANNO", 1981}}, "", "Il nome della rosa", 1981},
+        {"only the case of a text changed",
+         {{"TITOLO", "IL NOME DELLA ROSA"}},
+         "TITOLO;",
+         "IL NOME DELLA ROSA",
+         1981},
+        {"a value emptied",
+         {{"AUTORE", vb::Variant::Null()}},
+         "AUTORE;",
+         "IL NOME DELLA ROSA",
+         1981},
+    };
+    for (int type : {dao::dbOpenTable, dao::dbOpenDynaset}) {
+        db->Execute("UPDATE TITOLI SET TITOLO='Il nome della rosa', AUTORE='ECO', ANNO=1980 "
+                    "WHERE UNK=1");
+        written();
+        auto rs = db->OpenRecordset("TITOLI", type);
+        if (type == dao::dbOpenTable) rs->SetIndex("PRIMARY");
+        rs->MoveFirst();
+        ASSERT_EQ(rs->Value("UNK").ToLong(), 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (type == dao::dbOpenTable ? ", table" : ", dynaset"));
+            rs->Edit();
+            for (const auto& [column, value] : c.values)
+                rs->SetValue(column, value);
+            rs->Update();
+            EXPECT_EQ(written(), c.written);
+            EXPECT_EQ(rs->Value("TITOLO").ToString(), c.title);
+            EXPECT_EQ(rs->Value("ANNO").ToLong(), c.year);
+        }
+        rs->Close();
+    }
 }
 
 TEST_F(Books, SortAndFilterApplyToTheNextRecordset) {
