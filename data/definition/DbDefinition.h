@@ -189,8 +189,7 @@ public:
     std::int16_t Exclusive() const { return m_exclusive; }
     void Exclusive(std::int16_t value) { m_exclusive = value; }
     // A batch job's instance: the connections it opens from then on commit
-    // without waiting for the disk, and SyncToDisk makes the work durable;
-    // its station store keeps an emptied lock file until ShutDown.
+    // without waiting for the disk, and SyncToDisk makes the work durable.
     bool JobCommits() const { return m_jobCommits; }
     void JobCommits(bool value) { m_jobCommits = value; }
     // Puts on the disk what every connection of the instance committed.

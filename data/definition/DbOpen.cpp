@@ -162,10 +162,7 @@ void DbDefinition::OpenDataBase(const std::string& dbName, bool exclusive, bool 
 }
 
 StationStore& DbDefinition::Station() {
-    if (!m_station || m_station->Of() != m_workDb.get()) {
-        m_station = StationStore::For(m_workDb);
-        if (m_jobCommits) m_station->KeepEmptiedLocks(true);
-    }
+    if (!m_station || m_station->Of() != m_workDb.get()) m_station = StationStore::For(m_workDb);
     return *m_station;
 }
 
@@ -233,7 +230,6 @@ void DbDefinition::ShutDown() {
         ClearCollection(m_mainTables);
         ClearCollection(m_workTables);
     });
-    if (m_station) IgnoreErrors([&] { m_station->KeepEmptiedLocks(false); });
     m_station.reset();
     IgnoreErrors([&] { CloseDb(m_workDb); });
     m_workDb.reset();

@@ -12,7 +12,6 @@
 #include "platform/win/SharedFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -169,34 +168,25 @@ public:
     void ReleaseLocks() override { m_mutex.Close(); }
     std::vector<LockEntry> ReadLocks() override { return Parse(ReadAll(m_base + ".LCK")); }
     // Through a temporary file renamed over the old one, so that a failed
-    // write never loses the other stations' entries; no entry: no file, or
-    // an empty one while emptied tables are kept. With no file or an empty
-    // one there are no entries to lose: it is written in place.
+    // write never loses the other stations' entries; no entry: no file.
+    // With no file there are no entries to lose: it is made in place.
     bool WriteLocks(const std::vector<LockEntry>& entries) override {
         const std::string path = m_base + ".LCK";
         std::error_code ec;
         if (entries.empty()) {
-            if (m_keepEmptied) return ::truncate(path.c_str(), 0) == 0 || errno == ENOENT;
             std::filesystem::remove(path, ec);
             return !ec;
         }
         const std::string bytes = Serialise(entries);
-        int inPlace = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const bool made = inPlace >= 0;
-        if (!made) {
-            if (errno != EEXIST) return false;
-            inPlace = OpenIfEmpty(path);
-        }
-        if (inPlace >= 0) {
+        const int fresh = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fresh >= 0) {
             const bool whole =
-                ::write(inPlace, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-            if (::close(inPlace) == 0 && whole) return true;
-            if (made)
-                std::filesystem::remove(path, ec);
-            else
-                (void)::truncate(path.c_str(), 0);
+                ::write(fresh, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            if (::close(fresh) == 0 && whole) return true;
+            std::filesystem::remove(path, ec);
             return false;
         }
+        if (errno != EEXIST) return false;
         const std::string temp = path + ".tmp" + std::to_string(UniqueTick());
         {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -216,17 +206,6 @@ public:
             return false;
         }
         return true;
-    }
-
-    void KeepEmptiedLocks(bool keep) override {
-        const bool kept = m_keepEmptied;
-        m_keepEmptied = keep;
-        if (!kept || keep || !HoldLocks(false)) return;
-        // Another station may have written entries since: only an empty file goes.
-        const std::string path = m_base + ".LCK";
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && info.st_size == 0) ::unlink(path.c_str());
-        ReleaseLocks();
     }
 
     bool HoldSemaphore() override {
@@ -264,20 +243,10 @@ public:
     }
 
 private:
-    // The lock file opened for writing when it exists and is empty, else -1.
-    static int OpenIfEmpty(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        struct stat info {};
-        if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_size == 0) return fd;
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-
     std::string m_base;
     std::string m_folder;
     win::SharedFile m_mutex;
     win::SharedFile m_semaphore;
-    bool m_keepEmptied = false;
 };
 
 // ---- On the server: tables of the catalogue's schema -----------------------

@@ -48,11 +48,6 @@ public:
     // (false when it could not be: the old entries stand).
     virtual std::vector<LockEntry> ReadLocks() = 0;
     virtual bool WriteLocks(const std::vector<LockEntry>& entries) = 0;
-    // A batch job locks and frees a record thousands of times a second:
-    // while it is kept, a file's emptied lock table stays as an empty file
-    // (which every station reads as no entries) instead of being deleted
-    // and made anew for the next record. Kept no longer, an empty file goes.
-    virtual void KeepEmptiedLocks(bool keep) { (void)keep; }
 
     // The journal's semaphore, held against every other writer and against
     // the job that copies the journal: tried for 3 s.

@@ -78,50 +78,5 @@ TEST_F(StationStoreTest, WhatOneStationWritesTheOtherReadsAndTheLastEntryTakesTh
     }
 }
 
-// A job's store keeps the emptied table as an empty file, which the others
-// read as no entries, writes in it in place, and lets it go at the end
-// unless another station's entries are in it by then.
-TEST_F(StationStoreTest, AJobsEmptiedLockFileStaysEmptyAndGoesAtItsEnd) {
-    const LockEntry a{7, "CATALOGO", 46000.5, "111", "F1"};
-    const LockEntry b{9, "AUTORI", 46000.75, "222", "F2"};
-    const std::string lck = m_dir.file("S.LCK");
-    auto write = [&](StationStore& store, const std::vector<LockEntry>& entries) {
-        ASSERT_TRUE(store.HoldLocks());
-        EXPECT_TRUE(store.WriteLocks(entries));
-        store.ReleaseLocks();
-    };
-    auto readByOther = [&] {
-        EXPECT_TRUE(m_other->HoldLocks());
-        std::vector<std::string> read;
-        for (const LockEntry& e : m_other->ReadLocks())
-            read.push_back(std::to_string(e.Unk) + " " + e.TbName + " " + e.MyID);
-        m_other->ReleaseLocks();
-        return read;
-    };
-    const struct {
-        const char* what;
-        bool othersEntry; // the other station's entry b is in the table at the end
-    } cases[] = {{"the table empty at the end", false}, {"another's entry at the end", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove(lck);
-        m_mine->KeepEmptiedLocks(true);
-        for (int record = 0; record < 3; ++record) {
-            write(*m_mine, {a});
-            EXPECT_EQ(readByOther(), (std::vector<std::string>{"7 CATALOGO 111"}));
-            write(*m_mine, {});
-            EXPECT_TRUE(std::filesystem::exists(lck));
-            EXPECT_EQ(std::filesystem::file_size(lck), 0u);
-            EXPECT_TRUE(readByOther().empty());
-            EXPECT_TRUE(Strays().empty()) << Strays().front();
-        }
-        if (c.othersEntry) write(*m_other, {b});
-        m_mine->KeepEmptiedLocks(false);
-        EXPECT_EQ(std::filesystem::exists(lck), c.othersEntry);
-        EXPECT_EQ(readByOther().size(), c.othersEntry ? 1u : 0u);
-        EXPECT_TRUE(Strays().empty()) << Strays().front();
-    }
-}
-
 } // namespace
 } // namespace kora::test

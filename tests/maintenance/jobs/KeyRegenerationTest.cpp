@@ -10,7 +10,6 @@
 #include "platform/dao/Database.h"
 
 #include <cctype>
-#include <filesystem>
 
 namespace kora {
 namespace {
@@ -54,8 +53,6 @@ TEST_F(KeyRegenerationTest, EveryTableRegeneratedGivesBackTheSoundCatalogue) {
     EXPECT_EQ(test::Differences(m_sound, test::TakeSnapshot(m_mdb, {"K_*.UNK"})), "");
     EXPECT_EQ(Ini("MAKEKEY", "INTERRUPTED"), "0");
     EXPECT_EQ(test::IntegrityCheck(m_mdb), "ok");
-    EXPECT_FALSE(std::filesystem::exists(m_install.HomeFile("CATALOGO.LCK")))
-        << "the job's emptied lock file goes at its end";
 }
 
 TEST_F(KeyRegenerationTest, OneTableRegeneratedRewritesItsRowsWithoutEmptyingTheKeyTables) {
