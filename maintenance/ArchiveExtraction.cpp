@@ -403,13 +403,13 @@ void DbExtr2Dat(JobArgs args) {
             bool ok = handle != -1 && bitidx::Save(*done, handle) == 0;
             if (handle != -1) ok = bitidx::Close(handle) == 0 && ok;
             if (ok) {
-                job.WriteQuietly("LASTREC", static_cast<long long>(current));
-                job.WriteQuietly("RECSDONE", static_cast<long long>(counter));
-                job.WriteQuietly("DATSIZE", static_cast<long long>(dat.Size()));
-                job.WriteQuietly("NRESIZE", static_cast<long long>(nre.Size()));
-                job.WriteQuietly("TMPFILTER", saved);
-                job.WriteQuietly("ADDED", static_cast<long long>(added));
-                job.WriteQuietly("INTERRUPTED", -1);
+                job.WriteTogether({{{}, "LASTREC", vb::Variant(static_cast<long long>(current))},
+                                   {{}, "RECSDONE", vb::Variant(static_cast<long long>(counter))},
+                                   {{}, "DATSIZE", vb::Variant(static_cast<long long>(dat.Size()))},
+                                   {{}, "NRESIZE", vb::Variant(static_cast<long long>(nre.Size()))},
+                                   {{}, "TMPFILTER", vb::Variant(saved)},
+                                   {{}, "ADDED", vb::Variant(static_cast<long long>(added))},
+                                   {{}, "INTERRUPTED", vb::Variant(-1)}});
                 if (saved != tmpFilter) DeleteOwnDoneSet(tmpFilter);
                 tmpFilter = saved;
                 job.CheckpointWritten();
@@ -427,9 +427,11 @@ void DbExtr2Dat(JobArgs args) {
     if (storeParameters) storeParms();
     {
         ErrLockGuard quiet;
-        job.WriteQuietly("ADDED", static_cast<long long>(added));
-        job.WriteQuietly("INTERRUPTED", interrupted ? -1 : 0);
-        job.WriteOther("MAKELOCAL", "INTERRUPTED", false);
+        // The count and the end of the run together: a parent resumed after
+        // a kill between them would count this run's records twice.
+        job.WriteTogether({{{}, "ADDED", vb::Variant(static_cast<long long>(added))},
+                           {{}, "INTERRUPTED", vb::Variant(interrupted ? -1 : 0)},
+                           {"MAKELOCAL", "INTERRUPTED", vb::Variant(false)}});
         filter.Release();
         done.Release();
         dat.Close();

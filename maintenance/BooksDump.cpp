@@ -254,13 +254,13 @@ void DbScaricaLibri(BooksDumpSource& source, JobArgs args) {
         if (checkpoint) {
             ErrLockGuard quiet;
             interrupted = true;
-            job.WriteQuietly("FILENAME", fileName);
-            job.WriteQuietly("LASTREC", static_cast<long long>(current));
-            job.WriteQuietly("RECSDONE", static_cast<long long>(counter));
-            job.WriteQuietly("DATSIZE", static_cast<long long>(dat.Size()));
-            job.WriteQuietly("NRESIZE", static_cast<long long>(nre.Size()));
-            job.WriteQuietly("ADDED", static_cast<long long>(added));
-            job.WriteQuietly("INTERRUPTED", -1);
+            job.WriteTogether({{{}, "FILENAME", vb::Variant(fileName)},
+                               {{}, "LASTREC", vb::Variant(static_cast<long long>(current))},
+                               {{}, "RECSDONE", vb::Variant(static_cast<long long>(counter))},
+                               {{}, "DATSIZE", vb::Variant(static_cast<long long>(dat.Size()))},
+                               {{}, "NRESIZE", vb::Variant(static_cast<long long>(nre.Size()))},
+                               {{}, "ADDED", vb::Variant(static_cast<long long>(added))},
+                               {{}, "INTERRUPTED", vb::Variant(-1)}});
             job.CheckpointWritten();
         }
         if (finished) {
@@ -271,9 +271,11 @@ void DbScaricaLibri(BooksDumpSource& source, JobArgs args) {
     {
         ErrLockGuard quiet;
         server.Close();
-        job.WriteQuietly("ADDED", static_cast<long long>(added));
-        job.WriteQuietly("INTERRUPTED", interrupted ? -1 : 0);
-        job.WriteOther("MAKELOCAL", "INTERRUPTED", false);
+        // The count and the end of the run together: a parent resumed after
+        // a kill between them would count this run's records twice.
+        job.WriteTogether({{{}, "ADDED", vb::Variant(static_cast<long long>(added))},
+                           {{}, "INTERRUPTED", vb::Variant(interrupted ? -1 : 0)},
+                           {"MAKELOCAL", "INTERRUPTED", vb::Variant(false)}});
         dat.Close();
         nre.Close();
         job.Finish();

@@ -6,6 +6,8 @@
 #include "common/Dialogs.h"
 #include "common/ErrorConvention.h"
 #include "data/access/DbObj.h"
+#include "platform/vb/Strings.h"
+#include "platform/win/Profile.h"
 
 namespace kora {
 
@@ -63,6 +65,44 @@ void JobFrame::WriteOther(const std::string& section, const std::string& key,
         WriteIni(section, key, value, m_ini);
     } catch (...) {
         ErrClear();
+    }
+}
+
+bool JobFrame::WriteTogether(const std::vector<Entry>& entries) const {
+    try {
+        DbObj::SyncJobInstances();
+        std::vector<win::ProfileSectionText> sections;
+        for (const Entry& entry : entries) {
+            const std::string& name = entry.Section.empty() ? m_section : entry.Section;
+            auto section = std::find_if(sections.begin(), sections.end(), [&](const auto& s) {
+                return vb::UCase(s.Name) == vb::UCase(name);
+            });
+            if (section == sections.end()) {
+                // The section is written whole: its other keys as they are.
+                win::ProfileSectionText text{name, {}};
+                BoundedArray<std::string> keys;
+                ReadIniKeys(name, keys, m_ini);
+                for (std::size_t i = 1; i < keys.items.size(); ++i)
+                    text.Entries.emplace_back(keys.items[i],
+                                              ReadIni(name, keys.items[i], std::string(), m_ini));
+                sections.push_back(std::move(text));
+                section = sections.end() - 1;
+            }
+            const std::string value = entry.Value.IsNull() ? std::string() : entry.Value.ToString();
+            auto kept =
+                std::find_if(section->Entries.begin(), section->Entries.end(), [&](const auto& e) {
+                    return vb::UCase(e.first) == vb::UCase(entry.Key);
+                });
+            if (kept != section->Entries.end())
+                kept->second = value;
+            else
+                section->Entries.emplace_back(entry.Key, value);
+        }
+        WriteIniSections(sections, m_ini);
+        return true;
+    } catch (...) {
+        ErrClear();
+        return false;
     }
 }
 

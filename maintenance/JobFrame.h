@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/Hook.h"
 #include "common/IniProfile.h"
@@ -56,6 +57,16 @@ public:
     // Another job's key, for parents and sub-jobs.
     void WriteOther(const std::string& section, const std::string& key,
                     const vb::Variant& value) const;
+    // Keys of this job (and of other jobs, by section) in one write of the
+    // file: a kill leaves all of them or none, so a resume never pairs a
+    // position with the count or the sizes of another moment. Errors ignored;
+    // false when nothing was written.
+    struct Entry {
+        std::string Section; // empty: this job's
+        std::string Key;
+        vb::Variant Value;
+    };
+    bool WriteTogether(const std::vector<Entry>& entries) const;
 
     // "INTERRUPTED" not 0.
     bool Interrupted() const;
