@@ -463,17 +463,17 @@ void DbDat2Tag(JobArgs args) {
         }
         if (checkpoint && started) {
             ErrLockGuard quiet;
-            job.WriteQuietly("PROCSTEP", static_cast<long long>(phase));
-            job.WriteQuietly("STARTDATOFF", static_cast<long long>(datOffset));
-            job.WriteQuietly("STARTNREOFF", static_cast<long long>(nreOffset));
-            job.WriteQuietly("BID", lastBid);
-            job.WriteQuietly("RECSDONE", static_cast<long long>(done));
-            job.WriteQuietly("BIDNAME", bidName);
-            job.WriteQuietly("DATNAME", datName);
-            job.WriteQuietly("FILENAME", fileName);
-            job.WriteQuietly("OUTSIZE", static_cast<long long>(target.Size()));
-            job.WriteQuietly("ADDED", static_cast<long long>(added));
-            job.WriteQuietly("INTERRUPTED", -1);
+            job.WriteTogether({{{}, "PROCSTEP", vb::Variant(static_cast<long long>(phase))},
+                               {{}, "STARTDATOFF", vb::Variant(static_cast<long long>(datOffset))},
+                               {{}, "STARTNREOFF", vb::Variant(static_cast<long long>(nreOffset))},
+                               {{}, "BID", vb::Variant(lastBid)},
+                               {{}, "RECSDONE", vb::Variant(static_cast<long long>(done))},
+                               {{}, "BIDNAME", vb::Variant(bidName)},
+                               {{}, "DATNAME", vb::Variant(datName)},
+                               {{}, "FILENAME", vb::Variant(fileName)},
+                               {{}, "OUTSIZE", vb::Variant(static_cast<long long>(target.Size()))},
+                               {{}, "ADDED", vb::Variant(static_cast<long long>(added))},
+                               {{}, "INTERRUPTED", vb::Variant(-1)}});
             interrupted = true;
             job.CheckpointWritten();
         }
@@ -489,9 +489,11 @@ void DbDat2Tag(JobArgs args) {
     }
     {
         ErrLockGuard quiet;
-        job.WriteQuietly("ADDED", static_cast<long long>(added));
-        job.WriteQuietly("INTERRUPTED", interrupted ? -1 : 0);
-        job.WriteOther("MAKELOCAL40", "INTERRUPTED", false);
+        // The count and the end of the run together: a parent resumed after
+        // a kill between them would count this run's records twice.
+        job.WriteTogether({{{}, "ADDED", vb::Variant(static_cast<long long>(added))},
+                           {{}, "INTERRUPTED", vb::Variant(interrupted ? -1 : 0)},
+                           {"MAKELOCAL40", "INTERRUPTED", vb::Variant(false)}});
         target.Close();
         try {
             if (scratch) scratch->Close();
