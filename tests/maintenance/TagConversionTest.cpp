@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         m_saved = DbIni();
         DbIni().Path = m_dir.file("DEMO.INI");
+        TakeDialogResult(); // what an earlier test's job left untaken
         // The child comes before its father; CAT0000009 has no father in the dump.
         std::string dat = Record({{1, "CAT0000002"}, {5, "Volume primo"}, {60, "CAT0000001"}}) +
                           Record({{1, "CAT0000001"},
