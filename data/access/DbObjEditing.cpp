@@ -104,7 +104,8 @@ void DbObj::RecUndo(const std::string& workSet, bool saved) {
                 }
             }();
             if (!b.IsNull() && !there) RsSetBookmark(set.Rs, &b);
-            set.LastBookMark = RsIsEmpty(set.Rs) || set.Rs->Eof() || set.Rs->Bof()
+            // A set on the row it has just saved is not empty.
+            set.LastBookMark = (!there && RsIsEmpty(set.Rs)) || set.Rs->Eof() || set.Rs->Bof()
                                    ? vb::Variant::Null()
                                    : set.Rs->Bookmark();
             set.EditMode = 0;
@@ -376,7 +377,16 @@ void DbObj::RecSave(const std::string& workSet, std::int32_t mode, std::optional
             if (exportEntry) DoTbExport("C");
             CommitTrans(set.FormId);
             if (!set.WorkingSet) {
-                set.Rs->SetBookmark(set.Rs->LastModified());
+                // The edited set has read the saved row again before the
+                // commit, and the record's lock kept the others off it since.
+                const bool there = set.Rs == edited && [&] {
+                    try {
+                        return set.Rs->Bookmark().SameAs(set.Rs->LastModified());
+                    } catch (const vb::Error&) {
+                        return false;
+                    }
+                }();
+                if (!there) set.Rs->SetBookmark(set.Rs->LastModified());
                 set.LastBookMark = set.Rs->Bookmark();
             } else if (set.Rs->Type() == dao::dbOpenTable) {
                 set.Rs->SetIndex("PRIMARY");
