@@ -39,7 +39,9 @@ std::string CreateWithDbObj(const std::string& fld) {
 std::string Dump(const std::string& mdb) {
     const auto address = dao::pg::ParseServerConnect(dao::engine().FileServerConnect(mdb));
     const char* bin = std::getenv("KORA_PG_BINDIR");
-    const std::string command = "PGPASSWORD='" + address.password + "' '" +
+    // The server's tool runs without the sanitizer runtime a sanitized
+    // run preloads: with it pg_dump hangs in its start-up.
+    const std::string command = "env -u LD_PRELOAD PGPASSWORD='" + address.password + "' '" +
                                 std::string(bin && *bin ? bin : "/usr/lib/postgresql/15/bin") +
                                 "/pg_dump' --no-owner -h " + address.host + " -p " + address.port +
                                 " -U " + address.user + " -d " + address.database + " -n '\"" +
