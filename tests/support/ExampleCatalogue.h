@@ -9,9 +9,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/ErrorConvention.h"
+#include "data/access/DbObj.h"
 #include "data/definition/DbDefinition.h"
 #include "platform/vb/Err.h"
 #include "support/ServerBackEnd.h"
@@ -41,6 +43,17 @@ inline std::string MakeCatalogue(const std::string& fld, const std::string& make
     }
     ErrClear(true);
     vb::Err().Clear();
+    return error;
+}
+
+// The program's creation through its database object: its error, "" when made.
+inline std::string CreateWithDbObj(const std::string& fld) {
+    ErrClear(true);
+    auto db = std::make_shared<DbObj>();
+    db->CreateDataBase(fld);
+    const std::string error = ErrState().SavedNumber ? ErrState().Description : std::string();
+    db->ShutDown();
+    ErrClear(true);
     return error;
 }
 

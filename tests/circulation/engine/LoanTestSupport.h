@@ -84,17 +84,6 @@ protected:
         vb::Err().Clear();
     }
 
-    // The program's creation through its database object.
-    static std::string CreateWithDbObj(const std::string& fld) {
-        ErrClear(true);
-        auto db = std::make_shared<DbObj>();
-        db->CreateDataBase(fld);
-        const std::string error = ErrState().SavedNumber ? ErrState().Description : std::string();
-        db->ShutDown();
-        ErrClear(true);
-        return error;
-    }
-
     std::string Mdb() const { return m_dir.file("CATALOGO.MDB"); }
     std::string File(const std::string& name) const { return m_dir.file(name); }
 

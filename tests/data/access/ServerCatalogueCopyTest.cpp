@@ -22,16 +22,6 @@
 namespace kora::test {
 namespace {
 
-std::string CreateWithDbObj(const std::string& fld) {
-    ErrClear(true);
-    auto db = std::make_shared<DbObj>();
-    db->CreateDataBase(fld);
-    const std::string error = ErrState().SavedNumber ? ErrState().Description : std::string();
-    db->ShutDown();
-    ErrClear(true);
-    return error;
-}
-
 // The schema of the catalogue at a path as the server dumps it, the
 // schema's name taken out. A table's rows in the order of their values: where
 // the server stores them depends on when it reclaimed the space of deleted
