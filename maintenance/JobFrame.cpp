@@ -74,25 +74,24 @@ bool JobFrame::WriteTogether(const std::vector<Entry>& entries) const {
         std::vector<win::ProfileSectionText> sections;
         for (const Entry& entry : entries) {
             const std::string& name = entry.Section.empty() ? m_section : entry.Section;
-            auto section = std::find_if(sections.begin(), sections.end(), [&](const auto& s) {
-                return vb::UCase(s.Name) == vb::UCase(name);
-            });
+            auto section = std::find_if(sections.begin(), sections.end(),
+                                        [&](const auto& s) { return vb::SameText(s.Name, name); });
             if (section == sections.end()) {
-                // The section is written whole: its other keys as they are.
+                // The section is written whole: its other keys as they stand.
                 win::ProfileSectionText text{name, {}};
-                BoundedArray<std::string> keys;
-                ReadIniKeys(name, keys, m_ini);
-                for (std::size_t i = 1; i < keys.items.size(); ++i)
-                    text.Entries.emplace_back(keys.items[i],
-                                              ReadIni(name, keys.items[i], std::string(), m_ini));
+                for (const std::string& line : win::ProfileSection(name, m_ini.Path)) {
+                    const std::size_t equals = line.find('=');
+                    text.Entries.emplace_back(
+                        line.substr(0, equals),
+                        equals == std::string::npos ? std::string() : line.substr(equals + 1));
+                }
                 sections.push_back(std::move(text));
                 section = sections.end() - 1;
             }
             const std::string value = entry.Value.IsNull() ? std::string() : entry.Value.ToString();
             auto kept =
-                std::find_if(section->Entries.begin(), section->Entries.end(), [&](const auto& e) {
-                    return vb::UCase(e.first) == vb::UCase(entry.Key);
-                });
+                std::find_if(section->Entries.begin(), section->Entries.end(),
+                             [&](const auto& e) { return vb::SameText(e.first, entry.Key); });
             if (kept != section->Entries.end())
                 kept->second = value;
             else
