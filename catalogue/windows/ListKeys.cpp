@@ -104,6 +104,38 @@ void TList::Form_KeyDown(int& keyCode, int shift) {
     }
 }
 
+void TList::SetSelectionEntries(int first) {
+    static const char* const captions[] = {
+        "&Seleziona/Deseleziona\tF2", "&Deseleziona tutto\tCtrl+F2", "Seleziona &Gruppo\tShift+F2"};
+    for (int i = 0; i < 3; ++i) {
+        forms::Menu& entry =
+            O_Action.Exists(first + i) ? O_Action(first + i) : O_Action.Load(first + i);
+        entry.SetCaption(captions[i]);
+        entry.SetVisible(true);
+    }
+}
+
+void TList::O_Action_Click(int index) {
+    if (index >= 1 && index <= 3) SelectionCommand(index - 1);
+}
+
+// The menu's way to the selection keys' work.
+void TList::SelectionCommand(int entry) {
+    if (m_noEvents || !m_engine) return;
+    try {
+        if (entry == 0)
+            m_engine->ToggleSelection();
+        else if (entry == 1)
+            m_engine->ClearSelection();
+        else
+            m_engine->SelectGroup();
+        ShowPage();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+    if (!m_unloading && IsLoaded()) List1.SetFocus();
+}
+
 void TList::StartRepeat(int button) {
     m_repeatButton = button;
     m_repeatState = 1;

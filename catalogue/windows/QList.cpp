@@ -68,6 +68,8 @@ QList::QList(DbObj* db) : TList(db, "QList") {
         BackToList();
     };
     O_Order(0).SetCaption(std::string());
+    O_Action.Unload(3);
+    SetSelectionEntries(0);
     // The desk's movement lists hand these answers to the loan service.
     MnuSolleciti.SetCaption("S&olleciti");
     MnuSchede.SetCaption("Stampa sc&hede");
@@ -660,6 +662,10 @@ void QList::LinkLabel(const std::string& message) {
         BringToFront(*this);
         List1.SetFocus();
     }
+}
+
+void QList::O_Action_Click(int index) {
+    if (index >= 0 && index <= 2) SelectionCommand(index);
 }
 
 void QList::Form_KeyDown(int& keyCode, int shift) {

@@ -80,6 +80,8 @@ public:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_KeyDown(int& keyCode, int shift) override;
+    // Its "&Azioni" numbers the selection entries 0 to 2.
+    void O_Action_Click(int index) override;
     void Form_KeyUp(int& keyCode, int shift) override;
     void Form_QueryUnload(int& cancel, int unloadMode) override;
     void Form_Unload(int& cancel) override;

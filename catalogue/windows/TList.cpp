@@ -85,6 +85,10 @@ TList::TList(DbObj* db, const char* formName) : forms::Form(formName), m_db(db) 
     FindDup.OnClick = [this] { FindDuplicatesCommand(false); };
     RemoveDup.SetCaption("&Rimuove duplicazioni\tCtrl+F3");
     RemoveDup.OnClick = [this] { FindDuplicatesCommand(true); };
+    O_Action(0).SetVisible(false);
+    SetSelectionEntries(1);
+    O_Action.Wire(
+        [this](forms::Menu& m) { m.OnClick = [this, &m] { O_Action_Click(m.Index()); }; });
     MnuFusion.SetCaption("&Fonde/Sostituisce\tCtrl+F");
     MnuFusion.OnClick = [this] { Fusion(); };
     MnuPrint.SetCaption("Stam&pa lista\tCtrl+P");

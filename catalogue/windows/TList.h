@@ -100,6 +100,15 @@ public:
     forms::Menu FindMenu{*this, "FindMenu", &M_Action};
     forms::Menu FindDup{*this, "FindDup", &M_Action};
     forms::Menu RemoveDup{*this, "RemoveDup", &M_Action};
+    // "&Azioni" entries by number: here 1 to 3 are the selection entries (0
+    // stays hidden); the linked and the generic lists number theirs otherwise.
+    forms::ControlArray<forms::Menu> O_Action{*this, "O_Action", &M_Action};
+    virtual void O_Action_Click(int index);
+    // Selection entry 0 (select/deselect the current row), 1 (deselect all)
+    // or 2 (select up to the current row), as F2, Ctrl+F2 and Shift+F2.
+    void SelectionCommand(int entry);
+    // Makes O_Action(first) to O_Action(first + 2) the selection entries.
+    void SetSelectionEntries(int first);
     forms::Menu MnuFusion{*this, "MnuFusion", &M_Action};
     forms::Menu MnuPrint{*this, "MnuPrint", &M_Action};
     // "Scarico &Isbd": the card text of the listed or selected records into

@@ -35,6 +35,12 @@ VList::VList(DbObj* db) : TList(db, "VList") {
     for (forms::Menu* m : {&FindMenu, &FindDup, &RemoveDup, &MnuFusion})
         m->SetVisible(false);
     MnuProperties.SetCaption("P&ropriet\xE0\tCtrl+O");
+    O_Action(0).SetCaption("&Trova\tF3");
+    O_Action(0).SetVisible(true);
+    O_Action.Load(4).SetCaption("&Cattura\tCtrl+C");
+    O_Action.Load(5).SetCaption("&Nuovo\tCtrl+N");
+    O_Action(4).SetVisible(true);
+    O_Action(5).SetVisible(true);
     for (int i = 0; i < 8; ++i)
         Command1(i).SetVisible(false);
     for (int i = 1; i <= 8; ++i)
@@ -75,6 +81,7 @@ void VList::SetModeCaptions() {
     if (m_mode == 1 || m_mode == 2) {
         ActionButt(1).SetCaption(m_mode == 1 ? "&Aggiungi" : "&Nuovo");
         ActionButt(0).SetCaption("Ca&ttura");
+        O_Action(0).SetCaption("T&rova\tF3");
         ActionButt(3).SetCaption("T&rova");
         title = OptionCaption(SetName + "1");
         if (!InsertValue.empty()) title += " (" + InsertValue + ")";
@@ -82,6 +89,7 @@ void VList::SetModeCaptions() {
     } else if (m_mode == 3 || m_mode == 5 || m_mode == 6 || m_mode == 7) {
         ActionButt(1).SetCaption("&Aggiungi");
         ActionButt(0).SetCaption("&Mostra");
+        O_Action(0).SetCaption("T&rova\tF3");
         ActionButt(3).SetCaption("T&rova");
         title = OptionCaption(SetName + "1");
     }
@@ -152,6 +160,26 @@ void VList::ActionButt_Click(int index) {
     }
     VListEnabledButtons();
     EndCommand();
+}
+
+void VList::O_Action_Click(int index) {
+    if (index >= 1 && index <= 3) {
+        TList::O_Action_Click(index);
+        return;
+    }
+    const int button = index == 0 ? 3 : index == 4 ? 0 : index == 5 ? 1 : -2;
+    if (button != -2) ActionButt_Click(button);
+}
+
+void VList::Form_KeyDown(int& keyCode, int shift) {
+    // The capture and new entries' shortcuts.
+    if (shift == 2 && (keyCode == 'C' || keyCode == 'N')) {
+        const int index = keyCode == 'C' ? 4 : 5;
+        keyCode = 0;
+        if (!m_noEvents) O_Action_Click(index);
+        return;
+    }
+    TList::Form_KeyDown(keyCode, shift);
 }
 
 void VList::HandBack(int code) {

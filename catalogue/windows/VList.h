@@ -25,6 +25,9 @@ public:
     void SetModeCaptions();
     void LinkLabel(const std::string& verb) override;
     bool SpecialLink() const { return m_special; }
+    // Its "&Azioni": 0 find, 1 to 3 the selection entries, 4 capture, 5 new.
+    void O_Action_Click(int index) override;
+    void Form_KeyDown(int& keyCode, int shift) override;
 
 protected:
     std::string ExpandLink(const std::string& sqlTemplate, bool special) override;

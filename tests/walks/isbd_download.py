@@ -40,6 +40,13 @@ def download(w, path, keep=None):
     w.check(not s["modal"], "un messaggio dopo lo scarico")
 
 
+def counter(w, text):
+    w.wait_until("«%s» nella barra dell'elenco" % text, lambda s: any(
+        m["text"] == text for m in w.find_window("^Elenco del catalogo$", s, True)["menus"]))
+    s = w.wait_idle("l'elenco dopo «%s»" % text)
+    w.check(not s["modal"], "un messaggio sull'elenco")
+
+
 def main(w):
     w.step("due libri nel catalogo")
     w.start_program()
@@ -76,6 +83,14 @@ def main(w):
     download(w, path, keep="^No$")
     again = open(path, "rb").read()
     w.check(again == text + text, "il secondo scarico non segue il primo: %r" % again)
+
+    w.step("una scheda selezionata e deselezionata dal menu delle azioni")
+    counter(w, "Selezionati:0")
+    w.menu("^Elenco del catalogo$", "Azioni", "Seleziona/Deseleziona")
+    counter(w, "Selezionati:1")
+    w.screenshot("selezionata")
+    w.menu("^Elenco del catalogo$", "Azioni", "Deseleziona tutto")
+    counter(w, "Selezionati:0")
 
     w.step("Uscita")
     w.bar("Uscita")

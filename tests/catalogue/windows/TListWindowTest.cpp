@@ -1,17 +1,22 @@
 #include "ListTestSupport.h"
 #include "catalogue/lists/MemoryListSource.h"
 #include "catalogue/windows/ListWindows.h"
+#include "catalogue/windows/QList.h"
 #include "catalogue/windows/RecGrid.h"
 #include "catalogue/windows/TList.h"
+#include "catalogue/windows/VList.h"
 #include "common/Dialogs.h"
 #include "common/IniProfile.h"
 #include "common/windows/OptionWindows.h"
 #include "common/windows/WindowedDialogs.h"
 #include "platform/forms/Application.h"
+#include "platform/vb/Ansi.h"
 #include "shell/Station.h"
 #include "support/ScratchDir.h"
 
+#include <QAction>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QWidget>
 #include <filesystem>
@@ -106,6 +111,74 @@ TEST_F(TListWindow, ClickAndF2SelectRowsAndTheCounterFollows) {
     Key(Qt::Key_F2, Qt::ControlModifier);
     EXPECT_EQ(window.M_Sel.Caption(), "Selezionati:0");
     EXPECT_EQ(window.List1.List(3)[0], ' ');
+}
+
+TEST_F(TListWindow, TheActionMenusSelectionEntriesDoWhatTheirKeysDo) {
+    for (int i = 0; i < 3; ++i)
+        Key(Qt::Key_Down);
+    ASSERT_EQ(window.List1.ListIndex(), 3);
+    window.O_Action(1).Click();
+    EXPECT_EQ(window.List1.List(3)[0], SelectedMark);
+    EXPECT_EQ(window.M_Sel.Caption(), "Selezionati:1");
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    window.O_Action(3).Click();
+    EXPECT_EQ(window.M_Sel.Caption(), "Selezionati:3");
+    EXPECT_EQ(window.List1.List(5)[0], SelectedMark);
+    window.O_Action(1).Click();
+    EXPECT_EQ(window.M_Sel.Caption(), "Selezionati:2");
+    EXPECT_EQ(window.List1.List(5)[0], ' ');
+    window.O_Action(2).Click();
+    EXPECT_EQ(window.M_Sel.Caption(), "Selezionati:0");
+    for (int row = 0; row < window.List1.ListCount(); ++row)
+        EXPECT_EQ(window.List1.List(row)[0], ' ') << row;
+}
+
+// The "&Azioni" entries each list shows, in menu order.
+std::vector<std::string> ShownActions(TList& list) {
+    std::vector<std::string> shown;
+    for (QAction* action : list.M_Action.QtMenu()->actions())
+        if (action->isVisible()) shown.push_back(action->text().toStdString());
+    return shown;
+}
+
+TEST(ListWindowMenus, EachListNumbersItsActionEntriesAndShowsThemInItsOrder) {
+    const std::string select = "&Seleziona/Deseleziona\tF2", none = "&Deseleziona tutto\tCtrl+F2",
+                      group = "Seleziona &Gruppo\tShift+F2";
+    TList table;
+    VList linked;
+    QList generic;
+    const struct {
+        TList* list;
+        std::vector<std::pair<int, std::string>> entries;
+        std::vector<std::string> menu;
+    } cases[] = {
+        {&table,
+         {{1, select}, {2, none}, {3, group}},
+         {"&Trova\tF3", "Tro&va duplicazioni\tShift+F3", "&Rimuove duplicazioni\tCtrl+F3", select,
+          none, group, "&Fonde/Sostituisce\tCtrl+F", "Stam&pa lista\tCtrl+P",
+          "Pr&opriet\u00e0\tCtrl+O"}},
+        {&linked,
+         {{0, "&Trova\tF3"},
+          {1, select},
+          {2, none},
+          {3, group},
+          {4, "&Cattura\tCtrl+C"},
+          {5, "&Nuovo\tCtrl+N"}},
+         {"&Trova\tF3", select, none, group, "&Cattura\tCtrl+C", "&Nuovo\tCtrl+N",
+          "Stam&pa lista\tCtrl+P", "P&ropriet\u00e0\tCtrl+O"}},
+        {&generic,
+         {{0, select}, {1, none}, {2, group}},
+         {"&Trova\tF3", select, none, group, "&Stampa lista\tCtrl+P", "P&ropriet\u00e0\tCtrl+I"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [index, caption] : c.entries)
+            EXPECT_EQ(vb::AnsiToUtf8(c.list->O_Action(index).Caption()), caption)
+                << c.list->Name() << " " << index;
+        EXPECT_EQ(ShownActions(*c.list), c.menu) << c.list->Name();
+    }
+    EXPECT_FALSE(table.O_Action(0).Visible());
+    EXPECT_FALSE(generic.O_Action.Exists(3));
 }
 
 TEST_F(TListWindow, DoubleClickOnAHeaderSortsByItsColumn) {
