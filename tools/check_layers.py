@@ -26,6 +26,7 @@ floor installs. Tests, benchmarks, tools and examples may include anything.
 Usage: check_layers.py [root]   (default: the repository holding this script)
 """
 
+import os
 import pathlib
 import re
 import sys
@@ -108,11 +109,20 @@ def folder_of(path: str) -> str:
 
 
 def _sources(root: pathlib.Path):
-    for path in sorted(root.rglob("*")):
-        if path.suffix not in SOURCES or not path.is_file():
-            continue
-        relative = path.relative_to(root).as_posix()
-        if relative.startswith(SKIPPED) or floor_of(relative) is None:
+    # The skipped folders are never entered: the suite makes and removes
+    # folders inside the build while this runs.
+    found = []
+    for folder, subfolders, files in os.walk(root):
+        base = pathlib.Path(folder)
+        if base == root:
+            subfolders[:] = [d for d in subfolders if not d.startswith(SKIPPED)]
+        for name in files:
+            path = base / name
+            relative = path.relative_to(root).as_posix()
+            if path.suffix in SOURCES and not relative.startswith(SKIPPED):
+                found.append((relative, path))
+    for relative, path in sorted(found):
+        if floor_of(relative) is None:
             continue
         yield relative, path.read_text(encoding="utf-8", errors="replace")
 
