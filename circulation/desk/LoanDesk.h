@@ -40,7 +40,8 @@ struct SlipLayout {
     bool Nature = false;     // the request may say what it asks (a serial's years too)
     bool Locked = false;     // author, title, year, publisher, class
     bool AttachLocked = false;
-    bool Extras = false; // days, state and handed-over options
+    bool Extras = false;       // days, state and handed-over options
+    bool AttachChoice = false; // the handed-over options may be chosen (a request)
     bool DaysLocked = true;
     bool NotesLocked = false; // notes and issue notes
     // Where the cursor starts: the last box (a known copy handed over at
@@ -94,6 +95,10 @@ public:
     const std::vector<std::string>& GuideEntries() const { return m_guideEntries; }
     // The slip's monograph/serial choice (ignored while it may not change).
     void ChooseNature(bool serial);
+    // "Consegnato:" of the attachment: "SI" (true) or "NO".
+    void ChooseAttachmentHandedOver(bool handedOver);
+    // The handed-over options show beside an attachment text.
+    bool AttachOptionsShown() const;
     const SlipLayout& SlipShown() const { return m_slip; }
     // The collocation panel's guiding text and whether its prefix row
     // shows (the shelf mark was reached through the guide).

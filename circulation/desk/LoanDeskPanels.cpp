@@ -196,6 +196,7 @@ void LoanDesk::DoScheda() {
     slip.Nature = nature;
     slip.NatEnabled = nature && !v.FlagInCatalogo;
     slip.Extras = !loan0 && !loan4;
+    slip.AttachChoice = request;
     slip.Locked = locked;
     for (std::size_t i = 1; i <= 4 && i < m_buttons.size(); ++i) {
         const int kind = LeadingNumber(GetParam(m_buttons[i].Tag, "ACTION"));
@@ -223,6 +224,17 @@ void LoanDesk::ChooseNature(bool serial) {
         ErrSaveCurrent("OptNat_Click");
         EndStep();
     }
+}
+
+bool LoanDesk::AttachOptionsShown() const {
+    return m_panelTag == "SCHEDA" && m_slip.Extras && !Vars().Allegato.empty();
+}
+
+void LoanDesk::ChooseAttachmentHandedOver(bool handedOver) {
+    if (m_closed || m_panelTag != "SCHEDA" || !m_slip.AttachChoice) return;
+    LoanVars& v = Vars();
+    // Never handed over without an attachment.
+    v.FlagAllegato = !v.Allegato.empty() && handedOver;
 }
 
 void LoanDesk::TestCodeBar(const std::string& text, int maxLength) {

@@ -95,9 +95,14 @@ void LoanDesk::TypeSlipField(const std::string& tag, const std::string& text) {
         v.Coll = text;
     else if (t == "NOTE")
         v.Note = text;
-    else if (t == "ALLEGATO")
+    else if (t == "ALLEGATO") {
+        // A first attachment text proposes "SI"; with the text gone the
+        // options hide on "NO".
+        const bool shown = AttachOptionsShown();
         v.Allegato = text;
-    else if (t == "DATA")
+        if (!shown) ChooseAttachmentHandedOver(true);
+        if (text.empty()) ChooseAttachmentHandedOver(false);
+    } else if (t == "DATA")
         v.Data = text;
     else if (t == "NAT")
         v.Nat = vb::UCase(text);

@@ -146,6 +146,21 @@ Loan::Loan(Loans& loans) : forms::Form("Loan"), m_loans(loans) {
     });
     for (int i = 0; i < 2; ++i)
         OptNat(i).SetVisible(false);
+    LabelSAlleOpt.SetBorderStyle(0);
+    LabelSAlleOpt.SetScaleMode(forms::ScalePixels);
+    LabelSAlleOpt.SetBackColor(SlipGrey);
+    LabelSAlleOpt.SetVisible(false);
+    LabelAlleOpt.SetCaption("Consegnato:");
+    AlleOpt(0).SetCaption("&SI");
+    AlleOpt.Load(1).SetCaption("&NO");
+    AlleOpt(1).SetVisible(true);
+    AlleOpt.Wire([this](forms::OptionButton& b) {
+        b.OnClick = [this, &b] {
+            if (m_noEvents || Busy() || !b.Value() || !b.Enabled()) return;
+            const bool handedOver = b.Index() == 0;
+            Guarded([&] { m_desk->ChooseAttachmentHandedOver(handedOver); });
+        };
+    });
     ScrollScheda.SetVisible(false);
     CmdSerial(0).SetVisible(false);
     CmdSerial.Wire([this](forms::CommandButton& b) {

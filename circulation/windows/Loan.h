@@ -125,6 +125,11 @@ public:
     // The slip's monograph/serial choice and its scroll bar.
     forms::ControlArray<forms::OptionButton> OptNat{*this, "OptNat", &MainPicture};
     forms::VScrollBar ScrollScheda{*this, "ScrollScheda", &MainPicture};
+    // "Consegnato:" beside the attachment's box: handed over with the item
+    // or not.
+    forms::PictureBox LabelSAlleOpt{*this, "LabelSAlleOpt", &MainPicture};
+    forms::Label LabelAlleOpt{*this, "LabelAlleOpt", &LabelSAlleOpt};
+    forms::ControlArray<forms::OptionButton> AlleOpt{*this, "AlleOpt", &LabelSAlleOpt};
     // A serial's issue rows: "NUMERO" opens the issue picker, "CANCELLA"
     // empties the row.
     forms::ControlArray<forms::CommandButton> CmdSerial{*this, "CmdSerial", &MainPicture};
@@ -173,6 +178,8 @@ private:
     double MessageAreaHeight() const;
     // The slip's rows move up by the scroll bar's value.
     void ScrollSlip();
+    // The handed-over options as the desk has them (shown, enabled, chosen).
+    void ShowAttachOptions();
     void KeepInView(int box);
     // The box the desk's current tab number stands for.
     int FocusIndex() const;

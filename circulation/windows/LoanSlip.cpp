@@ -70,6 +70,7 @@ void Loan::ShowBoxes(const std::string& prompt,
     }
     for (int i = 0; i < OptNat.Count(); ++i)
         OptNat(i).SetVisible(false);
+    LabelSAlleOpt.SetVisible(false);
     for (int i = 0; i < CmdSerial.Count(); ++i)
         CmdSerial(i).SetVisible(false);
     ScrollScheda.SetVisible(false);
@@ -104,6 +105,7 @@ void Loan::BoxChanged(int index) {
             CaptionIssueButton(row);
         } else {
             m_desk->TypeSlipField(role, text);
+            if (role == "ALLEGATO") ShowAttachOptions();
             // The days take the number the text begins with, and show it.
             if (role == "GIORNI") {
                 const std::string stored = std::to_string(m_desk->Vars().Giorni);
@@ -246,6 +248,18 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
         if (rows[i].locked) box.Widget()->setFocusPolicy(Qt::NoFocus);
     }
     LayoutIssueButtons(serial && !yearly, slip.Nature);
+    // The handed-over options end the attachment's row.
+    if (forms::TextBox* attach = BoxOf("ALLEGATO")) {
+        // Clear of the scroll bar a tall slip gets.
+        constexpr double options = 190;
+        const double width = std::max(80.0, attach->Width() - options - 2 * Margin - 4);
+        attach->Move(attach->Left(), attach->Top(), width, RowHeight);
+        LabelSAlleOpt.Move(attach->Left() + width + Margin, attach->Top(), options, RowHeight);
+        LabelAlleOpt.Move(0, 4, 80, RowHeight - 4);
+        AlleOpt(0).Move(82, 2, 50, RowHeight - 4);
+        AlleOpt(1).Move(136, 2, 60, RowHeight - 4);
+        ShowAttachOptions();
+    }
     // The monograph/serial choice stands where the heading would.
     if (slip.NatVisible) {
         for (int i = 0; i < 2; ++i) {
@@ -271,6 +285,7 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
     }
     for (int i = 0; i < CmdSerial.Count(); ++i)
         if (CmdSerial(i).Visible()) m_slipTops.push_back({&CmdSerial(i), CmdSerial(i).Top()});
+    if (BoxOf("ALLEGATO")) m_slipTops.push_back({&LabelSAlleOpt, LabelSAlleOpt.Top()});
     const double area = MainPicture.ScaleHeight();
     if (bottom > area && area > 0) {
         const double bar = 17;
@@ -294,6 +309,18 @@ void Loan::ShowSlip(const std::vector<desk::DeskButton>& buttons) {
     }
     ShowButtonBar(buttons, m_desk->CloseButton());
     FocusPanel();
+}
+
+void Loan::ShowAttachOptions() {
+    const bool was = m_noEvents;
+    m_noEvents = true;
+    const bool choice = m_desk->SlipShown().AttachChoice;
+    for (int i = 0; i < 2; ++i) {
+        AlleOpt(i).SetEnabled(choice);
+        AlleOpt(i).SetValue(m_desk->Vars().FlagAllegato == (i == 0));
+    }
+    LabelSAlleOpt.SetVisible(m_desk->AttachOptionsShown());
+    m_noEvents = was;
 }
 
 void Loan::ScrollSlip() {
@@ -364,6 +391,7 @@ void Loan::HidePanels() {
     LabelPrompt.SetVisible(false);
     for (int i = 0; i < OptNat.Count(); ++i)
         OptNat(i).SetVisible(false);
+    LabelSAlleOpt.SetVisible(false);
     ScrollScheda.SetVisible(false);
     m_slipTops.clear();
     for (int n = 0; n < TBox.Count(); ++n) {

@@ -30,6 +30,7 @@ OTHER_CARD = "00000002"
 PATRON = "Rossi Maria"
 COPY = "INV000001"
 TITLE = "Guida alla biblioteca"
+ATTACHMENT = "CD audio"
 DESK = r"^(CONSEGNA DIRETTA|RINNOVI|RESTITUZIONE)"
 
 
@@ -134,6 +135,15 @@ def lend(w):
     w.key("Return")
     desk_step(w, "la scheda della richiesta", on_slip)
     w.screenshot("scheda")
+    # The slip starts on its notes; the attachment's box is the one before.
+    w.key("shift+Tab")
+    w.type(ATTACHMENT)
+    s = wait_desk(w, "«Consegnato:» accanto all'allegato", lambda d: {"SI", "NO"} <= {
+        b["text"] for b in d["buttons"] if b["enabled"]})
+    w.check("Consegnato:" in desk_window(w, s)["labels"], "l'etichetta «Consegnato:» non c'è")
+    w.screenshot("allegato")
+    no = [b for b in desk_window(w, s)["buttons"] if b["text"] == "NO"][0]
+    w.click(no["x"], no["y"])
     w.key("F4")
     w.answer_box(r"^S[iì]$", "conferma del prestito con etichetta")
     s = w.wait_until("il prestito registrato", lambda s: movement(w) and movement(w)[0][0] == "4"
@@ -144,6 +154,12 @@ def lend(w):
     rows = movement(w)
     w.check(len(rows) == 1 and rows[0][0] == "4" and rows[0][1] == CARD,
             "il movimento del prestito: %r" % rows)
+    attached = w.query("SELECT M_ALLEGATO, M_FLAGS FROM Q_MOVIM WHERE M_NINVENT = ?", (COPY,))
+    # The flag 2 ("B" as letters) marks an attachment handed over; "NO" was chosen.
+    flags = str(attached[0][1] or "") if attached else ""
+    handed = int(flags) & 2 if flags.isdigit() else "B" in flags
+    w.check(attached and attached[0][0] == ATTACHMENT and not handed,
+            "l'allegato del prestito: %r" % attached)
     folder = os.path.join(w.home, "stampe", "testi")
     slips = [open(os.path.join(folder, f), "rb").read() for f in sorted(os.listdir(folder))]
     w.check(slips and TITLE.encode() in slips[-1] and CARD.encode() in slips[-1],

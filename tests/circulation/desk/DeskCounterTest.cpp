@@ -2,6 +2,7 @@
 // label when the station prints labels, the site profiles that change the
 // desk's steps, and the slip's monograph/serial choice.
 #include "DeskFixture.h"
+#include "circulation/engine/LoanCodes.h"
 #include "common/IniProfile.h"
 #include "platform/vb/Ansi.h"
 #include "platform/vb/Clock.h"
@@ -257,6 +258,48 @@ TEST_F(DeskCounterTest, TheSlipsNatureMayChangeOnlyWhereTheRequestAllowsIt) {
         EXPECT_EQ(m_view.Panel(), "SCHEDA");
     }
     EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(DeskCounterTest, AnAttachmentsHandedOverChoiceFollowsItsTextAndReachesTheLoan) {
+    // A weekday at noon: the service is open.
+    vb::ManualClock clock;
+    vb::ScopedClock scoped(clock);
+    struct Step {
+        const char* text; // typed into the attachment's box, or nullptr
+        int choice;       // 1 "SI", 0 "NO", -1 none
+        bool shown, handedOver;
+    } steps[] = {
+        {nullptr, -1, false, false}, {"CD", -1, true, true},          {"CD audio", -1, true, true},
+        {nullptr, 0, true, false},   {"CD audio e", -1, true, false}, {nullptr, 1, true, true},
+        {"", -1, false, false},      {nullptr, 1, false, false},      {"CD audio", -1, true, true},
+    };
+    for (bool handedOver : {true, false}) {
+        SCOPED_TRACE(handedOver ? "SI" : "NO");
+        TearDown();
+        SetUp();
+        m_view = FakeDeskView();
+        desk::LoanDesk& d = Open("LOAN2");
+        ToSlip("00000001", "1");
+        ASSERT_TRUE(d.SlipShown().AttachChoice);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(s.text ? s.text : "-") + " " + std::to_string(s.choice));
+            if (s.text) d.TypeSlipField("ALLEGATO", s.text);
+            if (s.choice >= 0) d.ChooseAttachmentHandedOver(s.choice == 1);
+            EXPECT_EQ(d.AttachOptionsShown(), s.shown);
+            EXPECT_EQ(d.Vars().FlagAllegato, s.handedOver);
+        }
+        d.ChooseAttachmentHandedOver(handedOver);
+        m_backend->answers = {mb::IdYes};
+        Key(KeyF4);
+        ASSERT_EQ(Count("M_FLAG='4'"), 1);
+        EXPECT_EQ(Value("SELECT M_ALLEGATO FROM Q_MOVIM WHERE M_FLAG='4'").ToString(), "CD audio");
+        const std::string flags = Value("SELECT M_FLAGS FROM Q_MOVIM WHERE M_FLAG='4'").ToString();
+        const std::int32_t bits =
+            !flags.empty() && std::isdigit(static_cast<unsigned char>(flags[0]))
+                ? std::stoi(flags)
+                : LettersToFlags(flags);
+        EXPECT_EQ((bits & 2) != 0, handedOver) << flags;
+    }
 }
 
 } // namespace
