@@ -74,10 +74,12 @@ TEST(Station, ProfilesLoginsAndAccessCode) {
     InitIni(app, install.HomeFile("KORLIBRI.INI"));
     EXPECT_FALSE(IsOperatorAccessCode("", app));
     EXPECT_FALSE(IsOperatorAccessCode("qualsiasi", app)) << "no built-in code";
-    std::string setting = AccessCodeSetting("1234");
-    EXPECT_EQ(setting.find("1234"), std::string::npos) << "stored as a salted hash";
-    EXPECT_NE(setting, AccessCodeSetting("1234")) << "salted";
+    // Letters a hexadecimal hash never holds: a digit code shows up in a
+    // random salt about once in a thousand runs.
+    std::string setting = AccessCodeSetting("zorro62");
+    EXPECT_EQ(setting.find("zorro62"), std::string::npos) << "stored as a salted hash";
+    EXPECT_NE(setting, AccessCodeSetting("zorro62")) << "salted";
     WriteIni("PARMS", "ACCESSCODE", setting, app);
-    EXPECT_FALSE(IsOperatorAccessCode("12345", app));
-    EXPECT_TRUE(IsOperatorAccessCode("1234", app));
+    EXPECT_FALSE(IsOperatorAccessCode("zorro621", app));
+    EXPECT_TRUE(IsOperatorAccessCode("zorro62", app));
 }
